@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every library, test, fuzz replay and
+# benchmark with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
+# all tests through CTest.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+scripts/ensure-packages.sh
+
+jobs=$(nproc)
+build=build/asan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON \
+  -DQV_SANITIZE=address,undefined
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure -j "$jobs"
