@@ -14,6 +14,7 @@ void walk(pStreamR& r, int depth) {
   int32_t v;
   double d;
   while (r.Remaining() > 0) {
+    int32_t before = r.Remaining();
     switch ((r.Tag() + r.Remaining() + depth) & 7) {
       case 0: r.ReadString(text, sizeof text); break;
       case 1: r.ReadBlob(blob); break;
@@ -28,6 +29,7 @@ void walk(pStreamR& r, int depth) {
           r.Skip(3);
         }
     }
+    if (r.Remaining() == before) r.Skip(1);  // a read too long for what is left
   }
 }
 
