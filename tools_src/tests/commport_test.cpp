@@ -151,9 +151,10 @@ class CommPortPty : public ::testing::Test {
     const char* err = nullptr;
     ASSERT_TRUE(tx->Write(bytes.data(), static_cast<int>(bytes.size()), &err)) << err;
   }
+  // The sink outlives the ports and their receive threads.
+  RecordingSink sink;
   PtyPair pty;
   std::unique_ptr<CommPort> tx, rx;
-  RecordingSink sink;
 };
 
 TEST_F(CommPortPty, FrameArrivesAsOneReception) {
