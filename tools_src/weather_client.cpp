@@ -15,6 +15,7 @@
 #include "qvtoolslib/jsoninterp.h"
 #include "qvtoolslib/weather.h"
 #include "tools_src/weather_folder.h"
+#include "tools_src/weather_reply.h"
 
 namespace {
 
@@ -31,9 +32,6 @@ void cutFormat(char* out, size_t size, const char* format, ...) {
   std::vsnprintf(out, size, format, args);
   va_end(args);
 }
-
-// The leading whole number of a text: "65%" is 65, "-3" is -3.
-float leadingNumber(const char* text) { return static_cast<float>(std::strtol(text, nullptr, 10)); }
 
 class WeatherClientImpl : public WeatherClient {
  public:
@@ -156,66 +154,15 @@ class WeatherClientImpl : public WeatherClient {
     std::unique_ptr<JsonInterpreter> json(newJsonInterpreter(reply.get()));
     std::lock_guard<std::mutex> l(lock_);
     setValid(false);
-    if (json == nullptr || !readReply(*json)) return kReplyRefused;
+    if (json == nullptr || !readWeatherReply(*json, location_, current_, days_, error_, sizeof error_)) {
+      return kReplyRefused;
+    }
     setValid(true);
     uint64_t now = platform::nowFileTime();
     current_.time = now;
     for (WeatherForecastRec& d : days_) d.time = now;
     writeCache();
     return kFetched;
-  }
-
-  // Reads the reply into the records, in order; false at the first failure
-  // with the error text set.
-  bool readReply(JsonInterpreter& json) {
-    const char* err = nullptr;
-    char text[256];
-    if (!json.GetString("current_observation.display_location.full", text, sizeof text, &err)) {
-      char description[256];
-      if (json.GetString("response.error.description", description, sizeof description, &err)) {
-        cutFormat(error_, sizeof error_, "Location (%s) Error (%s)", location_, description);
-      } else {
-        cutFormat(error_, sizeof error_, "Location (%s) Unknown Error", location_);
-      }
-      return false;
-    }
-    cutFormat(location_, sizeof location_, "%s", text);
-    if (!readCurrent(json, &err) || !readForecasts(json, &err)) {
-      cutFormat(error_, sizeof error_, "Error:(%s)", err != nullptr ? err : "");
-      return false;
-    }
-    return true;
-  }
-
-  bool readCurrent(JsonInterpreter& json, const char** err) {
-    char text[256];
-    int32_t degrees = 0;
-    if (!json.GetNumber("current_observation.temp_c", &current_.temperature, err)) return false;
-    if (!json.GetString("current_observation.weather", text, sizeof text, err)) return false;
-    current_.code = weatherConditionsCode(text);
-    if (!json.GetString("current_observation.relative_humidity", text, sizeof text, err)) return false;
-    current_.humidity = leadingNumber(text);
-    if (!json.GetNumber("current_observation.dewpoint_c", &current_.dewPoint, err)) return false;
-    if (!json.GetInteger("current_observation.wind_degrees", &degrees, err)) return false;
-    current_.windDirection = static_cast<float>(degrees);
-    return json.GetNumber("current_observation.wind_kph", &current_.windSpeed, err);
-  }
-
-  bool readForecasts(JsonInterpreter& json, const char** err) {
-    char path[128];
-    char text[256];
-    for (int d = 0; d < 3; ++d) {
-      cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].conditions", d);
-      if (!json.GetString(path, text, sizeof text, err)) return false;
-      days_[d].code = weatherForecastCode(text);
-      cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].high.celsius", d);
-      if (!json.GetString(path, text, sizeof text, err)) return false;
-      days_[d].high = leadingNumber(text);
-      cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].low.celsius", d);
-      if (!json.GetString(path, text, sizeof text, err)) return false;
-      days_[d].low = leadingNumber(text);
-    }
-    return true;
   }
 
   // A cache that cannot be written is skipped without error.
