@@ -6,7 +6,9 @@
 
 QVDef::QVDef(uint8_t kind) : kind_(kind) {}
 
-QVDef::QVDef(pStreamR& parent) {
+QVDef::QVDef(pStreamR& parent) { load(parent); }
+
+void QVDef::load(pStreamR& parent) {
   pStreamR r(parent);
   if (r.Version() <= 100) {
     // Old records hold the name as the raw 256-byte field.

@@ -29,6 +29,8 @@ class QVDef {
   virtual int32_t cordLevel() = 0;
   virtual void getCord(DefCord& cord) = 0;
 
+  // Reads record 3000 at the reader's position into this node's name and kind.
+  void load(pStreamR& parent);
   void save(pStreamW& parent) const;
   uint8_t getKind() const { return kind_; }
 
