@@ -4,6 +4,8 @@
 // checks); any other host text is a plain HTTP host name.
 #pragma once
 
+#include <atomic>
+
 class HTTPClient {
  public:
   virtual ~HTTPClient() = default;
@@ -18,4 +20,6 @@ class HTTPClient {
 };
 
 // Nothing is opened until the first request. Null only when memory runs out.
-HTTPClient* newHTTPClient(const char* host, int port);
+// When cancel (owned by the caller) becomes true, a request in progress
+// fails within about a second, so that its owner can end its thread.
+HTTPClient* newHTTPClient(const char* host, int port, const std::atomic<bool>* cancel = nullptr);

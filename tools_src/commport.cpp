@@ -1,7 +1,6 @@
 #include "qvtoolslib/commport.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <new>
 
 #include "platform/serialline.h"
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/toolsettings.h"
 #include "tools_src/rxthread.h"
 
@@ -20,14 +20,6 @@ const char* const kStopBitNames[] = {"1", "1.5", "2"};
 
 // The text of GetConfigText, shared by every port.
 char g_configText[128];
-
-void cutFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void cutFormat(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, size, format, args);
-  va_end(args);
-}
 
 class CommPortImpl : public CommPort {
  public:
@@ -50,7 +42,7 @@ class CommPortImpl : public CommPort {
   const char* GetConfigText() override {
     int parity = cfg_.parity >= 0 && cfg_.parity <= 4 ? cfg_.parity : 0;
     int stop = cfg_.stopBits >= 0 && cfg_.stopBits <= 2 ? cfg_.stopBits : 0;
-    cutFormat(g_configText, sizeof g_configText, "%s  %d-%c-%01d-%s", cfg_.port, cfg_.baud,
+    formatToBuffer(g_configText, sizeof g_configText, "%s  %d-%c-%01d-%s", cfg_.port, cfg_.baud,
               kParityNames[parity][0], cfg_.dataBits, kStopBitNames[stop]);
     return g_configText;
   }
@@ -106,7 +98,7 @@ class CommPortImpl : public CommPort {
   }
 
   void setError(const char* systemText) {
-    cutFormat(error_, sizeof error_, "Communication error:(%s).", systemText);
+    formatToBuffer(error_, sizeof error_, "Communication error:(%s).", systemText);
   }
 
   bool openPort() {
@@ -156,7 +148,7 @@ class CommPortImpl : public CommPort {
 
 void CommCfgDef::Set(const char* portName, int32_t baudRate, char parityLetter, int32_t data, int32_t stop,
                      int32_t gapMs) {
-  cutFormat(port, sizeof port, "%s", portName != nullptr ? portName : "");
+  copyString(port, portName != nullptr ? portName : "", sizeof port);
   baud = baudRate;
   switch (parityLetter) {
     case 'E': case 'e': parity = 2; break;
@@ -173,7 +165,7 @@ void CommCfgDef::Set(const char* portName, int32_t baudRate, char parityLetter, 
 bool commPortDevicePath(const char* name, char* path, int size) {
   if (name == nullptr || path == nullptr || size < 1) return false;
   if (name[0] == '/') {
-    cutFormat(path, static_cast<size_t>(size), "%s", name);
+    copyString(path, name, size);
     return true;
   }
   if (std::strncmp(name, "COM", 3) != 0 || !std::isdigit(static_cast<unsigned char>(name[3]))) return false;

@@ -2,26 +2,19 @@
 
 #include <curl/curl.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include "qvtoolslib/textutil.h"
+
 namespace {
 
 constexpr int kErrorSize = 1024;
 constexpr size_t kPostLimit = 65536;
 const char kTooSmall[] = "Buffer too small to read HTTP response";
-
-void cutFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void cutFormat(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, size, format, args);
-  va_end(args);
-}
 
 // Where a response body goes: a fixed buffer, never past its limit.
 struct BodySink {
@@ -49,6 +42,11 @@ size_t onHeader(char*, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// Non-zero aborts the transfer.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -56,7 +54,7 @@ void initCurlOnce() {
 
 class HTTPClientImpl : public HTTPClient {
  public:
-  HTTPClientImpl(const char* host, int port) : port_(port) {
+  HTTPClientImpl(const char* host, int port, const std::atomic<bool>* cancel) : port_(port), cancel_(cancel) {
     const char* name = host != nullptr ? host : "";
     if (std::strncmp(name, "https://", 8) == 0) {
       tls_ = true;
@@ -64,7 +62,7 @@ class HTTPClientImpl : public HTTPClient {
     } else if (std::strncmp(name, "http://", 7) == 0) {
       name += 7;
     }
-    cutFormat(host_, sizeof host_, "%s", name);
+    copyString(host_, name, sizeof host_);
   }
   ~HTTPClientImpl() override {
     if (curl_ != nullptr) curl_easy_cleanup(curl_);
@@ -102,7 +100,7 @@ class HTTPClientImpl : public HTTPClient {
     initCurlOnce();
     curl_ = curl_easy_init();
     if (curl_ == nullptr) {
-      cutFormat(error_, sizeof error_, "WinHttpOpen Error %s", "out of memory");
+      formatToBuffer(error_, sizeof error_, "WinHttpOpen Error %s", "out of memory");
       return false;
     }
     return true;
@@ -135,6 +133,11 @@ class HTTPClientImpl : public HTTPClient {
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, sink);
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, curlError_);
+    if (cancel_ != nullptr) {
+      curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, onProgress);
+      curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, cancel_);
+      curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    }
   }
 
   // One request; a null body is a GET.
@@ -165,21 +168,21 @@ class HTTPClientImpl : public HTTPClient {
 
   void reportFailure(CURLcode rc, const BodySink* sink, const char* readFormat) {
     if (sink->overflow) {
-      cutFormat(error_, sizeof error_, "%s", kTooSmall);
+      copyString(error_, kTooSmall, sizeof error_);
       return;
     }
     char what[512];
-    cutFormat(what, sizeof what, "%s", curlError_[0] != 0 ? curlError_ : curl_easy_strerror(rc));
+    copyString(what, curlError_[0] != 0 ? curlError_ : curl_easy_strerror(rc), sizeof what);
     size_t n = std::strlen(what);
     while (n > 0 && (what[n - 1] == '\n' || what[n - 1] == ' ')) what[--n] = 0;
     if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL) {
-      cutFormat(error_, sizeof error_, "Error %s Opening Http request.", what);
+      formatToBuffer(error_, sizeof error_, "Error %s Opening Http request.", what);
     } else if (sink->gotHeaders) {
-      cutFormat(error_, sizeof error_, readFormat, what);
+      formatToBuffer(error_, sizeof error_, readFormat, what);
     } else if (connected()) {
-      cutFormat(error_, sizeof error_, "WinHttpReceiveResponse Error %s", what);
+      formatToBuffer(error_, sizeof error_, "WinHttpReceiveResponse Error %s", what);
     } else {
-      cutFormat(error_, sizeof error_, "WinHttpSendRequest Error %s", what);
+      formatToBuffer(error_, sizeof error_, "WinHttpSendRequest Error %s", what);
     }
   }
 
@@ -193,9 +196,12 @@ class HTTPClientImpl : public HTTPClient {
   char host_[256] = {};
   int port_;
   bool tls_ = false;
+  const std::atomic<bool>* cancel_;
   char curlError_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace
 
-HTTPClient* newHTTPClient(const char* host, int port) { return new (std::nothrow) HTTPClientImpl(host, port); }
+HTTPClient* newHTTPClient(const char* host, int port, const std::atomic<bool>* cancel) {
+  return new (std::nothrow) HTTPClientImpl(host, port, cancel);
+}

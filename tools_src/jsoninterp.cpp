@@ -5,56 +5,27 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/tokens.h"
+
 namespace {
 
 constexpr int kTextSize = 1024;
-
-// snprintf that cuts silently: every text here has a fixed size.
-void cutFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void cutFormat(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, size, format, args);
-  va_end(args);
-}
 
 // Splits at dots: runs of dots give no empty tokens, blanks around a token
 // are trimmed and a dot inside double quotes does not split (the quotes are
 // dropped).
 std::vector<std::string> splitPath(const char* path) {
-  std::vector<std::string> tokens;
-  std::string cur;
-  bool inQuotes = false;
-  bool open = false;
-  for (const char* p = path; p != nullptr && *p != 0; ++p) {
-    if (*p == '"') {
-      inQuotes = !inQuotes;
-      continue;
-    }
-    if (inQuotes || *p != '.') {
-      cur.push_back(*p);
-      open = true;
-    } else if (open) {
-      tokens.push_back(cur);
-      cur.clear();
-      open = false;
-    }
-  }
-  if (open) tokens.push_back(cur);
-  const char* blanks = " ,\t\n\r";
-  for (std::string& t : tokens) {
-    size_t b = t.find_first_not_of(blanks);
-    size_t e = t.find_last_not_of(blanks);
-    t = b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-  }
-  return tokens;
+  sTokens tokens(path, ".", true);
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < tokens.Count(); ++i) out.emplace_back(tokens.Item(i));
+  return out;
 }
 
 // "[12]" is 12, "[x]" 0; -1 when the token is a member name.
@@ -83,7 +54,7 @@ class JsonInterpreterImpl : public JsonInterpreter {
     if (node != nullptr) {
       const size_t need = std::strlen(node->valuestring) + 1;
       if (buffer == nullptr || bufferSize < 1 || need > static_cast<size_t>(bufferSize)) {
-        cutFormat(reason_, sizeof reason_, "buffer too small, requires %d bytes",
+        formatToBuffer(reason_, sizeof reason_, "buffer too small, requires %d bytes",
                       need > INT_MAX ? INT_MAX : static_cast<int>(need));
         node = nullptr;
       } else {
@@ -142,16 +113,16 @@ class JsonInterpreterImpl : public JsonInterpreter {
 
   void appendToPath(const std::string& token, bool first) {
     size_t used = std::strlen(path_);
-    cutFormat(path_ + used, sizeof path_ - used, "%s%s", first ? "" : ".", token.c_str());
+    formatToBuffer(path_ + used, static_cast<int>(sizeof path_ - used), "%s%s", first ? "" : ".", token.c_str());
   }
 
   const cJSON* reason(const char* head, const char* tail) {
-    cutFormat(reason_, sizeof reason_, "%s%s", head, tail);
+    formatToBuffer(reason_, sizeof reason_, "%s%s", head, tail);
     return nullptr;
   }
 
   bool fail(const char* getter, const char** errText) {
-    cutFormat(errorText_, sizeof errorText_, " %s Error: %s ", getter, reason_);
+    formatToBuffer(errorText_, sizeof errorText_, " %s Error: %s ", getter, reason_);
     if (errText != nullptr) *errText = errorText_;
     return false;
   }

@@ -1,18 +1,17 @@
-#include <condition_variable>
-#include <cstdarg>
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/filetime.h"
+#include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/httpclient.h"
 #include "qvtoolslib/jsoninterp.h"
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/threads.h"
 #include "qvtoolslib/weather.h"
 #include "tools_src/weather_folder.h"
 #include "tools_src/weather_reply.h"
@@ -25,54 +24,51 @@ constexpr int kRetryMs = 300000;
 constexpr int64_t kCacheMaxAgeSec = 1800;
 enum Result { kFetched = 0, kRequestFailed = 1, kReplyRefused = 2 };
 
-void cutFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void cutFormat(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, size, format, args);
-  va_end(args);
-}
-
-class WeatherClientImpl : public WeatherClient {
+class WeatherClientImpl : public WeatherClient, public CThread {
  public:
   WeatherClientImpl(const char* location, const WeatherConfig& config)
-      : http_(newHTTPClient(config.host.c_str(), config.port)) {
-    cutFormat(location_, sizeof location_, "%s", location != nullptr ? location : "");
+      : http_(newHTTPClient(config.host.c_str(), config.port, &cancel_)),
+        monitor_(newSyncMonitor()),
+        lock_(newSmpLock()),
+        ready_(newEventFlag(false, true)) {
+    copyString(location_, location != nullptr ? location : "", sizeof location_);
     // Built once from the configured location, never from the service's reply.
     cachePath_ = weatherCachePath(config.dataFolder, location_);
     requestPath_ = weatherRequestPath(config.apiKey, location_);
-    cutFormat(error_, sizeof error_, "%s", "Error:(WeatherClient Uninitialized)");
+    copyString(error_, "Error:(WeatherClient Uninitialized)", sizeof error_);
   }
 
+  // The worker is cancelled and has ended before any member goes.
   ~WeatherClientImpl() override {
-    {
-      std::lock_guard<std::mutex> l(lock_);
-      stop_ = true;
+    cancel_.store(true);
+    if (monitor_) {
+      monitor_->Signal();
+      monitor_->Wait(1000);
     }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    SetStopTimeOut(-1);
+    Stop();
   }
   WeatherClientImpl(const WeatherClientImpl&) = delete;
   WeatherClientImpl& operator=(const WeatherClientImpl&) = delete;
 
-  void Start() { thread_ = std::thread([this] { run(); }); }
+  bool Usable() const { return monitor_ && lock_ && ready_; }
 
   WeatherCurrentRec* GetCurrent(WeatherCurrentRec* out, const char** errText) override {
-    std::lock_guard<std::mutex> l(lock_);
+    SyncLockGuard g(lock_.get());
     if (out != nullptr) *out = current_;
     handOutError(errText);
     return out;
   }
 
   WeatherForecastRec* GetForecast(WeatherForecastRec* out, int day, const char** errText) override {
-    std::lock_guard<std::mutex> l(lock_);
+    SyncLockGuard g(lock_.get());
     if (out != nullptr) *out = day >= 0 && day < 3 ? days_[day] : WeatherForecastRec();
     handOutError(errText);
     return out;
   }
 
   const char* GetLocation(const char** errText) override {
-    std::lock_guard<std::mutex> l(lock_);
+    SyncLockGuard g(lock_.get());
     handOutError(errText);
     if (!dataValid_) return nullptr;
     std::memcpy(readerLocation_, location_, sizeof readerLocation_);
@@ -80,47 +76,45 @@ class WeatherClientImpl : public WeatherClient {
   }
 
   bool WaitReady(const char** errText) override {
-    std::unique_lock<std::mutex> l(lock_);
-    if (changed_.wait_for(l, std::chrono::milliseconds(1500), [this] { return ready_; })) return true;
-    cutFormat(readerError_, sizeof readerError_, "%s", "Error: Time out waiting for initialization.");
+    if (EventFlag::Wait(ready_, 1500) == 0) return true;
+    SyncLockGuard g(lock_.get());
+    copyString(readerError_, "Error: Time out waiting for initialization.", sizeof readerError_);
     if (errText != nullptr) *errText = readerError_;
     return false;
   }
 
+ protected:
+  // One load or fetch, then a wait of 30 minutes (5 after a failed request).
+  bool Step() override {
+    if (!initialised_) {
+      result_ = firstStep();
+      initialised_ = true;
+      ready_->Set();
+    }
+    if (monitor_->WaitOther(result_ == kRequestFailed ? kRetryMs : kRefreshMs)) {
+      monitor_->SignalOther();
+      return false;
+    }
+    result_ = refresh();
+    return true;
+  }
+
  private:
+  // The error text for a reader, copied under the lock.
   void handOutError(const char** errText) {
     std::memcpy(readerError_, error_, sizeof readerError_);
     if (errText != nullptr) *errText = readerError_;
   }
 
-  void run() {
-    int result = firstStep();
-    for (;;) {
-      std::unique_lock<std::mutex> l(lock_);
-      int waitMs = result == kRequestFailed ? kRetryMs : kRefreshMs;
-      if (changed_.wait_for(l, std::chrono::milliseconds(waitMs), [this] { return stop_; })) return;
-      l.unlock();
-      result = refresh();
-    }
-  }
-
-  // Loads the cache, or fetches when it is missing or older than 30 minutes.
   int firstStep() {
-    int result = kFetched;
-    if (!loadCache() || ageSeconds() > kCacheMaxAgeSec) result = refresh();
-    {
-      std::lock_guard<std::mutex> l(lock_);
-      ready_ = true;
-    }
-    changed_.notify_all();
-    return result;
+    if (loadCache() && ageSeconds() <= kCacheMaxAgeSec) return kFetched;
+    return refresh();
   }
 
   int64_t ageSeconds() {
-    std::lock_guard<std::mutex> l(lock_);
-    uint64_t now = platform::nowFileTime();
-    return (static_cast<int64_t>(now) - static_cast<int64_t>(current_.time)) /
-           static_cast<int64_t>(platform::kFileTimePerSecond);
+    SyncLockGuard g(lock_.get());
+    int64_t now = static_cast<int64_t>(platform::nowFileTime());
+    return (now - static_cast<int64_t>(current_.time)) / static_cast<int64_t>(platform::kFileTimePerSecond);
   }
 
   // A cache file that is not exactly 112 bytes counts as missing.
@@ -130,7 +124,7 @@ class WeatherClientImpl : public WeatherClient {
     uint8_t bytes[kWeatherCacheSize + 1];
     size_t n = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
-    std::lock_guard<std::mutex> l(lock_);
+    SyncLockGuard g(lock_.get());
     if (!decodeWeatherCache(bytes, n, current_, days_)) return false;
     setValid(true);
     return true;
@@ -142,21 +136,19 @@ class WeatherClientImpl : public WeatherClient {
     dataValid_ = valid;
   }
 
+  // The request runs outside the lock; parsing and the records inside it.
   int refresh() {
     std::unique_ptr<char[]> reply(new (std::nothrow) char[kReplySize]);
     const char* httpError = "out of memory";
-    if (reply == nullptr || http_ == nullptr || !http_->Get(requestPath_.c_str(), reply.get(), kReplySize, &httpError)) {
-      std::lock_guard<std::mutex> l(lock_);
-      setValid(false);
-      cutFormat(error_, sizeof error_, "Error:(%s)", httpError);
+    bool got = reply && http_ && http_->Get(requestPath_.c_str(), reply.get(), kReplySize, &httpError);
+    SyncLockGuard g(lock_.get());
+    setValid(false);
+    if (!got) {
+      formatToBuffer(error_, sizeof error_, "Error:(%s)", httpError);
       return kRequestFailed;
     }
     std::unique_ptr<JsonInterpreter> json(newJsonInterpreter(reply.get()));
-    std::lock_guard<std::mutex> l(lock_);
-    setValid(false);
-    if (json == nullptr || !readWeatherReply(*json, location_, current_, days_, error_, sizeof error_)) {
-      return kReplyRefused;
-    }
+    if (!json || !readWeatherReply(*json, location_, current_, days_, error_, sizeof error_)) return kReplyRefused;
     setValid(true);
     uint64_t now = platform::nowFileTime();
     current_.time = now;
@@ -176,24 +168,29 @@ class WeatherClientImpl : public WeatherClient {
   char location_[256] = {};
   std::string cachePath_;
   std::string requestPath_;
-  bool ready_ = false;
+  bool initialised_ = false;
   bool dataValid_ = false;
-  bool stop_ = false;
+  std::atomic<bool> cancel_{false};
   std::unique_ptr<HTTPClient> http_;
   WeatherCurrentRec current_;
   WeatherForecastRec days_[3];
-  std::mutex lock_;  // guards the records, the flags and the texts
-  std::condition_variable changed_;
+  CountedPtr<SyncMonitor> monitor_;
+  CountedPtr<SmpLock> lock_;  // guards the records, the flags and the texts
+  CountedPtr<EventFlag> ready_;
+  int result_ = kFetched;
   char readerError_[1024] = {};
   char readerLocation_[256] = {};
-  std::thread thread_;
 };
 
 }  // namespace
 
 WeatherClient* newWeatherClient(const char* location, const WeatherConfig& config) {
   WeatherClientImpl* client = new (std::nothrow) WeatherClientImpl(location, config);
-  if (client != nullptr) client->Start();
+  if (client == nullptr) return nullptr;
+  if (!client->Usable() || !client->Start("WeatherClient", 0)) {
+    delete client;
+    return nullptr;
+  }
   return client;
 }
 

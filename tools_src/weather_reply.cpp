@@ -1,18 +1,11 @@
 #include "tools_src/weather_reply.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "qvtoolslib/textutil.h"
 
-void cutFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void cutFormat(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, size, format, args);
-  va_end(args);
-}
+namespace {
 
 // The leading whole number of a text: "65%" is 65, "-3" is -3.
 float leadingNumber(const char* text) { return static_cast<float>(std::strtol(text, nullptr, 10)); }
@@ -35,13 +28,13 @@ bool readForecasts(JsonInterpreter& json, WeatherForecastRec (&days)[3], const c
   char path[128];
   char text[256];
   for (int d = 0; d < 3; ++d) {
-    cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].conditions", d);
+    formatToBuffer(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].conditions", d);
     if (!json.GetString(path, text, sizeof text, err)) return false;
     days[d].code = weatherForecastCode(text);
-    cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].high.celsius", d);
+    formatToBuffer(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].high.celsius", d);
     if (!json.GetString(path, text, sizeof text, err)) return false;
     days[d].high = leadingNumber(text);
-    cutFormat(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].low.celsius", d);
+    formatToBuffer(path, sizeof path, "forecast.simpleforecast.forecastday.[%d].low.celsius", d);
     if (!json.GetString(path, text, sizeof text, err)) return false;
     days[d].low = leadingNumber(text);
   }
@@ -57,15 +50,15 @@ bool readWeatherReply(JsonInterpreter& json, char* location, WeatherCurrentRec& 
   if (!json.GetString("current_observation.display_location.full", text, sizeof text, &err)) {
     char description[256];
     if (json.GetString("response.error.description", description, sizeof description, &err)) {
-      cutFormat(error, errorSize, "Location (%s) Error (%s)", location, description);
+      formatToBuffer(error, static_cast<int>(errorSize), "Location (%s) Error (%s)", location, description);
     } else {
-      cutFormat(error, errorSize, "Location (%s) Unknown Error", location);
+      formatToBuffer(error, static_cast<int>(errorSize), "Location (%s) Unknown Error", location);
     }
     return false;
   }
-  cutFormat(location, 256, "%s", text);
+  copyString(location, text, 256);
   if (!readCurrent(json, current, &err) || !readForecasts(json, days, &err)) {
-    cutFormat(error, errorSize, "Error:(%s)", err != nullptr ? err : "");
+    formatToBuffer(error, static_cast<int>(errorSize), "Error:(%s)", err != nullptr ? err : "");
     return false;
   }
   return true;
