@@ -27,14 +27,15 @@ RxThread::~RxThread() {
   if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
     // The counter is already set: the thread wakes anyway.
   }
-  if (thread_.joinable()) thread_.join();
+  SetStopTimeOut(-1);  // a burst ends at once on the wake-up
+  Stop();
   if (fd_ >= 0) close(fd_);
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 bool RxThread::Start(int waitMs) {
   if (wakeFd_ < 0) return false;
-  thread_ = std::thread([this] { run(); });
+  if (!CThread::Start("RxThread", 0)) return false;
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return idle_; });
 }
@@ -56,7 +57,7 @@ void RxThread::Arm(int fd, CommSink* sink, int readSize, int gapMs) {
 
 bool RxThread::StopReceiving(int waitMs) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (std::this_thread::get_id() == thread_.get_id()) {
+  if (std::this_thread::get_id() == worker_) {
     armed_ = false;  // called from a sink: the burst is over already
     return true;
   }
@@ -70,33 +71,36 @@ bool RxThread::StopReceiving(int waitMs) {
   return changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return idle_; });
 }
 
-void RxThread::run() {
-  for (;;) {
-    int fd = -1;
-    CommSink* sink = nullptr;
-    int readSize = 0;
-    int gapMs = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      idle_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return armed_ || quit_; });
-      if (quit_) return;
-      armed_ = false;
-      idle_ = false;
-      stopReceive_ = false;
-      fd = fd_;
-      fd_ = -1;
-      sink = sink_;
-      readSize = readSize_;
-      gapMs = gapMs_;
-    }
-    drainWake();
-    bool goOn = fd < 0 ? (report(sink, "Comm read error:(%s).\n", std::strerror(EBADF)), true)
-                       : burst(fd, sink, readSize, gapMs);
-    if (fd >= 0) close(fd);
-    if (!goOn) return;
+bool RxThread::Step() {
+  int fd = -1;
+  CommSink* sink = nullptr;
+  int readSize = 0;
+  int gapMs = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    worker_ = std::this_thread::get_id();
+    idle_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return armed_ || quit_; });
+    if (quit_) return false;
+    armed_ = false;
+    idle_ = false;
+    stopReceive_ = false;
+    fd = fd_;
+    fd_ = -1;
+    sink = sink_;
+    readSize = readSize_;
+    gapMs = gapMs_;
   }
+  drainWake();
+  bool goOn = true;
+  if (fd < 0) {
+    report(sink, "Comm read error:(%s).\n", std::strerror(EBADF));
+  } else {
+    goOn = burst(fd, sink, readSize, gapMs);
+    close(fd);
+  }
+  return goOn;
 }
 
 void RxThread::drainWake() {

@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "qvtoolslib/commport.h"
+#include "qvtoolslib/threads.h"
 
-class RxThread {
+class RxThread : public CThread {
  public:
   static constexpr int kBufferSize = 2048;
   static constexpr int kDefaultReadSize = 2000;
 
   RxThread();
-  ~RxThread();
+  ~RxThread() override;
   RxThread(const RxThread&) = delete;
   RxThread& operator=(const RxThread&) = delete;
 
@@ -28,7 +29,8 @@ class RxThread {
  private:
   enum class Wake { kData, kStopReceive, kQuit, kLineError };
 
-  void run();
+  // One arming: idle until armed, then one burst; false ends the thread.
+  bool Step() override;
   // Waits for the first byte; false when the thread ends.
   bool burst(int fd, CommSink* sink, int readSize, int gapMs);
   Wake waitReadable(int fd, int timeoutMs, short* events);
@@ -48,5 +50,5 @@ class RxThread {
   int gapMs_ = 100;
   int wakeFd_ = -1;  // eventfd that interrupts the thread's waits
   uint8_t buffer_[kBufferSize] = {};
-  std::thread thread_;
+  std::thread::id worker_;
 };
