@@ -63,7 +63,7 @@ class CommPortImpl : public CommPort {
   bool Write(const uint8_t* bytes, int count, const char** errText) override {
     char sys[256];
     bool ok = openPort();
-    if (ok && count > 0) {
+    if (ok && bytes != nullptr && count > 0) {
       // 100 ms plus two factors a byte: 4 ms at 9600 baud, 2 ms from 19200 up.
       int timeoutMs = 100 + 2 * writeFactor_ * count;
       ok = platform::writeSerialLine(fd_, bytes, count, timeoutMs, sys, sizeof sys);

@@ -180,10 +180,10 @@ TEST_F(CommPortPty, PiecesWithinTheGapJoinPiecesAfterItSplit) {
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(b.bytes, both);
 
-  // Two frames more than the gap (20 ms) apart: two receptions, one per arming.
+  // Two frames well over the gap (20 ms) apart: two receptions, one per arming.
   rx->StartReceive(&sink, 0, 20);
   send(pattern(6, 3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   send(pattern(6, 4));
   ASSERT_TRUE(sink.Next(&b));
   EXPECT_EQ(b.bytes, pattern(6, 3));
