@@ -58,21 +58,16 @@ void setCharacterFormat(termios& tio, const SerialSettings& s) {
 }
 
 bool configure(int fd, const SerialSettings& s, char* err, int errSize) {
-  speed_t speed = speedOf(s.baud);
   termios tio{};
-  if (speed == B0) {
-    putErrno(err, errSize, EINVAL);
-    return false;
-  }
   if (tcgetattr(fd, &tio) != 0) {
     putErrno(err, errSize, errno);
     return false;
   }
-  cfmakeraw(&tio);
-  setCharacterFormat(tio, s);
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 || tcsetattr(fd, TCSANOW, &tio) != 0) {
+  if (!serialTermios(s, &tio)) {
+    putErrno(err, errSize, EINVAL);
+    return false;
+  }
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     putErrno(err, errSize, errno);
     return false;
   }
@@ -80,6 +75,16 @@ bool configure(int fd, const SerialSettings& s, char* err, int errSize) {
 }
 
 }  // namespace
+
+bool serialTermios(const SerialSettings& s, termios* tio) {
+  speed_t speed = speedOf(s.baud);
+  if (speed == B0) return false;
+  cfmakeraw(tio);
+  setCharacterFormat(*tio, s);
+  tio->c_cc[VMIN] = 0;
+  tio->c_cc[VTIME] = 0;
+  return cfsetispeed(tio, speed) == 0 && cfsetospeed(tio, speed) == 0;
+}
 
 int openSerialLine(const char* path, const SerialSettings& settings, char* err, int errSize) {
   int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -2,6 +2,8 @@
 // COM ports. A line is a non-blocking file descriptor in raw mode.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 
 namespace platform {
@@ -12,6 +14,11 @@ struct SerialSettings {
   int32_t dataBits = 8;  // 5 to 8
   int32_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
 };
+
+// The raw-mode terminal settings for a line: binary, no flow control,
+// parity checked exactly when there is parity. False for a baud rate the
+// system has no speed for.
+bool serialTermios(const SerialSettings& settings, termios* tio);
 
 // Opens the device exclusively (no other cooperating opener, TIOCEXCL) in raw
 // mode with the settings, DTR and RTS lowered where the line has them.

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <termios.h>
+
 #include "platform/serialline.h"
 #include "tools_src/tests/ptypair.h"
 
@@ -281,6 +283,57 @@ TEST(SerialLine, WriteThatCannotFinishTimesOut) {
   EXPECT_FALSE(platform::writeSerialLine(fd, big.data(), static_cast<int>(big.size()), 100, err, sizeof err));
   EXPECT_EQ(std::string(err).rfind("write timed out, ", 0), 0u) << err;
   platform::closeSerialLine(fd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SerialLine, LineSettings) {
+  struct Case {
+    platform::SerialSettings s;
+    tcflag_t size;
+    bool parity, odd, stick, twoStops;
+    speed_t speed;
+  } cases[] = {
+      {{9600, 0, 8, 0}, CS8, false, false, false, false, B9600},
+      {{19200, 2, 7, 2}, CS7, true, false, false, true, B19200},
+      {{115200, 1, 8, 0}, CS8, true, true, false, false, B115200},
+      {{4800, 3, 6, 0}, CS6, true, true, true, false, B4800},
+      {{38400, 4, 5, 0}, CS5, true, false, true, false, B38400},
+  };
+  for (const Case& c : cases) {
+    termios tio{};
+    ASSERT_TRUE(platform::serialTermios(c.s, &tio));
+    EXPECT_EQ(tio.c_cflag & CSIZE, c.size);
+    EXPECT_EQ((tio.c_cflag & PARENB) != 0, c.parity);
+    EXPECT_EQ((tio.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((tio.c_cflag & CMSPAR) != 0, c.stick);
+    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStops);
+    EXPECT_EQ((tio.c_iflag & INPCK) != 0, c.parity);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(cfgetospeed(&tio), c.speed);
+  }
+  termios tio{};
+  EXPECT_FALSE(platform::serialTermios(platform::SerialSettings{12345, 0, 8, 0}, &tio));
+
+  // The speed and stop bits reach a real terminal (a pseudo-terminal keeps
+  // its own character size and parity).
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  char err[256] = {};
+  int fd = platform::openSerialLine(pty.a().c_str(), platform::SerialSettings{19200, 0, 8, 2}, err, sizeof err);
+  ASSERT_GE(fd, 0) << err;
+  ASSERT_EQ(tcgetattr(fd, &tio), 0);
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+  EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+  platform::closeSerialLine(fd);
+  EXPECT_LT(platform::openSerialLine(pty.a().c_str(), platform::SerialSettings{12345, 0, 8, 0}, err, sizeof err), 0);
+  EXPECT_STREQ(err, "Invalid argument");
+  EXPECT_LT(platform::openSerialLine("/dev/null", platform::SerialSettings(), err, sizeof err), 0);
+  EXPECT_STREQ(err, "Inappropriate ioctl for device");
 }
 
 }  // namespace
