@@ -1,7 +1,9 @@
 // CThread, the base of every worker thread: it runs the derived class's Step
 // again and again at a fixed period on a thread of its own and keeps a
 // reference count so that the object can outlive its owner until the thread
-// has ended. StopWatch measures elapsed time for the thread loop and others.
+// has ended. A derived class calls Stop in its own destructor, so that no
+// step runs while its members go. StopWatch measures elapsed time for the
+// thread loop and others.
 #pragma once
 
 #include <atomic>
