@@ -21,7 +21,7 @@ class AppMsgLog : public MsgSink {
   __attribute__((format(printf, 4, 5))) const char* Log(int level, const char* source, const char* format, ...);
 
  private:
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // an Output may log again
   int16_t day_ = 0;  // day of the month of the last line
   char line_[2050] = {};
 };

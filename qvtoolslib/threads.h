@@ -46,7 +46,7 @@ class CThread {
 
  protected:
   // Set by Stop; a step that blocks waits on it too.
-  EventFlag* StopEvent() { return stopEvent_.get(); }
+  const CountedPtr<EventFlag>& StopEvent() const { return stopEvent_; }
   // How long Stop waits for the thread to end.
   void SetStopTimeOut(int ms) { stopTimeOutMs_.store(ms); }
 

@@ -25,7 +25,7 @@ void dayHeader(const tm& local, char* out, size_t size) {
 }  // namespace
 
 const char* AppMsgLog::Log(int level, const char* source, const char* format, ...) {
-  std::lock_guard<std::mutex> lk(mutex_);
+  std::lock_guard<std::recursive_mutex> lk(mutex_);
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};

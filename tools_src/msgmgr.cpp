@@ -109,6 +109,7 @@ void MsgMgrImpl::prepare() {
   events_.clear();
   events_.emplace_back(newEventFlag(false, false));  // wake
   events_.push_back(queue_->DataEvent());
+  events_.push_back(StopEvent());
   prepared_.store(true);
 }
 
@@ -117,7 +118,7 @@ bool MsgMgrImpl::IsEnabled(int type, const char* objectName) {
   if (type < 0 || type > static_cast<int>(kLogErr)) return false;
   SyncLockGuard guard(stateLock_.get());
   if (!typeEnabled_[type]) return false;
-  return muted_.empty() || objectName == nullptr || muted_.count(objectName) == 0;
+  return muted_.empty() || objectName == nullptr || muted_.find(objectName) == muted_.end();
 }
 
 bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
@@ -165,7 +166,8 @@ void MsgMgrImpl::RemoveName(const char* name) {
   if (strcasecmp(name, "all") == 0) {
     muted_.clear();
   } else {
-    muted_.erase(name);
+    auto it = muted_.find(name);
+    if (it != muted_.end()) muted_.erase(it);
   }
 }
 
@@ -193,7 +195,7 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
   int which = EventFlag::WaitAny(events_, false, idleWaitMs_);
-  if (which == 0) return false;  // woken to end
+  if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
   if (which < 0) {
     if (++idleCount_ * 10 >= 300) {
       sendOwn(kLogMessageServer, "Idle");

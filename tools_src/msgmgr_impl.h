@@ -36,9 +36,15 @@ class MsgQueue {
   CountedPtr<EventFlag> emptyEvent_;  // set while the ring is empty
 };
 
+// Orders names without regard to case; looks up plain texts without making
+// a string of them.
 struct CaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  using is_transparent = void;
+  static const char* text(const std::string& s) { return s.c_str(); }
+  static const char* text(const char* s) { return s; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return strcasecmp(text(a), text(b)) < 0;
   }
 };
 
@@ -81,6 +87,7 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   std::atomic<bool> connected_{false};
   std::atomic<bool> prepared_{false};
   int idleCount_ = 0;  // worker thread only
-  std::vector<CountedPtr<EventFlag>> events_;  // [0] wake, [1] data
+  // [0] wake, [1] data, [2] the thread's stop event
+  std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;
 };
