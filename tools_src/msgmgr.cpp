@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/filetime.h"
-#include "tools_src/msgmgr_impl.h"
+#include "qvtoolslib/msgmgr_impl.h"
 
 namespace {
 
