@@ -97,7 +97,3 @@ class StopWatch {
 // The local time of day "%02d:%02d:%02d.%03d", in a buffer of the calling
 // thread that its next call overwrites.
 const char* LocalTimeStamp();
-
-// The debug trace hook of the tools library: writes nothing unless the
-// environment variable QV_TRACE is set, then to standard error.
-void toolsTrace(const char* text);

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "platform/filetime.h"
 #include "qvtoolslib/bytes.h"
+#include "qvtoolslib/timeutil.h"
 
 namespace {
 
@@ -49,17 +49,8 @@ void logRecordInit(LogRecord* record) {
 
 const char* logRecordFormatLine(const LogRecord* record, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return buffer;
-  uint64_t ft = record->time;
-  uint64_t epoch = platform::kFileTimeUnixEpochSeconds * platform::kFileTimePerSecond;
-  time_t secs = ft >= epoch ? static_cast<time_t>((ft - epoch) / platform::kFileTimePerSecond) : 0;
-  int millis = ft >= epoch ? static_cast<int>((ft - epoch) % platform::kFileTimePerSecond / 10000) : 0;
-  tm local{};
-  localtime_r(&secs, &local);
-  char clock[32];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%06.3f", local.tm_hour % 12, local.tm_min,
-                local.tm_sec + millis / 1000.0);
   // The texts may come from outside: never read past their fields.
-  std::snprintf(buffer, static_cast<size_t>(size), "%s %s[%.*s] %.*s", clock, logTypeName(record->type),
+  std::snprintf(buffer, static_cast<size_t>(size), "%s %s[%.*s] %.*s", fileTimeToClockText(record->time), logTypeName(record->type),
                 static_cast<int>(sizeof record->objectName), record->objectName,
                 static_cast<int>(sizeof record->text), record->text);
   return buffer;

@@ -3,21 +3,10 @@
 #include <new>
 
 #include "platform/filetime.h"
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/msgmgr_impl.h"
 
 namespace {
-
-// printf into a fixed buffer, cut to fit.
-void vformatCut(char* dest, size_t size, const char* format, va_list args) {
-  std::vsnprintf(dest, size, format, args);
-}
-
-__attribute__((format(printf, 3, 4))) void formatCut(char* dest, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vformatCut(dest, size, format, args);
-  va_end(args);
-}
 
 std::atomic<bool> managerGone{false};
 
@@ -220,9 +209,9 @@ bool MsgMgrImpl::Step() {
 MsgBase::MsgBase(const char* name, int instance) {
   if (name == nullptr) name = "";
   if (instance != -1) {
-    formatCut(record_.objectName, sizeof record_.objectName, "%s%d", name, instance);
+    formatToBuffer(record_.objectName, sizeof record_.objectName, "%s%d", name, instance);
   } else {
-    formatCut(record_.objectName, sizeof record_.objectName, "%s", name);
+    copyString(record_.objectName, name, sizeof record_.objectName);
   }
   logRecordInit(&record_);
   std::snprintf(record_.text, sizeof record_.text, "(%" PRIx64 ")",
@@ -263,7 +252,7 @@ void MsgBase::vLog(int type, const char* format, va_list args) {
   if (mgr == nullptr || format == nullptr) return;
   std::lock_guard<std::mutex> lk(recordMutex_);
   if (!mgr->IsEnabled(type, record_.objectName)) return;
-  vformatCut(record_.text, sizeof record_.text, format, args);
+  vformatToBuffer(record_.text, sizeof record_.text, format, args);
   record_.type = static_cast<uint32_t>(type);
   if (!mgr->IsEnabled(type, record_.objectName)) return;
   record_.time = platform::nowFileTime();
@@ -283,8 +272,8 @@ char* formatTaggedText(char* out512, const char* tag, const char* format, ...) {
   char message[512];
   va_list args;
   va_start(args, format);
-  vformatCut(message, sizeof message, format, args);
+  vformatToBuffer(message, sizeof message, format, args);
   va_end(args);
-  formatCut(out512, 512, "(%s) %s", tag != nullptr ? tag : "", message);
+  formatToBuffer(out512, 512, "(%s) %s", tag != nullptr ? tag : "", message);
   return out512;
 }

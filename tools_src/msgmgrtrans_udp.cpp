@@ -3,14 +3,13 @@
 #include <arpa/inet.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/tcpaddress.h"
-#include "qvtoolslib/threads.h"
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/udp.h"
 
 bool dispatchLogViewerCommand(const uint8_t* data, int count, MsgMgrTransportParent* parent) {
@@ -42,18 +41,12 @@ bool dispatchLogViewerCommand(const uint8_t* data, int count, MsgMgrTransportPar
 
 namespace {
 
-void copyCut(char* dest, size_t size, const char* src) {
-  size_t n = src != nullptr ? strnlen(src, size - 1) : 0;
-  if (n > 0) std::memcpy(dest, src, n);
-  dest[n] = '\0';
-}
-
 class MsgMgrTransportUDP : public UdpRcvr, public MsgMgrTransport {
  public:
   MsgMgrTransportUDP(const char* sourceName, const char* host, int port)
       : port_(port), replyEvent_(newEventFlag(false, false)) {
-    copyCut(source_, sizeof source_, sourceName);
-    copyCut(host_, sizeof host_, host);
+    copyString(source_, sourceName, sizeof source_);
+    copyString(host_, host, sizeof host_);
     target_.reset(newTCPAddress(host_, port_));
   }
   ~MsgMgrTransportUDP() override { socket_.release(); }
@@ -93,7 +86,6 @@ bool MsgMgrTransportUDP::fromTarget(TCPAddress* sender) const {
 }
 
 bool MsgMgrTransportUDP::Init() {
-  char trace[1100];
   if (!target_ || !target_->IsValid(nullptr)) return false;
   replyEvent_->Reset();
   // A log viewer on this machine is reached over loopback only, so nobody
@@ -102,8 +94,7 @@ bool MsgMgrTransportUDP::Init() {
   if (!socket_) return false;
   const char* why = nullptr;
   if (!socket_->Listen(this, &why)) {
-    std::snprintf(trace, sizeof trace, "Error:%s setting UDP receiver.", why);
-    toolsTrace(trace);
+    trace(__FILE__, __LINE__, "Error:%s setting UDP receiver.", why);
     socket_.release();
     return false;
   }
@@ -112,8 +103,7 @@ bool MsgMgrTransportUDP::Init() {
   uint8_t bytes[kLogRecordSize];
   logRecordEncode(request, bytes);
   if (!socket_->SendTo(bytes, kLogRecordSize, target_.get(), &why)) {
-    std::snprintf(trace, sizeof trace, "Error:%s starting UDP receiver.", why);
-    toolsTrace(trace);
+    trace(__FILE__, __LINE__, "Error:%s starting UDP receiver.", why);
     socket_.release();
     return false;
   }
@@ -127,14 +117,12 @@ bool MsgMgrTransportUDP::Init() {
 bool MsgMgrTransportUDP::Send(const LogRecord& record) {
   if (!socket_) return false;
   LogRecord out = record;
-  copyCut(out.source, sizeof out.source, source_);
+  copyString(out.source, source_, sizeof out.source);
   uint8_t bytes[kLogRecordSize];
   logRecordEncode(out, bytes);
   const char* why = nullptr;
   if (socket_->SendTo(bytes, kLogRecordSize, target_.get(), &why)) return true;
-  char trace[1100];
-  std::snprintf(trace, sizeof trace, "Error:%s sending UDP msg.", why);
-  toolsTrace(trace);
+  trace(__FILE__, __LINE__, "Error:%s sending UDP msg.", why);
   return false;
 }
 

@@ -6,13 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
-void toolsTrace(const char* text) {
-  static const bool on = std::getenv("QV_TRACE") != nullptr;
-  if (on && text != nullptr) std::fputs(text, stderr);
-}
+#include "qvtoolslib/textutil.h"
 
 // Set by the thread when its loop has finished: from then on it touches the
 // object only to drop its own reference.
@@ -63,7 +59,7 @@ bool CThread::Start(const char*, int, int periodMs, int) {
     bool ended = waitEnd(end, stopTimeOutMs_.load());
     lk.lock();
     if (!ended) {
-      toolsTrace("CThread previous thread has not ended yet.\n");
+      trace(__FILE__, __LINE__, "CThread previous thread has not ended yet.\n");
       return false;
     }
     if (running_.load() != 0) return true;  // started meanwhile by another caller
@@ -92,7 +88,7 @@ bool CThread::Start(const char*, int, int periodMs, int) {
   end_ = end;
   lk.unlock();
   if (EventFlag::Wait(startedEvent_.get(), 5000) != 0) {
-    toolsTrace("CThread time-out waiting for thread to start.\n");
+    trace(__FILE__, __LINE__, "CThread time-out waiting for thread to start.\n");
   }
   return true;
 }
