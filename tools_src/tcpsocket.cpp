@@ -17,6 +17,13 @@
 
 namespace {
 
+// Copies a text, cut to size - 1 characters.
+void copyText(char* dst, int32_t size, const char* src) {
+  int32_t i = 0;
+  for (; i + 1 < size && src[i] != '\0'; ++i) dst[i] = src[i];
+  dst[i] = '\0';
+}
+
 // The receiver of TcpSocket::Receive: hands one frame, an error or the end
 // of the connection to the caller waiting on done. The thread reads only
 // while armed.
@@ -37,7 +44,7 @@ class WaitReceiver : public TcpReceiver {
   void ReceiveError(int32_t code, const char* text) override {
     std::lock_guard<std::mutex> g(mutex_);
     code_ = code;
-    std::snprintf(text_, sizeof text_, "%s", text);
+    copyText(text_, sizeof text_, text);
   }
   void Closed() override {
     {
@@ -65,7 +72,7 @@ class WaitReceiver : public TcpReceiver {
   bool Outcome(int32_t& code, char* text, int32_t size) {
     std::lock_guard<std::mutex> g(mutex_);
     code = code_;
-    std::snprintf(text, static_cast<size_t>(size), "%s", text_);
+    copyText(text, size, text_);
     return closed_;
   }
   bool IsValid() const { return done_.IsValid() && armed_.IsValid(); }
@@ -103,6 +110,7 @@ class TcpSocketImpl : public TcpSocket {
   std::atomic<RecieveBuffer*> buffer_{nullptr};
   TcpReceiver* receiver_ = nullptr;
   SockEvent stop_;
+  std::atomic<bool> stopping_{false};  // mirrors stop_ without a system call
   char statusText_[kTcpTextSize];
   WaitReceiver wait_;
   std::thread thread_;
@@ -203,6 +211,7 @@ int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const c
 void TcpSocketImpl::startThread(TcpReceiver* receiver) {
   if (receiver == nullptr) return;
   stop_.Reset();
+  stopping_ = false;
   running_ = true;
   thread_ = std::thread([this, receiver] { run(receiver); });
 }
@@ -211,10 +220,12 @@ void TcpSocketImpl::startThread(TcpReceiver* receiver) {
 // closing inside a callback) only signals: the thread ends at its next wait.
 void TcpSocketImpl::stopThread() {
   if (!thread_.joinable()) return;
+  stopping_ = true;
   stop_.Set();
   if (thread_.get_id() == std::this_thread::get_id()) return;
   thread_.join();
   stop_.Reset();
+  stopping_ = false;
 }
 
 void TcpSocketImpl::run(TcpReceiver* receiver) {
@@ -236,15 +247,22 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     receiver->Closed();
     return false;
   }
+  // Data that is already there is taken without waiting; the wait is
+  // entered only when the socket has nothing.
+  bool waited = false;
   for (;;) {
+    int r = 1;
     pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-    const int r = poll(p, 2, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r > 0 && (p[0].revents & POLLIN)) {
+    if (waited) {
+      r = poll(p, 2, -1);
+      if (r < 0 && errno == EINTR) continue;
+    }
+    if (stopping_ || (r > 0 && (p[0].revents & POLLIN))) {
       std::snprintf(errorText_, sizeof errorText_, "waitresult == WAIT_OBJECT_0");
       fail(receiver, kTcpConnectionReset);
       return false;
     }
+    waited = true;
     ssize_t n = r < 0 ? -1 : recv(fd_, b->WritePosition(), static_cast<size_t>(want), 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n < 0) {
