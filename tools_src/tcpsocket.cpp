@@ -180,6 +180,10 @@ void TcpSocketImpl::Listen(RecieveBuffer* buffer, TcpReceiver* receiver) {
 }
 
 void TcpSocketImpl::Close() {
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+    stopThread();  // an owner closing inside a callback: only signal
+    return;
+  }
   std::lock_guard<std::recursive_mutex> g(control_);
   stopThread();
   receiver_ = nullptr;
@@ -209,7 +213,8 @@ int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const c
 }
 
 void TcpSocketImpl::startThread(TcpReceiver* receiver) {
-  if (receiver == nullptr) return;
+  // A thread still joinable here was asked to stop from inside itself.
+  if (receiver == nullptr || thread_.joinable()) return;
   stop_.Reset();
   stopping_ = false;
   running_ = true;

@@ -228,3 +228,38 @@ TEST(SHPResult, ErrorKind) {
   CountedPtr<SHPResult> l(newSHPTransResultError(2, longText.c_str()));
   EXPECT_EQ(std::strlen(l->GetErrorText()), 1023u);
 }
+
+namespace {
+
+// Closes its socket from inside the first delivery.
+class ClosingReceiver : public Recorder {
+ public:
+  void Received(uint32_t type, const uint8_t* payload, int32_t length) override {
+    Recorder::Received(type, payload, length);
+    socket->Close();
+  }
+  SHPSocket* socket = nullptr;
+};
+
+}  // namespace
+
+TEST(SHPSocket, CloseInsideCallbackEndsReception) {
+  TcpTestPeer peer([](int fd) {
+    for (uint32_t t = 1; t <= 3; ++t) {
+      auto f = frame(kSHPStartWord, t, 1, "z");
+      TcpTestPeer::WriteAll(fd, f.data(), f.size());
+    }
+    waitForClient(fd);
+  });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  ClosingReceiver r;
+  r.socket = s.get();
+  s->Listen(&r);
+  r.ended.acquire();
+  EXPECT_EQ(r.types, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(r.closed, 1);
+  // The socket still answers synchronously afterwards.
+  CountedPtr<SHPResult> next(s->Result(5000));
+  EXPECT_EQ(next->GetState(), kSHPComplete);
+}
