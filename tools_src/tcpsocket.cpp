@@ -99,6 +99,7 @@ class TcpSocketImpl : public TcpSocket {
 
  private:
   void startThread(TcpReceiver* receiver);
+  bool onReceiveThread() const { return threadId_.load() == std::this_thread::get_id(); }
   void stopThread();
   void run(TcpReceiver* receiver);
   bool readOnce(TcpReceiver* receiver);
@@ -114,6 +115,7 @@ class TcpSocketImpl : public TcpSocket {
   char statusText_[kTcpTextSize];
   WaitReceiver wait_;
   std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};  // set by the thread itself
   std::atomic<bool> running_{false};
   std::recursive_mutex control_;
 };
@@ -180,8 +182,11 @@ void TcpSocketImpl::Listen(RecieveBuffer* buffer, TcpReceiver* receiver) {
 }
 
 void TcpSocketImpl::Close() {
-  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
-    stopThread();  // an owner closing inside a callback: only signal
+  if (onReceiveThread()) {
+    // An owner closing inside a callback: only signal; the thread ends at
+    // its next wait.
+    stopping_ = true;
+    stop_.Set();
     return;
   }
   std::lock_guard<std::recursive_mutex> g(control_);
@@ -227,13 +232,15 @@ void TcpSocketImpl::stopThread() {
   if (!thread_.joinable()) return;
   stopping_ = true;
   stop_.Set();
-  if (thread_.get_id() == std::this_thread::get_id()) return;
+  if (onReceiveThread()) return;
   thread_.join();
+  threadId_ = std::thread::id();
   stop_.Reset();
   stopping_ = false;
 }
 
 void TcpSocketImpl::run(TcpReceiver* receiver) {
+  threadId_ = std::this_thread::get_id();
   while (receiver->ReadyToReceive(stop_) && readOnce(receiver)) {
   }
   running_ = false;
