@@ -10,6 +10,7 @@
 
 #include "qvtoolslib/recievebuffer.h"
 #include "qvtoolslib/sockevent.h"
+#include "qvtoolslib/tcpaddress.h"
 
 constexpr int32_t kTcpTextSize = 256;
 // How long a send may wait for the peer to take every byte.
@@ -62,6 +63,9 @@ class TcpSocket {
 // "TCP connect timeout", "TCP connect error, server not running" or
 // "TCP connect error: %s".
 int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* errorText, int32_t size);
+// The same for an address; an address that did not resolve fails with its
+// reason.
+int tcpConnectWithTimeout(TCPAddress* address, int32_t timeoutMs, char* errorText, int32_t size);
 
 // A socket that owns the connected handle; the receive thread starts with
 // the first Listen or Receive. Null (and the handle closed) when memory

@@ -1,8 +1,5 @@
 #include "qvtoolslib/shpsocket.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +7,6 @@
 #include <new>
 
 #include "qvtoolslib/shpframe.h"
-#include "tools_src/netaddress.h"
 #include "tools_src/shpresult.h"
 
 namespace {
@@ -121,12 +117,9 @@ SHPSocket* newSHPSocket(const CountedPtr<TcpSocket>& transport) {
 }
 
 SHPSocket* connectSHPSocket(const char* host, int32_t port, char* errorText, int32_t size) {
-  char reason[kTcpTextSize];
-  sockaddr_in address{};
-  int fd = -1;
-  if (resolveIPv4(host, port, address, reason, sizeof reason)) {
-    fd = tcpConnectSockaddr(address, kSHPConnectTimeoutMs, reason, sizeof reason);
-  }
+  char reason[kTcpTextSize] = "out of memory";
+  CountedPtr<TCPAddress> address(newTCPAddress(host, port));
+  const int fd = address ? tcpConnectWithTimeout(address.get(), kSHPConnectTimeoutMs, reason, sizeof reason) : -1;
   if (fd < 0) {
     std::snprintf(errorText, static_cast<size_t>(size), "(%s:%d) %s", host, port, reason);
     return nullptr;

@@ -69,3 +69,14 @@ int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* erro
   }
   return -1;
 }
+
+int tcpConnectWithTimeout(TCPAddress* address, int32_t timeoutMs, char* errorText, int32_t size) {
+  const char* reason = nullptr;
+  if (!address->IsValid(&reason)) {
+    std::snprintf(errorText, static_cast<size_t>(size), "%s", reason != nullptr ? reason : "");
+    return -1;
+  }
+  sockaddr_in a{};
+  std::memcpy(&a, address->Sockaddr(), sizeof a);
+  return tcpConnectSockaddr(a, timeoutMs, errorText, size);
+}
