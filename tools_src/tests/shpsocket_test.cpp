@@ -263,3 +263,15 @@ TEST(SHPSocket, CloseInsideCallbackEndsReception) {
   CountedPtr<SHPResult> next(s->Result(5000));
   EXPECT_EQ(next->GetState(), kSHPComplete);
 }
+
+TEST(SHPSocket, ConnectByNameAndUnknownHost) {
+  TcpTestPeer peer(echoServer);
+  char text[kTcpTextSize] = "";
+  CountedPtr<SHPSocket> s(connectSHPSocket("localhost", peer.Port(), text, sizeof text));
+  ASSERT_TRUE(s) << text;
+  ASSERT_TRUE(s->Send(3, "x", 1, text, sizeof text));
+  CountedPtr<SHPResult> r(s->Result(5000));
+  EXPECT_EQ(r->GetType(), 4u);
+  EXPECT_EQ(connectSHPSocket("no-such-host.invalid", 5, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "(no-such-host.invalid:5) Hostname(no-such-host.invalid) could not be resoved ");
+}

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +45,20 @@ TEST(TcpConnect, RefusedPort) {
   char text[kTcpTextSize] = "stale";
   EXPECT_EQ(tcpConnectSockaddr(a, 2000, text, sizeof text), -1);
   EXPECT_STREQ(text, "TCP connect error, server not running");
+}
+
+TEST(TcpConnect, ConnectedSocketSendsWithoutDelay) {
+  TcpTestPeer peer([](int) {});
+  CountedPtr<TCPAddress> a(newTCPAddress("127.0.0.1", peer.Port()));
+  char text[kTcpTextSize] = "";
+  const int fd = tcpConnectWithTimeout(a.get(), 2000, text, sizeof text);
+  ASSERT_GE(fd, 0) << text;
+  EXPECT_STREQ(text, "");
+  int on = 0;
+  socklen_t len = sizeof on;
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+  EXPECT_NE(on, 0);
+  close(fd);
 }
 
 TEST(TcpConnect, TimesOutWhenNobodyAnswers) {
