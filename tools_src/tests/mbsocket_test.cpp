@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -94,7 +96,10 @@ TEST(MBSocket, SilentServerTimesOut) {
   EXPECT_EQ(r->GetFrame(), nullptr);
   EXPECT_EQ(r->GetPdu(), nullptr);
   EXPECT_EQ(r->GetPduLength(), 0);
-  // The server answers again: the next transaction starts clean.
+  // The server answers again once it has swallowed the first request: the
+  // next transaction starts clean.
+  for (int i = 0; i < 500 && server.Requests() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(server.Requests(), 1);
   server.SetSilent(false);
   r = transact(*s, 2, kReadThree);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();

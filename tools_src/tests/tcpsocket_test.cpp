@@ -105,9 +105,11 @@ TEST(TcpSocket, FrameInSeveralSegments) {
 }
 
 TEST(TcpSocket, TimeOutThenFreshReceive) {
+  std::binary_semaphore written(0);
   std::binary_semaphore go(0);
-  TcpTestPeer peer([&go](int fd) {
+  TcpTestPeer peer([&go, &written](int fd) {
     TcpTestPeer::WriteAll(fd, kReply.data(), 4);  // half a frame, then silence
+    written.release();
     go.acquire();
     TcpTestPeer::WriteAll(fd, kReply.data(), kReply.size());
     char c;
@@ -117,6 +119,7 @@ TEST(TcpSocket, TimeOutThenFreshReceive) {
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* text = nullptr;
+  written.acquire();  // on loopback the bytes are queued at our end now
   EXPECT_EQ(s->Receive(&b, 100, &text), kTcpTimeOut);
   EXPECT_STREQ(text, "Time-out");
   go.release();
