@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "qvtoolslib/textutil.h"
+
 namespace {
 
 class MBResultComplete : public MBResult {
@@ -42,7 +44,7 @@ class MBResultNetTimeout : public MBResultNoFrame {
 class MBResultNetError : public MBResultNoFrame {
  public:
   MBResultNetError(const ModbusRecieveBuffer& b, const char* text) : buffer_(b) {
-    std::snprintf(text_, sizeof text_, "%s", text != nullptr ? text : "");
+    copyString(text_, text, sizeof text_);
   }
   const uint8_t* GetFrame() override { return buffer_.Frame(); }
   int32_t GetFrameLength() override { return buffer_.Count(); }
@@ -57,7 +59,7 @@ class MBResultNetError : public MBResultNoFrame {
 class MBResultError : public MBResultNoFrame {
  public:
   MBResultError(const char* text, int32_t code) : code_(code) {
-    std::snprintf(text_, sizeof text_, "%s", text != nullptr ? text : "");
+    copyString(text_, text, sizeof text_);
   }
   int32_t GetState() override { return code_; }
   const char* GetErrorText() override { return text_; }

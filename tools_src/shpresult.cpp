@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <new>
 
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/shpframe.h"
 #include "qvtoolslib/shpsocket.h"
 #include "tools_src/shpresult.h"
@@ -25,7 +26,7 @@ class SHPTransResultComplete : public SHPResult {
 class SHPTransResultError : public SHPResult {
  public:
   SHPTransResultError(int32_t code, const char* text) : code_(code) {
-    std::snprintf(errorText_, sizeof errorText_, "%s", text != nullptr ? text : "");
+    copyString(errorText_, text, sizeof errorText_);
   }
   uint8_t* Data() override { return nullptr; }
   int32_t Size() override { return 0; }

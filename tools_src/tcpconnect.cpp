@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/tcpsocket.h"
 
 void tcpErrorText(int code, char* text, int32_t size) {
   char buf[256];
   // GNU strerror_r returns the text, which may not be in buf.
   const char* s = strerror_r(code, buf, sizeof buf);
-  std::snprintf(text, static_cast<size_t>(size), "%s", s);
+  copyString(text, s, size);
 }
 
 namespace {
@@ -73,7 +74,7 @@ int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* erro
 int tcpConnectWithTimeout(TCPAddress* address, int32_t timeoutMs, char* errorText, int32_t size) {
   const char* reason = nullptr;
   if (!address->IsValid(&reason)) {
-    std::snprintf(errorText, static_cast<size_t>(size), "%s", reason != nullptr ? reason : "");
+    copyString(errorText, reason, size);
     return -1;
   }
   sockaddr_in a{};

@@ -15,14 +15,9 @@
 #include <new>
 #include <thread>
 
-namespace {
+#include "qvtoolslib/textutil.h"
 
-// Copies a text, cut to size - 1 characters.
-void copyText(char* dst, int32_t size, const char* src) {
-  int32_t i = 0;
-  for (; i + 1 < size && src[i] != '\0'; ++i) dst[i] = src[i];
-  dst[i] = '\0';
-}
+namespace {
 
 // The receiver of TcpSocket::Receive: hands one frame, an error or the end
 // of the connection to the caller waiting on done. The thread reads only
@@ -44,7 +39,7 @@ class WaitReceiver : public TcpReceiver {
   void ReceiveError(int32_t code, const char* text) override {
     std::lock_guard<std::mutex> g(mutex_);
     code_ = code;
-    copyText(text_, sizeof text_, text);
+    copyString(text_, text, sizeof text_);
   }
   void Closed() override {
     {
@@ -72,7 +67,7 @@ class WaitReceiver : public TcpReceiver {
   bool Outcome(int32_t& code, char* text, int32_t size) {
     std::lock_guard<std::mutex> g(mutex_);
     code = code_;
-    copyText(text, size, text_);
+    copyString(text, text_, size);
     return closed_;
   }
   bool IsValid() const { return done_.IsValid() && armed_.IsValid(); }

@@ -9,6 +9,7 @@
 
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/tcpaddress.h"
+#include "qvtoolslib/textutil.h"
 #include "qvtoolslib/udp.h"
 
 namespace {
@@ -71,7 +72,7 @@ UdpIDclientImpl::~UdpIDclientImpl() {
 
 bool UdpIDclientImpl::Query(const char** text, int32_t& value, char* errorText, int32_t size) {
   if (!initialised_) {
-    std::snprintf(errorText, static_cast<size_t>(size), "%s", errorText_);
+    copyString(errorText, errorText_, size);
     return false;
   }
   {
@@ -82,7 +83,7 @@ bool UdpIDclientImpl::Query(const char** text, int32_t& value, char* errorText, 
   const uint8_t request[4] = {kUdpIdMagic & 0xFF, kUdpIdMagic >> 8, 0, 0};
   const char* sendText = nullptr;
   if (!socket_->SendTo(request, sizeof request, server_.get(), &sendText)) {
-    std::snprintf(errorText, static_cast<size_t>(size), "%s", sendText != nullptr ? sendText : "");
+    copyString(errorText, sendText, size);
     return false;
   }
   std::unique_lock<std::mutex> lock(mutex_);
