@@ -47,6 +47,15 @@ TEST(TcpConnect, RefusedPort) {
   EXPECT_STREQ(text, "TCP connect error, server not running");
 }
 
+TEST(TcpConnect, OtherFailuresCarryTheSystemText) {
+  sockaddr_in a{};
+  a.sin_family = AF_UNIX;  // refused by the system before anything is sent
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  char text[kTcpTextSize] = "";
+  EXPECT_EQ(tcpConnectSockaddr(a, 2000, text, sizeof text), -1);
+  EXPECT_EQ(std::string(text), "TCP connect error: Address family not supported by protocol");
+}
+
 TEST(TcpConnect, ConnectedSocketSendsWithoutDelay) {
   TcpTestPeer peer([](int) {});
   CountedPtr<TCPAddress> a(newTCPAddress("127.0.0.1", peer.Port()));
