@@ -1,5 +1,7 @@
 // DIALOGEX statements: the template's options and its controls, with the
 // usual classes and default styles of the control keywords.
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/rc/rcparser.h"

@@ -2,6 +2,8 @@
 // suffixes, strings with C escapes and "" for a quote, and punctuation.
 #include "platform/rc/rctoken.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 

@@ -225,3 +225,26 @@ TEST(ProgramResources, LoadAndUpdateErrorsUseTheirTexts) {
   EXPECT_EQ(std::string(error).rfind("UpdateResource Error :: ", 0), 0u) << error;
   EXPECT_EQ(fileBytes(exe), "image");
 }
+
+// The workbench's way of writing a viewer: its embedded program written out
+// as a new file, then given the project and settings as resources.
+TEST(ProgramResources, EmbeddedProgramWrittenOutAndGivenResources) {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  const char* error = nullptr;
+  ASSERT_TRUE(loadResourceData(162, kResRCData, &data, &size, &error)) << error;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), fileBytes(QV_RESPROBE));
+
+  TempDir dir;
+  std::string exe = dir.file("Plant.exe");
+  {
+    std::ofstream out(exe, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), size);
+  }
+  ::chmod(exe.c_str(), 0755);
+  ASSERT_TRUE(update(exe, kResRCData, 104, "project bytes"));
+  ASSERT_TRUE(update(exe, kResRCData, 106, "HomePage=Main\nAppName=Plant\nOEMName=\n"));
+  EXPECT_EQ(runProbe(exe, kResRCData, 104).out, "OK " + hex("project bytes"));
+  EXPECT_EQ(runProbe(exe, kResRCData, 106).out, "OK " + hex("HomePage=Main\nAppName=Plant\nOEMName=\n"));
+  EXPECT_EQ(runProbe(exe, kResString, 7001).out, "OK " + hex("Hello from the probe"));
+}
