@@ -60,7 +60,9 @@ void splitDirective(const std::string& line, std::string& name, std::string& res
 std::string Preprocessor::resolve(const std::string& name, const std::string& fromFile, bool quoted) const {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p(name);
+  std::string slashed = name;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;  // scripts often write "res\\file.bmp"
+  fs::path p(slashed);
   if (p.is_absolute()) return fs::is_regular_file(p, ec) ? p.lexically_normal().string() : std::string();
   std::vector<fs::path> dirs;
   if (quoted && !fromFile.empty()) dirs.push_back(fs::path(fromFile).parent_path());
@@ -118,7 +120,8 @@ bool Preprocessor::processText(const std::string& raw, const std::string& file, 
       std::vector<Token> toks;
       if (name != "error" && name != "pragma" && !tokenizeLine(rest, file, firstLine, toks, error)) {
         if (active) return false;
-        toks.clear();
+        toks.clear();  // a malformed line in a skipped region does not matter
+        error.clear();
       }
       Token head;
       head.kind = Token::kIdent;

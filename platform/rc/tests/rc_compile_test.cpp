@@ -20,14 +20,16 @@ TEST(RcData, InlineWordsLongsAndStrings) {
 TEST(RcData, FileResourcesResolveBesideTheScript) {
   TempDir dir;
   dir.write("data.bin", std::string("\x00\x01\x02", 3));
-  dir.write("pic.bmp", "BMxx");
   dir.write("app.ico", "icon");
-  qvrc::RcScript s = compile("104 RCDATA \"data.bin\"\n103 BITMAP \"pic.bmp\"\n5 ICON MOVEABLE \"app.ico\"\n",
+  std::filesystem::create_directory(dir.file("res"));
+  dir.write("res/pic.bmp", "BMxx");
+  qvrc::RcScript s = compile("104 RCDATA \"data.bin\"\n103 BITMAP \"res\\\\pic.bmp\"\n5 ICON MOVEABLE \"app.ico\"\n",
                              dir.path());
   const qvrc::CompiledResource* r = findRes(s, kResRCData, 104);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->file, dir.file("data.bin"));
   EXPECT_EQ(r->fileSize, 3u);
+  EXPECT_EQ(findRes(s, kResBitmap, 103)->file, dir.file("res/pic.bmp"));
   EXPECT_EQ(findRes(s, kResBitmap, 103)->fileSize, 4u);
   EXPECT_EQ(findRes(s, kResIcon, 5)->fileSize, 4u);
   EXPECT_EQ(s.dependencies.size(), 3u);
