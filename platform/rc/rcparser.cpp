@@ -26,15 +26,8 @@ bool isMemoryOption(const Token& t) {
 // ---- token access
 
 const Token& Parser::peek(size_t ahead) const {
-  static Token end;
   if (pos_ + ahead < toks_.size()) return toks_[pos_ + ahead];
-  end = Token();
-  if (!toks_.empty()) {
-    end.file = toks_.back().file;
-    end.line = toks_.back().line;
-  }
-  end.text = "end of script";
-  return end;
+  return end_;
 }
 
 const Token& Parser::next() {

@@ -15,7 +15,13 @@ namespace qvrc {
 class Parser {
  public:
   Parser(std::vector<Token> toks, const Preprocessor& pp, RcScript& out)
-      : toks_(std::move(toks)), pp_(pp), out_(out) {}
+      : toks_(std::move(toks)), pp_(pp), out_(out) {
+    end_.text = "end of script";
+    if (!toks_.empty()) {
+      end_.file = toks_.back().file;
+      end_.line = toks_.back().line;
+    }
+  }
   bool run(std::string& error);
 
  private:
@@ -56,6 +62,7 @@ class Parser {
   bool accelerators(int id, const Token& at);
 
   std::vector<Token> toks_;
+  Token end_;  // what peek() gives past the last token
   size_t pos_ = 0;
   const Preprocessor& pp_;
   RcScript& out_;

@@ -94,7 +94,8 @@ bool Preprocessor::runText(const std::string& text, const std::string& name, con
 
 bool Preprocessor::processText(const std::string& raw, const std::string& file, bool headerOnly,
                                int depth, std::vector<Token>& out, std::string& error) {
-  std::string text = stripComments(raw);
+  bool bom = raw.rfind("\xEF\xBB\xBF", 0) == 0;  // a UTF-8 byte-order mark is skipped
+  std::string text = stripComments(bom ? raw.substr(3) : raw);
   std::vector<Cond> conds;
   std::istringstream in(text);
   std::string line;

@@ -85,6 +85,11 @@ TEST(RcPreprocessor, DefinesConditionalsAndComments) {
   EXPECT_EQ(findRes(s, kResRCData, 502)->bytes[0], 7);
 }
 
+TEST(RcPreprocessor, ByteOrderMarkAndWindowsLineEnds) {
+  qvrc::RcScript s = compile("\xEF\xBB\xBF#define X 4\r\nX RCDATA\r\nBEGIN\r\n  \"a\"\r\nEND\r\n");
+  EXPECT_EQ(text(findRes(s, kResRCData, 4)), "a");
+}
+
 TEST(RcPreprocessor, HeadersGiveOnlyTheirDirectives) {
   TempDir dir;
   dir.write("ids.h", "#pragma once\n#define IDD_X 300\nint notRead(void);\n#define IDS_Y \\\n  301\n");
