@@ -1,5 +1,23 @@
 // The resource compiler: a program's .rc script in, a C++ source with the
 // table of its resources out (see qvrc).
+//
+// The script language is the ordinary one, in this subset:
+// - #include (headers give only their directives; <windows.h> and the like
+//   are skipped, their names are built in), #define of object-like macros,
+//   #undef, #if/#ifdef/#ifndef/#elif/#else/#endif, #pragma (ignored);
+// - id DIALOGEX x, y, cx, cy [, help] with STYLE, EXSTYLE, CAPTION, CLASS,
+//   MENU, FONT and the controls CONTROL, PUSHBUTTON, DEFPUSHBUTTON, LTEXT,
+//   RTEXT, CTEXT, EDITTEXT, COMBOBOX, LISTBOX, GROUPBOX, CHECKBOX,
+//   AUTOCHECKBOX, RADIOBUTTON, AUTORADIOBUTTON, ICON, SCROLLBAR;
+//   "NOT x" in a style clears bits;
+// - id MENU with POPUP, MENUITEM, MENUITEM SEPARATOR and GRAYED, INACTIVE,
+//   CHECKED; id MENUEX with numeric ids, types and states;
+// - id ACCELERATORS with "a", "^A", numbers or VK_ names, ASCII/VIRTKEY,
+//   SHIFT, CONTROL, ALT, NOINVERT;
+// - STRINGTABLE (one resource per string), id RCDATA { strings, 16-bit
+//   numbers, 32-bit numbers with L } or id RCDATA "file", id BITMAP "file",
+//   id ICON "file" (the file's bytes as they are).
+// Resource ids are numbers 0 to 65535 (or names #defined as numbers).
 #pragma once
 
 #include <cstdint>
