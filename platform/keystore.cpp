@@ -1,14 +1,12 @@
 #include "platform/keystore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomicfile.h"
 #include "platform/datadir.h"
 
 namespace platform {
@@ -179,25 +177,8 @@ bool loadKeyStore(const std::string& path, KeyStore* store, std::string* error) 
 bool saveKeyStore(const std::string& path, const KeyStore& store, std::string* error) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) makeFolders(path.substr(0, slash + 1));
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
   std::string text = store.Serialize();
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  bool ok = done == text.size() && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  if (error) *error = path + ": " + std::strerror(errno);
-  ::unlink(tmp.c_str());
-  return false;
+  return replaceFile(path, text.data(), text.size(), error, true);
 }
 
 }  // namespace platform

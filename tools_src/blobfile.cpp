@@ -1,14 +1,13 @@
 #include "qvtoolslib/blobfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/atomicfile.h"
 #include "qvtoolslib/pathparts.h"
 
 namespace {
@@ -27,16 +26,6 @@ bool blobPath(const char* name, char (&path)[256]) {
   if (!isValidBlobName(name)) return false;
   int n = std::snprintf(path, sizeof(path), "%s%s.bin", getModulePathPart(kPathDrive | kPathFolder), name);
   return n > 0 && n < static_cast<int>(sizeof(path));
-}
-
-bool writeAll(int fd, const uint8_t* p, int32_t length) {
-  int32_t done = 0;
-  while (done < length) {
-    ssize_t w = ::write(fd, p + done, static_cast<size_t>(length - done));
-    if (w <= 0) return false;
-    done += static_cast<int32_t>(w);
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,20 +62,11 @@ bool writeBlobFile(const char* name, const void* data, int32_t length, const cha
     setError(error, kWriteError);
     return false;
   }
-  std::string tmp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
+  if (!platform::replaceFile(path, data, static_cast<size_t>(length), nullptr)) {
     setError(error, kWriteError);
     return false;
   }
-  bool ok = writeAll(fd, static_cast<const uint8_t*>(data), length) && fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(tmp.c_str(), path) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    setError(error, kWriteError);
-  }
-  return ok;
+  return true;
 }
 
 bool deleteBlobFile(const char* name, const char** error) {
