@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "qvtoolslib/vmemory.h"
+
 // Largest unpacked size accepted (the growable-memory limit).
-constexpr int32_t kMaxUnpackedDefSize = 67108864;
+constexpr int32_t kMaxUnpackedDefSize = static_cast<int32_t>(kMaxGrowableBytes);
 
 // Worst-case packed size of `length` bytes, header included:
 // length + length/16 + 64 + 3 + 4; -1 for a negative or too large length.
