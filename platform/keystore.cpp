@@ -21,14 +21,15 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// Key paths: '/' counts as '\', no separators at either end.
+// Key paths: '/' counts as '\', no separators or blanks at either end.
 std::string normalKey(const std::string& key) {
-  std::string k = trimmed(key);
+  std::string k = key;
   for (char& c : k)
     if (c == '/') c = '\\';
-  size_t b = k.find_first_not_of('\\');
+  const char* strip = " \t\r\n\f\v\\";
+  size_t b = k.find_first_not_of(strip);
   if (b == std::string::npos) return std::string();
-  size_t e = k.find_last_not_of('\\');
+  size_t e = k.find_last_not_of(strip);
   return k.substr(b, e - b + 1);
 }
 
@@ -83,7 +84,7 @@ void KeyStore::Parse(const std::string& text) {
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
     pos = eol + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t = trimmed(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t[0] == '[') {
