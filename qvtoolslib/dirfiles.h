@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/namelist.h"
 #include "qvtoolslib/pathparts.h"
 
 // The files (not folders, not hidden ones) of a folder that match a pattern.
-class DirFilesImpl {
+class DirFilesImpl : public NameList {
  public:
   DirFilesImpl(const char* pattern, int flags);
-  virtual ~DirFilesImpl() = default;
-  virtual int32_t Count() const { return static_cast<int32_t>(names_.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(names_.size()); }
   // The i-th name prefixed with the pattern's parts chosen by the flags
   // (without name and extension); valid until the next Get. Null when i is
   // out of range.
-  virtual const char* Get(int32_t i) const;
+  const char* Get(int32_t i) const override;
 
  private:
   PathParts pattern_;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
-class SymTable {
+#include "qvtoolslib/namelist.h"
+
+class SymTable : public NameList {
  public:
   SymTable();
-  virtual ~SymTable();
+  ~SymTable() override;
   SymTable(const SymTable&) = delete;
   SymTable& operator=(const SymTable&) = delete;
 
@@ -19,9 +21,9 @@ class SymTable {
   int32_t Add(const char* name);
   // The index of the name (ignoring case), or -1.
   int32_t Find(const char* name) const;
-  virtual int32_t Count() const;
+  int32_t Count() const override;
   // The i-th name, or null when i is out of range.
-  virtual const char* Get(int32_t i) const;
+  const char* Get(int32_t i) const override;
 
  private:
   struct Block {

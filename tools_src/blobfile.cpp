@@ -9,6 +9,7 @@
 
 #include "platform/atomicfile.h"
 #include "qvtoolslib/pathparts.h"
+#include "qvtoolslib/textutil.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ void setError(const char** error, const char* text) {
 // false for a bad name or a path that would not fit.
 bool blobPath(const char* name, char (&path)[256]) {
   if (!isValidBlobName(name)) return false;
-  int n = std::snprintf(path, sizeof(path), "%s%s.bin", getModulePathPart(kPathDrive | kPathFolder), name);
-  return n > 0 && n < static_cast<int>(sizeof(path));
+  return formatToBuffer(path, sizeof(path), "%s%s.bin", getModulePathPart(kPathDrive | kPathFolder), name) > 0;
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 
-#include "tools_src/settingtext.h"
+#include "qvtoolslib/textutil.h"
 
 DirFilesImpl::DirFilesImpl(const char* pattern, int flags) : pattern_(pattern, false), flags_(flags) {
   std::string folder = pattern_.Compose(kPathDrive | kPathFolder, nullptr);
-  std::string mask = isBlankSettingText(pattern_.name) ? std::string("*") : pattern_.Compose(kPathName | kPathExt);
+  std::string mask = isBlankText(pattern_.name) ? std::string("*") : pattern_.Compose(kPathName | kPathExt);
   if (mask == "*.*") mask = "*";  // every file, with or without an extension
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;

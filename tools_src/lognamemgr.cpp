@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/atomicfile.h"
-#include "tools_src/settingtext.h"
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/tokens.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ class LogNameMgrImpl : public LogNameMgr {
     const char* p = text;
     while (const char* lf = std::strchr(p, '\n')) {
       size_t n = static_cast<size_t>(lf - p);
-      addLine(std::string(p, n > 1023 ? 1023 : n));
+      char line[1024];
+      copyString(line, p, static_cast<int>((n > 1023 ? 1023 : n) + 1));
+      addLine(line);
       p = lf + 1;
     }
   }
@@ -64,8 +67,8 @@ class LogNameMgrImpl : public LogNameMgr {
     if (f == nullptr) return false;
     char line[1024];
     while (std::fgets(line, sizeof(line), f) != nullptr) {
-      std::vector<std::string> fields = splitFields(line, " ", true);
-      if (fields.size() >= 3 && fields[0] == "#define") entries_[fields[1]] = fields[2];
+      sTokens fields(line, " ", true);
+      if (fields.Count() >= 3 && std::strcmp(fields.Item(0), "#define") == 0) entries_[fields.Item(1)] = fields.Item(2);
     }
     std::fclose(f);
     return true;
@@ -101,30 +104,30 @@ class LogNameMgrImpl : public LogNameMgr {
   bool GetString(const char* name, char* buffer, int32_t size) override {
     const std::string* v = present(name);
     if (v == nullptr || buffer == nullptr || size <= 0) return v != nullptr;
-    size_t n = v->size() < static_cast<size_t>(size - 1) ? v->size() : static_cast<size_t>(size - 1);
-    std::memcpy(buffer, v->data(), n);
-    buffer[n] = '\0';
+    copyString(buffer, v->c_str(), size);
     return true;
   }
   bool GetStringArray(const char* name, char** texts, int32_t count) override {
     const std::string* v = present(name);
     if (v == nullptr) return false;
-    std::vector<std::string> fields = splitCsvFields(v->c_str(), true);
-    for (int32_t i = 0; i < count && static_cast<size_t>(i) < fields.size(); ++i) texts[i] = newCopy(fields[i]);
+    csvTokens fields(v->c_str(), true);
+    for (int32_t i = 0; i < count && i < fields.Count(); ++i) texts[i] = newCopy(fields.Item(i));
     return true;
   }
 
  private:
-  void addLine(std::string line) {
-    line = trimSettingText(line);
-    if (line.empty() || line[0] == '!') return;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) return;
-    std::string name = trimSettingText(line.substr(0, eq));
-    if (name.empty()) return;
-    std::string value = trimSettingText(line.substr(eq + 1));
-    for (char& c : value)
-      if (c == kLineFeedMark) c = '\n';
+  // One NAME=VALUE line (changed in place).
+  void addLine(char* line) {
+    trimText(line);
+    if (*line == '\0' || *line == '!') return;
+    char* eq = std::strchr(line, '=');
+    if (eq == nullptr) return;
+    *eq = '\0';
+    char* name = trimText(line);
+    if (*name == '\0') return;
+    char* value = trimText(eq + 1);
+    for (char* c = value; *c != '\0'; ++c)
+      if (*c == kLineFeedMark) *c = '\n';
     entries_[name] = value;
   }
 
@@ -136,7 +139,7 @@ class LogNameMgrImpl : public LogNameMgr {
   // The value when present and not blank.
   const std::string* present(const char* name) const {
     const std::string* v = find(name);
-    return (v != nullptr && !isBlankSettingText(*v)) ? v : nullptr;
+    return (v != nullptr && !isBlankText(v->c_str())) ? v : nullptr;
   }
 
   std::map<std::string, std::string, NoCaseLess> entries_;

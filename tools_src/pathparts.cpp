@@ -10,20 +10,15 @@
 #include <vector>
 
 #include "platform/datadir.h"
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/tokens.h"
 
 namespace {
 
+// Copies n characters of src (cut to the buffer) and terminates.
 void copyText(char* dst, size_t size, const char* src, size_t n) {
-  if (size == 0) return;
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
-
-void appendText(char* dst, size_t size, const char* src) {
-  size_t have = std::strlen(dst);
-  if (have + 1 >= size) return;
-  copyText(dst + have, size - have, src, std::strlen(src));
+  size_t room = size > 0 ? size - 1 : 0;
+  copyString(dst, std::string(src, n < room ? n : room).c_str(), static_cast<int>(size));
 }
 
 // Drops "." and resolves ".." in an absolute '/'-separated path.
@@ -135,10 +130,10 @@ const char* PathParts::Compose(int flags, char* buf, int size) {
     copyText(buf, n, inner.c_str(), inner.size());
     return buf;
   }
-  if (flags & kPathDrive) appendText(buf, n, unc ? uncRoot : drive);
-  if (flags & kPathFolder) appendText(buf, n, folder);
-  if (flags & kPathName) appendText(buf, n, name);
-  if (flags & kPathExt) appendText(buf, n, ext);
+  if (flags & kPathDrive) appendString(buf, unc ? uncRoot : drive, size);
+  if (flags & kPathFolder) appendString(buf, folder, size);
+  if (flags & kPathName) appendString(buf, name, size);
+  if (flags & kPathExt) appendString(buf, ext, size);
   return buf;
 }
 
@@ -155,23 +150,14 @@ bool makeDirectoryPath(const char* path) {
   // A folder part without a leading separator is relative: its first folder
   // is made in the current folder, not at the root.
   bool needSep = !current.empty() || isPathSeparator(parts.folder[0]);
-  std::string name;
-  for (const char* p = parts.folder;; ++p) {
-    if (*p != '\0' && !isPathSeparator(*p)) {
-      name += *p;
-      continue;
-    }
-    if (!name.empty()) {
-      current += needSep ? "/" + name : name;
-      needSep = true;
-      name.clear();
-      struct stat st {};
-      if (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (mkdir(current.c_str(), 0777) != 0 && !(errno == EEXIST && stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-          return false;
-      }
-    }
-    if (*p == '\0') break;
+  sTokens names(parts.folder, "\\/", false);
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    current += needSep ? std::string("/") + names.Item(i) : std::string(names.Item(i));
+    needSep = true;
+    struct stat st {};
+    if (stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (mkdir(current.c_str(), 0777) != 0 && !(errno == EEXIST && stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+      return false;
   }
   return true;
 }

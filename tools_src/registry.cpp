@@ -1,5 +1,7 @@
 #include "qvtoolslib/registry.h"
 
+#include "qvtoolslib/textutil.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +15,13 @@ const char* const kRootNames[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HK
 thread_local char errorBuffer[312];
 
 [[noreturn]] void throwRegistryError(const char* systemText, const char* what) {
-  std::snprintf(errorBuffer, sizeof(errorBuffer), "Registry Error:(%s) %s\n", systemText, what);
+  formatToBuffer(errorBuffer, sizeof(errorBuffer), "Registry Error:(%s) %s\n", systemText, what);
   throw static_cast<const char*>(errorBuffer);
+}
+
+[[noreturn]] void throwRegistryError(int code, const char* what) {
+  ErrorText text(code);
+  throwRegistryError(text.Text() != nullptr ? text.Text() : "Unknown error", what);
 }
 
 }  // namespace
@@ -24,12 +31,12 @@ const char* registryRootName(int rootIndex) {
 }
 
 void RegistryKey::Open(int rootIndex, const char* subKey) {
-  std::snprintf(path_, sizeof(path_), "%s", subKey != nullptr ? subKey : "");
+  copyString(path_, subKey, sizeof(path_));
   rootIndex_ = rootIndex;
   open_ = false;
   values_.clear();
   const char* root = registryRootName(rootIndex);
-  if (root == nullptr) throwRegistryError(std::strerror(EINVAL), "Opening key");
+  if (root == nullptr) throwRegistryError(EINVAL, "Opening key");
 
   platform::KeyStore store;
   std::string error;
@@ -37,7 +44,7 @@ void RegistryKey::Open(int rootIndex, const char* subKey) {
     throwRegistryError(error.c_str(), "Opening key");
   std::string key = std::string(root) + "\\" + (subKey != nullptr ? subKey : "");
   const platform::KeyValues* values = store.Find(key);
-  if (values == nullptr) throwRegistryError("The key does not exist", "Opening key");
+  if (values == nullptr) throwRegistryError(ENOENT, "Opening key");
   values_ = *values;
   open_ = true;
 }
@@ -46,7 +53,7 @@ int RegistryKey::ReadString(const char* valueName, char*& text) {
   std::string name = valueName != nullptr ? valueName : "";
   if (!open_) {
     std::string what = "Getting value size for:" + name;
-    throwRegistryError("The key is not open", what.c_str());
+    throwRegistryError(EBADF, what.c_str());
   }
   auto it = values_.find(name);
   if (it == values_.end() || it->second.kind != platform::KeyValueKind::Text) return 0;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/pstream.h"
+
 TEST(SymTable, AddIgnoresCase) {
   SymTable t;
   EXPECT_EQ(t.Add("COM1"), 0);
@@ -37,4 +40,24 @@ TEST(SymTable, GrowsByDoublingBlocksWithoutMoving) {
   }
   EXPECT_EQ(t.Get(225), nullptr);
   EXPECT_EQ(t.Add("n224"), 224);
+}
+
+TEST(SymTable, IsANameList) {
+  SymTable t;
+  t.Add("COM3");
+  t.Add("ttyUSB0");
+  const NameList& list = t;
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_STREQ(list.Item(1), "ttyUSB0");
+  EXPECT_EQ(list.IndexOf("com3"), 0);
+
+  CountedPtr<bStreamPlus> s(newbStreamPlusMem());
+  {
+    pStreamWriter top(s.get(), 1, 1);
+    list.Save(top);
+  }
+  BlobRef blob(s->Data(), static_cast<int32_t>(s->StreamSize()));
+  pStreamR top(&blob);
+  CountedPtr<NameList> back(readNameList(top));
+  EXPECT_TRUE(nameListEquals(*back, list));
 }
