@@ -48,7 +48,9 @@ int32_t blobFileSize(const char* name) {
 int32_t readBlobFile(const char* name, void* buffer, int32_t capacity, const char** error) {
   char path[256];
   FileHolder f(blobPath(name, path) ? fopenFile(path, "rb") : nullptr);
-  if (f.File() == nullptr || (buffer == nullptr && capacity > 0)) {
+  struct stat st {};
+  if (f.File() == nullptr || fstat(fileno(f.File()), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (buffer == nullptr && capacity > 0)) {
     setError(error, kReadError);
     return -1;
   }

@@ -49,6 +49,12 @@ TEST_F(BlobFileTest, AbsentFilesGiveTheErrorTexts) {
   error = nullptr;
   EXPECT_FALSE(deleteBlobFile("missing", &error));
   EXPECT_STREQ(error, "Error deleting file");
+  // A folder of that name is not a blob file.
+  std::filesystem::create_directory(dir / "folder.bin");
+  error = nullptr;
+  EXPECT_EQ(blobFileSize("folder"), -1);
+  EXPECT_EQ(readBlobFile("folder", buf, sizeof(buf), &error), -1);
+  EXPECT_STREQ(error, "Cannot open file for reading");
 }
 
 TEST_F(BlobFileTest, EmptyFile) {
