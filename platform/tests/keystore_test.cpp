@@ -16,6 +16,27 @@ namespace {
 
 const char* kLocalComm = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LocalComm";
 
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 std::string tempFolder() {
   char tmpl[] = "/tmp/qvplatXXXXXX";
   const char* d = mkdtemp(tmpl);
@@ -76,26 +97,33 @@ TEST(KeyStore, SavesAndLoadsThroughTheFile) {
 }
 
 TEST(KeyStore, PathFromEnvironmentOrSuiteFolder) {
-  setenv("QV_KEYSTORE", "/some/where.ini", 1);
-  EXPECT_EQ(keyStorePath(), "/some/where.ini");
-  unsetenv("QV_KEYSTORE");
-  setenv("XDG_DATA_HOME", "/xdg", 1);
+  {
+    ScopedEnv store("QV_KEYSTORE", "/some/where.ini");
+    EXPECT_EQ(keyStorePath(), "/some/where.ini");
+  }
+  ScopedEnv store("QV_KEYSTORE", nullptr);
+  ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
   EXPECT_EQ(keyStorePath(), "/xdg/quorvel/keystore.ini");
-  unsetenv("XDG_DATA_HOME");
+  ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", "/home/someone");
+  EXPECT_EQ(keyStorePath(), "/home/someone/.local/share/quorvel/keystore.ini");
 }
 
 TEST(DataFolder, OverrideDefaultAndCreation) {
   std::string dir = tempFolder();
-  setenv("QV_DATA_DIR", (dir + "/a/b").c_str(), 1);
-  EXPECT_EQ(dataFolder(), dir + "/a/b/");
-  EXPECT_TRUE(std::filesystem::is_directory(dir + "/a/b"));
-  unsetenv("QV_DATA_DIR");
-  setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-  setProgramName("Tolvik");
-  EXPECT_EQ(dataFolder(), dir + "/xdg/quorvel/Tolvik/");
-  EXPECT_TRUE(std::filesystem::is_directory(dir + "/xdg/quorvel/Tolvik"));
-  unsetenv("XDG_DATA_HOME");
-  setProgramName("");
+  {
+    ScopedEnv data("QV_DATA_DIR", (dir + "/a/b").c_str());
+    EXPECT_EQ(dataFolder(), dir + "/a/b/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/a/b"));
+  }
+  {
+    ScopedEnv data("QV_DATA_DIR", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", (dir + "/xdg").c_str());
+    setProgramName("Tolvik");
+    EXPECT_EQ(dataFolder(), dir + "/xdg/quorvel/Tolvik/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/xdg/quorvel/Tolvik"));
+    setProgramName("");
+  }
   EXPECT_EQ(programName(), "qvplatform_tests");
   // A file in the way is reported.
   std::FILE* f = std::fopen((dir + "/file").c_str(), "w");
