@@ -1,5 +1,7 @@
 #include "qvtoolslib/lognamemgr.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,7 @@ class LogNameMgrImpl : public LogNameMgr {
  public:
   void SetFloat(const char* name, float value) override {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(value));
+    formatToBuffer(buf, sizeof(buf), "%f", static_cast<double>(value));
     SetString(name, buf);
   }
   void SetInt(const char* name, int32_t value) override { SetString(name, std::to_string(value).c_str()); }
