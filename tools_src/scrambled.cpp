@@ -4,6 +4,8 @@
 #include <new>
 #include <random>
 
+#include "qvtoolslib/mbframe.h"
+
 namespace ScrambledContainer {
 namespace {
 
@@ -11,14 +13,11 @@ namespace {
 const uint8_t kSignature[8] = {'Q', 'v', 'S', 'c', 'r', 'm', 'b', 'L'};
 constexpr int32_t kHeader = 16;
 
-// CRC-16/MODBUS: polynomial 0x8005 reflected (0xA001), initial 0xFFFF.
+// CRC-16/MODBUS of the scrambled payload.
 uint16_t crc16(const uint8_t* p, int32_t n) {
-  uint16_t crc = 0xFFFF;
-  for (int32_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-  }
-  return crc;
+  ModbusCrc crc;
+  crc.Update(p, n);
+  return crc.Value();
 }
 
 // Each thread draws from its own generator, seeded once from the system's
