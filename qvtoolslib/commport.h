@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class SymTable;
+
 // Receives what the receive thread reads; called on that thread.
 class CommSink {
  public:
@@ -65,3 +67,8 @@ CommPort* newCommPort();
 // "COMn" is the setting COMn of the key SerialPorts, by default
 // /dev/ttyS<n-1>. False for any other name.
 bool commPortDevicePath(const char* name, char* path, int size);
+
+// The serial ports to offer: "COM1" to "COM6" in this order, then the USB
+// and ACM serial adapters present on the machine by device path. The caller
+// owns the table.
+SymTable* newComPortList();

@@ -3,14 +3,27 @@
 #include <cstring>
 #include <string>
 
+#include "qvtoolslib/registry.h"
+#include "qvtoolslib/textutil.h"
+
 namespace {
 
-// Reads the raw value; false when the store holds no such value.
+// Reads the raw value; false when the store holds no such value (or the
+// store cannot be read). Reading never creates a key.
 bool lookupSetting(const char* key, const char* name, std::string& value) {
-  (void)key;
-  (void)name;
-  (void)value;
-  return false;
+  char path[128];
+  formatToBuffer(path, sizeof path, "SOFTWARE\\Brackwen\\Quorvel\\%s", key != nullptr ? key : "");
+  try {
+    RegistryKey registry;
+    registry.Open(2, path);
+    char* text = nullptr;
+    if (registry.ReadString(name, text) != 1) return false;
+    value = text;
+    delete[] text;
+    return true;
+  } catch (const char*) {
+    return false;
+  }
 }
 
 int hexValue(char c) {

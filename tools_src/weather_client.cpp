@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "platform/atomicfile.h"
+#include "platform/datadir.h"
 #include "platform/filetime.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/httpclient.h"
@@ -13,7 +15,6 @@
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/threads.h"
 #include "qvtoolslib/weather.h"
-#include "tools_src/weather_folder.h"
 #include "tools_src/weather_reply.h"
 
 namespace {
@@ -161,7 +162,8 @@ class WeatherClientImpl : public WeatherClient, public CThread {
   void writeCache() {
     uint8_t bytes[kWeatherCacheSize];
     encodeWeatherCache(current_, days_, bytes);
-    if (makeFolderOf(cachePath_)) writeFileReplacing(cachePath_, bytes, sizeof bytes);
+    std::string folder = cachePath_.substr(0, cachePath_.rfind('/') + 1);
+    if (platform::makeFolders(folder)) platform::replaceFile(cachePath_, bytes, sizeof bytes, nullptr);
   }
 
   char error_[1024] = {};

@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/datadir.h"
 #include "qvtoolslib/toolsettings.h"
 #include "qvtoolslib/weather.h"
-#include "tools_src/weather_folder.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ WeatherConfig readWeatherConfig() {
   long port = std::strtol(readToolSetting("Weather", "Port", "80", text, sizeof text), nullptr, 10);
   config.port = port > 0 && port < 65536 ? static_cast<int>(port) : 80;
   config.apiKey = readToolSetting("Weather", "ApiKey", "7c1e90ab4d2f6803", text, sizeof text);
-  config.dataFolder = weatherDataFolder();
+  config.dataFolder = platform::dataFolder();
   return config;
 }
 

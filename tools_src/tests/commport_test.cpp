@@ -14,6 +14,7 @@
 #include <termios.h>
 
 #include "platform/serialline.h"
+#include "qvtoolslib/symtable.h"
 #include "tools_src/tests/ptypair.h"
 
 namespace {
@@ -334,6 +335,19 @@ TEST(SerialLine, LineSettings) {
   EXPECT_STREQ(err, "Invalid argument");
   EXPECT_LT(platform::openSerialLine("/dev/null", platform::SerialSettings(), err, sizeof err), 0);
   EXPECT_STREQ(err, "Inappropriate ioctl for device");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommPort, PortListStartsWithTheSixComPorts) {
+  std::unique_ptr<SymTable> list(newComPortList());
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(list->Get(i)), "COM" + std::to_string(i + 1));
+  for (int i = 6; i < list->Count(); ++i) EXPECT_EQ(std::string(list->Get(i)).rfind("/dev/tty", 0), 0u);
+  EXPECT_EQ(list->Find("com3"), 2);
 }
 
 }  // namespace
