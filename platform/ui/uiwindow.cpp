@@ -1,0 +1,324 @@
+#include "platform/ui/uiwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <mutex>
+#include <set>
+
+#include "platform/ui/uicontrols.h"
+#include "platform/ui/uistyles.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr QEvent::Type kUserMsgEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+class UserMsgEvent : public QEvent {
+ public:
+  UserMsgEvent(intptr_t w, intptr_t l) : QEvent(kUserMsgEvent), wparam(w), lparam(l) {}
+  intptr_t wparam;
+  intptr_t lparam;
+};
+
+// Windows that may receive posted messages; guarded so that a worker never
+// posts to a window being destroyed.
+std::mutex& liveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<const UiWindow*>& liveWindows() {
+  static std::set<const UiWindow*> s;
+  return s;
+}
+
+void forgetLive(const UiWindow* w) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  liveWindows().erase(w);
+}
+
+// Rounded a * b / c, as the dialog manager scales units.
+int mulDiv(int a, int b, int c) {
+  long long p = static_cast<long long>(a) * b;
+  long long half = c / 2;
+  return static_cast<int>(p >= 0 ? (p + half) / c : -((-p + half) / c));
+}
+
+QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+UiWindow::UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler)
+    : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr,
+              (tpl.style & kWsChild) && parent ? Qt::Widget : Qt::Window),
+      tpl_(tpl),
+      child_((tpl.style & kWsChild) && parent),
+      parent_(parent),
+      handler_(handler) {
+  {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    liveWindows().insert(this);
+  }
+  setFont(dialogFont(tpl_));
+  computeBaseUnits();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  client_ = new QWidget(this);
+  layout->addWidget(client_);
+  client_->installEventFilter(this);
+  setWindowTitle(latin(tpl_.caption));
+}
+
+UiWindow::~UiWindow() {
+  forgetLive(this);
+  UiWindowHandler* h = handler_;
+  handler_ = nullptr;
+  if (h != nullptr) h->uiDestroyed();
+  // Controls go while this object is still whole, so that events they send
+  // while dying find no handler rather than a half-destroyed window.
+  delete client_;
+  client_ = nullptr;
+  for (UiControl* c : controls_) delete c;
+  controls_.clear();
+}
+
+UiWindow* UiWindow::create(const DialogTemplate& tpl, const MenuTemplate* menu, UiWindow* parent,
+                           UiWindowHandler* handler) {
+  ensureApplication();
+  auto* w = new UiWindow(tpl, parent, handler);
+  if (menu != nullptr && !w->child_) w->buildMenu(*menu);
+  w->buildControls();
+  QSize client(w->unitsToPixelsX(tpl.cx), w->unitsToPixelsY(tpl.cy));
+  int menuHeight = w->menuBar_ ? w->menuBar_->sizeHint().height() : 0;
+  if (w->child_) {
+    w->setGeometry(w->unitsToPixelsX(tpl.x), w->unitsToPixelsY(tpl.y), client.width(), client.height());
+  } else {
+    w->move(w->unitsToPixelsX(tpl.x), w->unitsToPixelsY(tpl.y));
+    w->resize(client.width(), client.height() + menuHeight);
+  }
+  w->layout()->activate();
+  if (handler != nullptr) handler->uiInitDialog(*w);
+  if (tpl.style & kWsDisabled) w->setEnabled(false);
+  if (tpl.style & kWsVisible) w->show();
+  return w;
+}
+
+void UiWindow::computeBaseUnits() { dialogBaseUnits(font(), baseX_, baseY_); }
+
+int UiWindow::unitsToPixelsX(int du) const { return mulDiv(du, baseX_, 4); }
+int UiWindow::unitsToPixelsY(int du) const { return mulDiv(du, baseY_, 8); }
+QRect UiWindow::unitsToPixels(int x, int y, int cx, int cy) const {
+  return QRect(unitsToPixelsX(x), unitsToPixelsY(y), unitsToPixelsX(cx), unitsToPixelsY(cy));
+}
+
+void UiWindow::buildControls() {
+  for (const DialogControl& d : tpl_.controls) controls_.push_back(createControl(*this, d));
+}
+
+namespace {
+
+void addMenuItems(UiWindow* w, QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
+  for (const MenuItem& it : items) {
+    if (it.flags & kMenuSeparator) {
+      if (menu) menu->addSeparator();
+      continue;
+    }
+    if (it.flags & kMenuPopup) {
+      QMenu* sub = menu ? menu->addMenu(latin(it.text)) : bar->addMenu(latin(it.text));
+      sub->menuAction()->setEnabled((it.flags & (kMenuGrayed | kMenuInactive)) == 0);
+      addMenuItems(w, sub, nullptr, it.children);
+      continue;
+    }
+    QAction* a = menu ? menu->addAction(latin(it.text)) : bar->addAction(latin(it.text));
+    a->setData(it.id);
+    a->setEnabled((it.flags & (kMenuGrayed | kMenuInactive)) == 0);
+    if (it.flags & kMenuChecked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    int id = it.id;
+    QObject::connect(a, &QAction::triggered, w, [w, id]() {
+      if (w->handler() != nullptr) w->handler()->uiMenuCommand(id);
+    });
+  }
+}
+
+QAction* findAction(const QList<QAction*>& actions, int id) {
+  for (QAction* a : actions) {
+    if (a->menu() != nullptr) {
+      if (QAction* f = findAction(a->menu()->actions(), id)) return f;
+      continue;
+    }
+    if (!a->isSeparator() && a->data().isValid() && a->data().toInt() == id) return a;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void UiWindow::buildMenu(const MenuTemplate& menu) {
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setNativeMenuBar(false);
+  static_cast<QVBoxLayout*>(layout())->setMenuBar(menuBar_);
+  addMenuItems(this, nullptr, menuBar_, menu.items);
+}
+
+QAction* UiWindow::menuAction(int commandId) const {
+  return menuBar_ ? findAction(menuBar_->actions(), commandId) : nullptr;
+}
+
+bool UiWindow::menuEnable(int commandId, bool on) {
+  QAction* a = menuAction(commandId);
+  if (a) a->setEnabled(on);
+  return a != nullptr;
+}
+
+bool UiWindow::menuSetText(int commandId, const std::string& text) {
+  QAction* a = menuAction(commandId);
+  if (a) a->setText(latin(text));
+  return a != nullptr;
+}
+
+bool UiWindow::menuCheck(int commandId, bool on) {
+  QAction* a = menuAction(commandId);
+  if (a) {
+    a->setCheckable(true);
+    a->setChecked(on);
+  }
+  return a != nullptr;
+}
+
+bool UiWindow::menuDelete(int commandId) {
+  QAction* a = menuAction(commandId);
+  if (a == nullptr) return false;
+  delete a;  // leaves every menu it was in
+  return true;
+}
+
+std::vector<UiControl*> UiWindow::controls() { return controls_; }
+
+UiControl* UiWindow::control(int id) {
+  for (UiControl* c : controls_) {
+    if (c->id == id) return c;
+  }
+  return nullptr;
+}
+
+UiControl* UiWindow::controlOf(QWidget* w) {
+  while (w != nullptr && w->parentWidget() != client_) w = w->parentWidget();
+  if (w == nullptr) return nullptr;
+  for (UiControl* c : controls_) {
+    if (c->widget == w) return c;
+  }
+  return nullptr;
+}
+
+std::vector<UiWindow*> UiWindow::childDialogs() const {
+  std::vector<UiWindow*> out;
+  if (client_ == nullptr) return out;
+  for (QObject* o : client_->children()) {
+    if (auto* w = dynamic_cast<UiWindow*>(o)) out.push_back(w);
+  }
+  return out;
+}
+
+UiControl* UiWindow::focusedControl() {
+  QWidget* f = focusWidget();
+  return f ? controlOf(f) : nullptr;
+}
+
+void UiWindow::bounceFocus() {
+  UiControl* c = focusedControl();
+  if (c == nullptr || handler_ == nullptr) return;
+  reportFocus(c->widget, false);
+  reportFocus(c->widget, true);
+}
+
+void UiWindow::startTimer50() {
+  if (timer_ == nullptr) {
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, [this]() {
+      if (handler_ != nullptr) handler_->uiTimer();
+    });
+  }
+  timer_->start(50);
+}
+
+void UiWindow::clientRect(int& w, int& h) const {
+  w = client_ ? client_->width() : 0;
+  h = client_ ? client_->height() : 0;
+}
+
+bool UiWindow::postUserMessage(UiWindow* w, intptr_t wparam, intptr_t lparam) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  if (liveWindows().count(w) == 0) return false;
+  QCoreApplication::postEvent(w, new UserMsgEvent(wparam, lparam));
+  return true;
+}
+
+void UiWindow::destroyLater() {
+  forgetLive(this);
+  handler_ = nullptr;
+  if (timer_ != nullptr) timer_->stop();
+  hide();
+  deleteLater();
+}
+
+UiWindow* UiWindow::dialogOf(QObject* o) {
+  for (; o != nullptr; o = o->parent()) {
+    if (auto* w = dynamic_cast<UiWindow*>(o)) return w;
+  }
+  return nullptr;
+}
+
+void UiWindow::report(UiControl& c, Notice n) {
+  if (handler_ != nullptr) handler_->uiCommand(c, n);
+}
+
+void UiWindow::reportScroll(UiControl& c, ScrollRequest r, int pos) {
+  if (handler_ != nullptr) handler_->uiScroll(c, r, pos);
+}
+
+void UiWindow::reportFocus(QWidget* w, bool gained) {
+  UiControl* c = controlOf(w);
+  if (c == nullptr || handler_ == nullptr) return;
+  handler_->uiFocus(*c, gained);
+  // An edit tells its dialog after it has lost the focus.
+  if (!gained && c->kind == ControlKind::Edit && handler_ != nullptr) handler_->uiCommand(*c, Notice::EditKillFocus);
+}
+
+bool UiWindow::event(QEvent* e) {
+  if (e->type() == kUserMsgEvent) {
+    auto* m = static_cast<UserMsgEvent*>(e);
+    if (handler_ != nullptr) handler_->uiUserMessage(m->wparam, m->lparam);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void UiWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (handler_ != nullptr) handler_->uiCloseRequest();
+}
+
+bool UiWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (handler_ == nullptr || client_ == nullptr) return false;
+  if (watched == client_) {
+    if (e->type() == QEvent::Resize && !isMinimized()) handler_->uiResized(client_->width(), client_->height());
+    return false;
+  }
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+    auto* fe = static_cast<QFocusEvent*>(e);
+    // A popup of the control itself (a combo's list) is no loss of focus.
+    if (fe->reason() != Qt::PopupFocusReason) reportFocus(static_cast<QWidget*>(watched), e->type() == QEvent::FocusIn);
+  }
+  return false;
+}
+
+}  // namespace platform::ui
