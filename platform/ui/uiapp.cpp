@@ -18,18 +18,15 @@ class DialogKeyFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress || g_keyHook == nullptr) return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    DialogKey key;
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      key = DialogKey::Enter;
-    } else if (k->key() == Qt::Key_Escape) {
-      key = DialogKey::Escape;
-    } else {
-      return false;
-    }
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     if (!watched->isWidgetType()) return false;
     UiWindow* w = UiWindow::dialogOf(watched);
     if (w == nullptr) return false;
+    UiKeyPress key;
+    key.virtualKey = virtualKeyOf(k->key());
+    if (key.virtualKey == 0) return false;
+    key.shift = (k->modifiers() & Qt::ShiftModifier) != 0;
+    key.control = (k->modifiers() & Qt::ControlModifier) != 0;
+    key.alt = (k->modifiers() & Qt::AltModifier) != 0;
     return g_keyHook(w, key);
   }
 };
@@ -59,6 +56,46 @@ void ensureApplication(int argc, char** argv) {
 void flushDeferredDeletes() {
   if (QCoreApplication::instance() == nullptr) return;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int virtualKeyOf(int k) {
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return kVkReturn;
+    case Qt::Key_Escape:
+      return kVkEscape;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Space:
+      return 0x20;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
 }
 
 void setDialogKeyHook(DialogKeyHook hook) { g_keyHook = hook; }

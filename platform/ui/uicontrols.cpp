@@ -219,7 +219,7 @@ void wire(UiWindow& w, UiControl* c) {
     }
     case ControlKind::ListBox: {
       auto* l = static_cast<QListWidget*>(wid);
-      QObject::connect(l, &QListWidget::currentRowChanged, &w, [&w, c]() { w.report(*c, Notice::SelChange); });
+      QObject::connect(l, &QListWidget::itemSelectionChanged, &w, [&w, c]() { w.report(*c, Notice::SelChange); });
       QObject::connect(l, &QListWidget::itemDoubleClicked, &w, [&w, c]() { w.report(*c, Notice::DblClick); });
       break;
     }
@@ -293,6 +293,51 @@ UiControl* createControl(UiWindow& window, const DialogControl& def) {
   c->widget->installEventFilter(&window);
   wire(window, c);
   return c;
+}
+
+std::string controlText(const UiControl& c) {
+  QWidget* w = c.widget;
+  QString t;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    t = b->text();
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    t = e->text();
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    t = p->toPlainText();
+  } else if (auto* r = qobject_cast<QTextEdit*>(w)) {
+    t = r->toPlainText();
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    t = l->text();
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    t = g->title();
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    t = cb->currentText();
+  } else if (w != nullptr) {
+    t = w->windowTitle();
+  }
+  return t.toLatin1().toStdString();
+}
+
+void setControlText(UiControl& c, const std::string& text) {
+  QWidget* w = c.widget;
+  QString t = latin(text);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(t);
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(t);
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    p->setPlainText(t);
+  } else if (auto* r = qobject_cast<QTextEdit*>(w)) {
+    r->setPlainText(t);
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(t);
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(t);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    if (cb->isEditable()) cb->setEditText(t);
+  } else if (w != nullptr) {
+    w->setWindowTitle(t);
+  }
 }
 
 }  // namespace platform::ui

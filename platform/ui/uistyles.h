@@ -49,6 +49,7 @@ constexpr uint32_t kSsBitmap = 0xE;
 constexpr uint32_t kEsMultiLine = 0x4;
 constexpr uint32_t kEsPassword = 0x20;
 constexpr uint32_t kEsReadOnly = 0x800;
+constexpr uint32_t kEsWantReturn = 0x1000;
 constexpr uint32_t kEsNumber = 0x2000;
 
 // Combo box kinds (low 2 bits) and list box styles.

@@ -202,9 +202,28 @@ QFont dialogFont(const DialogTemplate& tpl);
 // Average character width and height of a font, as dialog units use them.
 void dialogBaseUnits(const QFont& font, int& baseX, int& baseY);
 
-// Key hook: every Enter or Escape pressed in a dialog is offered here first
-// (the forms framework walks its list of open forms). Returns true when taken.
-using DialogKeyHook = bool (*)(UiWindow* window, DialogKey key);
+// A key press as dialogs and accelerator tables see it: the virtual-key code
+// of the resource scripts (letters and digits as their capitals, 0x0D Enter,
+// 0x1B Escape, 0x2E Delete, 0x70.. F1..) and the modifiers held.
+struct UiKeyPress {
+  int virtualKey = 0;
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+constexpr int kVkReturn = 0x0D;
+constexpr int kVkEscape = 0x1B;
+int virtualKeyOf(int qtKey);
+
+// Key hook: every key pressed in a dialog is offered here before the control
+// sees it (the forms framework walks its list of open forms for accelerators
+// and dialog keys). Returns true when taken.
+using DialogKeyHook = bool (*)(UiWindow* window, const UiKeyPress& key);
 void setDialogKeyHook(DialogKeyHook hook);
+
+// The text of a control ("window text": label, caption, edit contents) and
+// setting it.
+std::string controlText(const UiControl& c);
+void setControlText(UiControl& c, const std::string& text);
 
 }  // namespace platform::ui

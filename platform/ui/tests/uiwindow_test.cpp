@@ -163,7 +163,10 @@ TEST(UiWindow, UserMessageFromWorkerThread) {
 TEST(UiWindow, DialogKeysGoToTheHook) {
   Recorder r;
   UiWindow* w = UiWindow::create(sampleDialog(), nullptr, nullptr, &r);
-  setDialogKeyHook([](UiWindow* win, DialogKey k) { return win->handler()->uiDialogKey(k, nullptr); });
+  setDialogKeyHook([](UiWindow* win, const UiKeyPress& k) {
+    if (k.virtualKey != kVkReturn && k.virtualKey != kVkEscape) return false;
+    return win->handler()->uiDialogKey(k.virtualKey == kVkReturn ? DialogKey::Enter : DialogKey::Escape, nullptr);
+  });
   QTest::keyClick(w->control(1002)->widget, Qt::Key_Return);
   QTest::keyClick(w->control(1002)->widget, Qt::Key_Escape);
   EXPECT_TRUE(contains(r.log, "enter"));
