@@ -290,6 +290,8 @@ UiControl* createControl(UiWindow& window, const DialogControl& def) {
       c->kind == ControlKind::StaticIcon || c->kind == ControlKind::StaticFrame) {
     c->widget->setFocusPolicy(Qt::NoFocus);
   }
+  // Group boxes frame the controls inside them and never cover them.
+  if (c->kind == ControlKind::GroupBox) c->widget->lower();
   c->widget->installEventFilter(&window);
   wire(window, c);
   return c;
