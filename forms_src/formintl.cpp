@@ -51,6 +51,7 @@ Formintl::~Formintl() {
   delete vscroll_;
   delete hscroll_;
   if (!window_.isNull()) {
+    window_->captureMouse(false);
     window_->setHandler(nullptr);
     window_->destroyLater();
   }
@@ -189,7 +190,41 @@ void Formintl::uiCloseRequest() {
   Command(2, window_->control(2), false);
 }
 
+void Formintl::BeginDrag(int x, int y, int value1, int value2) {
+  if (window_.isNull()) return;
+  (void)x;
+  (void)y;
+  dragValue1_ = value1;
+  dragValue2_ = value2;
+  window_->captureMouse(true);
+  dragActive_ = true;
+  dropTarget_ = nullptr;
+}
+
+void Formintl::uiMouse(platform::ui::MouseKind kind, int x, int y) {
+  if (!dragActive_ || window_.isNull()) return;
+  UiControl* under = window_->controlAt(x, y);
+  FrmItemType* target = under != nullptr ? wrapperOf(*under) : nullptr;
+  if (kind == platform::ui::MouseKind::Move) {
+    if (dropTarget_ != nullptr && dropTarget_ != target) {
+      dropTarget_->DragLeave();
+      dropTarget_ = nullptr;
+    }
+    if (target != nullptr && target->DragOver(x, y, dragValue1_, dragValue2_)) dropTarget_ = target;
+    return;
+  }
+  window_->captureMouse(false);
+  dragActive_ = false;
+  FrmItemType* remembered = dropTarget_;
+  dropTarget_ = nullptr;
+  auto alive = alive_;
+  if (remembered != nullptr && remembered != target) remembered->DragLeave();
+  if (*alive && target != nullptr) target->Drop(x, y, dragValue1_, dragValue2_);
+}
+
 void Formintl::uiDestroyed() {
+  dragActive_ = false;
+  dropTarget_ = nullptr;
   dropWrappers();
   delete menu_;
   menu_ = nullptr;

@@ -52,6 +52,10 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int GetHeight() override;
   int GetLeft() override;
   int GetTop() override;
+  // A control starts a drag between controls of this form at a client point
+  // with its two drag values; the form captures the mouse until the drop.
+  void BeginDrag(int x, int y, int value1, int value2);
+  bool DragActive() const { return dragActive_; }
   int SmallIcon() const { return smallIcon_; }
   int BigIcon() const { return bigIcon_; }
 
@@ -67,6 +71,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   bool uiDialogKey(platform::ui::DialogKey key, platform::ui::UiControl* focused) override;
   void uiCloseRequest() override;
   void uiDestroyed() override;
+  void uiMouse(platform::ui::MouseKind kind, int x, int y) override;
 
  private:
   void bindControls(platform::ui::UiWindow& window);
@@ -90,6 +95,9 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int option_ = kDefaultOption;
   int smallIcon_ = 0, bigIcon_ = 0;
   std::vector<FrmItemType*> wrappers_;
+  bool dragActive_ = false;
+  FrmItemType* dropTarget_ = nullptr;
+  int dragValue1_ = 0, dragValue2_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

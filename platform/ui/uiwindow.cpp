@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
@@ -250,6 +251,32 @@ void UiWindow::startTimer50() {
   timer_->start(50);
 }
 
+void UiWindow::captureMouse(bool on) {
+  if (client_ == nullptr || on == captured_) return;
+  captured_ = on;
+  if (on) {
+    client_->setMouseTracking(true);
+    client_->grabMouse(Qt::ArrowCursor);
+  } else {
+    client_->releaseMouse();
+  }
+}
+
+UiControl* UiWindow::controlAt(int x, int y) {
+  if (client_ == nullptr) return nullptr;
+  // Group boxes lie behind the controls they frame: they are hit last.
+  for (bool frames : {false, true}) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+      UiControl* c = *it;
+      QWidget* w = c->widget;
+      if ((c->kind == ControlKind::GroupBox) != frames) continue;
+      if (!w->isVisible() || !w->isEnabled() || (c->exStyle & kWsExTransparent) != 0) continue;
+      if (w->geometry().contains(x, y)) return c;
+    }
+  }
+  return nullptr;
+}
+
 void UiWindow::clientRect(int& w, int& h) const {
   w = client_ ? client_->width() : 0;
   h = client_ ? client_->height() : 0;
@@ -311,6 +338,13 @@ bool UiWindow::eventFilter(QObject* watched, QEvent* e) {
   if (handler_ == nullptr || client_ == nullptr) return false;
   if (watched == client_) {
     if (e->type() == QEvent::Resize && !isMinimized()) handler_->uiResized(client_->width(), client_->height());
+    if (captured_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease)) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (e->type() == QEvent::MouseButtonRelease && me->button() != Qt::LeftButton) return false;
+      QPoint p = me->position().toPoint();
+      handler_->uiMouse(e->type() == QEvent::MouseMove ? MouseKind::Move : MouseKind::LeftUp, p.x(), p.y());
+      return true;
+    }
     return false;
   }
   if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {

@@ -72,6 +72,9 @@ enum class ScrollRequest {
   EndScroll = 8,
 };
 
+// Mouse events of the client area while the dialog has captured the mouse.
+enum class MouseKind { Move, LeftUp };
+
 // Keys the dialog keyboard navigation acts on.
 enum class DialogKey { Enter, Escape };
 
@@ -106,6 +109,8 @@ class UiWindowHandler {
   virtual void uiCloseRequest() = 0;
   // The window is going away (deleted by its owner window or by the layer).
   virtual void uiDestroyed() = 0;
+  // Mouse moves and left-button releases in client coordinates, while captured.
+  virtual void uiMouse(MouseKind, int, int) {}
 };
 
 class UiWindow : public QWidget {
@@ -145,6 +150,12 @@ class UiWindow : public QWidget {
   void bounceFocus();
 
   void startTimer50();
+  // Captures the mouse for the client area (a drag between controls).
+  void captureMouse(bool on);
+  bool mouseCaptured() const { return captured_; }
+  // The control under a client point, skipping hidden, disabled and
+  // transparent ones; null for none or the dialog itself.
+  UiControl* controlAt(int x, int y);
   void clientRect(int& w, int& h) const;
 
   // Menu items by command id.
@@ -189,7 +200,7 @@ class UiWindow : public QWidget {
   QTimer* timer_ = nullptr;
   std::vector<UiControl*> controls_;
   int baseX_ = 4, baseY_ = 8;
-  bool resizeSeen_ = false;
+  bool captured_ = false;
 };
 
 // Creates the one application object when none exists yet.
