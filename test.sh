@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every library, test, fuzz replay and
 # benchmark with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# all tests through CTest.
+# all tests through CTest; then the tools tests under ThreadSanitizer
+# (scripts/tsan.sh). ./test.sh --tsan runs only the latter.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 scripts/ensure-packages.sh
+if [ "${1:-}" = "--tsan" ]; then
+  exec scripts/tsan.sh
+fi
+root=$PWD
 
 jobs=$(nproc)
 build=build/asan
@@ -19,3 +24,4 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j "$jobs"
+"$root/scripts/tsan.sh"

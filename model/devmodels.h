@@ -1,0 +1,14 @@
+// Device type categories and the hardware model codes that devices report.
+#pragma once
+
+#include <cstdint>
+
+// The category (0, 1 or 2) of a device type 0..22; the workbench picks a
+// device's picture by it. Types outside 0..22 give 0.
+int32_t devCategory(int32_t devType);
+// The model code of the first pair of the type; 0 when no pair has it.
+uint8_t devModelCode(int32_t devType);
+// The type of the first pair whose code equals the low byte; 0 when none.
+int32_t devTypeOfModel(int32_t modelCode);
+// Types whose program image has 15-byte block records.
+bool isPIC18Device(int32_t devType);

@@ -1,0 +1,115 @@
+#include "platform/waitobjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::mutex& kernelLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void WaitObject::wakeWaiters() {
+  for (std::condition_variable* cv : waiters_) cv->notify_all();
+}
+
+void Event::set() {
+  std::lock_guard<std::mutex> lk(kernelLock());
+  set_ = true;
+  wakeWaiters();
+}
+
+void Event::reset() {
+  std::lock_guard<std::mutex> lk(kernelLock());
+  set_ = false;
+}
+
+bool Mutex::release() {
+  std::lock_guard<std::mutex> lk(kernelLock());
+  if (count_ == 0 || owner_ != std::this_thread::get_id()) return false;
+  if (--count_ == 0) {
+    owner_ = std::thread::id();
+    wakeWaiters();
+  }
+  return true;
+}
+
+// Under the kernel lock: the index taken, or -1 when the wait goes on.
+int WaitObject::tryTake(WaitObject* const* objects, int count, bool waitAll) {
+  const std::thread::id me = std::this_thread::get_id();
+  if (!waitAll) {
+    for (int i = 0; i < count; ++i) {
+      if (objects[i]->isSignaledFor(me)) {
+        objects[i]->acquire(me);
+        return i;
+      }
+    }
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!objects[i]->isSignaledFor(me)) return -1;
+  }
+  for (int i = 0; i < count; ++i) objects[i]->acquire(me);
+  return 0;
+}
+
+int waitForObjects(WaitObject* const* objects, int count, bool waitAll, int ms) {
+  if (objects == nullptr || count <= 0 || count > kMaximumWaitObjects) return kWaitFailed;
+  for (int i = 0; i < count; ++i) {
+    if (objects[i] == nullptr) return kWaitFailed;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+  std::condition_variable cv;
+  bool registered = false;
+  std::unique_lock<std::mutex> lk(kernelLock());
+  int result = kWaitTimeout;
+  for (;;) {
+    int taken = WaitObject::tryTake(objects, count, waitAll);
+    if (taken >= 0) {
+      result = kWaitObject0 + taken;
+      break;
+    }
+    if (ms >= 0 && std::chrono::steady_clock::now() >= deadline) break;
+    if (!registered) {
+      for (int i = 0; i < count; ++i) objects[i]->waiters_.push_back(&cv);
+      registered = true;
+    }
+    if (ms < 0) {
+      cv.wait(lk);
+    } else {
+      cv.wait_until(lk, deadline);
+    }
+  }
+  if (registered) {
+    for (int i = 0; i < count; ++i) {
+      auto& w = objects[i]->waiters_;
+      auto it = std::find(w.begin(), w.end(), &cv);
+      if (it != w.end()) w.erase(it);
+    }
+  }
+  return result;
+}
+
+std::shared_ptr<Mutex> openNamedMutex(const std::string& name) {
+  static std::mutex registryLock;
+  static std::map<std::string, std::weak_ptr<Mutex>> registry;
+  std::lock_guard<std::mutex> lk(registryLock);
+  auto it = registry.find(name);
+  if (it != registry.end()) {
+    if (auto held = it->second.lock()) return held;
+  }
+  // Drop names nobody holds any more before adding one.
+  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+  auto made = std::make_shared<Mutex>();
+  registry[name] = made;
+  return made;
+}
+
+}  // namespace platform

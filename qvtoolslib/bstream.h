@@ -1,0 +1,56 @@
+// Byte streams: one small interface over files, a caller's memory and a
+// growable in-memory buffer, so that the tagged records work the same on all.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/toolsexception.h"
+#include "qvtoolslib/vmemory.h"
+
+class bStream {
+ public:
+  virtual ~bStream() = default;
+  // Memory streams return the bytes copied; file streams return 1 when all
+  // n bytes moved, else 0 (compare Position to count bytes).
+  virtual int32_t Peek(void* buffer, int32_t n) = 0;
+  virtual int32_t Read(void* buffer, int32_t n) = 0;
+  virtual int32_t Write(const void* buffer, int32_t n) = 0;
+  virtual bool Seek(int64_t position) = 0;
+  virtual int64_t Position() = 0;
+  virtual int64_t Size() = 0;
+};
+
+// Resolves the two Size operations of a stream that is also a blob.
+class bStreamSizeFace : public bStream {
+ public:
+  int64_t Size() final { return StreamSize(); }
+  virtual int64_t StreamSize() = 0;
+};
+
+class BlobSizeFace : public Blob {
+ public:
+  int32_t Size() final { return BlobSize(); }
+  virtual int32_t BlobSize() = 0;
+};
+
+// A growable in-memory stream that can be handed on as a Blob of its whole
+// contents (Blob size -1 when the contents pass 32 bits).
+class bStreamPlus : public bStreamSizeFace, public BlobSizeFace {
+ public:
+  uint8_t* Data() override = 0;
+  virtual void Reset() = 0;
+};
+
+bStreamPlus* newbStreamPlusMem();
+bStreamPlus* newbStreamPlus(const void* bytes, int32_t n);
+// Streams over a caller's n bytes, which the caller keeps alive.
+bStream* newbStreamMemA(void* bytes, int32_t n);
+bStream* newbStreamMemB(void* bytes, int32_t n);
+// Null for a null or blank path, or when the file cannot be opened.
+bStream* openbStreamFileWrite(const char* path);
+bStream* openbStreamFileRead(const char* path);
+// A temporary file, deleted when the stream closes.
+bStream* openTempbStreamFile();

@@ -1,0 +1,156 @@
+// The tagged-record stream. Every record is a 12-byte header {i32 tag,
+// i32 version, i32 body length}, little-endian, followed by its body; child
+// records nest inside a parent's body. Writers stream their bytes straight
+// through and patch only the length at closing; readers never read past the
+// record they hold, and a field that is not there keeps the caller's value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/bstream.h"
+
+constexpr int kRecordHeaderSize = 12;
+
+class pStreamW {
+ public:
+  virtual ~pStreamW() = default;
+  virtual int64_t Size() = 0;  // body bytes written so far
+  virtual int32_t Write(const void* bytes, int32_t n) = 0;
+  // Overwrites 12 header bytes at a body offset of this record.
+  virtual void WriteHeaderAt(const uint8_t* header, int64_t offset) = 0;
+  // Writes this record's header again with the current length.
+  virtual void Flush() = 0;
+
+  int32_t PutString(const char* text);
+  int32_t PutLong(int32_t v) { return PutInt(v); }
+  int32_t PutInt(int32_t v);
+  int32_t PutUInt(uint32_t v);
+  int32_t PutUShort(int32_t v);
+  int32_t PutInt64(int64_t v);
+  int32_t PutFloat(float v);
+  int32_t PutDouble(double v);
+  int32_t PutByte(int32_t v);
+  int32_t PutUInt64(uint64_t v);
+  int32_t PutTwoInts(int32_t a, int32_t b) { return PutInt(a) + PutInt(b); }
+  int32_t PutBlob(Blob* blob);
+
+ protected:
+  void encodeHeader(uint8_t* out) const;
+
+  int32_t tag_ = 0;
+  int32_t version_ = 0;
+  int32_t bodySize_ = 0;
+  int64_t headerPos_ = 0;
+};
+
+// A child record in its parent's body; closing (destructor or Flush)
+// patches its length. Children close before their parent is written again.
+class pStreamWChild : public pStreamW {
+ public:
+  pStreamWChild(pStreamW& parent, int32_t tag, int32_t version);
+  ~pStreamWChild() override { Flush(); }
+  pStreamWChild(const pStreamWChild&) = delete;
+  pStreamWChild& operator=(const pStreamWChild&) = delete;
+
+  int64_t Size() override { return bodySize_; }
+  int32_t Write(const void* bytes, int32_t n) override;
+  void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
+  void Flush() override;
+
+ private:
+  pStreamW& parent_;
+};
+
+// A top-level record at a stream's position. An unopened writer writes
+// nothing; Begin opens it later.
+class pStreamWriter : public pStreamW {
+ public:
+  pStreamWriter() = default;
+  pStreamWriter(bStream* stream, int32_t tag, int32_t version) { Begin(stream, tag, version); }
+  ~pStreamWriter() override { Flush(); }
+  pStreamWriter(const pStreamWriter&) = delete;
+  pStreamWriter& operator=(const pStreamWriter&) = delete;
+
+  void Begin(bStream* stream, int32_t tag, int32_t version);
+  int64_t Size() override { return bodySize_; }
+  int32_t Write(const void* bytes, int32_t n) override;
+  void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
+  void Flush() override;
+
+ private:
+  bStream* stream_ = nullptr;
+};
+
+// Fixed-layout status replies (weather conditions and forecast).
+struct StatRecordA {
+  uint8_t valid = 0;
+  uint32_t word = 0;
+  int32_t values[5] = {};
+  double number = 0;
+};
+struct StatRecordB {
+  uint8_t valid = 0;
+  int32_t first = 0;
+  int32_t second = 0;
+  uint32_t word = 0;
+  double number = 0;
+};
+
+class pStreamR {
+ public:
+  pStreamR() = default;                    // the empty record
+  explicit pStreamR(bStream* stream) { Load(stream); }
+  explicit pStreamR(Blob* blob) { Load(blob); }
+  // A growable stream is read as a stream, from its position.
+  explicit pStreamR(bStreamPlus* stream) { Load(static_cast<bStream*>(stream)); }
+  explicit pStreamR(pStreamR& parent);     // the child at the parent's position
+  pStreamR(const pStreamR&) = delete;
+  pStreamR& operator=(const pStreamR&) = delete;
+
+  // Loads the next record of a stream (owned copy) or views a blob's record.
+  void Load(bStream* stream);
+  void Load(Blob* blob);
+  void Load(bStreamPlus* stream) { Load(static_cast<bStream*>(stream)); }
+
+  int32_t Tag() const { return tag_; }
+  int32_t Version() const { return version_; }
+  int32_t Length() const { return length_; }
+  int32_t Remaining() const { return length_ - position_; }
+  bool IsEmpty() const { return body_ == nullptr; }
+
+  int32_t ReadBytes(void* buffer, int32_t n);
+  int32_t ReadChar(char& v) { return ReadBytes(&v, 1); }
+  int32_t ReadChar(uint8_t& v) { return ReadBytes(&v, 1); }
+  int32_t ReadBool(bool& v);
+  int32_t ReadShort(int16_t& v);
+  int32_t ReadUShort(uint16_t& v);
+  int32_t ReadInt(int32_t& v);
+  int32_t ReadUInt(uint32_t& v);
+  int32_t ReadFloat(float& v);
+  int32_t ReadInt64(int64_t& v);
+  int32_t ReadUInt64(uint64_t& v);
+  int32_t ReadDouble(double& v);
+  // Reads a stored string into a buffer of size bytes, cut to fit and always
+  // terminated; the position moves past the whole stored string.
+  int32_t ReadString(char* buffer, int32_t size);
+  int32_t ReadBlob(CountedPtr<Blob>& out);
+  // Moves on by up to n bytes (never past the end); returns the bytes skipped.
+  int32_t Skip(int32_t n);
+  const uint8_t* Cursor() const { return body_ ? body_ + position_ : nullptr; }
+
+ private:
+  void makeEmpty();
+  bool view(const uint8_t* record, int64_t available);
+
+  std::unique_ptr<uint8_t[]> buffer_;
+  const uint8_t* body_ = nullptr;
+  int32_t tag_ = 0;
+  int32_t version_ = 0;
+  int32_t length_ = 0;
+  int32_t position_ = 0;
+};
+
+int32_t loadStatRecordA(pStreamR& reader, StatRecordA& out);
+int32_t loadStatRecordB(pStreamR& reader, StatRecordB& out);

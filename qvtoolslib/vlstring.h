@@ -1,0 +1,37 @@
+// vlString: a Blob holding a NUL-terminated text; size counts the NUL.
+// Saved as the child record {tag 100, version 100: i32 size, size bytes}.
+#pragma once
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/pstream.h"
+
+constexpr int32_t kVlStringTag = 100;
+constexpr int32_t kVlStringVersion = 100;
+
+class vlString : public Blob {
+ public:
+  vlString();
+  explicit vlString(const char* text);
+  vlString(const vlString& other);
+  // Reads the vlString child record at the parent's position.
+  explicit vlString(pStreamR& parent);
+  vlString& operator=(const vlString& other);
+  ~vlString() override;
+
+  uint8_t* Data() override { return reinterpret_cast<uint8_t*>(text_); }
+  int32_t Size() override { return size_; }
+  virtual void Assign(const char* text);
+  virtual bool EqualsNoCase(const char* text) const;
+  virtual bool EqualsNoCase(const vlString& other) const { return EqualsNoCase(other.text_); }
+  virtual const char* CStr() const { return text_; }
+  virtual char* Get() { return text_; }
+  virtual void Save(pStreamW& writer) const;
+
+ private:
+  void copyFrom(const char* text);
+
+  char* text_ = nullptr;
+  int32_t size_ = 0;
+};
+
+vlString* newvlString(const char* text);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the tools library and its tests with ThreadSanitizer (only those:
+# they hold the threads, locks, events and sockets) and runs the tests.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")/.."
+build=build/tsan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON -DQV_SANITIZE=thread \
+  -DQV_BUILD_QT=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qvtools_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+"$build/tools_src/qvtools_tests"

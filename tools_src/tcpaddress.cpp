@@ -1,0 +1,134 @@
+#include "qvtoolslib/tcpaddress.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::atomic<bool> socketsStarted{false};
+char startupText[256] = "";
+
+// printf into a fixed buffer, cut to fit.
+__attribute__((format(printf, 3, 4))) void formatCut(char* dest, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(dest, size, format, args);
+  va_end(args);
+}
+
+void copyText(char* dest, size_t size, const char* src) {
+  std::snprintf(dest, size, "%s", src != nullptr ? src : "");
+}
+
+class TCPAddressImpl : public TCPAddress {
+ public:
+  TCPAddressImpl() { address_.sin_family = AF_INET; }
+  void resolve(const char* host, int port);
+  void setBroadcast(int port);
+  void setFrom(const sockaddr_in& a);
+
+  const sockaddr* Sockaddr() override { return reinterpret_cast<const sockaddr*>(&address_); }
+  int SockaddrLength() override { return static_cast<int>(sizeof address_); }
+  const char* AddressText() override { return dotted_; }
+  int Port() override { return port_; }
+  const char* Text() override {
+    std::snprintf(text_, sizeof text_, "%s(%s:%d)", host_, dotted_, port_);
+    return text_;
+  }
+  bool IsValid(const char** errorText) override {
+    if (errorText != nullptr) *errorText = error_;
+    return valid_;
+  }
+
+ private:
+  void setPort(int port) {
+    port_ = port & 0xFFFF;
+    address_.sin_port = htons(static_cast<uint16_t>(port_));
+  }
+  void fillDotted() { inet_ntop(AF_INET, &address_.sin_addr, dotted_, sizeof dotted_); }
+
+  sockaddr_in address_{};
+  char host_[256] = "";
+  char dotted_[256] = "";
+  int port_ = 0;
+  char text_[1024] = "";
+  char error_[256] = "";
+  bool valid_ = true;
+};
+
+void TCPAddressImpl::resolve(const char* host, int port) {
+  copyText(host_, sizeof host_, host);
+  setPort(port);
+  valid_ = false;
+  const char* startText = nullptr;
+  if (!wsaStartup(&startText)) {
+    copyText(error_, sizeof error_, startText);
+  } else if (inet_aton(host_, &address_.sin_addr) != 0) {
+    valid_ = true;
+  } else {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (host_[0] != '\0' && getaddrinfo(host_, nullptr, &hints, &found) == 0 && found != nullptr) {
+      address_.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+      valid_ = true;
+    } else {
+      formatCut(error_, sizeof error_, "Hostname(%s) could not be resoved ", host_);
+    }
+    if (found != nullptr) freeaddrinfo(found);
+  }
+  if (!valid_) address_.sin_addr.s_addr = 0;
+  fillDotted();
+}
+
+void TCPAddressImpl::setBroadcast(int port) {
+  copyText(host_, sizeof host_, "0.0.0.0");
+  address_.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+  setPort(port);
+  fillDotted();
+}
+
+void TCPAddressImpl::setFrom(const sockaddr_in& a) {
+  address_ = a;
+  address_.sin_family = AF_INET;
+  port_ = ntohs(a.sin_port);
+  fillDotted();
+}
+
+}  // namespace
+
+bool wsaStartup(const char** errorText) {
+  // Nothing to start for POSIX sockets; the flag keeps the contract.
+  socketsStarted.store(true);
+  if (errorText != nullptr) *errorText = startupText;
+  return true;
+}
+
+void wsaCleanup() { socketsStarted.store(false); }
+
+TCPAddress* newTCPAddress(const char* host, int port) {
+  auto* a = new (std::nothrow) TCPAddressImpl();
+  if (a != nullptr) a->resolve(host, port);
+  return a;
+}
+
+TCPAddress* newBroadcastAddress(int port) {
+  auto* a = new (std::nothrow) TCPAddressImpl();
+  if (a != nullptr) a->setBroadcast(port);
+  return a;
+}
+
+TCPAddress* newTCPAddressFromSockaddr(const sockaddr_in& address) {
+  auto* a = new (std::nothrow) TCPAddressImpl();
+  if (a != nullptr) a->setFrom(address);
+  return a;
+}
+
+TCPAddress* newEmptyTCPAddress() { return new (std::nothrow) TCPAddressImpl(); }

@@ -1,0 +1,137 @@
+#include <cstdio>
+#include <cstring>
+
+#include "qvtoolslib/textutil.h"
+
+int vformatToBuffer(char* buf, int size, const char* format, va_list args) {
+  if (buf == nullptr || size <= 0) return -1;
+  if (format == nullptr) {
+    buf[0] = '\0';
+    return 0;
+  }
+  const int n = vsnprintf(buf, static_cast<size_t>(size), format, args);
+  if (n < 0) {
+    buf[0] = '\0';
+    return -1;
+  }
+  return n >= size ? -1 : n;
+}
+
+int formatToBuffer(char* buf, int size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = vformatToBuffer(buf, size, format, args);
+  va_end(args);
+  return n;
+}
+
+int format1K(char (&buf)[kFormat1KSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vformatToBuffer(buf, kFormat1KSize, format, args);
+  va_end(args);
+  return static_cast<int>(strlen(buf));
+}
+
+namespace {
+const char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;  // not a hexadecimal digit: counts as 0
+}
+}  // namespace
+
+char* bytesToHex(char* buf, int size, const uint8_t* bytes, int count) {
+  if (buf == nullptr || size <= 0) return buf;
+  int n = 0;
+  if (bytes != nullptr && count > 0) {
+    const int fit = (size - 1) / 2;
+    n = count < fit ? count : fit;
+    for (int i = 0; i < n; ++i) {
+      buf[2 * i] = kHexDigits[bytes[i] >> 4];
+      buf[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
+    }
+  }
+  buf[2 * n] = '\0';
+  return buf;
+}
+
+int hexToBytes(uint8_t* buf, int size, const char* text, int length) {
+  if (buf == nullptr || text == nullptr || size <= 0) return 0;
+  // Never read past the text's end, whatever length the caller claims.
+  const int textLen = static_cast<int>(strlen(text));
+  if (length <= 0 || length > textLen) length = textLen;
+  if (length < 2) return 0;
+  int pairs = length / 2;
+  if (pairs > size) pairs = size;
+  for (int i = 0; i < pairs; ++i)
+    buf[i] = static_cast<uint8_t>(hexValue(text[2 * i]) * 16 + hexValue(text[2 * i + 1]));
+  return pairs;
+}
+
+char* formatHex4(char* buf, int value) {
+  const unsigned v = static_cast<unsigned>(value) & 0xFFFFu;
+  for (int i = 0; i < 4; ++i) buf[i] = kHexDigits[(v >> (12 - 4 * i)) & 0x0F];
+  buf[4] = '\0';
+  return buf;
+}
+
+int parseHex16Tail(const char* text, int end) {
+  if (text == nullptr) return 0;
+  const int len = static_cast<int>(strlen(text));
+  if (end <= 0 || end > len) end = len;
+  const int start = end >= 4 ? end - 4 : 0;
+  int value = 0;
+  for (int i = start; i < end; ++i) value = value * 16 + hexValue(text[i]);
+  return value;
+}
+
+uint32_t makeLongId(int32_t a, int32_t b) {
+  const uint32_t ua = static_cast<uint32_t>(a);
+  return ua + (ua >> 16) + (static_cast<uint32_t>(b) << 16);
+}
+
+void putU32LE(uint32_t value, void* out) {
+  auto* p = static_cast<uint8_t*>(out);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void toWire32(uint32_t value, void* out) { putU32LE(value, out); }
+void toWire32b(uint32_t value, void* out) { putU32LE(value, out); }
+
+void toWire64(uint32_t low, uint32_t high, void* out) {
+  putU32LE(low, out);
+  putU32LE(high, static_cast<uint8_t*>(out) + 4);
+}
+
+void toWire64b(uint32_t low, uint32_t high, void* out) { toWire64(low, high, out); }
+
+void toWireFloat(float value, void* out) {
+  uint32_t bits = 0;
+  memcpy(&bits, &value, 4);
+  putU32LE(bits, out);
+}
+
+uint16_t fromWire16(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t fromWire32(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
+}
+
+uint64_t fromWire64(const void* p) {
+  return fromWire32(p) | (static_cast<uint64_t>(fromWire32(static_cast<const uint8_t*>(p) + 4)) << 32);
+}
+
+void copyWords(void* dst, const void* src, int n) {
+  if (n > 0) memmove(dst, src, static_cast<size_t>(n) * 4);
+}
+
+void toWire64InPlace(uint32_t, uint32_t, void*) {}

@@ -1,0 +1,59 @@
+#include "qvtoolslib/vlstring.h"
+
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+vlString::vlString() { copyFrom(""); }
+
+vlString::vlString(const char* text) { copyFrom(text); }
+
+vlString::vlString(const vlString& other) { copyFrom(other.text_); }
+
+vlString::~vlString() { delete[] text_; }
+
+void vlString::copyFrom(const char* text) {
+  if (text == nullptr) text = "";
+  size_t length = std::strlen(text);
+  char* fresh = new char[length + 1];
+  std::memcpy(fresh, text, length);
+  fresh[length] = '\0';
+  delete[] text_;
+  text_ = fresh;
+  size_ = static_cast<int32_t>(length + 1);
+}
+
+vlString& vlString::operator=(const vlString& other) {
+  if (this != &other) copyFrom(other.text_);
+  return *this;
+}
+
+void vlString::Assign(const char* text) {
+  if (text != text_) copyFrom(text);
+}
+
+bool vlString::EqualsNoCase(const char* text) const {
+  return text != nullptr && strcasecmp(text_, text) == 0;
+}
+
+void vlString::Save(pStreamW& writer) const {
+  pStreamWChild child(writer, kVlStringTag, kVlStringVersion);
+  child.PutInt(size_);
+  child.Write(text_, size_);
+}
+
+// A stored size that is negative, runs past the record or lacks its NUL is
+// cut to what the record holds and the text always ends with a NUL.
+vlString::vlString(pStreamR& parent) {
+  pStreamR child(parent);
+  int32_t size = 0;
+  child.ReadInt(size);
+  if (size < 0) size = 0;
+  if (size > child.Remaining()) size = child.Remaining();
+  text_ = new char[static_cast<size_t>(size) + 1];
+  child.ReadBytes(text_, size);
+  text_[size] = '\0';
+  size_ = static_cast<int32_t>(std::strlen(text_)) + 1;
+}
+
+vlString* newvlString(const char* text) { return new (std::nothrow) vlString(text); }
