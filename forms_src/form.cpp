@@ -172,6 +172,7 @@ void Form::MoveTo(int x, int y) {
 
 void Form::DoModal() {
   UiWindow* w = intl_->Window();
+  if (w == nullptr) return;  // nothing could ever close it
   QPointer<UiWindow> owner = w != nullptr ? w->parentDialog() : nullptr;
   if (!owner.isNull()) {
     if (owner->isMinimized()) owner->showNormal();
@@ -209,7 +210,7 @@ void Form::RefreshItems() {
 }
 
 bool Form::PostUserMsg(intptr_t wparam, intptr_t lparam) {
-  return UiWindow::postUserMessage(intl_->Window(), wparam, lparam);
+  return UiWindow::postUserMessage(intl_->PostTarget(), wparam, lparam);
 }
 
 int Form::MessageBox(const char* text, const char* caption) {

@@ -40,6 +40,7 @@ Formintl::Formintl(Form* owner, int templateId, const ItemDef* const* defs, Form
 
 Formintl::~Formintl() {
   *alive_ = false;
+  postTarget_ = nullptr;
   theFormApp.ForgetFlag(&open_);
   // A form destroyed without being closed must not stay listed.
   if (theFormApp.Contains(this)) {
@@ -91,7 +92,10 @@ void Formintl::Close() {
 }
 
 void Formintl::uiInitDialog(UiWindow& w) {
-  if (window_.isNull()) window_ = &w;
+  if (window_.isNull()) {
+    window_ = &w;
+    postTarget_ = &w;
+  }
   windowWidth_ = w.width();
   windowHeight_ = w.height();
   w.clientRect(clientWidth_, clientHeight_);
@@ -223,6 +227,7 @@ void Formintl::uiMouse(platform::ui::MouseKind kind, int x, int y) {
 }
 
 void Formintl::uiDestroyed() {
+  postTarget_ = nullptr;
   dragActive_ = false;
   dropTarget_ = nullptr;
   dropWrappers();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int Option() const { return option_; }
   bool HasMenu() const { return menu_ != nullptr; }
   uint8_t* OpenFlag() { return &open_; }
+  // The window user messages go to; safe to read from any thread.
+  platform::ui::UiWindow* PostTarget() const { return postTarget_.load(); }
   std::shared_ptr<bool> AliveToken() const { return alive_; }
   std::vector<FrmItemType*> Wrappers() const;
   // Enter, Escape and accelerators as the message loop offers them.
@@ -95,6 +98,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int option_ = kDefaultOption;
   int smallIcon_ = 0, bigIcon_ = 0;
   std::vector<FrmItemType*> wrappers_;
+  std::atomic<platform::ui::UiWindow*> postTarget_{nullptr};
   bool dragActive_ = false;
   FrmItemType* dropTarget_ = nullptr;
   int dragValue1_ = 0, dragValue2_ = 0;

@@ -45,6 +45,8 @@ void ensureApplication(int argc, char** argv) {
   } else {
     new QApplication(g_argc, g_argv);
   }
+  // The forms decide when the program ends, not the last visible window.
+  QApplication::setQuitOnLastWindowClosed(false);
   // The dialog faces of the resource scripts are not on Linux machines.
   for (const char* face : {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma"}) {
     QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("DejaVu Sans"));
