@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "forms_src/frmitem.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;
@@ -238,4 +239,22 @@ TEST_F(FormCallbacks, FocusIsReported) {
   EXPECT_TRUE(f.has("focus 1002 1"));
   EXPECT_TRUE(f.has("focus 1002 0"));
   EXPECT_TRUE(f.has("focus 1005 1"));
+}
+
+TEST_F(FormCallbacks, BindingTakesTheFirstMatchingDefinition) {
+  const RadioGrpDef radios(1010, 1013, kOptFollowRight);
+  const AnyItemDef single(1012, 9);
+  const AnyItemDef comboAnchor(1020, kOptGrowWidth);
+  const ItemDef* const defs[] = {&radios, &single, &comboAnchor, nullptr};
+  RecordingForm f(kMainTpl, defs);
+  EXPECT_EQ(f.Intl()->Wrapper(1012)->Option(), kOptFollowRight);
+  EXPECT_EQ(f.Intl()->Wrapper(1002)->Option(), 0);
+  auto* combo = static_cast<QComboBox*>(f.widget(1020));
+  EXPECT_EQ(combo->count(), 0);  // a definition of another kind gives no entries
+  EXPECT_EQ(combo->currentIndex(), -1);
+  QRect before = combo->geometry();
+  QRect radio = f.widget(1012)->geometry();
+  f.window()->resize(f.window()->width() + 25, f.window()->height());
+  EXPECT_EQ(combo->geometry(), before.adjusted(0, 0, 25, 0));
+  EXPECT_EQ(f.widget(1012)->geometry(), radio.translated(25, 0));
 }
