@@ -107,6 +107,9 @@ void Formintl::uiInitDialog(UiWindow& w) {
     auto* f = static_cast<const FormItemDef*>(def);
     if (f->bigIcon > 0) bigIcon_ = f->bigIcon;
     if (f->smallIcon > 0) smallIcon_ = f->smallIcon;
+    // One window icon here: the small one where given, else the big one.
+    QIcon icon = loadIconResource(smallIcon_ > 0 ? smallIcon_ : bigIcon_);
+    if (!icon.isNull()) w.setWindowIcon(icon);
     option_ = f->Option();
   }
   bindControls(w);
@@ -301,7 +304,11 @@ bool Formintl::TranslateAccelerator(const platform::ui::UiKeyPress& key) {
   return false;
 }
 
-void Formintl::SetNum(int iconId, int) { smallIcon_ = iconId; }
+void Formintl::SetNum(int iconId, int) {
+  smallIcon_ = iconId;
+  QIcon icon = loadIconResource(iconId);
+  if (!window_.isNull() && !icon.isNull()) window_->setWindowIcon(icon);
+}
 
 void Formintl::SetText(const char* text, int) {
   if (!window_.isNull()) window_->setWindowTitle(QString::fromLatin1(text ? text : ""));

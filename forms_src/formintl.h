@@ -3,6 +3,7 @@
 // the form's callbacks, lays the controls out again on resize, and closes.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -112,5 +113,7 @@ void registerMenuTemplate(int id, const platform::MenuTemplate& menu);
 void registerAccelerators(const std::vector<platform::AccelEntry>& table);
 bool loadDialogTemplate(int id, platform::DialogTemplate& out);
 bool loadMenuTemplate(int id, platform::MenuTemplate& out);
+// An icon resource of the program; a null icon when there is none.
+QIcon loadIconResource(int id);
 // The program's first accelerator table, when it has one.
 bool loadFirstAccelerators(std::vector<platform::AccelEntry>& out);

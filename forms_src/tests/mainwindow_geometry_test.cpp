@@ -1,6 +1,7 @@
-// The workbench's main-window template (dialog 128, menu 2094): controls are
-// placed from dialog units through the template font's metrics, follow their
-// layout options, and the rendered window is written to a PNG to look at.
+// The workbench's main-window template (dialog 128, menu 2094, compiled from
+// the demonstration program's resource script): controls are placed from
+// dialog units through the template font's metrics, follow their layout
+// options, and the rendered window is written to a PNG to look at.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "forms_src/tests/mainwindow_template.h"
+#include <map>
+
+#include "forms_src/tests/demo/demo_ids.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;
@@ -36,12 +39,20 @@ const Placed kControls[] = {
     {1200, 14, 14, 27, 8, false, ControlKind::Static},
 };
 
+const ItemDef* const* mainWindowDefs() {
+  static const AnyItemDef tree(IDC_TREE, kOptGrowHeight);
+  static const AnyItemDef treeGroup(IDC_TREE_GROUP, kOptGrowHeight);
+  static const AnyItemDef paneArea(IDC_PANE_AREA, kOptGrowHeight | kOptGrowWidth);
+  static const AnyItemDef splitter(IDC_SPLITTER, kOptGrowHeight);
+  static const ItemDef* const defs[] = {&tree, &treeGroup, &paneArea, &splitter, nullptr};
+  return defs;
+}
+
+constexpr int kMainWindowTpl = IDD_DEMO_MAIN;
+
 class MainWindowTemplate : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ensureApplication();
-    registerMainWindowTemplates();
-  }
+  void SetUp() override { ensureApplication(); }
   void TearDown() override { closeAll(); }
 };
 
