@@ -19,7 +19,8 @@ const ItemDef* const kMainDefs[] = {&kTree, &kTreeGroup, &kPaneArea, &kSplitter,
 
 const char* const kBauds[] = {"9600", "19200", "38400", nullptr};
 const ComboItemDef kBaudDef(IDC_DEMO_BAUD, kBauds, 0);
-const ItemDef* const kSettingsDefs[] = {&kBaudDef, nullptr};
+const FormItemDef kSettingsForm(IDD_DEMO_SETTINGS, IDI_DEMO, IDI_DEMO, 0);
+const ItemDef* const kSettingsDefs[] = {&kBaudDef, &kSettingsForm, nullptr};
 
 }  // namespace
 
@@ -28,6 +29,7 @@ DemoMainForm::DemoMainForm(const std::string& commandLine) : Form(IDD_DEMO_MAIN,
   g_demo.commandLine = commandLine;
   setTitle("Demo V4 Device Configurator (" + commandLine + ")");
   Enable(kFormMenuId, false, 40004);  // nothing to save yet
+  SetNum(0, IDI_DEMO);                // the window's small icon
 }
 
 DemoMainForm::~DemoMainForm() {

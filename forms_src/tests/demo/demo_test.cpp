@@ -55,12 +55,15 @@ TEST(Demo, RunsFromStartToTheLastClose) {
     UiWindow* w = m->Intl()->Window();
     EXPECT_EQ(w->windowTitle().toStdString(), "Demo V4 Device Configurator (plant.prj)");
     EXPECT_FALSE(w->menuAction(40004)->isEnabled());
+    EXPECT_FALSE(w->windowIcon().isNull());
+    EXPECT_EQ(m->Intl()->SmallIcon(), IDI_DEMO);
 
     // A modeless settings form: typed text is committed by Enter.
     w->menuAction(CMD_NEW_PROJECT)->trigger();
     ASSERT_EQ(theFormApp.Count(), 2);
     UiWindow* s = lastFormWindow();
     EXPECT_EQ(s->windowTitle().toStdString(), "Comm Settings");
+    EXPECT_FALSE(s->windowIcon().isNull());  // from its form definition
     QWidget* name = s->control(IDC_DEMO_NAME)->widget;
     s->activateWindow();
     QApplication::setActiveWindow(s);
@@ -94,7 +97,7 @@ TEST(Demo, RunsFromStartToTheLastClose) {
     w->menuAction(CMD_ABOUT)->trigger();
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(g_demo.aboutShown, 1);
-    EXPECT_GT(g_demo.mainTicks, 0);
+    EXPECT_TRUE(waitFor([] { return g_demo.mainTicks > 0; }));  // the 50 ms timer runs
     driven = true;
     w->menuAction(CMD_EXIT)->trigger();
   });
