@@ -197,6 +197,14 @@ void Formintl::uiCloseRequest() {
   Command(2, window_->control(2), false);
 }
 
+UiWindow* Formintl::ShowChildDialog(int templateId) {
+  platform::DialogTemplate tpl;
+  if (window_.isNull() || !loadDialogTemplate(templateId, tpl)) return nullptr;
+  tpl.style = (tpl.style & ~platform::ui::kWsPopup) | platform::ui::kWsChild;
+  // Nothing of the nested dialog is bound, so its events have no receiver.
+  return UiWindow::create(tpl, nullptr, window_.data(), nullptr);
+}
+
 void Formintl::BeginDrag(int x, int y, int value1, int value2) {
   if (window_.isNull()) return;
   (void)x;

@@ -56,6 +56,9 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int GetHeight() override;
   int GetLeft() override;
   int GetTop() override;
+  // A dialog made from a template as a child window of this form's window
+  // (a tab page or a frame's content); its controls get no wrappers.
+  platform::ui::UiWindow* ShowChildDialog(int templateId);
   // A control starts a drag between controls of this form at a client point
   // with its two drag values; the form captures the mouse until the drop.
   void BeginDrag(int x, int y, int value1, int value2);

@@ -205,3 +205,16 @@ TEST_F(FormLifecycle, SubFormFollowsItsParentByItsOwnOption) {
   EXPECT_EQ(grows.window()->geometry(), QRect(g.x(), g.y(), g.width() + 40, g.height() + 30));
   EXPECT_EQ(stays.window()->geometry(), s);
 }
+
+TEST_F(FormLifecycle, NestedDialogSitsInTheFormAndIsNotBound) {
+  RecordingForm f(kMainTpl);
+  UiWindow* nested = f.Intl()->ShowChildDialog(kPlainTpl);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_TRUE(nested->isChildDialog());
+  EXPECT_EQ(nested->parentWidget(), f.window()->client());
+  EXPECT_EQ(nested->control(1005)->user, nullptr);
+  QTest::mouseClick(nested->control(1005)->widget, Qt::LeftButton);
+  EXPECT_FALSE(f.has("Action 1005"));
+  EXPECT_EQ(f.Intl()->ShowChildDialog(4711), nullptr);
+  EXPECT_EQ(theFormApp.Count(), 1);
+}
