@@ -31,8 +31,8 @@ Formintl::Formintl(Form* owner, int templateId, const ItemDef* const* defs, Form
   UiWindow* w = UiWindow::create(tpl, withMenu ? &menu : nullptr, parentWindow, this);
   if (minimised) w->showMinimized();
   if (w->hasMenu()) menu_ = new FrmMenuType(w);
-  vscroll_ = new FrmDlgScrlType(kFormVScrollId);
-  hscroll_ = new FrmDlgScrlType(kFormHScrollId);
+  vscroll_ = new FrmDlgScrlType(this, kFormVScrollId);
+  hscroll_ = new FrmDlgScrlType(this, kFormHScrollId);
   loadFirstAccelerators(accel_);
   w->startTimer50();
   theFormApp.Add(this);
@@ -148,6 +148,11 @@ void Formintl::uiScroll(UiControl& from, ScrollRequest request, int position) {
 
 void Formintl::uiFocus(UiControl& control, bool gained) {
   if (FrmItemType* w = wrapperOf(control)) w->FocusChanged(gained);
+}
+
+void Formintl::uiDialogScroll(bool vertical, ScrollRequest request, int position) {
+  FrmDlgScrlType* bar = vertical ? vscroll_ : hscroll_;
+  if (bar != nullptr) bar->Scroll(request, position);
 }
 
 void Formintl::uiTimer() { owner_->timer(); }

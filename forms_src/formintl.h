@@ -79,6 +79,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   void uiCloseRequest() override;
   void uiDestroyed() override;
   void uiMouse(platform::ui::MouseKind kind, int x, int y) override;
+  void uiDialogScroll(bool vertical, platform::ui::ScrollRequest request, int position) override;
 
  private:
   void bindControls(platform::ui::UiWindow& window);

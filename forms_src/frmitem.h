@@ -191,14 +191,16 @@ class FrmMenuType : public NullSetItem {
 // The dialog's own scroll bars (ids -2 vertical, -3 horizontal).
 class FrmDlgScrlType : public NullSetItem {
  public:
-  explicit FrmDlgScrlType(int id) : id_(id) {}
-  void SetNum(int position, int) override { position_ = position; }
-  int Position() const { return position_; }
+  FrmDlgScrlType(Formintl* form, int id) : form_(form), id_(id) {}
+  void SetNum(int position, int) override;
+  // A scroll request on the bar: reported as newselect (id, position,
+  // renumbered request).
+  void Scroll(platform::ui::ScrollRequest request, int position);
   int Id() const { return id_; }
 
  private:
+  Formintl* form_;
   int id_;
-  int position_ = 0;
 };
 
 // The wrapper for a control of a dialog, chosen from class, style and definition.

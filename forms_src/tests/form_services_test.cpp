@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -134,4 +135,28 @@ TEST_F(FormServices, ChoosersFillTheBuffer) {
   char folder[Form::kFileBufferSize] = "";
   ASSERT_TRUE(f.ChooseFolder(folder, dir.path().toLatin1().constData()));
   EXPECT_EQ(QString::fromLatin1(folder), dir.path());
+}
+
+TEST_F(FormServices, TheDialogsOwnScrollBarsReportAsNewselect) {
+  platform::DialogTemplate t = plainTemplate(kPlainTpl);
+  t.style |= kWsVScroll;
+  registerDialogTemplate(104, t);
+  RecordingForm f(104);
+  QScrollBar* bar = f.window()->dialogScrollBar(true);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(f.window()->dialogScrollBar(false), nullptr);
+  f.SetNum(kFormVScrollId, 40);
+  EXPECT_EQ(bar->value(), 40);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_TRUE(f.has("newselect -2 41 0"));
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_TRUE(f.has("newselect -2 31 3"));
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);  // not reported
+  EXPECT_EQ(std::count_if(f.log.begin(), f.log.end(), [](const std::string& s) { return s.rfind("newselect -2", 0) == 0; }), 2);
+  // The bars lie outside the client area.
+  int cw = 0, ch = 0;
+  f.window()->clientRect(cw, ch);
+  EXPECT_EQ(cw + bar->width(), f.window()->width());
+  EXPECT_EQ(cw, f.window()->unitsToPixelsX(t.cx));
+  EXPECT_EQ(ch, f.window()->unitsToPixelsY(t.cy));
 }

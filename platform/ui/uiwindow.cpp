@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QGridLayout>
+#include <QScrollBar>
 #include <mutex>
 #include <set>
 
@@ -67,12 +69,23 @@ UiWindow::UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler*
   }
   setFont(dialogFont(tpl_));
   computeBaseUnits();
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   client_ = new QWidget(this);
-  layout->addWidget(client_);
+  layout->addWidget(client_, 0, 0);
   client_->installEventFilter(this);
+  // The dialog's own scroll bars lie outside its client area.
+  if (tpl_.style & kWsVScroll) {
+    vbar_ = new QScrollBar(Qt::Vertical, this);
+    layout->addWidget(vbar_, 0, 1);
+    wireDialogBar(vbar_, true);
+  }
+  if (tpl_.style & kWsHScroll) {
+    hbar_ = new QScrollBar(Qt::Horizontal, this);
+    layout->addWidget(hbar_, 1, 0);
+    wireDialogBar(hbar_, false);
+  }
   setWindowTitle(latin(tpl_.caption));
 }
 
@@ -95,19 +108,59 @@ UiWindow* UiWindow::create(const DialogTemplate& tpl, const MenuTemplate* menu, 
   auto* w = new UiWindow(tpl, parent, handler);
   if (menu != nullptr && !w->child_) w->buildMenu(*menu);
   w->buildControls();
-  QSize client(w->unitsToPixelsX(tpl.cx), w->unitsToPixelsY(tpl.cy));
-  int menuHeight = w->menuBar_ ? w->menuBar_->sizeHint().height() : 0;
+  // The template gives the client area; menu and scroll bars come on top.
+  QSize outer(w->unitsToPixelsX(tpl.cx), w->unitsToPixelsY(tpl.cy));
+  if (w->vbar_ != nullptr) outer.rwidth() += w->vbar_->sizeHint().width();
+  if (w->hbar_ != nullptr) outer.rheight() += w->hbar_->sizeHint().height();
+  if (w->menuBar_ != nullptr) outer.rheight() += w->menuBar_->sizeHint().height();
   if (w->child_) {
-    w->setGeometry(w->unitsToPixelsX(tpl.x), w->unitsToPixelsY(tpl.y), client.width(), client.height());
+    w->setGeometry(w->unitsToPixelsX(tpl.x), w->unitsToPixelsY(tpl.y), outer.width(), outer.height());
   } else {
     w->move(w->unitsToPixelsX(tpl.x), w->unitsToPixelsY(tpl.y));
-    w->resize(client.width(), client.height() + menuHeight);
+    w->resize(outer);
   }
   w->layout()->activate();
   if (handler != nullptr) handler->uiInitDialog(*w);
   if (tpl.style & kWsDisabled) w->setEnabled(false);
   if (tpl.style & kWsVisible) w->show();
   return w;
+}
+
+void UiWindow::wireDialogBar(QScrollBar* bar, bool vertical) {
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
+    ScrollRequest r;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        r = ScrollRequest::LineDown;
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        r = ScrollRequest::LineUp;
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        r = ScrollRequest::PageDown;
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        r = ScrollRequest::PageUp;
+        break;
+      case QAbstractSlider::SliderMove:
+        r = ScrollRequest::ThumbTrack;
+        break;
+      default:
+        return;
+    }
+    if (handler_ != nullptr) handler_->uiDialogScroll(vertical, r, bar->sliderPosition());
+  });
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this, bar, vertical]() {
+    if (handler_ != nullptr) handler_->uiDialogScroll(vertical, ScrollRequest::ThumbPosition, bar->sliderPosition());
+  });
+}
+
+void UiWindow::setDialogScrollPos(bool vertical, int pos) {
+  QScrollBar* bar = vertical ? vbar_ : hbar_;
+  if (bar == nullptr) return;
+  QSignalBlocker block(bar);
+  if (pos > bar->maximum()) bar->setMaximum(pos);
+  bar->setValue(pos);
 }
 
 void UiWindow::computeBaseUnits() { dialogBaseUnits(font(), baseX_, baseY_); }
@@ -166,7 +219,7 @@ QAction* findAction(const QList<QAction*>& actions, int id) {
 void UiWindow::buildMenu(const MenuTemplate& menu) {
   menuBar_ = new QMenuBar(this);
   menuBar_->setNativeMenuBar(false);
-  static_cast<QVBoxLayout*>(layout())->setMenuBar(menuBar_);
+  layout()->setMenuBar(menuBar_);
   addMenuItems(this, nullptr, menuBar_, menu.items);
 }
 

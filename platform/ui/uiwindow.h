@@ -15,6 +15,7 @@
 class QMenuBar;
 class QTimer;
 class QAction;
+class QScrollBar;
 
 namespace platform::ui {
 
@@ -109,6 +110,8 @@ class UiWindowHandler {
   virtual void uiCloseRequest() = 0;
   // The window is going away (deleted by its owner window or by the layer).
   virtual void uiDestroyed() = 0;
+  // A scroll request on the dialog's own vertical or horizontal scroll bar.
+  virtual void uiDialogScroll(bool, ScrollRequest, int) {}
   // Mouse moves and left-button releases in client coordinates, while captured.
   virtual void uiMouse(MouseKind, int, int) {}
 };
@@ -150,6 +153,9 @@ class UiWindow : public QWidget {
   void bounceFocus();
 
   void startTimer50();
+  // The dialog's own scroll bars (templates with the scroll styles).
+  QScrollBar* dialogScrollBar(bool vertical) const { return vertical ? vbar_ : hbar_; }
+  void setDialogScrollPos(bool vertical, int pos);
   // Captures the mouse for the client area (a drag between controls).
   void captureMouse(bool on);
   bool mouseCaptured() const { return captured_; }
@@ -190,6 +196,7 @@ class UiWindow : public QWidget {
   void buildMenu(const MenuTemplate& menu);
   void buildControls();
   void computeBaseUnits();
+  void wireDialogBar(QScrollBar* bar, bool vertical);
 
   DialogTemplate tpl_;
   bool child_ = false;
@@ -198,6 +205,8 @@ class UiWindow : public QWidget {
   QWidget* client_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QTimer* timer_ = nullptr;
+  QScrollBar* vbar_ = nullptr;
+  QScrollBar* hbar_ = nullptr;
   std::vector<UiControl*> controls_;
   int baseX_ = 4, baseY_ = 8;
   bool captured_ = false;
