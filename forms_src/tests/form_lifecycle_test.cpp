@@ -218,3 +218,36 @@ TEST_F(FormLifecycle, NestedDialogSitsInTheFormAndIsNotBound) {
   EXPECT_EQ(f.Intl()->ShowChildDialog(4711), nullptr);
   EXPECT_EQ(theFormApp.Count(), 1);
 }
+
+TEST_F(FormLifecycle, WindowOperations) {
+  RecordingForm f(kPlainTpl);
+  UiWindow* w = f.window();
+  f.MoveTo(40, 30);
+  EXPECT_EQ(w->pos(), QPoint(40, 30));
+  f.ResizeItem(0, 400, 300);
+  EXPECT_EQ(w->size(), QSize(400, 300));
+  EXPECT_EQ(f.ItemWidth(0), w->frameGeometry().width());
+  EXPECT_EQ(f.ItemHeight(kPlainTpl), w->frameGeometry().height());
+  f.Hide();
+  EXPECT_FALSE(w->isVisible());
+  f.Show();
+  EXPECT_TRUE(w->isVisible());
+  f.Minimize();
+  EXPECT_TRUE(w->isMinimized());
+  f.Activate();
+  EXPECT_FALSE(w->isMinimized());
+  f.Enable(1005, false);
+  EXPECT_FALSE(f.widget(1005)->isEnabled());
+  f.ShowItem(1005, false);
+  EXPECT_FALSE(f.widget(1005)->isVisibleTo(w));
+  f.MoveItem(1002, 3, 4);
+  EXPECT_EQ(f.ItemLeft(1002), 3);
+  EXPECT_EQ(f.ItemTop(1002), 4);
+  // Refreshing reports the focus again for the focused control.
+  f.recordFocus = true;
+  focusControl(f, 1002);
+  f.log.clear();
+  f.RefreshItems();
+  std::vector<std::string> expected = {"focus 1002 1"};
+  EXPECT_EQ(f.log, expected);
+}
