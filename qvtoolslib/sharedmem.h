@@ -17,7 +17,8 @@ class SharedMemMgr {
  public:
   virtual ~SharedMemMgr() = default;
   // The data of the block with that name (exact, case-sensitive), made when
-  // it does not exist yet; created is true when this call made it. Null on
+  // it does not exist yet, zero-filled; created is true when this call made
+  // it. A block that exists must hold at least size bytes. Null on
   // failure, the reason then in errorText (kSharedMemErrorSize characters,
   // may be null): "SharedMemMgr::init(): <system text>" when the region
   // cannot be made, "SharedMemMgr::map(): overflow max=<region> req=<bytes>

@@ -153,6 +153,7 @@ void* SharedMemMgrImpl::map(const char* name, int size, bool* created, char* err
   }
   const int64_t rounded = (static_cast<int64_t>(size) + 63) / 64 * 64;
   writeHeader(at, wanted, static_cast<uint32_t>(rounded));
+  std::memset(view_ + at + kSharedMemBlockHeader, 0, static_cast<size_t>(size));
   storeLE32(view_ + last + kNextField, static_cast<uint32_t>(at));
   if (created != nullptr) *created = true;
   return view_ + at + kSharedMemBlockHeader;

@@ -30,17 +30,16 @@ void CSSyncLock::Lock() { waitFor(&gate_); }
 
 MTXSyncLock::MTXSyncLock(const char* name, char* errorText) {
   const std::string base = std::string(name != nullptr ? name : "").substr(0, kMaxLockName);
+  // The maker of the guard holds it until the gate and the count are set up.
   bool guardNew = false;
   guard_ = platform::openNamedMutex(base + "_R", true, &guardNew);
-  // Count block made and zeroed under the guard, so no lock of this name
-  // counts a reader before it is set.
-  if (!guardNew) takeGuard();
   bool gateNew = false;
   gate_ = platform::openNamedSemaphore(base + "_W", 0, 1, &gateNew);
-  bool countNew = false;
-  count_ = static_cast<uint8_t*>(sharedMemMap(base.c_str(), 4, &countNew, errorText));
-  if (countNew) writeCount(0);
-  guard_->release();
+  // A block made now comes zero-filled from the allocator, under its mutex:
+  // the count starts at 0 without a write that could race a lock of the same
+  // name already counting readers.
+  count_ = static_cast<uint8_t*>(sharedMemMap(base.c_str(), 4, nullptr, errorText));
+  if (guardNew) guard_->release();
   if (gateNew) gate_->release();
 }
 

@@ -15,6 +15,13 @@
 
 namespace {
 
+// Blocks of the default region stay for the process: a name per run keeps
+// repeated runs apart.
+std::string fresh(const char* base) {
+  static int run = 0;
+  return std::string(base) + "_" + std::to_string(++run);
+}
+
 // The region behind a manager, for looking at its bytes.
 std::shared_ptr<platform::NamedMemory> regionOf(const std::string& mgrName) {
   bool created = true;
@@ -26,13 +33,16 @@ std::shared_ptr<platform::NamedMemory> regionOf(const std::string& mgrName) {
 TEST(SharedMemMgr, SameNameSameBlockCreatedOnce) {
   bool created = false;
   char err[kSharedMemErrorSize] = "";
-  void* a = sharedMemMap("smm_same", 16, &created, err);
+  const std::string name = fresh("smm_same");
+  std::string other = name;
+  other[4] = 'S';  // names are case-sensitive
+  void* a = sharedMemMap(name.c_str(), 16, &created, err);
   ASSERT_NE(a, nullptr) << err;
   EXPECT_TRUE(created);
-  void* b = sharedMemMap("smm_same", 16, &created, err);
+  void* b = sharedMemMap(name.c_str(), 16, &created, err);
   EXPECT_EQ(a, b);
   EXPECT_FALSE(created);
-  void* c = sharedMemMap("smm_Same", 16, &created, err);  // names are case-sensitive
+  void* c = sharedMemMap(other.c_str(), 16, &created, err);
   EXPECT_NE(c, a);
   EXPECT_TRUE(created);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
@@ -64,6 +74,13 @@ TEST(SharedMemMgr, RegionLayoutIsByteExact) {
   EXPECT_EQ(a, r + 128);
   EXPECT_EQ(b, r + 256);
   EXPECT_EQ(c, r + 384);
+
+  // A new block's data comes zero-filled whatever the region held there.
+  uint8_t* d = region->data() + 448;
+  std::memset(d, 0xA5, 16);
+  EXPECT_EQ(mgr->map("delta", 16, &created, nullptr), d);
+  EXPECT_TRUE(created);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(d[i], 0) << i;
 }
 
 TEST(SharedMemMgr, FailuresGiveTheirTexts) {
@@ -164,11 +181,12 @@ TEST(SharedMemMgr, BrokenChainIsReportedNotFollowed) {
 TEST(SharedMemMgr, ThreadsMappingOneNameGetOneBlock) {
   std::atomic<int> made{0};
   std::vector<void*> got(8, nullptr);
+  const std::string name = fresh("smm_race");
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); ++i) {
     threads.emplace_back([&, i] {
       bool created = false;
-      got[i] = sharedMemMap("smm_race", 32, &created);
+      got[i] = sharedMemMap(name.c_str(), 32, &created);
       if (created) ++made;
     });
   }

@@ -201,6 +201,26 @@ TEST(MTXSyncLock, LocksOfOneNameAreOneLock) {
   EXPECT_EQ(n, 0);
 }
 
+// Making a lock never waits for the guard that a waiting reader holds.
+TEST(MTXSyncLock, MadeWhileAReaderWaitsForTheWriter) {
+  CountedPtr<SyncLock> a(newMTXSyncLock("mtx_busy"));
+  ASSERT_NE(a.get(), nullptr);
+  a->Lock();
+  std::atomic<bool> readerIn{false};
+  std::thread reader([&] {
+    a->LockShared();
+    readerIn = true;
+    a->UnlockShared();
+  });
+  std::this_thread::sleep_for(kSettle);
+  CountedPtr<SyncLock> b(newMTXSyncLock("mtx_busy"));
+  EXPECT_NE(b.get(), nullptr);
+  EXPECT_FALSE(readerIn.load());
+  b->Unlock();
+  reader.join();
+  EXPECT_TRUE(readerIn.load());
+}
+
 TEST(MTXSyncLock, GateIsTheNamedSemaphore) {
   CountedPtr<SyncLock> lock(newMTXSyncLock("mtx_gate"));
   ASSERT_NE(lock.get(), nullptr);
