@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "model/fncblkdef.h"
+
 constexpr int32_t kDeviceTypeCount = 23;
-constexpr int32_t kBlockTypeCount = 41;
+
 constexpr int32_t kMaxIoPoints = 50;
 
 // The label of point `index` of an I/O block type (1 AI, 2 AO, 3 DI, 4 DO;

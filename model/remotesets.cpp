@@ -1,24 +1,8 @@
-#include "model/remoteref.h"
+#include "model/remotesets.h"
 
 #include <cstring>
 
 #include "qvtoolslib/textutil.h"
-
-RemoteRef::RemoteRef(const char* commName, const char* blockName) : kind_(kInternalBlock) {
-  copyString(commName_, commName, kTextSize);
-  copyString(blockName_, blockName, kTextSize);
-}
-
-RemoteRef::RemoteRef(const char* commName, int32_t address, const char* blockName)
-    : address_(address), kind_(kDeviceBlock) {
-  copyString(commName_, commName, kTextSize);
-  copyString(blockName_, blockName, kTextSize);
-}
-
-RemoteRef::RemoteRef(const char* commName, int32_t address, int32_t reg, int32_t format, int32_t function)
-    : address_(address), kind_(kModbusPoint), reg_(reg), format_(format), function_(function) {
-  copyString(commName_, commName, kTextSize);
-}
 
 DeviceBlockRef::DeviceBlockRef(int32_t address_, const char* commName_, const char* blockName_)
     : address(address_) {

@@ -1,40 +1,9 @@
-// Remote points: where a remote-read block reads from and a remote-write
-// block writes to, and the ordered sets in which a device lists them for
-// the comm, the runtime and the program compiler.
+// The ordered sets in which a device lists the remote points of its blocks
+// (RemoteRef) for the comm, the runtime and the program compiler.
 #pragma once
 
 #include <cstdint>
 #include <set>
-
-// The point a remote-value block names: a block of a device on a comm
-// (kind 0), a Modbus point (kind 1) or a block of the controller's internal
-// device (kind 2, on comm "InternalComm").
-class RemoteRef {
- public:
-  static constexpr int kTextSize = 256;
-  enum Kind : int32_t { kDeviceBlock = 0, kModbusPoint = 1, kInternalBlock = 2 };
-
-  RemoteRef(const char* commName, const char* blockName);
-  RemoteRef(const char* commName, int32_t address, const char* blockName);
-  RemoteRef(const char* commName, int32_t address, int32_t reg, int32_t format, int32_t function);
-
-  int32_t getAddress() const { return address_; }
-  int32_t getKind() const { return kind_; }
-  int32_t getReg() const { return reg_; }
-  const char* getCommName() const { return commName_; }
-  int32_t getFormat() const { return format_; }
-  int32_t getFunction() const { return function_; }
-  const char* getBlockName() const { return blockName_; }
-
- private:
-  int32_t address_ = 0;
-  int32_t kind_ = 0;
-  int32_t reg_ = 0;
-  char commName_[kTextSize] = {};
-  int32_t format_ = 0;
-  int32_t function_ = 0;
-  char blockName_[kTextSize] = {};
-};
 
 // A block of another device: ordered by address, comm name, block name.
 struct DeviceBlockRef {
