@@ -126,7 +126,7 @@ void stateListParse(BlkUnits& units, const char* text) {
   units.reset();
   sTokens lines(text != nullptr ? text : "", "\r\n");
   for (int32_t i = 0; i < lines.Count(); ++i) {
-    sTokens pieces(lines.Item(i), ",");
+    sTokens pieces(lines.Item(i), ",", true);
     float value = 0.0f;
     if (pieces.Count() < 2 || std::sscanf(pieces.Item(0), "%f", &value) != 1) continue;
     BlkStateItem item;
