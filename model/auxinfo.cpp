@@ -11,7 +11,7 @@ namespace {
 
 AuxEntry* makeEntry(const char* name, int32_t size) {
   auto* e = new AuxEntry;
-  copyField(e->name, name, AuxEntry::kNameSize);
+  copyString(e->name, name, AuxEntry::kNameSize);
   e->size = std::max(size, 0);
   e->data.reset(new uint8_t[static_cast<size_t>(e->size > 0 ? e->size : 1)]());
   return e;
@@ -53,7 +53,7 @@ void AuxInfoImpl::save(pStreamW& parent) {
 
 AuxData AuxInfoImpl::get(const char* name) {
   char key[AuxEntry::kNameSize];
-  copyField(key, name, sizeof key);
+  copyString(key, name, sizeof key);
   for (const auto& e : entries_) {
     if (std::strcmp(e->name, key) == 0) return AuxData{e->data.get(), e->size};
   }
@@ -62,7 +62,7 @@ AuxData AuxInfoImpl::get(const char* name) {
 
 void AuxInfoImpl::set(const char* name, const void* data, int32_t size) {
   char key[AuxEntry::kNameSize];
-  copyField(key, name, sizeof key);
+  copyString(key, name, sizeof key);
   auto old = std::find_if(entries_.begin(), entries_.end(),
                           [&](const CountedPtr<AuxEntry>& e) { return std::strcmp(e->name, key) == 0; });
   if (old != entries_.end()) entries_.erase(old);

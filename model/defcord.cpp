@@ -45,7 +45,7 @@ void DefCord::clear() {
 DefCord DefCord::forController(const char* name) {
   DefCord c;
   c.level = 1;
-  copyField(c.controllerName, name, kNameSize);
+  copyString(c.controllerName, name, kNameSize);
   return c;
 }
 

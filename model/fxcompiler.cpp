@@ -58,7 +58,7 @@ int32_t ExpDefinition::Constant(double value) {
 int32_t ExpDefinition::Variable(const char* name) {
   auto* o = new FxOperand;
   o->kind = FXO_VARIABLE;
-  copyField(o->name, name, sizeof o->name);
+  copyString(o->name, name, sizeof o->name);
   return append(o);
 }
 

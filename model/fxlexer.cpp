@@ -117,7 +117,7 @@ char* Token::Text(char* buffer40) {
 double Token::Value() { return 0.0; }
 
 const char* Token::Describe() {
-  copyField(description_, fxKindName(kind_), sizeof description_);
+  copyString(description_, fxKindName(kind_), sizeof description_);
   return description_;
 }
 
@@ -135,7 +135,7 @@ TokenId::TokenId(const char* word, int n) : Token(FX_IDENT) {
   copyFieldN(text_, word, static_cast<size_t>(n), sizeof text_);
 }
 
-char* TokenId::Text(char* buffer40) { return copyField(buffer40, text_, 40); }
+char* TokenId::Text(char* buffer40) { return copyString(buffer40, text_, 40); }
 
 const char* TokenId::Describe() {
   std::snprintf(description_, sizeof description_, "Identifier: %s", text_);

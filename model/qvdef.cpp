@@ -16,14 +16,14 @@ void QVDef::load(pStreamR& parent) {
     name_[kNameSize - 1] = '\0';
   } else {
     vlString name(r);
-    copyField(name_, name.CStr(), kNameSize);
+    copyString(name_, name.CStr(), kNameSize);
   }
   r.ReadChar(kind_);
 }
 
 const char* QVDef::getName() { return name_; }
 
-void QVDef::setName(const char* text) { copyField(name_, text, kNameSize); }
+void QVDef::setName(const char* text) { copyString(name_, text, kNameSize); }
 
 void QVDef::save(pStreamW& parent) const {
   pStreamWChild w(parent, kQVDefTag, kQVDefVersion);

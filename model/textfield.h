@@ -1,21 +1,11 @@
-// Copying into the model's fixed-size text fields: cut to the field, always
-// terminated, a null source gives the empty text.
+// Raw fixed-width fields of the model's records: copied cut to the field and
+// always terminated; compared without regard to ASCII case.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-// Copies at most size - 1 characters of src (stopping at its NUL) into dst.
-inline char* copyField(char* dst, const char* src, size_t size) {
-  if (size == 0) return dst;
-  size_t n = 0;
-  if (src != nullptr) {
-    while (n + 1 < size && src[n] != '\0') ++n;
-    std::memmove(dst, src, n);
-  }
-  dst[n] = '\0';
-  return dst;
-}
+#include "qvtoolslib/textutil.h"
 
 // Copies exactly min(n, size - 1) bytes of src and terminates.
 inline char* copyFieldN(char* dst, const char* src, size_t n, size_t size) {

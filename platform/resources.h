@@ -37,8 +37,15 @@ struct ResourceEntry {
 void registerCompiledResources(const ResourceEntry* table, size_t count);
 // The compiled-in resource, or null.
 const ResourceEntry* findCompiledResource(int type, int id);
+// A resource of the running program: the resource section appended to its
+// own file wins over the compiled-in table. The bytes live as long as the
+// program; false when neither has (type, id).
+bool findProgramResource(int type, int id, const uint8_t** data, uint32_t* size);
 
 struct DialogControl {
+  // The predefined classes are upper case ("BUTTON", "EDIT", "STATIC",
+  // "LISTBOX", "SCROLLBAR", "COMBOBOX"); others are kept as written.
+  // A text given as a number (an icon or bitmap id) is "#" and the number.
   std::string className;  // "BUTTON", "EDIT", "STATIC", "COMBOBOX", "SysTreeView32", a custom class ...
   std::string text;
   int id = 0;

@@ -9,9 +9,11 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: objects with static lifetime still set events and stop
+// threads while the process ends.
 std::mutex& kernelLock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 }  // namespace
@@ -98,9 +100,10 @@ int waitForObjects(WaitObject* const* objects, int count, bool waitAll, int ms) 
 }
 
 std::shared_ptr<Mutex> openNamedMutex(const std::string& name) {
-  static std::mutex registryLock;
-  static std::map<std::string, std::weak_ptr<Mutex>> registry;
-  std::lock_guard<std::mutex> lk(registryLock);
+  static auto* registryLock = new std::mutex;
+  static auto* registryMap = new std::map<std::string, std::weak_ptr<Mutex>>;
+  auto& registry = *registryMap;
+  std::lock_guard<std::mutex> lk(*registryLock);
   auto it = registry.find(name);
   if (it != registry.end()) {
     if (auto held = it->second.lock()) return held;

@@ -1,7 +1,9 @@
 // CThread, the base of every worker thread: it runs the derived class's Step
 // again and again at a fixed period on a thread of its own and keeps a
 // reference count so that the object can outlive its owner until the thread
-// has ended. StopWatch measures elapsed time for the thread loop and others.
+// has ended. A derived class calls Stop in its own destructor, so that no
+// step runs while its members go. StopWatch measures elapsed time for the
+// thread loop and others.
 #pragma once
 
 #include <atomic>
@@ -44,7 +46,7 @@ class CThread {
 
  protected:
   // Set by Stop; a step that blocks waits on it too.
-  EventFlag* StopEvent() { return stopEvent_.get(); }
+  const CountedPtr<EventFlag>& StopEvent() const { return stopEvent_; }
   // How long Stop waits for the thread to end.
   void SetStopTimeOut(int ms) { stopTimeOutMs_.store(ms); }
 
@@ -95,7 +97,3 @@ class StopWatch {
 // The local time of day "%02d:%02d:%02d.%03d", in a buffer of the calling
 // thread that its next call overwrites.
 const char* LocalTimeStamp();
-
-// The debug trace hook of the tools library: writes nothing unless the
-// environment variable QV_TRACE is set, then to standard error.
-void toolsTrace(const char* text);

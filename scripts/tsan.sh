@@ -9,4 +9,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQV_BUILD_QT=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target qvtools_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-"$build/tools_src/qvtools_tests"
+# Without address randomisation: some kernels randomise more address bits
+# than this ThreadSanitizer runtime can map around.
+runner=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  runner=(setarch "$(uname -m)" -R)
+fi
+"${runner[@]}" "$build/tools_src/qvtools_tests" --gtest_brief=1

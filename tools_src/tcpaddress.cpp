@@ -4,27 +4,16 @@
 #include <netdb.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "qvtoolslib/textutil.h"
 
 namespace {
 
 std::atomic<bool> socketsStarted{false};
 char startupText[256] = "";
-
-// printf into a fixed buffer, cut to fit.
-__attribute__((format(printf, 3, 4))) void formatCut(char* dest, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(dest, size, format, args);
-  va_end(args);
-}
-
-void copyText(char* dest, size_t size, const char* src) {
-  std::snprintf(dest, size, "%s", src != nullptr ? src : "");
-}
 
 class TCPAddressImpl : public TCPAddress {
  public:
@@ -63,12 +52,12 @@ class TCPAddressImpl : public TCPAddress {
 };
 
 void TCPAddressImpl::resolve(const char* host, int port) {
-  copyText(host_, sizeof host_, host);
+  copyString(host_, host, sizeof host_);
   setPort(port);
   valid_ = false;
   const char* startText = nullptr;
   if (!wsaStartup(&startText)) {
-    copyText(error_, sizeof error_, startText);
+    copyString(error_, startText, sizeof error_);
   } else if (inet_aton(host_, &address_.sin_addr) != 0) {
     valid_ = true;
   } else {
@@ -80,7 +69,7 @@ void TCPAddressImpl::resolve(const char* host, int port) {
       address_.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
       valid_ = true;
     } else {
-      formatCut(error_, sizeof error_, "Hostname(%s) could not be resoved ", host_);
+      formatToBuffer(error_, sizeof error_, "Hostname(%s) could not be resoved ", host_);
     }
     if (found != nullptr) freeaddrinfo(found);
   }
@@ -89,7 +78,7 @@ void TCPAddressImpl::resolve(const char* host, int port) {
 }
 
 void TCPAddressImpl::setBroadcast(int port) {
-  copyText(host_, sizeof host_, "0.0.0.0");
+  copyString(host_, "0.0.0.0", sizeof host_);
   address_.sin_addr.s_addr = htonl(INADDR_BROADCAST);
   setPort(port);
   fillDotted();

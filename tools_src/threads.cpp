@@ -6,13 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
-void toolsTrace(const char* text) {
-  static const bool on = std::getenv("QV_TRACE") != nullptr;
-  if (on && text != nullptr) std::fputs(text, stderr);
-}
+#include "qvtoolslib/textutil.h"
 
 // Set by the thread when its loop has finished: from then on it touches the
 // object only to drop its own reference.
@@ -55,10 +51,18 @@ bool CThread::Start(const char*, int, int periodMs, int) {
   std::unique_lock<std::mutex> lk(threadMutex_);
   if (running_.load() != 0) return true;
   if (end_ && workerId_ != std::this_thread::get_id() && !hasEnded(end_)) {
-    // The last thread did not stop in time and still runs its step; a
-    // second one would run steps beside it.
-    toolsTrace("CThread previous thread has not ended yet.\n");
-    return false;
+    // The last thread has left its loop and is ending; one that did not
+    // stop in time still runs its step, and a second one would run steps
+    // beside it.
+    std::shared_ptr<EndSignal> end = end_;
+    lk.unlock();
+    bool ended = waitEnd(end, stopTimeOutMs_.load());
+    lk.lock();
+    if (!ended) {
+      trace(__FILE__, __LINE__, "CThread previous thread has not ended yet.\n");
+      return false;
+    }
+    if (running_.load() != 0) return true;  // started meanwhile by another caller
   }
   // A thread that ended on its own is reaped before the next one starts.
   if (thread_.joinable()) {
@@ -84,7 +88,7 @@ bool CThread::Start(const char*, int, int periodMs, int) {
   end_ = end;
   lk.unlock();
   if (EventFlag::Wait(startedEvent_.get(), 5000) != 0) {
-    toolsTrace("CThread time-out waiting for thread to start.\n");
+    trace(__FILE__, __LINE__, "CThread time-out waiting for thread to start.\n");
   }
   return true;
 }

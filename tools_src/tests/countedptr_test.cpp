@@ -47,7 +47,7 @@ TEST(CountedPtr, AssignSameBlockKeepsCount) {
   CountedPtr<Probe> a(new Probe(&deaths));
   CountedPtr<Probe> b = a;
   b.assign(a);
-  a = a;
+  a = *&a;
   EXPECT_EQ(a.useCount(), 2);
 }
 

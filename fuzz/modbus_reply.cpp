@@ -1,0 +1,29 @@
+// Drives the Modbus/TCP reply assembler with arbitrary bytes in the pieces a
+// socket read could deliver; the first byte picks the piece size.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "qvtoolslib/mbframe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const int32_t piece = 1 + data[0] % 8;
+  ModbusRecieveBuffer b;
+  size_t pos = 1;
+  while (pos < size) {
+    const int32_t want = b.BytesWanted();
+    if (want <= 0) return 0;
+    const int32_t n = static_cast<int32_t>(std::min<size_t>({static_cast<size_t>(want), static_cast<size_t>(piece), size - pos}));
+    std::memcpy(b.WritePosition(), data + pos, static_cast<size_t>(n));
+    pos += static_cast<size_t>(n);
+    if (!b.Add(n)) return 0;
+    if (b.IsComplete()) {
+      ModbusRecieveBuffer copy(b);
+      volatile uint8_t sink = copy.UnitId();
+      for (int32_t i = 0; i < copy.PduLength(); ++i) sink = static_cast<uint8_t>(sink ^ copy.Pdu()[i]);
+      b.Reset();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The message manager behind theMsgMgr and its ring of records.
+#pragma once
+
+#include <strings.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/threads.h"
+
+// A fixed ring of 100 records: at most 99 wait.
+class MsgQueue {
+ public:
+  static constexpr int kSlots = 100;
+  MsgQueue();
+  // False, and one more overflow, when the ring is full.
+  bool Push(const LogRecord& record);
+  bool Pop(LogRecord* record);
+  // The overflow count, which starts again at 0.
+  int TakeOverflows();
+  void Clear();
+  const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
+  EventFlag* EmptyEvent() const { return emptyEvent_.get(); }
+
+ private:
+  int writeIndex_ = 0;
+  int readIndex_ = 0;
+  int overflows_ = 0;
+  std::vector<LogRecord> slots_;
+  CountedPtr<SmpLock> lock_;
+  CountedPtr<EventFlag> dataEvent_;   // set while records wait
+  CountedPtr<EventFlag> emptyEvent_;  // set while the ring is empty
+};
+
+// Orders names without regard to case; looks up plain texts without making
+// a string of them.
+struct CaseLess {
+  using is_transparent = void;
+  static const char* text(const std::string& s) { return s.c_str(); }
+  static const char* text(const char* s) { return s; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return strcasecmp(text(a), text(b)) < 0;
+  }
+};
+
+class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
+ public:
+  // idleWaitMs: how long one step waits for records; 30 empty waits make
+  // one "Idle" record.
+  explicit MsgMgrImpl(int idleWaitMs = 10000);
+  ~MsgMgrImpl() override;
+
+  bool IsEnabled(int type, const char* objectName) override;
+  bool SetTransport(const CountedPtr<MsgMgrTransport>& transport) override;
+  bool Post(const LogRecord& record) override;
+  void Flush() override;
+
+  void EnableType(int type) override;
+  void DisableType(int type) override;
+  void RemoveName(const char* name) override;
+  void AddName(const char* name) override;
+
+  bool Step() override;
+
+ private:
+  void prepare();
+  void setTypes(int type, bool on);
+  bool sendRecord(const LogRecord& record);
+  bool sendOwn(uint32_t type, const char* text);
+
+  const int idleWaitMs_;
+  // Guards the type flags and the muted names: they change on the
+  // transport's receive thread while posting threads read them.
+  CountedPtr<SmpLock> stateLock_;
+  bool typeEnabled_[13] = {};
+  std::set<std::string, CaseLess> muted_;
+  // Guards the transport holder and every call into the transport.
+  CountedPtr<SmpLock> transportLock_;
+  CountedPtr<MsgMgrTransport> transport_;
+  std::atomic<bool> hasTransport_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> prepared_{false};
+  int idleCount_ = 0;  // worker thread only
+  // [0] wake, [1] data, [2] the thread's stop event
+  std::vector<CountedPtr<EventFlag>> events_;
+  CountedPtr<MsgQueue> queue_;
+};

@@ -1,0 +1,87 @@
+// SHP frames: a 12-byte little-endian header {u32 start word 0x76E6D291,
+// u32 message type, i32 payload length 0..2,000,000} and the payload.
+// Type 2 is the error frame: a zero-terminated text whose length counts
+// the zero.
+#pragma once
+
+#include <cstdint>
+
+#include "qvtoolslib/recievebuffer.h"
+
+constexpr uint32_t kSHPStartWord = 0x76E6D291u;
+constexpr int32_t kSHPHeaderSize = 12;
+constexpr int32_t kSHPMaxPayload = 2000000;
+constexpr uint32_t kSHPErrorType = 2;
+// Slack added when a frame outgrows the block, so that a run of slightly
+// larger frames does not reallocate each time.
+constexpr int32_t kSHPGrowSlack = 50000;
+
+// Little-endian field access of an SHP header.
+uint32_t shpReadU32(const uint8_t* p);
+void shpWriteU32(uint8_t* p, uint32_t v);
+// Writes a frame header at p.
+void shpWriteHeader(uint8_t* p, uint32_t type, int32_t length);
+
+// A frame as one block of bytes (header then payload).
+class SHPFrame {
+ public:
+  virtual ~SHPFrame() = default;
+  virtual const uint8_t* FrameBytes() const = 0;
+  uint32_t StartWord() const { return shpReadU32(FrameBytes()); }
+  uint32_t Type() const { return shpReadU32(FrameBytes() + 4); }
+  int32_t Length() const { return static_cast<int32_t>(shpReadU32(FrameBytes() + 8)); }
+  const uint8_t* Payload() const { return FrameBytes() + kSHPHeaderSize; }
+};
+
+// Owns a frame block of capacity + 12 bytes.
+class SHPBuffer : public SHPFrame {
+ public:
+  // An empty frame: start word, type 0, length 0. A capacity below 0
+  // counts as 0.
+  explicit SHPBuffer(int32_t capacity);
+  // A copy of a whole frame (header and length payload bytes); a length
+  // outside 0..2,000,000 copies the header alone.
+  explicit SHPBuffer(const SHPFrame& frame);
+  ~SHPBuffer() override;
+  SHPBuffer(const SHPBuffer&) = delete;
+  SHPBuffer& operator=(const SHPBuffer&) = delete;
+
+  const uint8_t* FrameBytes() const override { return block_; }
+  int32_t Capacity() const { return capacity_; }
+  int32_t BlockSize() const { return blockSize_; }
+  // False when the block is missing (memory ran out).
+  bool IsValid() const { return block_ != nullptr; }
+
+ protected:
+  // Replaces the block by one of blockSize bytes, keeping the header.
+  bool regrow(int32_t capacity, int32_t blockSize);
+
+  uint8_t* block_ = nullptr;
+  int32_t capacity_ = 0;
+  int32_t blockSize_ = 0;
+};
+
+// Assembles one SHP frame from a byte stream. The block survives Reset, so
+// the last frame's header stays readable until the next header arrives.
+class shpRecieveBuffer : public SHPBuffer, public RecieveBuffer {
+ public:
+  explicit shpRecieveBuffer(int32_t capacity);
+
+  void Reset() override;
+  const char* GetErrorText() override { return errorText_; }
+  bool IsComplete() override { return state_ == kRecieveComplete; }
+  uint8_t* WritePosition() override { return block_ + count_; }
+  int32_t BytesWanted() override;
+  bool Add(int32_t n) override;
+
+  int32_t Count() const { return count_; }
+  int32_t State() const { return state_; }
+
+ private:
+  bool checkHeader();
+  bool makeErrorFrame();
+
+  char errorText_[1024];
+  int32_t count_ = 0;
+  int32_t state_ = kRecieveEmpty;
+};

@@ -1,0 +1,60 @@
+// SHPSocket: a TCP connection that exchanges SHP frames, delivering
+// received frames to an SHPReceiver as they arrive or as an SHPResult to a
+// caller that waits.
+#pragma once
+
+#include <cstdint>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/tcpsocket.h"
+
+// The receiving side of the socket's users; called on the receive thread.
+class SHPReceiver {
+ public:
+  virtual ~SHPReceiver() = default;
+  virtual void Received(uint32_t type, const uint8_t* payload, int32_t length) = 0;
+  virtual void ReceiveError(const char* text) = 0;
+  // Once per reception run: the connection ended, failed, was closed or
+  // delivered an error frame (type 2).
+  virtual void Closed() = 0;
+};
+
+// SHPResult states.
+enum SHPResultState : int32_t {
+  kSHPComplete = 1,
+  kSHPTimeOut = 2,
+  kSHPFailed = 3,
+};
+
+// The outcome of one synchronous exchange; its Blob view is the payload
+// (null and 0 for an error).
+class SHPResult : public Blob {
+ public:
+  virtual uint32_t GetType() = 0;
+  virtual int32_t GetLength() = 0;
+  virtual int32_t GetState() = 0;
+  virtual const char* GetErrorText() = 0;
+};
+
+class SHPSocket {
+ public:
+  virtual ~SHPSocket() = default;
+  // Sends one frame: header with the type and length, then length payload
+  // bytes. A length outside 0..2,000,000 is refused.
+  virtual bool Send(uint32_t type, const void* payload, int32_t length, char* errorText, int32_t size) = 0;
+  // Sends the bytes as they are.
+  virtual bool SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) = 0;
+  // Starts asynchronous reception into the receiver.
+  virtual void Listen(SHPReceiver* receiver) = 0;
+  virtual void Close() = 0;
+  // Waits for one frame; a new result owned by the caller.
+  virtual SHPResult* Result(int32_t timeoutMs) = 0;
+};
+
+// Connects to host:port within 2000 ms. Null on failure with
+// "(%s:%d) %s" (host, port, reason) in errorText (size bytes).
+SHPSocket* connectSHPSocket(const char* host, int32_t port, char* errorText, int32_t size);
+// A socket owning the transport; null when memory runs out.
+SHPSocket* newSHPSocket(const CountedPtr<TcpSocket>& transport);
+// A failed result with its state and text (at most 1023 characters).
+SHPResult* newSHPTransResultError(int32_t code, const char* text);

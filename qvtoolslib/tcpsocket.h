@@ -1,0 +1,76 @@
+// TcpSocket: a connected TCP socket that sends bytes on the caller's thread
+// and assembles received frames on a receive thread of its own. Framing is
+// the business of the RecieveBuffer it is given: the thread never reads
+// past the frame in progress.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "qvtoolslib/recievebuffer.h"
+#include "qvtoolslib/sockevent.h"
+#include "qvtoolslib/tcpaddress.h"
+
+constexpr int32_t kTcpTextSize = 256;
+// How long a send may wait for the peer to take every byte.
+constexpr int32_t kTcpSendDeadlineMs = 10000;
+
+// Status of TcpSocket::Receive.
+enum TcpReceiveStatus : int32_t {
+  kTcpFrameComplete = 0,
+  kTcpTimeOut = 1,
+  kTcpConnectionClosed = 2,
+  kTcpConnectionReset = 3,
+  kTcpReceiveError = 4,
+};
+
+// The socket owner's side of the receive thread. The callbacks run on the
+// receive thread; an owner never deletes the socket from inside them.
+class TcpReceiver {
+ public:
+  virtual ~TcpReceiver() = default;
+  // Called before every read; false ends the receive thread.
+  virtual bool ReadyToReceive(SockEvent& stop) = 0;
+  // The buffer holds a complete frame.
+  virtual void FrameReceived() = 0;
+  // code 3: the peer reset the connection; 4: any other receive or framing
+  // error.
+  virtual void ReceiveError(int32_t code, const char* text) = 0;
+  // The receive thread is ending.
+  virtual void Closed() = 0;
+};
+
+class TcpSocket {
+ public:
+  virtual ~TcpSocket() = default;
+  // Sends every byte, waiting for the peer up to the send deadline; false
+  // with "Send failed with error %d\n" in errorText (size bytes).
+  virtual bool Send(const void* bytes, int32_t count, char* errorText, int32_t size) = 0;
+  // Makes the buffer current and resets it; a new receiver, or a thread
+  // that has ended, restarts the receive thread.
+  virtual void Listen(RecieveBuffer* buffer, TcpReceiver* receiver) = 0;
+  // Stops the receive thread and forgets the receiver; the connection stays
+  // open until the socket is deleted.
+  virtual void Close() = 0;
+  // Waits for one complete frame in buffer; a TcpReceiveStatus, with its
+  // text in *outText (kept in the socket until the next call).
+  virtual int32_t Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) = 0;
+};
+
+// Connects with a deadline; the connected handle, or -1 with the reason in
+// errorText (size bytes, at least 1): "socket failed with error %d ",
+// "TCP connect timeout", "TCP connect error, server not running" or
+// "TCP connect error: %s".
+int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* errorText, int32_t size);
+// The same for an address; an address that did not resolve fails with its
+// reason.
+int tcpConnectWithTimeout(TCPAddress* address, int32_t timeoutMs, char* errorText, int32_t size);
+
+// A socket that owns the connected handle; the receive thread starts with
+// the first Listen or Receive. Null (and the handle closed) when memory
+// runs out.
+TcpSocket* newTcpSocket(int handle);
+
+// The system's text for an errno value.
+void tcpErrorText(int code, char* text, int32_t size);

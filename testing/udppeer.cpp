@@ -1,0 +1,68 @@
+#include "testing/udppeer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int boundLoopbackSocket(int& port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+UdpTestPeer::UdpTestPeer(Handler handler) : handler_(std::move(handler)) {
+  fd_ = boundLoopbackSocket(port_);
+  stopFd_ = eventfd(0, EFD_CLOEXEC);
+  thread_ = std::thread([this] { loop(); });
+}
+
+UdpTestPeer::~UdpTestPeer() {
+  const uint64_t one = 1;
+  if (write(stopFd_, &one, sizeof one) < 0) {
+  }
+  thread_.join();
+  close(fd_);
+  close(stopFd_);
+}
+
+void UdpTestPeer::Reply(const sockaddr_in& to, const void* bytes, size_t n) {
+  sendto(fd_, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void UdpTestPeer::SendFromElsewhere(const sockaddr_in& to, const void* bytes, size_t n) {
+  int port = 0;
+  const int fd = boundLoopbackSocket(port);
+  sendto(fd, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  close(fd);
+}
+
+void UdpTestPeer::loop() {
+  std::vector<uint8_t> buffer(4096);
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents & POLLIN) return;
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < 0) continue;
+    handler_(*this, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n), from);
+  }
+}

@@ -1,0 +1,131 @@
+#include "qvtoolslib/shpsocket.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "qvtoolslib/shpframe.h"
+#include "tools_src/shpresult.h"
+
+namespace {
+
+constexpr int32_t kSHPConnectTimeoutMs = 2000;
+
+class SHPSocketImpl : public TcpReceiver, public SHPSocket {
+ public:
+  explicit SHPSocketImpl(const CountedPtr<TcpSocket>& transport)
+      : transport_(transport), buffer_(kSHPMaxPayload) {}
+  // The transport's thread calls back into this object: stop it first.
+  ~SHPSocketImpl() override { transport_->Close(); }
+  bool IsValid() const { return buffer_.IsValid(); }
+
+  bool Send(uint32_t type, const void* payload, int32_t length, char* errorText, int32_t size) override;
+  bool SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) override;
+  void Listen(SHPReceiver* receiver) override;
+  void Close() override { transport_->Close(); }
+  SHPResult* Result(int32_t timeoutMs) override;
+
+  bool ReadyToReceive(SockEvent&) override { return !ended_; }
+  void FrameReceived() override;
+  void ReceiveError(int32_t, const char* text) override {
+    if (receiver_ != nullptr) receiver_->ReceiveError(text);
+  }
+  void Closed() override { deliverClosed(); }
+
+ private:
+  void deliverClosed() {
+    if (receiver_ != nullptr && !closedSent_.exchange(true)) receiver_->Closed();
+  }
+
+  CountedPtr<TcpSocket> transport_;
+  shpRecieveBuffer buffer_;
+  SHPReceiver* receiver_ = nullptr;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> closedSent_{false};
+  std::mutex sendMutex_;  // frames of two senders never interleave
+};
+
+bool SHPSocketImpl::Send(uint32_t type, const void* payload, int32_t length, char* errorText, int32_t size) {
+  if (length < 0 || length > kSHPMaxPayload) {
+    std::snprintf(errorText, static_cast<size_t>(size), "Bad SHP packet size=%d", length);
+    return false;
+  }
+  auto* block = new (std::nothrow) uint8_t[static_cast<size_t>(length) + kSHPHeaderSize];
+  if (block == nullptr) {
+    std::snprintf(errorText, static_cast<size_t>(size), "Out of memory for SHP packet size=%d", length);
+    return false;
+  }
+  shpWriteHeader(block, type, length);
+  if (length > 0) std::memcpy(block + kSHPHeaderSize, payload, static_cast<size_t>(length));
+  bool ok;
+  {
+    std::lock_guard<std::mutex> g(sendMutex_);
+    ok = transport_->Send(block, length + kSHPHeaderSize, errorText, size);
+  }
+  delete[] block;
+  return ok;
+}
+
+bool SHPSocketImpl::SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) {
+  std::lock_guard<std::mutex> g(sendMutex_);
+  return transport_->Send(bytes, count, errorText, size);
+}
+
+void SHPSocketImpl::Listen(SHPReceiver* receiver) {
+  transport_->Close();  // the receiver changes only while the thread is stopped
+  receiver_ = receiver;
+  ended_ = false;
+  closedSent_ = false;
+  transport_->Listen(&buffer_, this);
+}
+
+// Hands the frame on; an error frame also ends the reception run.
+void SHPSocketImpl::FrameReceived() {
+  const uint32_t type = buffer_.Type();
+  if (receiver_ != nullptr) receiver_->Received(type, buffer_.Payload(), buffer_.Length());
+  buffer_.Reset();
+  if (type == kSHPErrorType) {
+    ended_ = true;
+    deliverClosed();
+  }
+}
+
+SHPResult* SHPSocketImpl::Result(int32_t timeoutMs) {
+  const char* text = nullptr;
+  const int32_t status = transport_->Receive(&buffer_, timeoutMs, &text);
+  switch (status) {
+    case kTcpFrameComplete: return newSHPTransResultComplete(buffer_);
+    case kTcpTimeOut: return newSHPTransResultError(kSHPTimeOut, "Time-Out");
+    case kTcpConnectionClosed:
+    case kTcpReceiveError: return newSHPTransResultError(kSHPFailed, text);
+    default: return newSHPTransResultError(kSHPFailed, "Undefined Receive Status");
+  }
+}
+
+}  // namespace
+
+SHPSocket* newSHPSocket(const CountedPtr<TcpSocket>& transport) {
+  if (!transport) return nullptr;
+  auto* s = new (std::nothrow) SHPSocketImpl(transport);
+  if (s != nullptr && !s->IsValid()) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+SHPSocket* connectSHPSocket(const char* host, int32_t port, char* errorText, int32_t size) {
+  char reason[kTcpTextSize] = "out of memory";
+  CountedPtr<TCPAddress> address(newTCPAddress(host, port));
+  const int fd = address ? tcpConnectWithTimeout(address.get(), kSHPConnectTimeoutMs, reason, sizeof reason) : -1;
+  if (fd < 0) {
+    std::snprintf(errorText, static_cast<size_t>(size), "(%s:%d) %s", host, port, reason);
+    return nullptr;
+  }
+  CountedPtr<TcpSocket> transport(newTcpSocket(fd));
+  SHPSocket* s = newSHPSocket(transport);
+  if (s == nullptr) std::snprintf(errorText, static_cast<size_t>(size), "(%s:%d) out of memory", host, port);
+  return s;
+}

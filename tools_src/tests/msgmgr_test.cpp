@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/appmsg.h"
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/msgmgr_impl.h"
+
+namespace {
+
+// Keeps what it is sent; its Init may be held until the test lets it go.
+class FakeTransport : public MsgMgrTransport {
+ public:
+  explicit FakeTransport(bool initResult = true, bool holdInit = false)
+      : initResult_(initResult), holdInit_(holdInit) {}
+  void SetParent(MsgMgrTransportParent* p) override { parent = p; }
+  bool Init() override {
+    initEntered->Set();
+    if (holdInit_) EventFlag::Wait(releaseInit, 10000);
+    return initResult_;
+  }
+  void Close() override { closed = true; }
+  bool Send(const LogRecord& r) override {
+    std::lock_guard<std::mutex> lk(m);
+    sent.push_back(r);
+    arrived->Set();
+    return true;
+  }
+  // Waits until n records arrived; false after 10 s.
+  bool waitFor(size_t n) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lk(m);
+        if (sent.size() >= n) return true;
+      }
+      if (EventFlag::Wait(arrived, 10000) != 0) return false;
+    }
+  }
+  std::vector<LogRecord> records() {
+    std::lock_guard<std::mutex> lk(m);
+    return sent;
+  }
+  MsgMgrTransportParent* parent = nullptr;
+  bool closed = false;
+  CountedPtr<EventFlag> initEntered{newEventFlag(false, true)};
+  CountedPtr<EventFlag> releaseInit{newEventFlag(false, true)};
+  CountedPtr<EventFlag> arrived{newEventFlag(false, false)};
+
+ private:
+  std::mutex m;
+  std::vector<LogRecord> sent;
+  bool initResult_;
+  bool holdInit_;
+};
+
+LogRecord record(uint32_t type, const char* object, const char* text) {
+  LogRecord r;
+  logRecordMake(&r, type, "test", object, text);
+  return r;
+}
+
+TEST(MsgMgr, NothingIsPostedWithoutATransport) {
+  MsgMgrImpl mgr;
+  EXPECT_FALSE(mgr.IsEnabled(8, "A"));
+  EXPECT_FALSE(mgr.Post(record(8, "A", "x")));
+  mgr.Flush();  // not prepared: returns at once
+}
+
+TEST(MsgMgr, PostedRecordsReachTheTransportInOrder) {
+  MsgMgrImpl mgr;
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  EXPECT_EQ(fake->parent, static_cast<MsgMgrTransportParent*>(&mgr));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  ASSERT_TRUE(fake->waitFor(5));
+  auto got = fake->records();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(got[static_cast<size_t>(i)].text), std::to_string(i));
+}
+
+TEST(MsgMgr, AFullQueueCountsOverflowsAndIsEmptied) {
+  MsgMgrImpl mgr;
+  auto* fake = new FakeTransport(true, true);
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
+  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the worker holds "first"
+  for (int i = 0; i < 99; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", "queued"))) << i;
+  EXPECT_FALSE(mgr.Post(record(8, "A", "lost")));  // 99 wait: the ring is full
+  fake->releaseInit->Set();
+  ASSERT_TRUE(fake->waitFor(2));
+  mgr.Flush();  // the queued records are dropped with the overflow report
+  ASSERT_TRUE(mgr.Post(record(8, "A", "after")));
+  ASSERT_TRUE(fake->waitFor(3));
+  auto got = fake->records();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_STREQ(got[0].text, "first");
+  EXPECT_EQ(got[1].type, 2u);
+  EXPECT_STREQ(got[1].text, "1 OVERFLOWS");
+  EXPECT_STREQ(got[1].source, "ALL");
+  EXPECT_STREQ(got[1].objectName, "MsgMgr");
+  EXPECT_STREQ(got[2].text, "after");
+}
+
+TEST(MsgMgr, TypeFlagsAndMutedNames) {
+  MsgMgrImpl mgr;
+  CountedPtr<MsgMgrTransport> t(new FakeTransport());
+  ASSERT_TRUE(mgr.SetTransport(t));
+  EXPECT_TRUE(mgr.IsEnabled(9, "A"));
+  mgr.DisableType(9);
+  EXPECT_FALSE(mgr.IsEnabled(9, "A"));
+  EXPECT_FALSE(mgr.Post(record(9, "A", "w1")));
+  EXPECT_TRUE(mgr.IsEnabled(8, "A"));
+  for (int ignored : {13, 15, 99}) mgr.DisableType(ignored);
+  EXPECT_TRUE(mgr.IsEnabled(12, "A"));
+  mgr.DisableType(14);
+  for (int type = 0; type <= 12; ++type) EXPECT_FALSE(mgr.IsEnabled(type, "A")) << type;
+  mgr.EnableType(14);
+  for (int type = 0; type <= 12; ++type) EXPECT_TRUE(mgr.IsEnabled(type, "A")) << type;
+  EXPECT_FALSE(mgr.IsEnabled(13, "A"));
+
+  mgr.AddName("DEV");
+  mgr.AddName("Other");
+  EXPECT_FALSE(mgr.IsEnabled(8, "dev"));
+  EXPECT_TRUE(mgr.IsEnabled(8, "dev2"));
+  mgr.RemoveName("dEv");
+  EXPECT_TRUE(mgr.IsEnabled(8, "dev"));
+  EXPECT_FALSE(mgr.IsEnabled(8, "OTHER"));
+  mgr.RemoveName("All");
+  EXPECT_TRUE(mgr.IsEnabled(8, "other"));
+}
+
+TEST(MsgMgr, ATransportThatFailsStopsLogging) {
+  MsgMgrImpl mgr;
+  auto* fake = new FakeTransport(false);
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "x")));
+  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);
+  while (mgr.IsEnabled(8, "A")) std::this_thread::yield();
+  EXPECT_FALSE(mgr.Post(record(8, "A", "y")));
+  // A new transport starts logging again.
+  auto* second = new FakeTransport();
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(second)));
+  EXPECT_TRUE(mgr.Post(record(8, "A", "z")));
+  ASSERT_TRUE(second->waitFor(1));
+}
+
+TEST(MsgMgr, IdleRecordAfterThirtyEmptyWaits) {
+  MsgMgrImpl mgr(1);
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  ASSERT_TRUE(fake->waitFor(1));
+  auto got = fake->records();
+  EXPECT_EQ(got[0].type, 1u);
+  EXPECT_STREQ(got[0].text, "Idle");
+  EXPECT_STREQ(got[0].objectName, "MsgMgr");
+}
+
+TEST(MsgMgr, DestructionClosesAConnectedTransport) {
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  {
+    MsgMgrImpl mgr;
+    ASSERT_TRUE(mgr.SetTransport(t));
+    ASSERT_TRUE(mgr.Post(record(8, "A", "x")));
+    ASSERT_TRUE(fake->waitFor(1));
+  }
+  EXPECT_TRUE(fake->closed);
+}
+
+class Traced : public MsgBase {
+ public:
+  Traced(const char* name, int n) : MsgBase(name, n) {}
+};
+
+// The process's manager: one test, since its transport is process state.
+TEST(MsgBase, ObjectsLogThroughTheProcessManager) {
+  MsgMgr* mgr = msgMgrInstance();
+  ASSERT_EQ(mgr, &theMsgMgr);
+  { Traced quiet("Quiet", -1); }  // no transport yet: nothing posted
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> hold(fake);
+  ASSERT_TRUE(mgr->SetTransport(hold));
+  {
+    Traced dev("Dev", 3);
+    EXPECT_STREQ(dev.ObjectName(), "Dev3");
+    EXPECT_EQ(dev.Log(12, "value %d", 5), 1);
+    std::string longText(300, 'L');
+    EXPECT_EQ(dev.LogMsg("%s", longText.c_str()), 1);
+    dev.Repost();
+  }
+  Traced plain("Dev", -1);
+  EXPECT_STREQ(plain.ObjectName(), "Dev");
+  ASSERT_TRUE(fake->waitFor(6));
+  auto got = fake->records();
+  EXPECT_EQ(got[0].type, 3u);
+  EXPECT_STREQ(got[0].objectName, "Dev3");
+  EXPECT_EQ(got[0].text[0], '(');
+  EXPECT_EQ(got[1].type, 12u);
+  EXPECT_STREQ(got[1].text, "value 5");
+  EXPECT_EQ(got[2].type, 8u);
+  EXPECT_EQ(std::string(got[2].text), std::string(255, 'L'));
+  EXPECT_EQ(std::string(got[3].text), std::string(255, 'L'));  // the repost
+  EXPECT_EQ(got[4].type, 4u);
+  EXPECT_STREQ(got[5].objectName, "Dev");
+
+  // A muted name logs nothing; a name with its instance number fits 31.
+  static_cast<MsgMgrImpl*>(mgr)->AddName("MUTED");
+  { Traced muted("muted", -1); }
+  Traced longName("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 7);
+  EXPECT_EQ(std::strlen(longName.ObjectName()), 31u);
+  static_cast<MsgMgrImpl*>(mgr)->RemoveName("all");
+  mgr->SetTransport(CountedPtr<MsgMgrTransport>());
+  EXPECT_FALSE(mgr->IsEnabled(8, "Dev"));
+  for (const auto& r : fake->records()) EXPECT_STRNE(r.objectName, "muted");
+}
+
+class CollectingLog : public AppMsgLog {
+ public:
+  void Output(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST(AppMsgLog, DayHeaderThenLines) {
+  CollectingLog log;
+  std::string line = log.Log(5, "QVmain", "Started %s", "now");
+  log.Log(0, "src", "second");
+  log.Log(9, "src", "unknown level");
+  ASSERT_EQ(log.lines.size(), 4u);  // the day header first
+  EXPECT_NE(log.lines[0].find(", "), std::string::npos);
+  EXPECT_EQ(line, log.lines[1]);
+  // "hh:mm:ss.mmm:I:QVmain Started now"
+  ASSERT_GT(line.size(), 13u);
+  EXPECT_EQ(line.substr(12), ":I:QVmain Started now");
+  EXPECT_EQ(log.lines[2].substr(12), ":E:src second");
+  EXPECT_EQ(log.lines[3].substr(12), "::src unknown level");
+  DebugMsgLogger quiet;
+  quiet.Log(5, "x", "y");
+}
+
+TEST(FormatTaggedText, TagThenMessageCut) {
+  char out[512];
+  EXPECT_STREQ(formatTaggedText(out, "TAG", "n=%d", 4), "(TAG) n=4");
+  std::string big(600, 'b');
+  formatTaggedText(out, "T", "%s", big.c_str());
+  EXPECT_EQ(std::strlen(out), 511u);
+  CountedPtr<LEDManager> led(newLEDManager());
+  led->Pulse(0);
+  led->Set(1);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/shpframe.h"
+#include "qvtoolslib/shpsocket.h"
+#include "testing/tcppeer.h"
+
+namespace {
+
+std::vector<uint8_t> frame(uint32_t start, uint32_t type, int32_t length, const std::string& payload = "") {
+  std::vector<uint8_t> f(12);
+  shpWriteU32(f.data(), start);
+  shpWriteU32(f.data() + 4, type);
+  shpWriteU32(f.data() + 8, static_cast<uint32_t>(length));
+  f.insert(f.end(), payload.begin(), payload.end());
+  return f;
+}
+
+SHPSocket* connectTo(const TcpTestPeer& peer) {
+  char text[kTcpTextSize] = "";
+  SHPSocket* s = connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text);
+  EXPECT_NE(s, nullptr) << text;
+  return s;
+}
+
+// A server end made of our own socket: answers each frame with type + 1
+// and the same payload.
+void echoServer(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType() + 1, r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
+}
+
+void waitForClient(int fd) {
+  char c;
+  TcpTestPeer::ReadExact(fd, &c, 1);
+}
+
+class Recorder : public SHPReceiver {
+ public:
+  void Received(uint32_t type, const uint8_t* payload, int32_t length) override {
+    std::lock_guard<std::mutex> g(mutex);
+    types.push_back(type);
+    payloads.emplace_back(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
+  }
+  void ReceiveError(const char* text) override {
+    std::lock_guard<std::mutex> g(mutex);
+    errors.emplace_back(text);
+  }
+  void Closed() override {
+    ++closed;
+    ended.release();
+  }
+  std::mutex mutex;
+  std::vector<uint32_t> types;
+  std::vector<std::string> payloads;
+  std::vector<std::string> errors;
+  std::atomic<int> closed{0};
+  std::binary_semaphore ended{0};
+};
+
+}  // namespace
+
+TEST(SHPSocket, ExchangesFramesBothWays) {
+  TcpTestPeer peer(echoServer);
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  std::string big(2000000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);
+  for (const std::string& payload : {std::string(), std::string("hello"), big}) {
+    char text[kTcpTextSize] = "";
+    ASSERT_TRUE(s->Send(40, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) << text;
+    CountedPtr<SHPResult> r(s->Result(10000));
+    ASSERT_EQ(r->GetState(), kSHPComplete) << r->GetErrorText();
+    EXPECT_EQ(r->GetType(), 41u);
+    EXPECT_STREQ(r->GetErrorText(), "");
+    ASSERT_EQ(r->GetLength(), static_cast<int32_t>(payload.size()));
+    EXPECT_EQ(r->Size(), r->GetLength());
+    EXPECT_TRUE(payload.empty() || std::memcmp(r->Data(), payload.data(), payload.size()) == 0);
+  }
+}
+
+TEST(SHPSocket, SendWithoutPayloadIsHeaderOnly) {
+  std::promise<std::vector<uint8_t>> got;
+  TcpTestPeer peer([&got](int fd) {
+    std::vector<uint8_t> in(16);
+    TcpTestPeer::ReadExact(fd, in.data(), 12);
+    // Whatever follows the header is the marker frame's first byte.
+    TcpTestPeer::ReadExact(fd, in.data() + 12, 4);
+    got.set_value(in);
+  });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  char text[kTcpTextSize];
+  ASSERT_TRUE(s->Send(101, nullptr, 0, text, sizeof text));
+  ASSERT_TRUE(s->SendRaw("MARK", 4, text, sizeof text));
+  std::vector<uint8_t> want = frame(kSHPStartWord, 101, 0, "MARK");
+  EXPECT_EQ(got.get_future().get(), want);
+  EXPECT_FALSE(s->Send(1, nullptr, kSHPMaxPayload + 1, text, sizeof text));
+  EXPECT_STREQ(text, "Bad SHP packet size=2000001");
+  EXPECT_FALSE(s->Send(1, nullptr, -1, text, sizeof text));
+}
+
+TEST(SHPSocket, SplitHeaderAndEmptyFrameAsync) {
+  TcpTestPeer peer([](int fd) {
+    auto a = frame(kSHPStartWord, 7, 3, "abc");
+    TcpTestPeer::WriteAll(fd, a.data(), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TcpTestPeer::WriteAll(fd, a.data() + 5, a.size() - 5);
+    auto b = frame(kSHPStartWord, 8, 0);
+    TcpTestPeer::WriteAll(fd, b.data(), b.size());
+  });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  Recorder r;
+  s->Listen(&r);
+  r.ended.acquire();
+  s->Close();
+  EXPECT_EQ(r.types, (std::vector<uint32_t>{7, 8}));
+  EXPECT_EQ(r.payloads, (std::vector<std::string>{"abc", ""}));
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.closed, 1);
+}
+
+TEST(SHPSocket, BadStartWordEndsReception) {
+  TcpTestPeer peer([](int fd) {
+    auto f = frame(0x01020304, 7, 0);
+    TcpTestPeer::WriteAll(fd, f.data(), f.size());
+    waitForClient(fd);
+  });
+  {
+    CountedPtr<SHPSocket> s(connectTo(peer));
+    ASSERT_TRUE(s);
+    Recorder r;
+    s->Listen(&r);
+    r.ended.acquire();
+    s->Close();
+    EXPECT_TRUE(r.types.empty());
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"Receive Data error(Bad SHP packet start word.)"}));
+    EXPECT_EQ(r.closed, 1);
+  }
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  CountedPtr<SHPResult> res(s->Result(5000));
+  EXPECT_EQ(res->GetState(), kSHPFailed);
+  EXPECT_STREQ(res->GetErrorText(), "Receive Data error(Bad SHP packet start word.)");
+  EXPECT_EQ(res->Data(), nullptr);
+}
+
+TEST(SHPSocket, ImpossibleLengthGivesErrorFrameAndEnds) {
+  TcpTestPeer peer([](int fd) {
+    auto bad = frame(kSHPStartWord, 9, 2000001);
+    auto next = frame(kSHPStartWord, 5, 2, "ok");
+    TcpTestPeer::WriteAll(fd, bad.data(), bad.size());
+    TcpTestPeer::WriteAll(fd, next.data(), next.size());
+    waitForClient(fd);
+  });
+  {
+    CountedPtr<SHPSocket> s(connectTo(peer));
+    ASSERT_TRUE(s);
+    Recorder r;
+    s->Listen(&r);
+    r.ended.acquire();
+    // Reception stopped at the error frame: nothing more arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s->Close();
+    ASSERT_EQ(r.types, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(r.payloads[0], std::string("Bad SHP packet size=2000001", 28));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.closed, 1);
+  }
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  CountedPtr<SHPResult> res(s->Result(5000));
+  ASSERT_EQ(res->GetState(), kSHPComplete);
+  EXPECT_EQ(res->GetType(), kSHPErrorType);
+  EXPECT_EQ(res->GetLength(), 28);
+  EXPECT_STREQ(reinterpret_cast<const char*>(res->Data()), "Bad SHP packet size=2000001");
+}
+
+TEST(SHPSocket, ResultTimeOutAndPeerClose) {
+  std::binary_semaphore go(0);
+  TcpTestPeer peer([&go](int) { go.acquire(); });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  CountedPtr<SHPResult> t(s->Result(50));
+  EXPECT_EQ(t->GetState(), kSHPTimeOut);
+  EXPECT_STREQ(t->GetErrorText(), "Time-Out");
+  EXPECT_EQ(t->GetType(), 0u);
+  EXPECT_EQ(t->GetLength(), 0);
+  go.release();
+  CountedPtr<SHPResult> c(s->Result(5000));
+  EXPECT_EQ(c->GetState(), kSHPFailed);
+  EXPECT_STREQ(c->GetErrorText(), "Connection Closed");
+}
+
+TEST(SHPSocket, ConnectToClosedPort) {
+  int port;
+  {
+    TcpTestPeer probe([](int) {});
+    port = probe.Port();
+  }
+  char text[kTcpTextSize] = "";
+  EXPECT_EQ(connectSHPSocket("127.0.0.1", port, text, sizeof text), nullptr);
+  const std::string want = "(127.0.0.1:" + std::to_string(port) + ") TCP connect error, server not running";
+  EXPECT_EQ(std::string(text), want);
+}
+
+TEST(SHPResult, ErrorKind) {
+  CountedPtr<SHPResult> e(newSHPTransResultError(3, nullptr));
+  EXPECT_EQ(e->GetState(), 3);
+  EXPECT_STREQ(e->GetErrorText(), "");
+  std::string longText(2000, 'x');
+  CountedPtr<SHPResult> l(newSHPTransResultError(2, longText.c_str()));
+  EXPECT_EQ(std::strlen(l->GetErrorText()), 1023u);
+}
+
+namespace {
+
+// Closes its socket from inside the first delivery.
+class ClosingReceiver : public Recorder {
+ public:
+  void Received(uint32_t type, const uint8_t* payload, int32_t length) override {
+    Recorder::Received(type, payload, length);
+    socket->Close();
+  }
+  SHPSocket* socket = nullptr;
+};
+
+}  // namespace
+
+TEST(SHPSocket, CloseInsideCallbackEndsReception) {
+  TcpTestPeer peer([](int fd) {
+    for (uint32_t t = 1; t <= 3; ++t) {
+      auto f = frame(kSHPStartWord, t, 1, "z");
+      TcpTestPeer::WriteAll(fd, f.data(), f.size());
+    }
+    waitForClient(fd);
+  });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  ClosingReceiver r;
+  r.socket = s.get();
+  s->Listen(&r);
+  r.ended.acquire();
+  EXPECT_EQ(r.types, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(r.closed, 1);
+  // The socket still answers synchronously afterwards.
+  CountedPtr<SHPResult> next(s->Result(5000));
+  EXPECT_EQ(next->GetState(), kSHPComplete);
+}
+
+TEST(SHPSocket, ConnectByNameAndUnknownHost) {
+  TcpTestPeer peer(echoServer);
+  char text[kTcpTextSize] = "";
+  CountedPtr<SHPSocket> s(connectSHPSocket("localhost", peer.Port(), text, sizeof text));
+  ASSERT_TRUE(s) << text;
+  ASSERT_TRUE(s->Send(3, "x", 1, text, sizeof text));
+  CountedPtr<SHPResult> r(s->Result(5000));
+  EXPECT_EQ(r->GetType(), 4u);
+  EXPECT_EQ(connectSHPSocket("no-such-host.invalid", 5, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "(no-such-host.invalid:5) Hostname(no-such-host.invalid) could not be resoved ");
+}
