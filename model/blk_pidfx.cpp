@@ -85,20 +85,23 @@ void PIDFncBlkDef::renameLink(const char* oldName, const char* newName) {
 
 // FX, FXD
 
-ExprFncBlkDef::ExprFncBlkDef(pStreamR& record) : FncBlkDef(record) {
+template <int32_t kType, int32_t kTag>
+ExpressionFncBlkDef<kType, kTag>::ExpressionFncBlkDef(pStreamR& record) : FncBlkDef(record) {
   pStreamR r(record);
   readFixedText(r, expression, kExpressionSize);
   if (r.Version() >= 111) r.ReadBool(nonVolatile);
 }
 
-void ExprFncBlkDef::save(pStreamW& w) {
+template <int32_t kType, int32_t kTag>
+void ExpressionFncBlkDef<kType, kTag>::save(pStreamW& w) {
   FncBlkDef::save(w);
-  pStreamWChild c(w, recordTag(), kExpressionRecordVersion);
+  pStreamWChild c(w, kTag, kExpressionRecordVersion);
   c.Write(expression, kExpressionSize);
   c.PutByte(nonVolatile ? 1 : 0);
 }
 
-BlkInputLinks ExprFncBlkDef::getInputLinks() {
+template <int32_t kType, int32_t kTag>
+BlkInputLinks ExpressionFncBlkDef<kType, kTag>::getInputLinks() {
   inputNames.clear();
   FxParserImpl parser(expression);
   for (parser.Next(); parser.Code() != FXP_END; parser.Next()) {
@@ -120,7 +123,8 @@ BlkInputLinks ExprFncBlkDef::getInputLinks() {
   return links;
 }
 
-void ExprFncBlkDef::renameLink(const char* oldName, const char* newName) {
+template <int32_t kType, int32_t kTag>
+void ExpressionFncBlkDef<kType, kTag>::renameLink(const char* oldName, const char* newName) {
   if (oldName == nullptr || oldName[0] == '\0') return;
   char work[kExpressionSize];
   copyField(work, expression, sizeof work);
@@ -136,3 +140,6 @@ void ExprFncBlkDef::renameLink(const char* oldName, const char* newName) {
   // The field holds at most 1023 characters: a longer result is cut there.
   setFixedText(expression, out.c_str(), kExpressionSize);
 }
+
+template class ExpressionFncBlkDef<BT_FX, 1107>;
+template class ExpressionFncBlkDef<BT_FXD, 1131>;
