@@ -99,7 +99,6 @@ TBLFncBlkDef::TBLFncBlkDef(pStreamR& record) : FncBlkDef(record) {
     table.ReadFloat(p.y);
     points.points.push_back(p);
   }
-  curvePointsText(points);
 }
 
 void TBLFncBlkDef::save(pStreamW& w) {

@@ -107,7 +107,7 @@ BlkInputLinks ExpressionFncBlkDef<kType, kTag>::getInputLinks() {
   for (parser.Next(); parser.Code() != FXP_END; parser.Next()) {
     if (parser.Code() != FXP_IDENT) continue;
     std::array<char, kBlockNameSize> name{};
-    copyField(name.data(), parser.Text(), name.size());
+    copyString(name.data(), parser.Text(), kBlockNameSize);
     const size_t length = std::strlen(name.data());
     bool known = false;
     for (const auto& n : inputNames) {
@@ -127,7 +127,7 @@ template <int32_t kType, int32_t kTag>
 void ExpressionFncBlkDef<kType, kTag>::renameLink(const char* oldName, const char* newName) {
   if (oldName == nullptr || oldName[0] == '\0') return;
   char work[kExpressionSize];
-  copyField(work, expression, sizeof work);
+  copyString(work, expression, sizeof work);
   std::string out;
   const size_t oldLength = std::strlen(oldName);
   const char* rest = work;
