@@ -1,6 +1,7 @@
 // Page item definitions: records, renames and copies.
 #include "model/pageitemdef.h"
 
+#include <cstring>
 #include <new>
 
 #include "model/blkparm.h"
@@ -14,6 +15,25 @@ namespace {
 constexpr int32_t kNewGraphSpanSeconds = 600;
 // Graph records before this version carry no time window.
 constexpr int32_t kGraphWindowVersion = 101;
+
+// A cord below a renamed node follows it: the part of the path down to the
+// node's level comes from the new cord, the rest stays. Only cords deeper
+// than the node move; a cord equal to the node is the caller's to handle.
+bool followRename(DefCord& cord, const DefCord& from, const DefCord& to) {
+  if (from.level < 1 || from.level >= cord.level) return false;
+  if (!DefCord::withLevel(cord, from.level).equals(from)) return false;
+  std::memcpy(cord.controllerName, to.controllerName, sizeof cord.controllerName);
+  std::memcpy(cord.controllerStamp, to.controllerStamp, sizeof cord.controllerStamp);
+  if (from.level >= 2) {
+    std::memcpy(cord.commName, to.commName, sizeof cord.commName);
+    std::memcpy(cord.commStamp, to.commStamp, sizeof cord.commStamp);
+  }
+  if (from.level >= 3) {
+    cord.deviceAddress = to.deviceAddress;
+    std::memcpy(cord.deviceStamp, to.deviceStamp, sizeof cord.deviceStamp);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -75,7 +95,10 @@ void PointItemDef::save(pStreamW& parent) {
 }
 
 void PointItemDef::renameCord(DefCord from, DefCord to) {
-  if (from.level >= 4 && cord.equals(from)) cord = to;
+  if (from.level >= 4 && cord.equals(from))
+    cord = to;
+  else
+    followRename(cord, from, to);
 }
 
 void PointItemDef::setCord(FncBlkDef* block) {
@@ -120,7 +143,10 @@ void GraphItemDef::save(pStreamW& parent) {
 
 void GraphItemDef::renameCord(DefCord from, DefCord to) {
   for (DefCord& c : cords) {
-    if (c.equals(from)) c = to;
+    if (c.equals(from))
+      c = to;
+    else
+      followRename(c, from, to);
   }
 }
 

@@ -74,7 +74,8 @@ class PointItemDef : public PageItemDef {
   uint8_t readOnly = 0;
 
   void save(pStreamW& parent) override;
-  // A level-4 (block) cord equal to from becomes to.
+  // A level-4 (block) cord equal to from becomes to; a cord below a
+  // renamed controller, comm or device takes its new path.
   void renameCord(DefCord from, DefCord to) override;
   // The block's cord, or a cleared one for null; tells the page.
   void setCord(FncBlkDef* block);
@@ -126,7 +127,8 @@ class GraphItemDef : public PageItemDef {
   GraphItemDef(PageItemDefParent* page, pStreamR& reader);
   GraphItemDef(const GraphItemDef&) = default;
   void save(pStreamW& parent) override;
-  // Every entry equal to from becomes to, whatever the level.
+  // Every entry equal to from becomes to, whatever the level; entries
+  // below a renamed node take its new path.
   void renameCord(DefCord from, DefCord to) override;
   int32_t itemKind() override { return PIK_GRAPH; }
 };
