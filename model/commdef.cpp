@@ -5,13 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "model/blk_value.h"
 #include "model/commdef_impl.h"
 #include "model/textfield.h"
 #include "qvtoolslib/namelist.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/timeutil.h"
-
-const char* const kInternalCommName = "InternalComm";
 
 namespace {
 

@@ -19,8 +19,6 @@ class MutableNameList;
 constexpr int32_t kCommRecordTag = 3002;
 constexpr int32_t kCommRecordVersion = 106;
 constexpr int32_t kCommStampSize = 16;
-// The comm and the device every controller makes for itself.
-extern const char* const kInternalCommName;
 
 // What a comm knows of the controller that owns it.
 class CommDefParent {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/blk_value.h"
 #include "model/blkparm.h"
 #include "model/controllerdef_impl.h"
 #include "model/textfield.h"
