@@ -2,10 +2,7 @@
 #include <cstdint>
 
 #include "model/commportdef.h"
-#if __has_include("qvtoolslib/registry.h")
 #include "qvtoolslib/registry.h"
-#define QV_HAVE_REGISTRY 1
-#endif
 
 namespace {
 
@@ -13,7 +10,6 @@ constexpr int32_t kDefaultTimeOut = 500;
 
 int32_t readLocalCommTimeOut() {
   int32_t value = kDefaultTimeOut;
-#ifdef QV_HAVE_REGISTRY
   try {
     RegistryKey key;
     key.Open(2, "SOFTWARE\\Brackwen\\Quorvel\\LocalComm");
@@ -25,7 +21,6 @@ int32_t readLocalCommTimeOut() {
   } catch (const char*) {
     // No key store or no key: the built-in value stays.
   }
-#endif
   return value;
 }
 
