@@ -1,6 +1,7 @@
 // The code of each block type in the code area, with the operand encodings
 // the types share.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,17 @@ int32_t intPart(double v) {
   return static_cast<int32_t>(v);
 }
 
+// A stored double as f32, held within the float range.
+float toF32(double v) {
+  if (std::isnan(v)) return 0.0f;
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
+}
+
+// Channel and register arithmetic on stored values, kept to its low bits.
+int32_t low32(int64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
+
 // Analog operand: f32 value, flag, source (6 bytes).
 void analogOperand(G& g, int32_t p, const BlkParm& parm) {
   if (parm.dynamic) {
@@ -45,7 +57,7 @@ void analogOperand(G& g, int32_t p, const BlkParm& parm) {
     g.put8(p + 4, 1);
     g.put8(p + 5, kNoBlock);
   } else {
-    g.putF32(p, static_cast<float>(parm.constant));
+    g.putF32(p, toF32(parm.constant));
     g.put8(p + 4, 0);
     g.put8(p + 5, kNoBlock);
   }
@@ -67,7 +79,7 @@ void timedOperand(G& g, int32_t p, const BlkParm& parm, int32_t unit) {
     g.put8(p + 4, 1);
     g.put8(p + 5, kNoBlock);
   } else {
-    g.putF32(p, static_cast<float>(parm.constant * factor));
+    g.putF32(p, toF32(parm.constant * factor));
     g.put8(p + 4, 0);
     g.put8(p + 5, kNoBlock);
   }
@@ -146,10 +158,10 @@ int32_t encodeAI(G& g, int32_t p, AIFncBlkDef& b) {
   int32_t port = 0;
   if (b.channel >= 0) port = aiPortCode(g.device()->getDevType(), b.channel);
   else if (b.channel == -1) port = 3;
-  else port = -b.channel;
+  else port = low32(-static_cast<int64_t>(b.channel));
   g.put8(p + 1, port);
-  g.putF32(p + 2, static_cast<float>(b.inputLow));
-  g.putF32(p + 6, static_cast<float>(b.inputHigh));
+  g.putF32(p + 2, toF32(b.inputLow));
+  g.putF32(p + 6, toF32(b.inputHigh));
   const int32_t filter = intPart(b.filter.constant) & 63;
   g.put8(p + 10, filter);
   if (filter != 0) g.put8(p + 11, g.claimWork(10, b.getName()));
@@ -160,8 +172,8 @@ int32_t encodeAI(G& g, int32_t p, AIFncBlkDef& b) {
 int32_t encodeAO(G& g, int32_t p, AOFncBlkDef& b) {
   g.put8(p, b.channel >= 0 ? aoPortCode(g.device()->getDevType(), b.channel) : 0);
   g.put8(p + 1, g.lookup(b.input));
-  g.putF32(p + 2, static_cast<float>(b.outputLow));
-  g.putF32(p + 6, static_cast<float>(b.outputHigh));
+  g.putF32(p + 2, toF32(b.outputLow));
+  g.putF32(p + 6, toF32(b.outputHigh));
   g.put8(p + 10, b.outputType);
   return 11;
 }
@@ -170,7 +182,7 @@ int32_t encodeDI(G& g, int32_t p, DIFncBlkDef& b) {
   const int32_t type = g.device()->getDevType();
   const int32_t c = b.channel;
   int32_t port = 0;
-  if (c < 0) port = -c;
+  if (c < 0) port = low32(-static_cast<int64_t>(c));
   else if (c < 100) port = diPortCode(type, c);
   else if (c < 1000) port = diPortCode(type, c - 100);
   else port = diPortCode(type, c - 1000) + 20;
@@ -183,7 +195,7 @@ int32_t encodeDI(G& g, int32_t p, DIFncBlkDef& b) {
 
 int32_t encodeDO(G& g, int32_t p, DOFncBlkDef& b) {
   const int32_t c = b.channel;
-  g.put8(p, c >= 0 ? doPortCode(g.device()->getDevType(), c) : 5 - c);
+  g.put8(p, c >= 0 ? doPortCode(g.device()->getDevType(), c) : low32(5 - static_cast<int64_t>(c)));
   g.put8(p + 1, g.lookup(b.input));
   return 2;
 }
@@ -407,7 +419,7 @@ void sourceRef(G& g, int32_t p, RVFncBlkDef& b) {
     if (wide) {
       g.put8(p, function);
       g.put8(p + 1, s.deviceAddress);
-      g.put16(p + 2, s.reg - 1);
+      g.put16(p + 2, low32(static_cast<int64_t>(s.reg) - 1));
     } else {
       g.put8(p, s.deviceAddress);
       g.put16(p + 1, s.reg);
@@ -488,7 +500,7 @@ void scanEntries(G& g, std::vector<ScanEntry>& out) {
   for (const auto& k : keys) out.push_back({std::get<0>(k), std::get<1>(k), 0});
   for (const MBSourceRec& m : g.modbusSources()) {
     if (m.address == 0 || m.function == 0) continue;
-    out.push_back({m.address, m.function, m.reg - 1});
+    out.push_back({m.address, m.function, low32(static_cast<int64_t>(m.reg) - 1)});
   }
 }
 
@@ -551,8 +563,8 @@ int32_t encodeRTC(G& g, int32_t p, RTCFncBlkDef& b) {
 }
 
 int32_t encodePIR(G& g, int32_t p, PIRFncBlkDef& v) {
-  g.putF32(p, static_cast<float>(v.movementThreshold));
-  g.putF32(p + 4, static_cast<float>(v.nonMovementThreshold));
+  g.putF32(p, toF32(v.movementThreshold));
+  g.putF32(p + 4, toF32(v.nonMovementThreshold));
   return 8;
 }
 

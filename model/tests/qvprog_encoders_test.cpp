@@ -1,9 +1,13 @@
 // The code of the block types: operands, work offsets, port codes, tables.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "model/blk_clock.h"
+#include "model/fxcompiler.h"
+#include "qvtoolslib/bstream.h"
 #include "model/tests/device_helpers.h"
 #include "model/tests/prog_helpers.h"
 
@@ -368,6 +372,43 @@ TEST(BlockEncoders, SegmentLabels) {
   uint8_t ascii[8];
   asciiLabel(ascii, "Hi");
   EXPECT_EQ(std::string(ascii, ascii + 8), "Hi      ");
+}
+
+TEST(BlockEncoders, StoredValuesOutOfRange) {
+  auto d = newDevice(3);
+  auto* a = addTo(*d, new AIFncBlkDef("A", -2147483647 - 1));
+  a->inputHigh = 1e300;
+  a->filter = BlkParm::typed(std::nan(""));
+  addTo(*d, new DOFncBlkDef("O", -2147483647 - 1));
+  auto* l = addTo(*d, new LVDFncBlkDef("L"));
+  l->threshold = BlkParm::typed(-1e300);
+  ImagePtr image = compile(*d);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(codeOf(*image, 0)[1], 0);  // the low byte of 2^31
+  EXPECT_EQ(span(codeOf(*image, 0) + 6, 4), f32Bytes(FLT_MAX));
+  EXPECT_EQ(codeOf(*image, 0)[10], 0);
+  EXPECT_EQ(codeOf(*image, 1)[0], 5);  // 5 + 2^31, low byte
+  EXPECT_EQ(span(codeOf(*image, 2) + 6, 6), operand(0, 1, 0xFF));  // far below the unset limit
+}
+
+TEST(FxPgDefSave, FieldByField) {
+  FxPgDef def;
+  std::unique_ptr<FxCompiler> c(newFxCompiler("a+1"));
+  ASSERT_TRUE(c->Compile(def, nullptr));
+  CountedPtr<bStreamPlus> out(newbStreamPlusMem());
+  def.save(*out);
+  // 4 operands of 32 bytes, 2 instructions of 16 bytes, two counts.
+  ASSERT_EQ(out->StreamSize(), 4 + 4 * 32 + 4 + 2 * 16);
+  const uint8_t* b = out->Data();
+  EXPECT_EQ(loadLE32(b), 4u);
+  EXPECT_EQ(loadLE32(b + 4), static_cast<uint32_t>(FXO_TEMP));
+  EXPECT_EQ(loadLE32(b + 4 + 32), static_cast<uint32_t>(FXO_VARIABLE));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 4 + 32 + 4)), "a");
+  EXPECT_EQ(loadLE32(b + 4 + 64 + 28), floatBits(1.0f));
+  const uint8_t* i = b + 4 + 128;
+  EXPECT_EQ(loadLE32(i), 2u);
+  EXPECT_EQ(loadLE32(i + 4), static_cast<uint32_t>(FXOP_ADD));
+  EXPECT_EQ(loadLE32(i + 20), static_cast<uint32_t>(FXOP_ASSIGN));
 }
 
 }  // namespace
