@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every library, test, fuzz replay and
 # benchmark with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# all tests through CTest; then the tools tests under ThreadSanitizer
-# (scripts/tsan.sh). ./test.sh --tsan runs only the latter.
+# all tests through CTest, after the tools tests under ThreadSanitizer
+# (scripts/tsan.sh). ./test.sh --tsan runs only the latter. CTest's summary
+# closes the output.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 scripts/ensure-packages.sh
 if [ "${1:-}" = "--tsan" ]; then
   exec scripts/tsan.sh
 fi
-root=$PWD
 
 jobs=$(nproc)
 build=build/asan
@@ -17,6 +17,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON \
   -DQV_SANITIZE=address,undefined
 cmake --build "$build" -j "$jobs"
+scripts/tsan.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -24,4 +25,3 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j "$jobs"
-"$root/scripts/tsan.sh"
