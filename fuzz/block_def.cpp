@@ -47,7 +47,8 @@ void exercise(FncBlkDef* block) {
   }
   copy->renameLink("AI1", "A-new-long-name-for-it");
   copy->renameLink(copy->getName(), "");
-  if (auto* fx = dynamic_cast<ExprFncBlkDef*>(copy.get())) check(std::strlen(fx->expression) < kExpressionSize);
+  if (auto* fx = dynamic_cast<FXFncBlkDef*>(copy.get())) check(std::strlen(fx->expression) < kExpressionSize);
+  if (auto* fx = dynamic_cast<FXDFncBlkDef*>(copy.get())) check(std::strlen(fx->expression) < kExpressionSize);
 }
 
 }  // namespace

@@ -142,6 +142,6 @@ char* weekdaysText(const uint8_t days[7], char* buffer, int32_t size) {
       open = nextSelected;
     }
   }
-  if (buffer != nullptr && size > 0) copyField(buffer, text, static_cast<size_t>(size));
+  if (buffer != nullptr && size > 0) copyString(buffer, text, size);
   return buffer;
 }

@@ -113,8 +113,11 @@ DIFncBlkDef::DIFncBlkDef(const char* name, int32_t channel, uint8_t kind)
 
 DIFncBlkDef::DIFncBlkDef(pStreamR& record) : IOFncBlkDef(record) {
   pStreamR r(record);
-  normallyOpen = 1;
-  if (r.Version() > 102) r.ReadInt(normallyOpen);
+  if (r.Version() > 102) {
+    r.ReadInt(normallyOpen);
+  } else {
+    normallyOpen = 1;  // inputs were normally open before the option came
+  }
 }
 
 void DIFncBlkDef::save(pStreamW& w) {

@@ -20,17 +20,31 @@ void loadInputs(pStreamR& r, BlkParm& a, BlkParm& b) {
   }
 }
 
+void selectorLinks(BlkInputLinks& links, const BlkParm& a, const BlkParm& b, const char* selector) {
+  addParmLink(links, a, 1, 0.33);
+  addParmLink(links, b, 1, 0.66);
+  addNameLink(links, selector, 4, 0.5);
+}
+
+void renameSelector(BlkParm& a, BlkParm& b, char* selector, const char* oldName, const char* newName) {
+  renameParmSource(a, oldName, newName);
+  renameParmSource(b, oldName, newName);
+  renameSourceName(selector, oldName, newName);
+}
+
 }  // namespace
 
 // AND, OR
 
-LogicFncBlkDef::LogicFncBlkDef(pStreamR& record) : FncBlkDef(record) {
+template <int32_t kType>
+TwoInputFncBlkDef<kType>::TwoInputFncBlkDef(pStreamR& record) : FncBlkDef(record) {
   pStreamR r(record);
   loadInputs(r, inputA, inputB);
   r.ReadInt(outputEdge);
 }
 
-void LogicFncBlkDef::save(pStreamW& w) {
+template <int32_t kType>
+void TwoInputFncBlkDef<kType>::save(pStreamW& w) {
   FncBlkDef::save(w);
   pStreamWChild c(w, kSharedTag, kBlockRecordVersion);
   inputA.save(c);
@@ -38,17 +52,22 @@ void LogicFncBlkDef::save(pStreamW& w) {
   c.PutInt(outputEdge);
 }
 
-BlkInputLinks LogicFncBlkDef::getInputLinks() {
+template <int32_t kType>
+BlkInputLinks TwoInputFncBlkDef<kType>::getInputLinks() {
   BlkInputLinks links;
   addParmLink(links, inputA, 1, 0.33);
   addParmLink(links, inputB, 1, 0.66);
   return links;
 }
 
-void LogicFncBlkDef::renameLink(const char* oldName, const char* newName) {
+template <int32_t kType>
+void TwoInputFncBlkDef<kType>::renameLink(const char* oldName, const char* newName) {
   renameParmSource(inputA, oldName, newName);
   renameParmSource(inputB, oldName, newName);
 }
+
+template class TwoInputFncBlkDef<BT_AND>;
+template class TwoInputFncBlkDef<BT_OR>;
 
 // SEL
 
@@ -74,21 +93,17 @@ void SELFncBlkDef::save(pStreamW& w) {
 
 BlkInputLinks SELFncBlkDef::getInputLinks() {
   BlkInputLinks links;
-  addParmLink(links, inputA, 1, 0.33);
-  addParmLink(links, inputB, 1, 0.66);
-  addNameLink(links, selector, 4, 0.5);
+  selectorLinks(links, inputA, inputB, selector);
   return links;
 }
 
 void SELFncBlkDef::renameLink(const char* oldName, const char* newName) {
-  renameParmSource(inputA, oldName, newName);
-  renameParmSource(inputB, oldName, newName);
-  renameSourceName(selector, oldName, newName);
+  renameSelector(inputA, inputB, selector, oldName, newName);
 }
 
 // SELD
 
-SELDFncBlkDef::SELDFncBlkDef(pStreamR& record) : SELFncBlkDef(record, true) {
+SELDFncBlkDef::SELDFncBlkDef(pStreamR& record) : FncBlkDef(record) {
   pStreamR r(record);
   loadInputs(r, inputA, inputB);
   loadNameRecord(r, selector);
@@ -104,6 +119,16 @@ void SELDFncBlkDef::save(pStreamW& w) {
   saveNameRecord(c, selector);
   c.PutInt(selectorOption);
   c.PutInt(outputEdge);
+}
+
+BlkInputLinks SELDFncBlkDef::getInputLinks() {
+  BlkInputLinks links;
+  selectorLinks(links, inputA, inputB, selector);
+  return links;
+}
+
+void SELDFncBlkDef::renameLink(const char* oldName, const char* newName) {
+  renameSelector(inputA, inputB, selector, oldName, newName);
 }
 
 // LVD

@@ -3,35 +3,26 @@
 
 #include "model/fncblkdef.h"
 
-// AND and OR hold the same data.
-class LogicFncBlkDef : public FncBlkDef {
+// AND and OR hold the same data; each type is its own class.
+template <int32_t kType>
+class TwoInputFncBlkDef : public FncBlkDef {
  public:
   BlkParm inputA = BlkParm::wired();
   BlkParm inputB = BlkParm::wired();
   int32_t outputEdge = 0;
 
+  explicit TwoInputFncBlkDef(const char* name, uint8_t kind = 0) : FncBlkDef(kType, name, kind) {}
+  explicit TwoInputFncBlkDef(pStreamR& record);
+  int32_t blockType() override { return kType; }
   BlkInputLinks getInputLinks() override;
   void save(pStreamW& w) override;
   void renameLink(const char* oldName, const char* newName) override;
-
- protected:
-  LogicFncBlkDef(int32_t typeId, const char* name, uint8_t kind) : FncBlkDef(typeId, name, kind) {}
-  explicit LogicFncBlkDef(pStreamR& record);
 };
 
-class ANDFncBlkDef : public LogicFncBlkDef {
- public:
-  explicit ANDFncBlkDef(const char* name, uint8_t kind = 0) : LogicFncBlkDef(BT_AND, name, kind) {}
-  explicit ANDFncBlkDef(pStreamR& record) : LogicFncBlkDef(record) {}
-  int32_t blockType() override { return BT_AND; }
-};
-
-class ORFncBlkDef : public LogicFncBlkDef {
- public:
-  explicit ORFncBlkDef(const char* name, uint8_t kind = 0) : LogicFncBlkDef(BT_OR, name, kind) {}
-  explicit ORFncBlkDef(pStreamR& record) : LogicFncBlkDef(record) {}
-  int32_t blockType() override { return BT_OR; }
-};
+extern template class TwoInputFncBlkDef<BT_AND>;
+extern template class TwoInputFncBlkDef<BT_OR>;
+using ANDFncBlkDef = TwoInputFncBlkDef<BT_AND>;
+using ORFncBlkDef = TwoInputFncBlkDef<BT_OR>;
 
 class SELFncBlkDef : public FncBlkDef {
  public:
@@ -46,21 +37,23 @@ class SELFncBlkDef : public FncBlkDef {
   BlkInputLinks getInputLinks() override;
   void save(pStreamW& w) override;
   void renameLink(const char* oldName, const char* newName) override;
-
- protected:
-  SELFncBlkDef(int32_t typeId, const char* name, uint8_t kind) : FncBlkDef(typeId, name, kind) {}
-  // The common part only; the caller reads the type's record.
-  SELFncBlkDef(pStreamR& record, bool) : FncBlkDef(record) {}
 };
 
-class SELDFncBlkDef : public SELFncBlkDef {
+// The digital selector: the fields of SEL and an output edge.
+class SELDFncBlkDef : public FncBlkDef {
  public:
+  BlkParm inputA = BlkParm::wired();
+  BlkParm inputB = BlkParm::wired();
+  char selector[kBlockNameSize] = {};
+  int32_t selectorOption = 0;
   int32_t outputEdge = 0;
 
-  explicit SELDFncBlkDef(const char* name, uint8_t kind = 0) : SELFncBlkDef(BT_SELD, name, kind) {}
+  explicit SELDFncBlkDef(const char* name, uint8_t kind = 0) : FncBlkDef(BT_SELD, name, kind) {}
   explicit SELDFncBlkDef(pStreamR& record);
   int32_t blockType() override { return BT_SELD; }
+  BlkInputLinks getInputLinks() override;
   void save(pStreamW& w) override;
+  void renameLink(const char* oldName, const char* newName) override;
 };
 
 class LVDFncBlkDef : public FncBlkDef {

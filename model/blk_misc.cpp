@@ -22,13 +22,16 @@ constexpr int64_t kMaxRegisterSpan = 65536;  // a Modbus device has no more
 
 bool readsAsNumber(const char* text, float& value) { return std::sscanf(text, "%f", &value) == 1; }
 
-void appendLine(char* text, const char* format, double a, const char* b, double c) {
-  char line[512];
-  if (b != nullptr) {
-    std::snprintf(line, sizeof line, format, a, b);
-  } else {
-    std::snprintf(line, sizeof line, format, a, c);
-  }
+// The edit texts end where their 8192 characters end.
+void appendPointLine(char* text, float x, float y) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%f,  %f\r\n", static_cast<double>(x), static_cast<double>(y));
+  appendString(text, line, kPointTextSize);
+}
+
+void appendLabelLine(char* text, float value, const char* label) {
+  char line[400];
+  std::snprintf(line, sizeof line, "%f,  %s\r\n", static_cast<double>(value), label);
   appendString(text, line, kPointTextSize);
 }
 
@@ -38,7 +41,7 @@ void appendLine(char* text, const char* format, double a, const char* b, double 
 
 void curvePointsText(CurvePoints& points) {
   points.text[0] = '\0';
-  for (const CurvePoint& p : points.points) appendLine(points.text, "%f,  %f\r\n", p.x, nullptr, p.y);
+  for (const CurvePoint& p : points.points) appendPointLine(points.text, p.x, p.y);
 }
 
 void curvePointsParse(CurvePoints& points, const char* text) {
@@ -59,7 +62,7 @@ void curvePointsParse(CurvePoints& points, const char* text) {
 
 void tablePointsText(LabelTable& labels) {
   labels.text[0] = '\0';
-  for (const LabelEntry& e : labels.entries) appendLine(labels.text, "%f,  %s\r\n", e.value, e.label, 0.0);
+  for (const LabelEntry& e : labels.entries) appendLabelLine(labels.text, e.value, e.label);
 }
 
 void tablePointsParse(LabelTable& labels, const char* text) {
@@ -96,7 +99,6 @@ TBLFncBlkDef::TBLFncBlkDef(pStreamR& record) : FncBlkDef(record) {
     table.ReadFloat(p.y);
     points.points.push_back(p);
   }
-  curvePointsText(points);
 }
 
 void TBLFncBlkDef::save(pStreamW& w) {

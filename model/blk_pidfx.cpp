@@ -85,26 +85,29 @@ void PIDFncBlkDef::renameLink(const char* oldName, const char* newName) {
 
 // FX, FXD
 
-ExprFncBlkDef::ExprFncBlkDef(pStreamR& record) : FncBlkDef(record) {
+template <int32_t kType, int32_t kTag>
+ExpressionFncBlkDef<kType, kTag>::ExpressionFncBlkDef(pStreamR& record) : FncBlkDef(record) {
   pStreamR r(record);
   readFixedText(r, expression, kExpressionSize);
   if (r.Version() >= 111) r.ReadBool(nonVolatile);
 }
 
-void ExprFncBlkDef::save(pStreamW& w) {
+template <int32_t kType, int32_t kTag>
+void ExpressionFncBlkDef<kType, kTag>::save(pStreamW& w) {
   FncBlkDef::save(w);
-  pStreamWChild c(w, recordTag(), kExpressionRecordVersion);
+  pStreamWChild c(w, kTag, kExpressionRecordVersion);
   c.Write(expression, kExpressionSize);
   c.PutByte(nonVolatile ? 1 : 0);
 }
 
-BlkInputLinks ExprFncBlkDef::getInputLinks() {
+template <int32_t kType, int32_t kTag>
+BlkInputLinks ExpressionFncBlkDef<kType, kTag>::getInputLinks() {
   inputNames.clear();
   FxParserImpl parser(expression);
   for (parser.Next(); parser.Code() != FXP_END; parser.Next()) {
     if (parser.Code() != FXP_IDENT) continue;
     std::array<char, kBlockNameSize> name{};
-    copyField(name.data(), parser.Text(), name.size());
+    copyString(name.data(), parser.Text(), kBlockNameSize);
     const size_t length = std::strlen(name.data());
     bool known = false;
     for (const auto& n : inputNames) {
@@ -120,10 +123,11 @@ BlkInputLinks ExprFncBlkDef::getInputLinks() {
   return links;
 }
 
-void ExprFncBlkDef::renameLink(const char* oldName, const char* newName) {
+template <int32_t kType, int32_t kTag>
+void ExpressionFncBlkDef<kType, kTag>::renameLink(const char* oldName, const char* newName) {
   if (oldName == nullptr || oldName[0] == '\0') return;
   char work[kExpressionSize];
-  copyField(work, expression, sizeof work);
+  copyString(work, expression, sizeof work);
   std::string out;
   const size_t oldLength = std::strlen(oldName);
   const char* rest = work;
@@ -136,3 +140,6 @@ void ExprFncBlkDef::renameLink(const char* oldName, const char* newName) {
   // The field holds at most 1023 characters: a longer result is cut there.
   setFixedText(expression, out.c_str(), kExpressionSize);
 }
+
+template class ExpressionFncBlkDef<BT_FX, 1107>;
+template class ExpressionFncBlkDef<BT_FXD, 1131>;

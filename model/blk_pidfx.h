@@ -33,13 +33,17 @@ class PIDFncBlkDef : public FncBlkDef {
 constexpr int32_t kExpressionSize = 1024;
 constexpr int32_t kExpressionRecordVersion = 111;
 
-// FX and FXD hold the same data.
-class ExprFncBlkDef : public FncBlkDef {
+// FX and FXD hold the same data; each type is its own class.
+template <int32_t kType, int32_t kTag>
+class ExpressionFncBlkDef : public FncBlkDef {
  public:
   std::vector<std::array<char, kBlockNameSize>> inputNames;  // rebuilt by getInputLinks
   char expression[kExpressionSize] = {};
   bool nonVolatile = false;
 
+  explicit ExpressionFncBlkDef(const char* name, uint8_t kind = 0) : FncBlkDef(kType, name, kind) {}
+  explicit ExpressionFncBlkDef(pStreamR& record);
+  int32_t blockType() override { return kType; }
   void setExpression(const char* text) { setFixedText(expression, text, kExpressionSize); }
   bool isNonVolatile() override { return nonVolatile; }
   // One link per distinct name of the expression, in order of appearance.
@@ -47,29 +51,9 @@ class ExprFncBlkDef : public FncBlkDef {
   void save(pStreamW& w) override;
   // Replaces whole-word occurrences of the old name (case-sensitive).
   void renameLink(const char* oldName, const char* newName) override;
-
- protected:
-  ExprFncBlkDef(int32_t typeId, const char* name, uint8_t kind) : FncBlkDef(typeId, name, kind) {}
-  explicit ExprFncBlkDef(pStreamR& record);
-  virtual int32_t recordTag() const = 0;
 };
 
-class FXFncBlkDef : public ExprFncBlkDef {
- public:
-  explicit FXFncBlkDef(const char* name, uint8_t kind = 0) : ExprFncBlkDef(BT_FX, name, kind) {}
-  explicit FXFncBlkDef(pStreamR& record) : ExprFncBlkDef(record) {}
-  int32_t blockType() override { return BT_FX; }
-
- protected:
-  int32_t recordTag() const override { return 1107; }
-};
-
-class FXDFncBlkDef : public ExprFncBlkDef {
- public:
-  explicit FXDFncBlkDef(const char* name, uint8_t kind = 0) : ExprFncBlkDef(BT_FXD, name, kind) {}
-  explicit FXDFncBlkDef(pStreamR& record) : ExprFncBlkDef(record) {}
-  int32_t blockType() override { return BT_FXD; }
-
- protected:
-  int32_t recordTag() const override { return 1131; }
-};
+extern template class ExpressionFncBlkDef<BT_FX, 1107>;
+extern template class ExpressionFncBlkDef<BT_FXD, 1131>;
+using FXFncBlkDef = ExpressionFncBlkDef<BT_FX, 1107>;
+using FXDFncBlkDef = ExpressionFncBlkDef<BT_FXD, 1131>;

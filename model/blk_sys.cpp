@@ -83,7 +83,7 @@ SysItemEntry sysItemEntry(int32_t deviceTypeId, int32_t i) {
   SysItemEntry entry;
   const SysList list = sysListOf(deviceTypeId);
   if (i < 0 || i >= list.count) return entry;
-  copyField(entry.name, list.names[i], sizeof entry.name);
+  copyString(entry.name, list.names[i], sizeof entry.name);
   entry.index = i;
   entry.units = unitsOf(list.names[i]);
   return entry;

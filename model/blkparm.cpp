@@ -118,7 +118,7 @@ const char* findWholeWord(const char* text, const char* word) {
 
 void setFixedText(char* field, const char* text, int32_t size) {
   std::memset(field, 0, static_cast<size_t>(size));
-  copyField(field, text, static_cast<size_t>(size));
+  copyString(field, text, size);
 }
 
 void readFixedText(pStreamR& r, char* field, int32_t size) {

@@ -45,7 +45,7 @@ void BlkUnits::assign(const BlkUnits& other) {
   states.clear();
   for (const BlkStateItem& s : other.states) {
     BlkStateItem item;
-    copyField(item.name, s.name, sizeof item.name);
+    copyString(item.name, s.name, sizeof item.name);
     item.value = s.value;
     states.push_back(item);
   }
@@ -58,7 +58,7 @@ void BlkUnits::assign(const BlkUnits& other) {
 
 void BlkUnits::setUnitsText(const char* text) {
   std::memset(unitsText, 0, sizeof unitsText);
-  copyField(unitsText, text, sizeof unitsText);
+  copyString(unitsText, text, sizeof unitsText);
 }
 
 float BlkUnits::snap(float x) const {
@@ -104,13 +104,13 @@ char* blockValueText(const BlkUnits& units, char* buffer, int32_t size, float x,
   char text[64] = {};
   if (useStates) {
     if (units.states.empty()) {
-      copyField(text, "Empty", sizeof text);
+      copyString(text, "Empty", sizeof text);
     } else {
       const float s = units.snap(x);
       if (s >= 0.0f) {
         for (const BlkStateItem& item : units.states) {
           if (item.value == s) {
-            copyField(text, item.name, sizeof text);
+            copyString(text, item.name, sizeof text);
             break;
           }
         }
@@ -119,7 +119,7 @@ char* blockValueText(const BlkUnits& units, char* buffer, int32_t size, float x,
   } else if (x > kUnsetValueLimit) {
     std::snprintf(text, sizeof text, valueFormatOf(units.format), static_cast<double>(x));
   }
-  return copyField(buffer, text, static_cast<size_t>(size));
+  return copyString(buffer, text, size);
 }
 
 void stateListParse(BlkUnits& units, const char* text) {
@@ -130,7 +130,7 @@ void stateListParse(BlkUnits& units, const char* text) {
     float value = 0.0f;
     if (pieces.Count() < 2 || std::sscanf(pieces.Item(0), "%f", &value) != 1) continue;
     BlkStateItem item;
-    copyField(item.name, pieces.Item(1), sizeof item.name);
+    copyString(item.name, pieces.Item(1), sizeof item.name);
     item.value = value;
     units.states.push_back(item);
   }

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "model/blkparm.h"
 #include "model/textfield.h"
 #include "qvtoolslib/pstream.h"
 
@@ -20,11 +21,7 @@ void DispParm::copy(const DispParm& other) {
 
 void DispParm::load(pStreamR& parent) {
   pStreamR r(parent);
-  {
-    pStreamR name(r);
-    name.ReadBytes(blockName, kTextSize);
-    blockName[kTextSize - 1] = '\0';
-  }
+  loadNameRecord(r, blockName);
   // Version 100 and below kept a 4-byte code.
   const int32_t codeSize = r.Version() <= 100 ? 4 : kTextSize;
   std::memset(code, 0, kTextSize);
@@ -42,10 +39,7 @@ void DispParm::load(pStreamR& parent) {
 
 void DispParm::save(pStreamW& parent) const {
   pStreamWChild w(parent, kDispParmTag, kDispParmVersion);
-  {
-    pStreamWChild name(w, kBlockNameTag, kBlockNameVersion);
-    name.Write(blockName, kTextSize);
-  }
+  saveNameRecord(w, blockName);
   w.Write(code, kTextSize);
   w.PutByte(write);
   w.PutByte(monitor);
@@ -95,15 +89,7 @@ void DispParmList::moveUp(int32_t index) {
 }
 
 void DispParmList::renameBlock(const char* oldName, const char* newName) {
-  if (oldName == nullptr) return;
-  // A name longer than a block name can hold matches no entry.
-  const int32_t n = textLength(oldName);
-  if (n >= DispParm::kTextSize) return;
-  for (auto& e : entries_) {
-    if (equalsNoCaseN(e->blockName, oldName, static_cast<size_t>(n) + 1)) {
-      copyString(e->blockName, newName, DispParm::kTextSize);
-    }
-  }
+  for (auto& e : entries_) renameSourceName(e->blockName, oldName, newName);
 }
 
 void DispParmList::assign(const DispParmList& other) {

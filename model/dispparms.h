@@ -15,8 +15,6 @@ constexpr int32_t kDispParmListTag = 2003;
 constexpr int32_t kDispParmListVersion = 109;
 constexpr int32_t kDispParmTag = 2002;
 constexpr int32_t kDispParmVersion = 108;
-constexpr int32_t kBlockNameTag = 1001;
-constexpr int32_t kBlockNameVersion = 120;
 
 // One display point.
 struct DispParm {

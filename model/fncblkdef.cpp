@@ -146,7 +146,7 @@ void FncBlkDef::getCord(DefCord& out) {
   out.clear();
   out.level = 4;
   out.blockIndex = -1;
-  copyField(out.blockName, blockName, sizeof out.blockName);
+  copyString(out.blockName, blockName, sizeof out.blockName);
 }
 
 void FncBlkDef::renameCordRef(DefCord, DefCord) {}

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/textfield.h"
+#include "qvtoolslib/textutil.h"
 
 class RemoteRef {
  public:
@@ -13,19 +13,19 @@ class RemoteRef {
 
   // A block of the controller's internal device.
   RemoteRef(const char* commName, const char* blockName) : kind_(kInternalBlock) {
-    copyField(commName_, commName, kNameSize);
-    copyField(blockName_, blockName, kNameSize);
+    copyString(commName_, commName, kNameSize);
+    copyString(blockName_, blockName, kNameSize);
   }
   // A block of a device on a comm.
   RemoteRef(const char* commName, int32_t address, const char* blockName)
       : address_(address), kind_(kDeviceBlock) {
-    copyField(commName_, commName, kNameSize);
-    copyField(blockName_, blockName, kNameSize);
+    copyString(commName_, commName, kNameSize);
+    copyString(blockName_, blockName, kNameSize);
   }
   // A Modbus point.
   RemoteRef(const char* commName, int32_t address, int32_t reg, int32_t format, int32_t function)
       : address_(address), kind_(kModbusPoint), reg_(reg), format_(format), function_(function) {
-    copyField(commName_, commName, kNameSize);
+    copyString(commName_, commName, kNameSize);
   }
 
   int32_t address() const { return address_; }

@@ -7,18 +7,6 @@
 
 #include "qvtoolslib/textutil.h"
 
-// Copies at most size - 1 characters of src (stopping at its NUL) into dst.
-inline char* copyField(char* dst, const char* src, size_t size) {
-  if (size == 0) return dst;
-  size_t n = 0;
-  if (src != nullptr) {
-    while (n + 1 < size && src[n] != '\0') ++n;
-    std::memmove(dst, src, n);
-  }
-  dst[n] = '\0';
-  return dst;
-}
-
 // Copies exactly min(n, size - 1) bytes of src and terminates.
 inline char* copyFieldN(char* dst, const char* src, size_t n, size_t size) {
   if (size == 0) return dst;

@@ -64,17 +64,37 @@ void fillValue(FncBlkDef* b) {
   }
 }
 
+template <class T>
+void fillTwoInputs(T* x) {
+  x->inputA = parm("DV1", 1.0, false, true);
+  x->inputB = parm("DV2", 1.0, false, true);
+  x->outputEdge = 1;
+}
+
+template <class T>
+void fillSelector(T* x) {
+  x->inputA = parm("AV1", 1.5, false, true);
+  x->inputB = parm("AV2", 2.5, false, true);
+  setFixedText(x->selector, "DV3", 16);
+  x->selectorOption = 2;
+}
+
+template <class T>
+void fillExpression(T* x) {
+  x->setExpression("AI1 + max(AV2, 3)");
+  x->nonVolatile = true;
+}
+
 void fillLogic(FncBlkDef* b) {
-  if (auto* x = dynamic_cast<LogicFncBlkDef*>(b)) {
-    x->inputA = parm("DV1", 1.0, false, true);
-    x->inputB = parm("DV2", 1.0, false, true);
-    x->outputEdge = 1;
+  if (auto* x = dynamic_cast<ANDFncBlkDef*>(b)) {
+    fillTwoInputs(x);
+  } else if (auto* x = dynamic_cast<ORFncBlkDef*>(b)) {
+    fillTwoInputs(x);
   } else if (auto* x = dynamic_cast<SELFncBlkDef*>(b)) {
-    x->inputA = parm("AV1", 1.5, false, true);
-    x->inputB = parm("AV2", 2.5, false, true);
-    setFixedText(x->selector, "DV3", 16);
-    x->selectorOption = 2;
-    if (auto* d = dynamic_cast<SELDFncBlkDef*>(b)) d->outputEdge = 1;
+    fillSelector(x);
+  } else if (auto* x = dynamic_cast<SELDFncBlkDef*>(b)) {
+    fillSelector(x);
+    x->outputEdge = 1;
   } else if (auto* x = dynamic_cast<LVDFncBlkDef*>(b)) {
     x->input = parm("AV1", 1.5, false, true);
     x->threshold = parm("AV2", 2.5, true, true);
@@ -130,9 +150,10 @@ void fillPidFx(FncBlkDef* b) {
     x->rampOption = 1;
     x->rampTime = 2.5f;
     x->rampTimeInMinutes = false;
-  } else if (auto* x = dynamic_cast<ExprFncBlkDef*>(b)) {
-    x->setExpression("AI1 + max(AV2, 3)");
-    x->nonVolatile = true;
+  } else if (auto* x = dynamic_cast<FXFncBlkDef*>(b)) {
+    fillExpression(x);
+  } else if (auto* x = dynamic_cast<FXDFncBlkDef*>(b)) {
+    fillExpression(x);
   }
 }
 

@@ -158,7 +158,7 @@ class FakeDevice : public FncBlkDefParent {
     out = DefCord::forController("Ctrl");
     out.level = 4;
     out.blockIndex = 7;
-    copyField(out.blockName, block->getName(), sizeof out.blockName);
+    copyString(out.blockName, block->getName(), sizeof out.blockName);
     return out;
   }
 };
@@ -351,9 +351,9 @@ TEST(BlockTypes, SourcesFollowRenamedPaths) {
   auto cord = [](int32_t level, const char* comm, int32_t address, const char* block) {
     DefCord c;
     c.level = level;
-    copyField(c.commName, comm, sizeof c.commName);
+    copyString(c.commName, comm, sizeof c.commName);
     c.deviceAddress = address;
-    copyField(c.blockName, block, sizeof c.blockName);
+    copyString(c.blockName, block, sizeof c.blockName);
     return c;
   };
   rav.renameCordRef(cord(2, "COMM1", 0, ""), cord(2, "x", 0, ""));  // case-sensitive: no match

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/blkparm.h"
 #include "model/tests/record_helpers.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(DispParmList, RecordRoundTripIsByteExact) {
   EXPECT_EQ(le32(bytes, 33), kDispParmTag);
   EXPECT_EQ(le32(bytes, 37), kDispParmVersion);
   EXPECT_EQ(le32(bytes, 41), 12 + 16 + 16 + 5);  // entry body
-  EXPECT_EQ(le32(bytes, 45), kBlockNameTag);
+  EXPECT_EQ(le32(bytes, 45), kNameRecordTag);
 
   DispParmList back;
   readRecord(bytes, [&](pStreamR& r) { back.readFrom(r); });
@@ -147,7 +148,7 @@ std::vector<uint8_t> oldRecord(int32_t listVersion, int32_t entryVersion) {
     {
       pStreamWChild e(l, kDispParmTag, entryVersion);
       {
-        pStreamWChild n(e, kBlockNameTag, kBlockNameVersion);
+        pStreamWChild n(e, kNameRecordTag, 120);
         n.Write("Tint\0\0\0\0\0\0\0\0\0\0\0\0", 16);
       }
       e.Write(entryVersion <= 100 ? "ABCD" : "Code\0\0\0\0\0\0\0\0\0\0\0\0", entryVersion <= 100 ? 4 : 16);
