@@ -20,19 +20,14 @@ constexpr int32_t kWeatherTag = 1127;  // WV and WFV
 constexpr int32_t kOldMessageSize = 256;
 constexpr int64_t kMaxRegisterSpan = 65536;  // a Modbus device has no more
 
-bool readsAsNumber(const char* text, float& value) { return std::sscanf(text, "%f", &value) == 1; }
-
 // The edit texts end where their 8192 characters end.
-void appendPointLine(char* text, float x, float y) {
-  char line[128];
-  std::snprintf(line, sizeof line, "%f,  %f\r\n", static_cast<double>(x), static_cast<double>(y));
-  appendString(text, line, kPointTextSize);
-}
-
-void appendLabelLine(char* text, float value, const char* label) {
-  char line[400];
-  std::snprintf(line, sizeof line, "%f,  %s\r\n", static_cast<double>(value), label);
-  appendString(text, line, kPointTextSize);
+void appendLine(char* text, double number, const char* rest) {
+  char first[64];
+  formatNumber(first, sizeof first, "%f", number);
+  appendString(text, first, kPointTextSize);
+  appendString(text, ",  ", kPointTextSize);
+  appendString(text, rest, kPointTextSize);
+  appendString(text, "\r\n", kPointTextSize);
 }
 
 }  // namespace
@@ -41,7 +36,11 @@ void appendLabelLine(char* text, float value, const char* label) {
 
 void curvePointsText(CurvePoints& points) {
   points.text[0] = '\0';
-  for (const CurvePoint& p : points.points) appendPointLine(points.text, p.x, p.y);
+  for (const CurvePoint& p : points.points) {
+    char y[64];
+    formatNumber(y, sizeof y, "%f", static_cast<double>(p.y));
+    appendLine(points.text, p.x, y);
+  }
 }
 
 void curvePointsParse(CurvePoints& points, const char* text) {
@@ -50,7 +49,7 @@ void curvePointsParse(CurvePoints& points, const char* text) {
   for (int32_t i = 0; i < lines.Count(); ++i) {
     sTokens pieces(lines.Item(i), " ,");
     CurvePoint p;
-    if (pieces.Count() >= 2 && readsAsNumber(pieces.Item(0), p.x) && readsAsNumber(pieces.Item(1), p.y)) {
+    if (pieces.Count() >= 2 && readNumber(pieces.Item(0), p.x) && readNumber(pieces.Item(1), p.y)) {
       points.points.push_back(p);
     }
   }
@@ -62,7 +61,7 @@ void curvePointsParse(CurvePoints& points, const char* text) {
 
 void tablePointsText(LabelTable& labels) {
   labels.text[0] = '\0';
-  for (const LabelEntry& e : labels.entries) appendLabelLine(labels.text, e.value, e.label);
+  for (const LabelEntry& e : labels.entries) appendLine(labels.text, e.value, e.label);
 }
 
 void tablePointsParse(LabelTable& labels, const char* text) {
@@ -72,7 +71,7 @@ void tablePointsParse(LabelTable& labels, const char* text) {
     // Pieces are trimmed so that the text written above reads back the same.
     sTokens pieces(lines.Item(i), ",", true);
     LabelEntry e;
-    if (pieces.Count() >= 2 && readsAsNumber(pieces.Item(0), e.value)) {
+    if (pieces.Count() >= 2 && readNumber(pieces.Item(0), e.value)) {
       setFixedText(e.label, pieces.Item(1), LabelEntry::kLabelSize);
       labels.entries.push_back(e);
     }

@@ -71,5 +71,11 @@ char* blockValueText(const BlkUnits& units, char* buffer, int32_t size, float x,
 // first to the last state; format 0 and an empty units text.
 void stateListParse(BlkUnits& units, const char* text);
 
+// Numbers in value texts and in the texts of state lists and tables are
+// written and read with "." whatever the process locale says.
+int32_t formatNumber(char* buffer, int32_t size, const char* format, double x);
+// The number at the start of text (after blanks); false when there is none.
+bool readNumber(const char* text, float& value);
+
 // Reads a record 1002 child into units (used by the old project reader).
 void loadUnitsRecord(pStreamR& parent, BlkUnits& units);

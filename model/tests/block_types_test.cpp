@@ -396,3 +396,18 @@ TEST(BlockTypes, EmailMessageIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockTypes, PointTextsReadBackTheirNumbers) {
+  CurvePoints points;
+  curvePointsParse(points, "1.5,2.25\r\n-3.75 1e3\r\n");
+  curvePointsText(points);
+  EXPECT_STREQ(points.text, "-3.750000,  1000.000000\r\n1.500000,  2.250000\r\n");
+  CurvePoints again;
+  curvePointsParse(again, points.text);
+  ASSERT_EQ(again.points.size(), 2u);
+  EXPECT_EQ(again.points[1].y, 2.25f);
+}
+
+}  // namespace
