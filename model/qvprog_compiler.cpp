@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int32_t kUnsetSetting = -2147483646;  // 0x80000002
+// The largest image whose length, rounded up to 128, fits its 16-bit field.
+constexpr int32_t kImageMaxSize = 0xFF80;
 constexpr int32_t kPasswordField = 52;
 constexpr int32_t kPasswordSize = 8;
 
@@ -103,7 +105,7 @@ void ZudavProgImpl::fail(const char* format, ...) {
 
 void ZudavProgImpl::putBytes(int32_t pos, const uint8_t* bytes, int32_t n) {
   if (!image_ || pos < 0 || n < 0 || static_cast<int64_t>(pos) + n > kImageBufferSize) {
-    fail("Program image over %d bytes", kImageBufferSize);
+    fail("Program image over %d bytes", kImageMaxSize);
     return;
   }
   std::memcpy(image_.get() + pos, bytes, static_cast<size_t>(n));
@@ -248,7 +250,7 @@ void ZudavProgImpl_3::build(const char* projectName) {
   const int32_t inputTable = writeTrailer(writeSettings(codeEnd));
   imageSize_ = writeInputTable(inputTable);
   const int32_t rounded = (imageSize_ + 127) / 128 * 128;
-  if (rounded > 0xFFFF) fail("Program image over %d bytes", 0xFFFF);
+  if (rounded > 0xFFFF) fail("Program image over %d bytes", kImageMaxSize);
   put16(kHdrRoundedSize, rounded);
   put16(kHdrSnapshot, snapshotBytes_);
 }

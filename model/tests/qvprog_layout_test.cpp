@@ -192,6 +192,28 @@ TEST(ProgramLimits, ImageSize) {
   EXPECT_TRUE(compile(*d));
 }
 
+TEST(ProgramLimits, RoundedLengthField) {
+  // 20 f(x) blocks of 3202 bytes and 5 tables of 2 + 8 t bytes: with t = 26
+  // the image is 65409 bytes, whose length rounded up to 128 needs 17 bits.
+  for (int32_t t : {25, 26}) {
+    auto d = newDevice(3);
+    const std::string text = sum(200);
+    for (int32_t i = 0; i < 20; ++i) addTo(*d, new FXFncBlkDef(("F" + std::to_string(i)).c_str()))->setExpression(text.c_str());
+    for (int32_t i = 0; i < 5; ++i) {
+      auto* tbl = addTo(*d, new TBLFncBlkDef(("T" + std::to_string(i)).c_str()));
+      for (int32_t k = 0; k < t; ++k) tbl->points.points.push_back({static_cast<float>(k), 0.0f});
+    }
+    if (t == 26) {
+      expectRefused(*d, "Program image over 65408 bytes");
+      continue;
+    }
+    ImagePtr image = compile(*d);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), 65369);
+    EXPECT_EQ(u16At(*image, 18), 0xFF80);
+  }
+}
+
 TEST(ProgramLimits, FxInstructions) {
   auto d = newDevice(3);
   addTo(*d, new FXFncBlkDef("Big"))->setExpression(sum(256).c_str());
