@@ -1,6 +1,10 @@
 # Shared build helpers: every library is the *.cpp files of its folders,
 # its tests are <folder>/tests/*.cpp in one GoogleTest executable.
 
+# The environment of every test: headless Qt, and leaks inside system
+# libraries suppressed, so a plain `ctest` run behaves as ./test.sh.
+set(QV_TEST_ENV "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+
 function(qv_setup_flags)
   add_compile_options(-Wall -Wextra)
   if(QV_WERROR)
@@ -50,5 +54,5 @@ function(qv_tests name)
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "${QV_TEST_ENV};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

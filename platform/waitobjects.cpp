@@ -33,6 +33,13 @@ void Event::reset() {
   set_ = false;
 }
 
+Mutex::Mutex(bool initiallyOwned) {
+  if (initiallyOwned) {
+    owner_ = std::this_thread::get_id();
+    count_ = 1;
+  }
+}
+
 bool Mutex::release() {
   std::lock_guard<std::mutex> lk(kernelLock());
   if (count_ == 0 || owner_ != std::this_thread::get_id()) return false;
@@ -40,6 +47,17 @@ bool Mutex::release() {
     owner_ = std::thread::id();
     wakeWaiters();
   }
+  return true;
+}
+
+Semaphore::Semaphore(int initialCount, int maximumCount)
+    : maximum_(std::max(maximumCount, 1)), count_(std::clamp(initialCount, 0, std::max(maximumCount, 1))) {}
+
+bool Semaphore::release(int count) {
+  std::lock_guard<std::mutex> lk(kernelLock());
+  if (count <= 0 || count > maximum_ - count_) return false;
+  count_ += count;
+  wakeWaiters();
   return true;
 }
 
@@ -99,20 +117,53 @@ int waitForObjects(WaitObject* const* objects, int count, bool waitAll, int ms) 
   return result;
 }
 
-std::shared_ptr<Mutex> openNamedMutex(const std::string& name) {
-  static auto* registryLock = new std::mutex;
-  static auto* registryMap = new std::map<std::string, std::weak_ptr<Mutex>>;
-  auto& registry = *registryMap;
-  std::lock_guard<std::mutex> lk(*registryLock);
-  auto it = registry.find(name);
-  if (it != registry.end()) {
-    if (auto held = it->second.lock()) return held;
+namespace {
+
+// One registry per kind of named object: an object lives while anybody
+// holds it, and every open of its name meanwhile gives the same object.
+template <typename T>
+class NamedRegistry {
+ public:
+  template <typename Make>
+  std::shared_ptr<T> open(const std::string& name, bool* created, Make make) {
+    std::lock_guard<std::mutex> lk(lock_);
+    if (created != nullptr) *created = false;
+    auto it = map_.find(name);
+    if (it != map_.end()) {
+      if (auto held = it->second.lock()) return held;
+    }
+    // Drop names nobody holds any more before adding one.
+    std::erase_if(map_, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<T> made = make();
+    map_[name] = made;
+    if (created != nullptr) *created = true;
+    return made;
   }
-  // Drop names nobody holds any more before adding one.
-  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
-  auto made = std::make_shared<Mutex>();
-  registry[name] = made;
-  return made;
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::weak_ptr<T>> map_;
+};
+
+// Never destroyed, like the kernel lock.
+template <typename T>
+NamedRegistry<T>& registryOf() {
+  static auto* r = new NamedRegistry<T>;
+  return *r;
+}
+
+}  // namespace
+
+std::shared_ptr<Mutex> openNamedMutex(const std::string& name) { return openNamedMutex(name, false, nullptr); }
+
+std::shared_ptr<Mutex> openNamedMutex(const std::string& name, bool initiallyOwned, bool* created) {
+  return registryOf<Mutex>().open(name, created, [&] { return std::make_shared<Mutex>(initiallyOwned); });
+}
+
+std::shared_ptr<Semaphore> openNamedSemaphore(const std::string& name, int initialCount, int maximumCount,
+                                              bool* created) {
+  return registryOf<Semaphore>().open(name, created,
+                                      [&] { return std::make_shared<Semaphore>(initialCount, maximumCount); });
 }
 
 }  // namespace platform

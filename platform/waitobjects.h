@@ -1,10 +1,10 @@
-// Waitable objects: events and owner-recursive mutexes that one thread can
-// wait on together (any one, or all at once), with a time-out.
+// Waitable objects: events, owner-recursive mutexes and semaphores that one
+// thread can wait on together (any one, or all at once), with a time-out.
 //
 // All objects share one kernel lock; a waiting thread registers a condition
 // variable with each object it waits on and is woken when one changes state.
-// Named mutexes live in a process-wide registry: every open of a name gives
-// the same object while anybody holds it.
+// Named mutexes and semaphores live in process-wide registries: every open
+// of a name gives the same object while anybody holds it.
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +65,8 @@ class Event : public WaitObject {
 // A mutex that its owning thread may take again; each take needs a release.
 class Mutex : public WaitObject {
  public:
+  // initiallyOwned: the creating thread holds it once.
+  explicit Mutex(bool initiallyOwned = false);
   // False when the calling thread does not own the mutex.
   bool release();
 
@@ -80,6 +82,22 @@ class Mutex : public WaitObject {
   int count_ = 0;
 };
 
+// A counting semaphore that any thread may release.
+class Semaphore : public WaitObject {
+ public:
+  Semaphore(int initialCount, int maximumCount);
+  // False (and no change) when the count would pass the maximum.
+  bool release(int count = 1);
+
+ protected:
+  bool isSignaledFor(std::thread::id) const override { return count_ > 0; }
+  void acquire(std::thread::id) override { --count_; }
+
+ private:
+  const int maximum_;
+  int count_;
+};
+
 // Waits until one of the objects is signaled (waitAll: all of them at once)
 // and takes it. Returns kWaitObject0 + the lowest such index (0 for waitAll),
 // kWaitTimeout, or kWaitFailed when count is 0 or past kMaximumWaitObjects.
@@ -88,5 +106,12 @@ int waitForObjects(WaitObject* const* objects, int count, bool waitAll, int ms);
 
 // The process-wide mutex of that name, made on first open.
 std::shared_ptr<Mutex> openNamedMutex(const std::string& name);
+// As above; a mutex made by this call is owned by the calling thread when
+// initiallyOwned (an existing one is only opened). created tells which.
+std::shared_ptr<Mutex> openNamedMutex(const std::string& name, bool initiallyOwned, bool* created);
+// The process-wide semaphore of that name; the counts apply when this call
+// makes it.
+std::shared_ptr<Semaphore> openNamedSemaphore(const std::string& name, int initialCount, int maximumCount,
+                                              bool* created);
 
 }  // namespace platform

@@ -1,0 +1,341 @@
+#include "forms_src/formintl.h"
+
+#include "forms_src/form.h"
+#include "forms_src/formapp.h"
+#include "forms_src/frmitem.h"
+#include "platform/ui/uistyles.h"
+
+using platform::ui::ControlKind;
+using platform::ui::DialogKey;
+using platform::ui::Notice;
+using platform::ui::ScrollRequest;
+using platform::ui::UiControl;
+using platform::ui::UiWindow;
+
+namespace {
+const ItemDef* const kNoDefs[] = {nullptr};
+
+FrmItemType* wrapperOf(const UiControl& c) { return static_cast<FrmItemType*>(c.user); }
+}  // namespace
+
+Formintl::Formintl(Form* owner, int templateId, const ItemDef* const* defs, Formintl* parent, bool ownerFlag,
+                   bool minimised)
+    : templateId_(templateId), defs_(defs ? defs : kNoDefs), owner_(owner), parent_(parent) {
+  platform::DialogTemplate tpl;
+  // A template that cannot be had leaves the form without a window; such a
+  // form is not listed, so it cannot keep the program running unseen.
+  if (!loadDialogTemplate(templateId, tpl)) return;
+  platform::MenuTemplate menu;
+  bool withMenu = tpl.menuId != 0 && loadMenuTemplate(tpl.menuId, menu);
+  UiWindow* parentWindow = ownerFlag && parent != nullptr ? parent->Window() : nullptr;
+  UiWindow* w = UiWindow::create(tpl, withMenu ? &menu : nullptr, parentWindow, this);
+  if (minimised) w->showMinimized();
+  if (w->hasMenu()) menu_ = new FrmMenuType(w);
+  vscroll_ = new FrmDlgScrlType(this, kFormVScrollId);
+  hscroll_ = new FrmDlgScrlType(this, kFormHScrollId);
+  loadFirstAccelerators(accel_);
+  w->startTimer50();
+  theFormApp.Add(this);
+}
+
+Formintl::~Formintl() {
+  *alive_ = false;
+  postTarget_ = nullptr;
+  theFormApp.ForgetFlag(&open_);
+  // A form destroyed without being closed must not stay listed.
+  if (theFormApp.Contains(this)) {
+    theFormApp.Remove(this);
+    theFormApp.CheckLoops();
+  }
+  dropWrappers();
+  delete menu_;
+  delete vscroll_;
+  delete hscroll_;
+  if (!window_.isNull()) {
+    window_->captureMouse(false);
+    window_->setHandler(nullptr);
+    window_->destroyLater();
+  }
+}
+
+void Formintl::dropWrappers() {
+  for (FrmItemType* w : wrappers_) delete w;
+  wrappers_.clear();
+}
+
+std::vector<FrmItemType*> Formintl::Wrappers() const { return wrappers_; }
+
+AppSetItem* Formintl::Item(int id) {
+  if (id == 0 || id == templateId_) return this;
+  if (id == kFormMenuId) return menu_;
+  if (id == kFormVScrollId) return vscroll_;
+  if (id == kFormHScrollId) return hscroll_;
+  return Wrapper(id);
+}
+
+FrmItemType* Formintl::Wrapper(int id) {
+  for (FrmItemType* w : wrappers_) {
+    if (w->ItemId() == id) return w;
+  }
+  return nullptr;
+}
+
+void Formintl::Close() {
+  auto alive = alive_;
+  theFormApp.CloseChildren(this);
+  if (!*alive) return;
+  owner_->closing();
+  if (!*alive) return;
+  theFormApp.Remove(this);
+  open_ = 0;
+  theFormApp.CheckLoops();
+}
+
+void Formintl::uiInitDialog(UiWindow& w) {
+  if (window_.isNull()) {
+    window_ = &w;
+    postTarget_ = &w;
+  }
+  windowWidth_ = w.width();
+  windowHeight_ = w.height();
+  w.clientRect(clientWidth_, clientHeight_);
+  QPoint origin = w.client()->mapToGlobal(QPoint(0, 0));
+  originX_ = origin.x();
+  originY_ = origin.y();
+  const ItemDef* def = findItemDef(templateId_, defs_);
+  if (def != nullptr && def->IsKind(kFormItemDef)) {
+    auto* f = static_cast<const FormItemDef*>(def);
+    if (f->bigIcon > 0) bigIcon_ = f->bigIcon;
+    if (f->smallIcon > 0) smallIcon_ = f->smallIcon;
+    // One window icon here: the small one where given, else the big one.
+    QIcon icon = loadIconResource(smallIcon_ > 0 ? smallIcon_ : bigIcon_);
+    if (!icon.isNull()) w.setWindowIcon(icon);
+    option_ = f->Option();
+  }
+  bindControls(w);
+  // A form can grow but never shrink below its template size.
+  if (!w.isChildDialog()) w.setMinimumSize(w.size());
+}
+
+void Formintl::bindControls(UiWindow& w) {
+  for (UiControl* c : w.controls()) {
+    const ItemDef* def = findItemDef(c->id, defs_);
+    FrmItemType* item = newFrmItem(this, c, def);
+    item->StoreRect();
+    item->SetOption(def != nullptr ? def->Option() : 0);
+    wrappers_.push_back(item);
+  }
+}
+
+void Formintl::uiCommand(UiControl& from, Notice notice) {
+  if (FrmItemType* w = wrapperOf(from)) w->Command(notice, from.id);
+}
+
+void Formintl::uiMenuCommand(int commandId) { menuCommand(commandId); }
+
+void Formintl::menuCommand(int id) {
+  if (menu_ == nullptr || window_.isNull()) return;
+  auto alive = alive_;
+  // The focused control reports a pending change before the command runs.
+  window_->bounceFocus();
+  if (!*alive) return;
+  owner_->Action(id);
+}
+
+void Formintl::uiScroll(UiControl& from, ScrollRequest request, int position) {
+  if (FrmItemType* w = wrapperOf(from)) w->Scroll(request, position);
+}
+
+void Formintl::uiFocus(UiControl& control, bool gained) {
+  if (FrmItemType* w = wrapperOf(control)) w->FocusChanged(gained);
+}
+
+void Formintl::uiDialogScroll(bool vertical, ScrollRequest request, int position) {
+  FrmDlgScrlType* bar = vertical ? vscroll_ : hscroll_;
+  if (bar != nullptr) bar->Scroll(request, position);
+}
+
+void Formintl::uiTimer() { owner_->timer(); }
+
+void Formintl::uiUserMessage(intptr_t wparam, intptr_t lparam) { owner_->usermsg(wparam, lparam); }
+
+void Formintl::uiResized(int cw, int ch) {
+  if (window_.isNull() || window_->isMinimized()) return;
+  if (cw == clientWidth_ && ch == clientHeight_) return;
+  relayout(cw - clientWidth_, ch - clientHeight_);
+  clientWidth_ = cw;
+  clientHeight_ = ch;
+  owner_->sized();
+}
+
+void Formintl::relayout(int dx, int dy) {
+  for (FrmItemType* w : wrappers_) w->FormResized(dx, dy);
+  // Sub-forms placed in this form follow by their own option word.
+  for (UiWindow* child : window_->childDialogs()) {
+    auto* sub = dynamic_cast<Formintl*>(child->handler());
+    if (sub == nullptr) continue;
+    QRect r = child->geometry();
+    int l = r.left(), t = r.top(), rt = l + r.width(), b = t + r.height();
+    int opt = sub->Option();
+    if (dy != 0) {
+      if (opt & kOptFollowBottom) {
+        t += dy;
+        b += dy;
+      }
+      if (opt & kOptGrowHeight) b += dy;
+    }
+    if (dx != 0) {
+      if (opt & kOptFollowRight) {
+        l += dx;
+        rt += dx;
+      }
+      if (opt & kOptGrowWidth) rt += dx;
+    }
+    child->setGeometry(l, t, rt - l, b - t);
+  }
+}
+
+bool Formintl::uiDialogKey(DialogKey key, UiControl*) { return HandleDialogKey(key); }
+
+void Formintl::uiCloseRequest() {
+  if (window_.isNull()) return;
+  Command(2, window_->control(2), false);
+}
+
+UiWindow* Formintl::ShowChildDialog(int templateId) {
+  platform::DialogTemplate tpl;
+  if (window_.isNull() || !loadDialogTemplate(templateId, tpl)) return nullptr;
+  tpl.style = (tpl.style & ~platform::ui::kWsPopup) | platform::ui::kWsChild;
+  // Nothing of the nested dialog is bound, so its events have no receiver.
+  return UiWindow::create(tpl, nullptr, window_.data(), nullptr);
+}
+
+void Formintl::BeginDrag(int x, int y, int value1, int value2) {
+  if (window_.isNull()) return;
+  (void)x;
+  (void)y;
+  dragValue1_ = value1;
+  dragValue2_ = value2;
+  window_->captureMouse(true);
+  dragActive_ = true;
+  dropTarget_ = nullptr;
+}
+
+void Formintl::uiMouse(platform::ui::MouseKind kind, int x, int y) {
+  if (!dragActive_ || window_.isNull()) return;
+  UiControl* under = window_->controlAt(x, y);
+  FrmItemType* target = under != nullptr ? wrapperOf(*under) : nullptr;
+  if (kind == platform::ui::MouseKind::Move) {
+    if (dropTarget_ != nullptr && dropTarget_ != target) {
+      dropTarget_->DragLeave();
+      dropTarget_ = nullptr;
+    }
+    if (target != nullptr && target->DragOver(x, y, dragValue1_, dragValue2_)) dropTarget_ = target;
+    return;
+  }
+  window_->captureMouse(false);
+  dragActive_ = false;
+  FrmItemType* remembered = dropTarget_;
+  dropTarget_ = nullptr;
+  auto alive = alive_;
+  if (remembered != nullptr && remembered != target) remembered->DragLeave();
+  if (*alive && target != nullptr) target->Drop(x, y, dragValue1_, dragValue2_);
+}
+
+void Formintl::uiDestroyed() {
+  postTarget_ = nullptr;
+  dragActive_ = false;
+  dropTarget_ = nullptr;
+  dropWrappers();
+  delete menu_;
+  menu_ = nullptr;
+  window_ = nullptr;
+}
+
+bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
+  if (window_.isNull()) return false;
+  UiControl* focused = window_->focusedControl();
+  if (key == DialogKey::Escape) {
+    Command(2, window_->control(2), false);
+    return true;
+  }
+  if (focused != nullptr && focused->kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
+      (focused->style & platform::ui::kEsWantReturn)) {
+    return false;  // a multi-line edit that takes Return keeps it
+  }
+  if (focused != nullptr && focused->kind == ControlKind::PushButton) {
+    Command(focused->id, focused, false);  // Enter presses the focused button
+    return true;
+  }
+  int defId = 1;
+  for (UiControl* c : window_->controls()) {
+    if (c->kind == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
+      defId = c->id;
+      break;
+    }
+  }
+  Command(defId, window_->control(defId), true);
+  return true;
+}
+
+void Formintl::Command(int id, UiControl* from, bool fromEnter) {
+  if (window_.isNull()) return;
+  if (fromEnter && id == 1) {
+    // Enter reaches the focused control (an edit commits its text) rather
+    // than pressing the default button.
+    if (UiControl* f = window_->focusedControl()) {
+      if (FrmItemType* w = wrapperOf(*f)) w->Command(Notice::DefaultCommand, 1);
+      return;
+    }
+  }
+  if (from != nullptr) {
+    if (FrmItemType* w = wrapperOf(*from)) w->Command(Notice::Clicked, id);
+    return;
+  }
+  menuCommand(id);
+}
+
+bool Formintl::TranslateAccelerator(const platform::ui::UiKeyPress& key) {
+  if (window_.isNull() || accel_.empty()) return false;
+  for (const platform::AccelEntry& a : accel_) {
+    bool match;
+    if (a.flags & platform::kAccelVirtKey) {
+      match = a.key == key.virtualKey && ((a.flags & platform::kAccelShift) != 0) == key.shift &&
+              ((a.flags & platform::kAccelControl) != 0) == key.control &&
+              ((a.flags & platform::kAccelAlt) != 0) == key.alt;
+    } else if (a.key > 0 && a.key < 32) {  // "^C": a control character
+      match = key.control && !key.alt && key.virtualKey == 'A' + a.key - 1;
+    } else {
+      int upper = (a.key >= 'a' && a.key <= 'z') ? a.key - 32 : a.key;
+      match = upper == key.virtualKey && !key.control && ((a.flags & platform::kAccelAlt) != 0) == key.alt;
+    }
+    if (match) {
+      menuCommand(a.command);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Formintl::SetNum(int iconId, int) {
+  smallIcon_ = iconId;
+  QIcon icon = loadIconResource(iconId);
+  if (!window_.isNull() && !icon.isNull()) window_->setWindowIcon(icon);
+}
+
+void Formintl::SetText(const char* text, int) {
+  if (!window_.isNull()) window_->setWindowTitle(QString::fromLatin1(text ? text : ""));
+}
+
+void Formintl::Resize(int cx, int cy) {
+  if (!window_.isNull()) window_->resize(cx, cy);
+}
+
+int Formintl::GetWidth() { return window_.isNull() ? 0 : window_->frameGeometry().width(); }
+int Formintl::GetHeight() { return window_.isNull() ? 0 : window_->frameGeometry().height(); }
+int Formintl::GetLeft() {
+  return window_.isNull() ? 0 : window_->mapToGlobal(QPoint(0, 0)).x() - (window_->geometry().x() - window_->frameGeometry().x());
+}
+int Formintl::GetTop() {
+  return window_.isNull() ? 0 : window_->mapToGlobal(QPoint(0, 0)).y() - (window_->geometry().y() - window_->frameGeometry().y());
+}

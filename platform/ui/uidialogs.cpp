@@ -1,0 +1,127 @@
+#include "platform/ui/uidialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstring>
+
+#include "platform/ui/uiwindow.h"
+
+namespace platform::ui {
+namespace {
+
+QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+QStringList qtFilters(const char* filter) {
+  QStringList out;
+  for (const std::string& f : parseFileFilter(filter)) out << latin(f);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> parseFileFilter(const char* filter) {
+  std::vector<std::string> out;
+  if (filter == nullptr) return out;
+  const char* p = filter;
+  while (*p != '\0') {
+    std::string desc = p;
+    p += desc.size() + 1;
+    if (*p == '\0') break;
+    std::string pats = p;
+    p += pats.size() + 1;
+    for (char& c : pats) {
+      if (c == ';') c = ' ';
+    }
+    out.push_back(desc + " (" + pats + ")");
+  }
+  return out;
+}
+
+bool packChosenFiles(const std::vector<std::string>& paths, char* buf, size_t size) {
+  if (paths.empty() || buf == nullptr || size == 0) return false;
+  std::string packed;
+  if (paths.size() == 1) {
+    packed = paths[0];
+    packed.push_back('\0');
+  } else {
+    std::string dir = paths[0].substr(0, paths[0].find_last_of('/'));
+    packed = dir;
+    packed.push_back('\0');
+    for (const std::string& p : paths) {
+      packed += p.substr(p.find_last_of('/') + 1);
+      packed.push_back('\0');
+    }
+    packed.push_back('\0');
+  }
+  if (packed.size() > size) return false;
+  std::memcpy(buf, packed.data(), packed.size());
+  return true;
+}
+
+bool chooseOpenFile(UiWindow* owner, char* buf, size_t size, const char* filter, const char* initialDir,
+                    bool multiple) {
+  ensureApplication();
+  QFileDialog dlg(owner, QString(), initialDir ? QString::fromLatin1(initialDir) : QString());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList filters = qtFilters(filter);
+  if (!filters.isEmpty()) dlg.setNameFilters(filters);
+  if (buf != nullptr && buf[0] != '\0') dlg.selectFile(QString::fromLatin1(buf));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  std::vector<std::string> paths;
+  for (const QString& f : dlg.selectedFiles()) paths.push_back(f.toLatin1().toStdString());
+  return packChosenFiles(paths, buf, size);
+}
+
+bool chooseSaveFile(UiWindow* owner, char* buf, size_t size, const char* filter, const char* initialDir) {
+  ensureApplication();
+  QFileDialog dlg(owner, QString(), initialDir ? QString::fromLatin1(initialDir) : QString());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList filters = qtFilters(filter);
+  if (!filters.isEmpty()) dlg.setNameFilters(filters);
+  if (buf != nullptr && buf[0] != '\0') dlg.selectFile(QString::fromLatin1(buf));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  return packChosenFiles({dlg.selectedFiles().first().toLatin1().toStdString()}, buf, size);
+}
+
+bool chooseFolder(const char* title, const char* initialDir, std::string& path) {
+  ensureApplication();
+  QFileDialog dlg(nullptr, QString::fromLatin1(title ? title : ""),
+                  initialDir ? QString::fromLatin1(initialDir) : QString());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  path = dlg.selectedFiles().first().toLatin1().toStdString();
+  return true;
+}
+
+int messageBox(UiWindow* owner, const std::string& text, const std::string& caption, MsgIcon icon) {
+  ensureApplication();
+  QMessageBox box(owner);
+  box.setWindowTitle(latin(caption));
+  box.setText(latin(text));
+  switch (icon) {
+    case MsgIcon::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MsgIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MsgIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MsgIcon::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    default:
+      break;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return 1;
+}
+
+}  // namespace platform::ui
