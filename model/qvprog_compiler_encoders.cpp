@@ -273,7 +273,8 @@ int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
   return 34;
 }
 
-int32_t encodeLogic(G& g, int32_t p, LogicFncBlkDef& b) {
+template <class T>
+int32_t encodeLogic(G& g, int32_t p, T& b) {
   g.put8(p, sourceByte(g, b.inputA));
   g.put8(p + 1, sourceByte(g, b.inputB));
   g.put8(p + 2, b.outputEdge);
@@ -550,7 +551,8 @@ int32_t encodeDV(G& g, int32_t p, DVFncBlkDef& v) {
   return 1;
 }
 
-int32_t encodeExpr(G& g, int32_t p, ExprFncBlkDef& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
+template <class T>
+int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
 
 int32_t encodeSYS(G& g, int32_t p, SYSFncBlkDef& b) {
   g.put8(p, b.item);
@@ -588,8 +590,8 @@ int32_t encodeByType(G& g, int32_t p, FncBlkDef* b) {
     case BT_DO: return with(g, p, b, encodeDO);
     case BT_AV: return with(g, p, b, encodeAV);
     case BT_DV: return with(g, p, b, encodeDV);
-    case BT_FX:
-    case BT_FXD: return with(g, p, b, encodeExpr);
+    case BT_FX: return with(g, p, b, encodeExpr<FXFncBlkDef>);
+    case BT_FXD: return with(g, p, b, encodeExpr<FXDFncBlkDef>);
     case BT_PID: return with(g, p, b, encodePID);
     case BT_PWM: return with(g, p, b, encodePWM);
     case BT_LVD: return with(g, p, b, encodeLVD);
@@ -604,8 +606,8 @@ int32_t encodeByType(G& g, int32_t p, FncBlkDef* b) {
     case BT_SEL: return with(g, p, b, encodeSEL);
     case BT_SELD: return with(g, p, b, encodeSELD);
     case BT_TST: return with(g, p, b, encodeTST);
-    case BT_AND:
-    case BT_OR: return with(g, p, b, encodeLogic);
+    case BT_AND: return with(g, p, b, encodeLogic<ANDFncBlkDef>);
+    case BT_OR: return with(g, p, b, encodeLogic<ORFncBlkDef>);
     case BT_DLY: return with(g, p, b, encodeDLY);
     case BT_TBL: return with(g, p, b, encodeTBL);
     case BT_DSP: return with(g, p, b, encodeDSP);
