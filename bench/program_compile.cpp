@@ -88,4 +88,20 @@ void BM_CompileDevice250Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileDevice250Blocks);
 
+// The same program for a controller of the PIC18 family (15-byte records).
+void BM_CompilePic18Device250Blocks(benchmark::State& state) {
+  auto device = std::make_unique<DeviceDefImpl>(22, "Bench", 1, 0);
+  for (int32_t i = 0; i < 250; ++i) device->addBlock(CountedPtr<FncBlkDef>(mixedBlock(i)));
+  char error[kCompileErrorSize] = {};
+  for (auto _ : state) {
+    std::unique_ptr<qvHwProg> image(compileDevice("Project", device.get(), 0, error));
+    if (!image) {
+      state.SkipWithError(error);
+      break;
+    }
+    benchmark::DoNotOptimize(image->data());
+  }
+}
+BENCHMARK(BM_CompilePic18Device250Blocks);
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model/devicedef.h"
 #include "model/dispparms.h"
 #include "model/fncblkdef.h"
+#include "model/qvPIC18_compiler.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
 
@@ -394,7 +395,7 @@ int32_t ZudavProgImpl_3::getUsage(float out[kUsageCount]) {
   out[1] = 100.0f * static_cast<float>(digitalCount_) / static_cast<float>(c.digital);
   out[2] = 100.0f * static_cast<float>(imageSize_) / static_cast<float>(c.code);
   out[3] = 100.0f * static_cast<float>(workBytes_) / static_cast<float>(c.work);
-  return kUsageCount;
+  return 4;
 }
 
 void ZudavProgImpl_3::setPasswordChars(const char* text) {
@@ -489,9 +490,7 @@ qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t form
   }
   const int32_t type = device->getDevType();
   if (type == 20 || type == 22 || (type == 19 && (format == 0 || format > 15))) {
-    // The 15-byte record generator of this family is not part of the build.
-    setError(errorText, "Program images of device type %d are not supported", type);
-    return nullptr;
+    return compileDevicePIC18(projectName, device, format, errorText);
   }
   int32_t built = format;
   if (format == 0 || format == 15) built = 14;

@@ -31,7 +31,7 @@ constexpr int32_t kProgInputRecordSize = 2;
 constexpr int32_t kProgMaxInputs = 42;
 constexpr int32_t kProgMaxBlocks = 255;
 constexpr int32_t kNoBlock = 0xFF;
-constexpr int32_t kUsageCount = 4;
+constexpr int32_t kUsageCount = 5;  // room for the most figures an image gives
 constexpr int32_t kCompileErrorSize = 256;
 
 // What every generated image offers beyond its bytes.
@@ -40,8 +40,8 @@ class qvHwProg : public HwProgBuf {
   virtual int32_t analogCount() = 0;
   virtual int32_t digitalCount() = 0;
   virtual int32_t workBytes() = 0;
-  // Percentages of the capacities (analog, digital, code, work); the number
-  // of figures written. The upload refuses an image when one exceeds 100.
+  // Percentages of the capacities (analog, digital, code, work, and for the
+  // PIC18 family non-volatile bytes); the number of figures written. The upload refuses an image when one exceeds 100.
   virtual int32_t getUsage(float out[kUsageCount]) = 0;
   virtual void setPasswordChars(const char* text) = 0;
   // The text listing; this base writes nothing.
@@ -170,6 +170,10 @@ ImageCapacity imageCapacity(int32_t format, int32_t devType);
 // unsupported format, a device type whose image generator is not available,
 // or a program beyond a limit of the format. Ownership goes to the caller.
 qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t format, char* errorText = nullptr);
+
+// The text listing of an image; inputCountField is the identification
+// record's byte that holds the number of input-table entries.
+void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_t inputCountField);
 
 // Hardware port codes of a block's channel on a device type.
 int32_t aiPortCode(int32_t devType, int32_t channel);

@@ -48,8 +48,12 @@ class Lister {
 }  // namespace
 
 void ZudavProgImpl_3::dump(FILE* out) {
-  if (out == nullptr || !image_) return;
-  Lister l(out, image_.get());
+  if (image_) dumpProgramImage(out, image_.get(), device_, 60);
+}
+
+void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_t inputCountField) {
+  if (out == nullptr || image == nullptr) return;
+  Lister l(out, image);
   const int32_t id = l.u16(2);
   std::fputs("Program V3\n", out);
   l.hex(0, 2);
@@ -73,13 +77,13 @@ void ZudavProgImpl_3::dump(FILE* out) {
   for (int32_t i = 0; i < blocks; ++i) {
     const int32_t e = table + length * i;
     l.hex(e, length);
-    CountedPtr<FncBlkDef> b = device_ != nullptr ? device_->getBlockAt(i) : CountedPtr<FncBlkDef>();
+    CountedPtr<FncBlkDef> b = device != nullptr ? device->getBlockAt(i) : CountedPtr<FncBlkDef>();
     std::fprintf(out, "%02X,%d,%02d,%02d,%04d,%04d (%s):%s\n", l.at(e), l.at(e + 1), l.at(e + 2), l.u16(e + 7),
                  l.u16(e + 3), l.u16(e + 5), b.isSet() ? b->getName() : "", blockTypeCodeOf(l.at(e + 1)));
   }
   std::fputs("\nInput Def table\n", out);
   std::fputs("port, blk\n", out);
-  const int32_t inputs = l.at(id + 60);
+  const int32_t inputs = l.at(id + inputCountField);
   const int32_t inputTable = l.u16(15);
   for (int32_t i = 0; i < inputs; ++i) {
     std::fprintf(out, "%d, %d\n", l.at(inputTable + 2 * i), l.at(inputTable + 2 * i + 1));
