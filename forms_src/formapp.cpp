@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <algorithm>
 
+#include "forms_src/cctrl.h"
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "platform/ui/uiwindow.h"
@@ -32,7 +33,10 @@ const uint8_t kStopped = 0;
 
 FormApp theFormApp;
 
-FormApp::FormApp() { platform::ui::setDialogKeyHook(&formKeyHook); }
+FormApp::FormApp() {
+  platform::ui::setDialogKeyHook(&formKeyHook);
+  registerFormCctrlClass();
+}
 
 void FormApp::Add(Formintl* form) {
   if (form == nullptr || Contains(form)) return;

@@ -255,6 +255,8 @@ void Formintl::uiDestroyed() {
 bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
   if (window_.isNull()) return false;
   UiControl* focused = window_->focusedControl();
+  // A hosted control takes Enter and Escape itself.
+  if (focused != nullptr && focused->kind == ControlKind::CustomControl) return false;
   if (key == DialogKey::Escape) {
     Command(2, window_->control(2), false);
     return true;

@@ -1,9 +1,10 @@
-// Push buttons, check boxes and radio buttons.
+// Push buttons, check boxes and radio buttons, with their optional pictures.
 #include <QAbstractButton>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmitem.h"
+#include "forms_src/frmwrappers.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -20,17 +21,66 @@ void setChecked(QAbstractButton* b, bool on) {
   b->setChecked(on);
   b->setAutoExclusive(exclusive);
 }
+
+void showIcon(UiControl* c, const QIcon& icon) {
+  QAbstractButton* b = button(c);
+  if (b == nullptr) return;
+  b->setIcon(icon);
+  if (!icon.isNull()) b->setIconSize(b->size() - QSize(4, 4));
+}
+
+// The pictures of a kind-7 definition; only picture styles take them.
+ButtonPictures picturesOf(UiControl* c, const ItemDef* def, bool pushButton) {
+  ButtonPictures p;
+  if (def == nullptr || !def->IsKind(kButtonItemDef)) return p;
+  auto* d = static_cast<const ButtonItemDef*>(def);
+  p.icon = (c->style & platform::ui::kBsIcon) != 0;
+  bool bitmap = (c->style & platform::ui::kBsBitmap) != 0;
+  if (!pushButton && !p.icon && !bitmap) return p;
+  p.first = loadButtonPicture(c->widget, d->picture1, p.icon, bitmap);
+  if (d->picture2 != 0) p.second = loadButtonPicture(c->widget, d->picture2, p.icon, bitmap);
+  return p;
+}
+
+// The picture of a check state: second when checked (the first when absent).
+void showStatePicture(UiControl* c, const ButtonPictures& p, bool checked) {
+  if (p.first.isNull() && p.second.isNull()) return;
+  showIcon(c, checked && !p.second.isNull() ? p.second : p.first);
+}
 }  // namespace
+
+FrmPushBtnType::FrmPushBtnType(Formintl* form, UiControl* c, const ItemDef* def)
+    : FrmItemType(form, c, def), pictures_(picturesOf(c, def, true)) {
+  if (!pictures_.first.isNull()) showIcon(c, pictures_.first);
+}
 
 void FrmPushBtnType::Command(Notice notice, int) {
   if (notice == Notice::Clicked || notice == Notice::DefaultCommand) form().Action(itemId_);
 }
 
-FrmCheckBtnType::FrmCheckBtnType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
+void FrmPushBtnType::Enable(bool on, int) {
+  widget()->setEnabled(on);
+  if (pictures_.first.isNull()) return;
+  showIcon(control_, !on && !pictures_.second.isNull() ? pictures_.second : pictures_.first);
+}
+
+void FrmPushBtnType::SetNum(int value, int ix) {
+  if ((control_->style & platform::ui::kBsIcon) == 0) {
+    FrmItemType::SetNum(value, ix);
+    return;
+  }
+  iconId_ = value;
+  pictures_.first = value != 0 ? loadIconResource(value) : QIcon();
+  showIcon(control_, pictures_.first);
+}
+
+FrmCheckBtnType::FrmCheckBtnType(Formintl* form, UiControl* c, const ItemDef* def)
+    : FrmItemType(form, c, def), pictures_(picturesOf(c, def, false)) {
   if (QAbstractButton* b = button(c)) {
     b->setCheckable(true);
     state_ = b->isChecked();
   }
+  showStatePicture(c, pictures_, state_);
 }
 
 void FrmCheckBtnType::Command(Notice notice, int) {
@@ -41,7 +91,9 @@ void FrmCheckBtnType::Command(Notice notice, int) {
   }
   state_ = !state_;
   setChecked(button(control_), state_);
+  auto alive = aliveToken();
   form().newselect(itemId_, -1, state_ ? 1 : 0);
+  if (*alive) showStatePicture(control_, pictures_, state_);
 }
 
 void FrmCheckBtnType::Enable(bool on, int) {
@@ -52,27 +104,35 @@ void FrmCheckBtnType::Enable(bool on, int) {
 void FrmCheckBtnType::SetNum(int value, int) {
   state_ = value != 0;
   setChecked(button(control_), state_);
+  showStatePicture(control_, pictures_, state_);
 }
 
 FrmRadioBtnType::FrmRadioBtnType(Formintl* form, UiControl* c, const ItemDef* def)
-    : FrmItemType(form, c, def), first_(c->id & 0xFFFF), last_(c->id & 0xFFFF) {
+    : FrmItemType(form, c, def), pictures_(picturesOf(c, def, false)), first_(c->id & 0xFFFF), last_(c->id & 0xFFFF) {
   if (def != nullptr && def->IsKind(kRadioGrpDef)) {
     auto* g = static_cast<const RadioGrpDef*>(def);
     first_ = g->low;
     last_ = g->high;
   }
-  if (QAbstractButton* b = button(c)) b->setCheckable(true);
+  if (QAbstractButton* b = button(c)) {
+    b->setCheckable(true);
+    showStatePicture(c, pictures_, b->isChecked());
+  }
 }
 
 void FrmRadioBtnType::Command(Notice notice, int) {
   if (notice != Notice::Clicked && notice != Notice::DefaultCommand) return;
   QAbstractButton* b = button(control_);
-  form().newselect(itemId_, -1, b != nullptr && b->isChecked() ? 1 : 0);
+  bool checked = b != nullptr && b->isChecked();
+  auto alive = aliveToken();
+  form().newselect(itemId_, -1, checked ? 1 : 0);
+  if (*alive) showStatePicture(control_, pictures_, checked);
 }
 
 void FrmRadioBtnType::SetNum(int value, int) {
   if (value == 0) {
     setChecked(button(control_), false);
+    showStatePicture(control_, pictures_, false);
     return;
   }
   // Checks this button and unchecks the others of its id range.
@@ -82,4 +142,5 @@ void FrmRadioBtnType::SetNum(int value, int) {
     if (c != nullptr && c != control_) setChecked(button(c), false);
   }
   setChecked(button(control_), true);
+  showStatePicture(control_, pictures_, true);
 }

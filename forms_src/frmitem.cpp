@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "forms_src/cctrl.h"
 #include "forms_src/form.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
+#include "forms_src/frmwrappers.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -196,6 +198,23 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
       return new FrmSliderType(form, c, def);
     case kClassScrollBar:
       return new FrmScrlBarType(form, c, def);
+    case kClassStatic:
+      switch (c->style & 0x1F) {
+        case kSsBitmap:
+          return new FrmBmpType(form, c, def);
+        case kSsIcon:
+          return new FrmIconType(form, c, def);
+        case kSsGrayFrame:
+          return new FrmFrameType(form, c, def);
+        default:
+          return new FrmItemType(form, c, def);
+      }
+    case kClassDateTime:
+      return new FrmDateTimeType(form, c, def);
+    case kClassMonthCal:
+      return new FrmCalType(form, c, def);
+    case kClassCctrl:
+      return new FrmCctrlType(form, c, def);
     default:
       return new FrmItemType(form, c, def);
   }

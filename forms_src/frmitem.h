@@ -3,6 +3,7 @@
 // notices into form callbacks and implements the AppSetItem operations.
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <memory>
 #include <string>
@@ -76,10 +77,23 @@ class FrmItemType : public NullSetItem {
   QRect rect_;
 };
 
+// The two pictures of a button (none when it shows text).
+struct ButtonPictures {
+  QIcon first;
+  QIcon second;
+  bool icon = false;
+};
+
 class FrmPushBtnType : public FrmItemType {
  public:
-  using FrmItemType::FrmItemType;
+  FrmPushBtnType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
   void Command(platform::ui::Notice notice, int param) override;
+  void Enable(bool on, int ix) override;
+  void SetNum(int value, int ix) override;
+
+ private:
+  ButtonPictures pictures_;
+  int iconId_ = 0;
 };
 
 class FrmCheckBtnType : public FrmItemType {
@@ -88,8 +102,10 @@ class FrmCheckBtnType : public FrmItemType {
   void Command(platform::ui::Notice notice, int param) override;
   void Enable(bool on, int ix) override;
   void SetNum(int value, int ix) override;
+  bool State() const { return state_; }
 
  private:
+  ButtonPictures pictures_;  // first: unchecked, second: checked
   bool state_ = false;
   bool disabled_ = false;
 };
@@ -101,6 +117,7 @@ class FrmRadioBtnType : public FrmItemType {
   void SetNum(int value, int ix) override;
 
  private:
+  ButtonPictures pictures_;
   int first_;
   int last_;
 };

@@ -35,6 +35,10 @@ void FrmSliderType::Scroll(ScrollRequest request, int position) {
   if (static_cast<int>(request) > static_cast<int>(ScrollRequest::Bottom)) return;
   if (request == ScrollRequest::ThumbTrack && !live_) return;
   if (request == ScrollRequest::ThumbPosition && live_) return;
+  // Other requests report where the thumb now stands.
+  if (request != ScrollRequest::ThumbTrack && request != ScrollRequest::ThumbPosition) {
+    if (auto* s = qobject_cast<QSlider*>(widget())) position = s->sliderPosition();
+  }
   NumValue v(position);
   form().newvalue(itemId_, v, -1);
 }

@@ -28,6 +28,8 @@
 namespace platform::ui {
 namespace {
 
+CustomControlMaker g_customMaker = nullptr;
+
 std::string lower(const std::string& s) {
   std::string r = s;
   std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -158,6 +160,11 @@ QWidget* makeWidget(const DialogControl& d, ControlKind kind, QWidget* parent) {
       return new QSlider((d.style & kTbsVert) ? Qt::Vertical : Qt::Horizontal, parent);
     case ControlKind::ScrollBar:
       return new QScrollBar((d.style & kSbsVert) ? Qt::Vertical : Qt::Horizontal, parent);
+    case ControlKind::CustomControl:
+      if (g_customMaker != nullptr) {
+        if (QWidget* w = g_customMaker(d, parent)) return w;
+      }
+      return new QWidget(parent);
     default:
       return new QWidget(parent);
   }
@@ -241,6 +248,8 @@ void wire(UiWindow& w, UiControl* c) {
 }
 
 }  // namespace
+
+void setCustomControlMaker(CustomControlMaker maker) { g_customMaker = maker; }
 
 ControlKind classifyControl(const std::string& className, uint32_t style) {
   static const struct {

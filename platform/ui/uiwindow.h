@@ -241,6 +241,12 @@ int virtualKeyOf(int qtKey);
 using DialogKeyHook = bool (*)(UiWindow* window, const UiKeyPress& key);
 void setDialogKeyHook(DialogKeyHook hook);
 
+// Maker of the widgets of hosted custom controls (class "formcctrl"): the
+// forms framework installs one at start-up; without it such a control is a
+// plain empty widget.
+using CustomControlMaker = QWidget* (*)(const DialogControl& def, QWidget* parent);
+void setCustomControlMaker(CustomControlMaker maker);
+
 // The text of a control ("window text": label, caption, edit contents) and
 // setting it.
 std::string controlText(const UiControl& c);

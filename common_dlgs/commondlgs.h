@@ -1,0 +1,89 @@
+// The small questions and notices put to the user in the middle of an
+// operation. Each show operation creates its form, places it, runs it
+// modally, deletes it and returns the answer; only the upload notice is
+// modeless. The templates are in commondlgs.rc.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common_dlgs/commondlgs_ids.h"
+#include "forms_src/form.h"
+
+struct DefCord;
+
+constexpr size_t kDlgTextSize = 256;
+
+// Answers of the three-way questions.
+enum DlgAnswer3 { kAnswerFirst = 0, kAnswerSecond = 1, kAnswerCancel = 2 };
+
+bool askForString(Form* parent, const char* caption, char* text, const char* prompt);
+bool askOkIgnore(const char* caption, int iconId, const char* message, Form* parent);
+bool askOkReboot(const char* caption, const char* message, Form* parent);
+bool askPasswordReset(Form* parent, const char* caption, char* currentPassword, char* newPassword, int ignored);
+int askContinueSkipStop(const char* caption, const char* message, Form* parent);
+void showErrorDialog(const char* caption, const char* message, Form* parent, int controlId = 0);
+bool askOkCancel(const char* caption, int iconId, const char* message, Form* parent, int controlId,
+                 const char* okText);
+bool askOkSkip(const char* caption, const char* message, Form* parent);
+bool showSplashSuccess(const char* caption, int iconId, const char* message, Form* parent, int tickLimit);
+int askYesNoCancel(int iconId, const char* caption, const char* message, Form* parent, int fontHeight);
+int askYesNoAllCancel(int iconId, const char* caption, const char* message, bool* yesToAll, bool* noToAll,
+                      Form* parent);
+int askYesSkip(const char* caption, const char* message, Form* parent);
+
+// Moves the form over its parent's centre, or over the centre of one of the
+// parent's controls, keeping it inside the parent's right and bottom edges.
+void centerFormOver(Form* parent, Form* form, int controlId);
+// Moves the form's window rectangle to (x, y) in screen coordinates.
+void placeForm(Form* form, int x, int y);
+// Centres the form on the parent's centre, without bounds.
+void centerOnParent(Form* parent, Form* form);
+
+// A form whose buttons each store an answer and close it; other ids do
+// nothing.
+class AnswerForm : public Form {
+ public:
+  struct Button {
+    int id;
+    int answer;
+  };
+  AnswerForm(int templateId, Form* parent, int* answer, std::vector<Button> buttons,
+             const ItemDef* const* defs = nullptr);
+  bool Action(int id) override;
+
+ protected:
+  int* answer_;
+
+ private:
+  std::vector<Button> buttons_;
+};
+
+// The notice that an upload is starting; the caller deletes it, which closes it.
+class StartingUploadForm : public Form {
+ public:
+  StartingUploadForm(Form* parent, const char* deviceName);
+  ~StartingUploadForm() override;
+  bool Action(int) override { return true; }
+};
+StartingUploadForm* showStartingUpload(Form* parent, const char* deviceName, int x, int y);
+
+// What waitForDevice asks of a controller runtime: the status of a value
+// read of one block (the value itself is not used).
+class DeviceValueSource {
+ public:
+  virtual ~DeviceValueSource() = default;
+  // Returns the status code and sets the status text.
+  virtual int DevGetV(const DefCord& block, float& value, std::string& text) = 0;
+};
+
+constexpr int kRtStatusOk = 101001;
+constexpr int kRtStatusBusy = 101008;
+
+// Waits until the device's first block has a value. True when the runtime
+// answered success; false on Cancel or on any failure, whose text is shown.
+bool waitForDevice(Form* parent, const DefCord& device, DeviceValueSource* runtime);
+
+// Overwrites a secret so that it does not linger in memory.
+void clearSecret(char* buffer, size_t size);

@@ -1,0 +1,38 @@
+// Resource ids of the common message dialogs; every program's resource
+// script includes commondlgs.rc.
+#pragma once
+
+#define IDD_ASK_STRING 170
+#define IDD_OK_IGNORE 577
+#define IDD_OK_REBOOT 580
+#define IDD_PASSWORD_RESET 585
+#define IDD_STARTING_UPLOAD 258
+#define IDD_CONTINUE_SKIP_STOP 530
+#define IDD_ERROR_DIALOG 522
+#define IDD_OK_CANCEL 144
+#define IDD_OK_SKIP 132
+#define IDD_WAIT_FOR_DEV 557
+#define IDD_YES_NO_CANCEL 156
+#define IDD_YES_NO_ALL_CANCEL 558
+#define IDD_YES_SKIP 155
+
+#define IDC_DLG_CANCEL 5
+#define IDC_DLG_STOP 1023
+#define IDC_DLG_SKIP_DEVICE 1051
+#define IDC_DLG_CONTINUE 1052
+#define IDC_DLG_YES_ALL 1053
+#define IDC_DLG_NO_ALL 1054
+#define IDC_DLG_PROMPT 1064
+#define IDC_DLG_OK 1112
+#define IDC_DLG_MESSAGE 1135
+#define IDC_DLG_SKIP 1168
+#define IDC_DLG_SKIP_ALL 1169
+#define IDC_DLG_YS_YES 1176
+#define IDC_DLG_YS_YES_ALL 1177
+#define IDC_DLG_ICON 1203
+#define IDC_DLG_UPLOAD_TEXT 1438
+#define IDC_DLG_UPLOAD_PROGRESS 1439
+#define IDC_DLG_EDIT 1445
+#define IDC_DLG_EDIT_NEW 1446
+#define IDC_DLG_EDIT_AGAIN 1447
+#define IDC_DLG_ERROR_TEXT 2137

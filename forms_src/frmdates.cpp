@@ -1,0 +1,119 @@
+// Date-time pickers and month calendars: a changed date is reported as a
+// FILETIME of the shown calendar fields.
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QSignalBlocker>
+
+#include "forms_src/form.h"
+#include "forms_src/formintl.h"
+#include "forms_src/frmwrappers.h"
+
+namespace {
+
+SYSTEMTIME systemTimeOf(const QDateTime& t) {
+  SYSTEMTIME st;
+  QDate d = t.date();
+  QTime tm = t.time();
+  st.wYear = static_cast<uint16_t>(d.year());
+  st.wMonth = static_cast<uint16_t>(d.month());
+  st.wDay = static_cast<uint16_t>(d.day());
+  st.wDayOfWeek = static_cast<uint16_t>(d.dayOfWeek() % 7);
+  st.wHour = static_cast<uint16_t>(tm.hour());
+  st.wMinute = static_cast<uint16_t>(tm.minute());
+  st.wSecond = static_cast<uint16_t>(tm.second());
+  st.wMilliseconds = static_cast<uint16_t>(tm.msec());
+  return st;
+}
+
+QDateTime dateTimeOf(const SYSTEMTIME& st) {
+  return QDateTime(QDate(st.wYear, st.wMonth, st.wDay), QTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds));
+}
+
+bool sameDate(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wDay == b.wDay && a.wMonth == b.wMonth && a.wYear == b.wYear;
+}
+
+bool sameDateTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return sameDate(a, b) && a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
+bool fromFileTime(uint32_t low, int32_t high, SYSTEMTIME& st) {
+  uint64_t ft = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
+  return platform::fileTimeToSystemTime(ft, st);
+}
+
+int64_t toFileTime(const SYSTEMTIME& st) {
+  uint64_t ft = 0;
+  if (!platform::systemTimeToFileTime(st, ft)) return 0;
+  return static_cast<int64_t>(ft);
+}
+
+}  // namespace
+
+FrmDateTimeType::FrmDateTimeType(Formintl* form, platform::ui::UiControl* c, const ItemDef* def)
+    : FrmItemType(form, c, def), current_(systemTimeOf(QDateTime::currentDateTime())) {
+  if (auto* e = qobject_cast<QDateTimeEdit*>(c->widget)) {
+    QSignalBlocker block(e);
+    e->setDateTime(dateTimeOf(current_));
+    conn_ = QObject::connect(e, &QDateTimeEdit::dateTimeChanged, [this]() { changed(); });
+  }
+}
+
+FrmDateTimeType::~FrmDateTimeType() { QObject::disconnect(conn_); }
+
+void FrmDateTimeType::changed() {
+  auto* e = qobject_cast<QDateTimeEdit*>(widget());
+  if (e == nullptr) return;
+  SYSTEMTIME now = systemTimeOf(e->dateTime());
+  if (sameDateTime(now, current_)) return;
+  current_ = now;
+  Int64Value v(toFileTime(now));
+  form().newvalue(itemId_, v, 0);
+}
+
+void FrmDateTimeType::SetInt64(uint32_t low, int32_t high, int) {
+  SYSTEMTIME st;
+  auto* e = qobject_cast<QDateTimeEdit*>(widget());
+  if (e == nullptr || !fromFileTime(low, high, st)) return;
+  QDateTime t = dateTimeOf(st);
+  if (!t.isValid()) return;
+  QSignalBlocker block(e);
+  e->setDateTime(t);
+  current_ = st;
+}
+
+void FrmDateTimeType::SetText(const char* format, int) {
+  if (auto* e = qobject_cast<QDateTimeEdit*>(widget())) e->setDisplayFormat(QString::fromLatin1(format ? format : ""));
+}
+
+FrmCalType::FrmCalType(Formintl* form, platform::ui::UiControl* c, const ItemDef* def)
+    : FrmItemType(form, c, def), current_(systemTimeOf(QDateTime::currentDateTime())) {
+  if (auto* cal = qobject_cast<QCalendarWidget*>(c->widget)) {
+    QSignalBlocker block(cal);
+    cal->setSelectedDate(QDate(current_.wYear, current_.wMonth, current_.wDay));
+    conn_ = QObject::connect(cal, &QCalendarWidget::selectionChanged, [this]() { selected(); });
+  }
+}
+
+FrmCalType::~FrmCalType() { QObject::disconnect(conn_); }
+
+void FrmCalType::selected() {
+  auto* cal = qobject_cast<QCalendarWidget*>(widget());
+  if (cal == nullptr) return;
+  SYSTEMTIME now = systemTimeOf(QDateTime(cal->selectedDate(), QTime(0, 0)));
+  if (sameDate(now, current_)) return;
+  current_ = now;  // the time of day is midnight
+  Int64Value v(toFileTime(now));
+  form().newvalue(itemId_, v, 0);
+}
+
+void FrmCalType::SetInt64(uint32_t low, int32_t high, int) {
+  SYSTEMTIME st;
+  auto* cal = qobject_cast<QCalendarWidget*>(widget());
+  if (cal == nullptr || !fromFileTime(low, high, st)) return;
+  QDate d(st.wYear, st.wMonth, st.wDay);
+  if (!d.isValid()) return;
+  QSignalBlocker block(cal);
+  cal->setSelectedDate(d);
+  current_ = st;
+}

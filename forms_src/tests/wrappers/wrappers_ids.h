@@ -1,0 +1,7 @@
+// Resource ids of the wrapper tests.
+#pragma once
+
+#define IDB_GREEN 3101
+#define IDB_GREEN2 3102
+#define IDI_PROBE 3103
+#define IDI_PROBE2 3104
