@@ -7,6 +7,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
+#include "forms_src/scrlsect.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -178,6 +179,10 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
         case kBsAutoRadioButton:
           return new FrmRadioBtnType(form, c, def);
         case kBsGroupBox:
+          if (def != nullptr && (def->IsKind(kScrlSectDef) || def->IsKind(kScrlSectDef2))) {
+            return new FrmScrlSectType(form, c, def);
+          }
+          if (def != nullptr && def->IsKind(kMultiLineGroupDef)) return new FrmMultiLineGroupType(form, c, def);
           return new FrmItemType(form, c, def);
         default:
           return new FrmPushBtnType(form, c, def);
@@ -196,6 +201,8 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
       return new FrmSliderType(form, c, def);
     case kClassScrollBar:
       return new FrmScrlBarType(form, c, def);
+    case kClassCustomProgress:
+      return new FrmCustomProgressType(form, c, def);
     default:
       return new FrmItemType(form, c, def);
   }
