@@ -1,5 +1,6 @@
 // Scroll sections: construction, layout and the rows of cells.
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -32,8 +33,12 @@ class SectionFilter : public QObject {
       return false;
     }
     if (e->type() != QEvent::KeyPress) return false;
-    int key = static_cast<QKeyEvent*>(e)->key();
+    auto* ke = static_cast<QKeyEvent*>(e);
+    int key = ke->key();
     if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    // A combo box keeps its arrows for its list; with Shift held they move
+    // through the table.
+    if (qobject_cast<QComboBox*>(watched) != nullptr && !(ke->modifiers() & Qt::ShiftModifier)) return false;
     UiWindow* w = UiWindow::dialogOf(watched);
     UiControl* c = w != nullptr ? w->controlOf(static_cast<QWidget*>(watched)) : nullptr;
     auto* item = c != nullptr ? static_cast<FrmItemType*>(c->user) : nullptr;

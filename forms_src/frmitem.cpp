@@ -8,6 +8,7 @@
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmlistview.h"
+#include "forms_src/frmtab.h"
 #include "forms_src/frmtoolbar.h"
 #include "forms_src/frmtree.h"
 #include "forms_src/scrlsect.h"
@@ -204,6 +205,8 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
       return new FrmSliderType(form, c, def);
     case kClassScrollBar:
       return new FrmScrlBarType(form, c, def);
+    case kClassTab:
+      return new FrmTabType(form, c, def);
     case kClassListView:
       return new FrmListType(form, c, def);
     case kClassToolBar:
