@@ -285,6 +285,8 @@ void FrmScrlSectType::buildRows() {
     if (grid_[ix] == nullptr) continue;
     grid_[ix]->widget->hide();
     grid_[ix]->widget->setEnabled(false);
+    // A hidden cell answers to no data row's id.
+    if (FrmItemType* w = cellWrapper(ix)) w->SetRow(kHiddenRow);
   }
   // Tab order row by row, after the last control of row 0.
   QWidget* prev = nullptr;

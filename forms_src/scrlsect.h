@@ -32,6 +32,7 @@ class FrmScrlSectType : public FrmItemType, public ScrollSection {
   static constexpr int kScrollBarId = 10002;
   static constexpr int kVkUp = 0x26;
   static constexpr int kVkDown = 0x28;
+  static constexpr int kHiddenRow = 0xFFFF;
 
   FrmScrlSectType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
   ~FrmScrlSectType() override;

@@ -317,6 +317,7 @@ TEST_F(ScrollSections, GrowingTheBoxAddsRowsAndShrinkingHidesThem) {
   EXPECT_EQ(s->GetRowCount(), v);
   EXPECT_FALSE(extra->widget->isVisible());
   EXPECT_FALSE(extra->widget->isEnabled());
+  EXPECT_EQ(static_cast<FrmItemType*>(extra->user)->ItemId(), formItemId(FrmScrlSectType::kHiddenRow, kColA));
   // The header follows the box's width.
   EXPECT_EQ(s->Header()->geometry(), s->HeaderRect());
 }
