@@ -2,7 +2,9 @@
 // label edits that the form accepts or refuses.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include "forms_src/frmlistview.h"
@@ -111,4 +113,39 @@ TEST_F(ListViews, LabelEditAcceptedOnlyWhenTheFormAgrees) {
   EXPECT_EQ(w->topLevelItem(1)->text(0), QStringLiteral("accepted"));
   EXPECT_TRUE(f.has("newvalue 7000 'refused' 0"));
   EXPECT_TRUE(f.has("newvalue 7000 'accepted' 1"));
+}
+
+namespace {
+const char* const kComboStrings[] = {"Red", "Green", nullptr};
+const char* const kNoStrings[] = {nullptr};
+const ComboItemDef kComboWith(1020, kComboStrings, 0);
+const ListBoxItemDef kListBox(1021, kComboStrings, 0);
+const ItemDef* const kComboDefs[] = {&kComboWith, &kListBox, nullptr};
+const ComboItemDef kComboEmpty(1020, kNoStrings, 0);
+const ItemDef* const kEmptyDefs[] = {&kComboEmpty, nullptr};
+}  // namespace
+
+TEST_F(ListViews, ComboAndListBoxEntries) {
+  {
+    RecordingForm empty(kMainTpl, kEmptyDefs);
+    EXPECT_EQ(static_cast<QComboBox*>(empty.widget(1020))->currentIndex(), -1);
+  }
+  RecordingForm f(kMainTpl, kComboDefs);
+  auto* cb = static_cast<QComboBox*>(f.widget(1020));
+  auto* lb = static_cast<QListWidget*>(f.widget(1021));
+  EXPECT_EQ(cb->currentIndex(), 0);
+  EXPECT_EQ(f.log, Log{});  // entry 0 selected without a callback
+  f.SetText(1020, "Blue", -1);  // no exact match: nothing selected
+  EXPECT_EQ(cb->currentIndex(), -1);
+  f.SetText(1020, "Green", -1);
+  EXPECT_EQ(cb->currentIndex(), 1);
+  f.SetText(1020, "First", 0);
+  f.SetText(1020, "Tail", -2);
+  EXPECT_EQ(cb->itemText(0), QStringLiteral("First"));
+  EXPECT_EQ(cb->itemText(3), QStringLiteral("Tail"));
+  f.Delete(1020, 99);  // out of range: empties the list
+  EXPECT_EQ(cb->count(), 0);
+  f.SetText(1021, "Blue", -1);  // the list box appends
+  EXPECT_EQ(lb->count(), 3);
+  EXPECT_EQ(lb->item(2)->text(), QStringLiteral("Blue"));
 }
