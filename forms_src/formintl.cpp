@@ -1,5 +1,7 @@
 #include "forms_src/formintl.h"
 
+#include <algorithm>
+
 #include "forms_src/form.h"
 #include "forms_src/formapp.h"
 #include "forms_src/frmitem.h"
@@ -59,8 +61,28 @@ Formintl::~Formintl() {
 }
 
 void Formintl::dropWrappers() {
-  for (FrmItemType* w : wrappers_) delete w;
-  wrappers_.clear();
+  // Newest first: a section's cells go before the section they refer to.
+  std::vector<FrmItemType*> all;
+  all.swap(wrappers_);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
+}
+
+FrmItemType* Formintl::Bind(UiControl* c) {
+  const ItemDef* def = findItemDef(c->id, defs_);
+  FrmItemType* item = newFrmItem(this, c, def);
+  item->StoreRect();
+  item->SetOption(def != nullptr ? def->Option() : 0);
+  wrappers_.push_back(item);
+  return item;
+}
+
+void Formintl::Unbind(FrmItemType* w) {
+  for (auto it = wrappers_.begin(); it != wrappers_.end(); ++it) {
+    if (*it != w) continue;
+    wrappers_.erase(it);
+    delete w;
+    return;
+  }
 }
 
 std::vector<FrmItemType*> Formintl::Wrappers() const { return wrappers_; }
@@ -118,12 +140,13 @@ void Formintl::uiInitDialog(UiWindow& w) {
 }
 
 void Formintl::bindControls(UiWindow& w) {
-  for (UiControl* c : w.controls()) {
-    const ItemDef* def = findItemDef(c->id, defs_);
-    FrmItemType* item = newFrmItem(this, c, def);
-    item->StoreRect();
-    item->SetOption(def != nullptr ? def->Option() : 0);
-    wrappers_.push_back(item);
+  for (UiControl* c : w.controls()) Bind(c);
+  // Wrappers that gather other controls (scroll sections, multi-line
+  // groups) do so once every control has its wrapper.
+  std::vector<FrmItemType*> bound = wrappers_;
+  for (FrmItemType* item : bound) {
+    // A section drops the wrappers of its template controls on the way.
+    if (std::find(wrappers_.begin(), wrappers_.end(), item) != wrappers_.end()) item->AfterBind();
   }
 }
 

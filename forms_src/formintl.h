@@ -42,6 +42,10 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   platform::ui::UiWindow* PostTarget() const { return postTarget_.load(); }
   std::shared_ptr<bool> AliveToken() const { return alive_; }
   std::vector<FrmItemType*> Wrappers() const;
+  // Binds a control made after the dialog was initialised (a scroll
+  // section's cells), or drops the wrapper of one that stops being used.
+  FrmItemType* Bind(platform::ui::UiControl* c);
+  void Unbind(FrmItemType* w);
   // Enter, Escape and accelerators as the message loop offers them.
   bool TranslateAccelerator(const platform::ui::UiKeyPress& key);
   bool HandleDialogKey(platform::ui::DialogKey key);

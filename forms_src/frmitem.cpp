@@ -9,6 +9,11 @@
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmwrappers.h"
+#include "forms_src/frmlistview.h"
+#include "forms_src/frmtab.h"
+#include "forms_src/frmtoolbar.h"
+#include "forms_src/frmtree.h"
+#include "forms_src/scrlsect.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -180,6 +185,10 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
         case kBsAutoRadioButton:
           return new FrmRadioBtnType(form, c, def);
         case kBsGroupBox:
+          if (def != nullptr && (def->IsKind(kScrlSectDef) || def->IsKind(kScrlSectDef2))) {
+            return new FrmScrlSectType(form, c, def);
+          }
+          if (def != nullptr && def->IsKind(kMultiLineGroupDef)) return new FrmMultiLineGroupType(form, c, def);
           return new FrmItemType(form, c, def);
         default:
           return new FrmPushBtnType(form, c, def);
@@ -215,6 +224,16 @@ FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
       return new FrmCalType(form, c, def);
     case kClassCctrl:
       return new FrmCctrlType(form, c, def);
+    case kClassTab:
+      return new FrmTabType(form, c, def);
+    case kClassListView:
+      return new FrmListType(form, c, def);
+    case kClassToolBar:
+      return new FrmToolBarType(form, c, def);
+    case kClassTreeView:
+      return new FrmTreeType(form, c, def);
+    case kClassCustomProgress:
+      return new FrmCustomProgressType(form, c, def);
     default:
       return new FrmItemType(form, c, def);
   }

@@ -23,6 +23,8 @@ class FrmItemType : public NullSetItem {
 
   void GetRect(QRect& out) const { out = rect_; }
   virtual void Refresh() {}
+  // Called once every control of the dialog is bound.
+  virtual void AfterBind() {}
   virtual void Command(platform::ui::Notice notice, int param);
   virtual void Scroll(platform::ui::ScrollRequest request, int position);
   virtual void DragLeave() {}

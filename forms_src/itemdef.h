@@ -73,11 +73,20 @@ class ScrlSectDef : public ItemDef {
   const char* const headers;  // tab-separated
 };
 
+// One column of a scroll section: its header, width in pixels, the template
+// control it is cloned from and the control id its cells get.
+struct ScrlSectColumn {
+  const char* header;  // null ends a list
+  int width;
+  int templateId;
+  int columnId;
+};
+
 class ScrlSectDef2 : public ItemDef {
  public:
-  ScrlSectDef2(int id, const char* const* headers, int option)
-      : ItemDef(id, kScrlSectDef2, option), headers(headers) {}
-  const char* const* const headers;  // null-terminated
+  ScrlSectDef2(int id, const ScrlSectColumn* columns, int option)
+      : ItemDef(id, kScrlSectDef2, option), columns(columns) {}
+  const ScrlSectColumn* const columns;  // ended by a null header
 };
 
 class MultiLineGroupDef : public ItemDef {

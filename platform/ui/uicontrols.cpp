@@ -292,7 +292,11 @@ UiControl* createControl(UiWindow& window, const DialogControl& def) {
   c->kind = classifyControl(def.className, def.style);
   c->window = &window;
   c->widget = makeWidget(def, c->kind, window.client());
-  c->widget->setGeometry(window.unitsToPixels(def.x, def.y, def.cx, def.cy));
+  QRect place = window.unitsToPixels(def.x, def.y, def.cx, def.cy);
+  // A combo box's template height includes its dropped-down list; the
+  // closed box is as tall as its own field.
+  if (c->kind == ControlKind::ComboBox) place.setHeight(std::min(place.height(), c->widget->sizeHint().height()));
+  c->widget->setGeometry(place);
   c->widget->setEnabled((def.style & kWsDisabled) == 0);
   c->widget->setVisible((def.style & kWsVisible) != 0);
   if (c->kind == ControlKind::Static || c->kind == ControlKind::GroupBox || c->kind == ControlKind::StaticBitmap ||

@@ -257,6 +257,31 @@ bool UiWindow::menuDelete(int commandId) {
 
 std::vector<UiControl*> UiWindow::controls() { return controls_; }
 
+UiControl* UiWindow::cloneControl(const UiControl& from, int id, const std::string& text, const QRect& place) {
+  if (from.className.empty()) return nullptr;
+  DialogControl d;
+  d.className = from.className;
+  d.text = text;
+  d.id = id;
+  d.style = from.style | kWsVisible;
+  d.exStyle = from.exStyle;
+  UiControl* c = createControl(*this, d);
+  c->widget->setFont(from.widget->font());
+  c->widget->setGeometry(place);
+  controls_.push_back(c);
+  return c;
+}
+
+void UiWindow::destroyControl(UiControl* c) {
+  for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+    if (*it != c) continue;
+    controls_.erase(it);
+    delete c->widget;
+    delete c;
+    return;
+  }
+}
+
 UiControl* UiWindow::control(int id) {
   for (UiControl* c : controls_) {
     if (c->id == id) return c;

@@ -138,6 +138,12 @@ class UiWindow : public QWidget {
   std::vector<UiControl*> controls();
   UiControl* control(int id);
   UiControl* controlOf(QWidget* w);
+  // A new control made like another one (class, style, extended style, font)
+  // with its own id and text, placed at a client rectangle in pixels and
+  // shown. Null when the template's class name is empty.
+  UiControl* cloneControl(const UiControl& from, int id, const std::string& text, const QRect& place);
+  // Removes a control made by cloneControl (or any other) and its widget.
+  void destroyControl(UiControl* c);
   // Child dialogs placed in this dialog's client area.
   std::vector<UiWindow*> childDialogs() const;
 
