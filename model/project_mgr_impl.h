@@ -8,10 +8,10 @@
 // The error text that the load operations point their caller to.
 class ErrorHandler {
  public:
-  virtual ~ErrorHandler() = default;
   const char* GetErrorText() const { return errorText_; }
 
  protected:
+  ~ErrorHandler() = default;
   char errorText_[1024] = {};
 };
 
