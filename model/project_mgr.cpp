@@ -2,6 +2,7 @@
 // users, pages and unique names.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "model/project_mgr_impl.h"
 #include "qvtoolslib/textutil.h"
@@ -140,7 +141,7 @@ ControllerDef* ProjectMgrImpl::addController(CountedPtr<ControllerDef> controlle
   entry.runtime = createControllerRuntime(controller.get());
   copyString(entry.name, controller->getName(), sizeof(entry.name));
   std::lock_guard<std::mutex> hold(*runtimeLock_);
-  runtimes_.push_back(entry);
+  runtimes_.push_back(std::move(entry));  // a copy would be released outside the lock
   data_.controllers.push_back(controller);
   return controller.get();
 }
@@ -190,7 +191,7 @@ void ProjectMgrImpl::rebuildRuntime(const DefCord& cord) {
   RuntimeEntry entry;
   entry.runtime = createControllerRuntime(data_.controllers[static_cast<size_t>(i)].get());
   std::lock_guard<std::mutex> hold(*runtimeLock_);
-  runtimes_.insert(runtimes_.begin() + std::min<size_t>(static_cast<size_t>(i), runtimes_.size()), entry);
+  runtimes_.insert(runtimes_.begin() + std::min<size_t>(static_cast<size_t>(i), runtimes_.size()), std::move(entry));
   refreshRuntimeNames();
 }
 

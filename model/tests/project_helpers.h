@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,7 +23,7 @@
 
 // A runtime that records what the project asked of it.
 struct FakeRuntime : ControllerRT {
-  static inline int live = 0;
+  static inline std::atomic<int> live{0};
   std::string label;
   std::vector<std::string> calls;
   explicit FakeRuntime(std::string l) : label(std::move(l)) { ++live; }
