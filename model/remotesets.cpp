@@ -4,10 +4,9 @@
 
 #include "qvtoolslib/textutil.h"
 
-DeviceBlockRef::DeviceBlockRef(int32_t address_, const char* commName_, const char* blockName_)
-    : address(address_) {
-  copyString(commName, commName_, kTextSize);
-  copyString(blockName, blockName_, kTextSize);
+DeviceBlockRef::DeviceBlockRef(int32_t addr, const char* comm, const char* block) : address(addr) {
+  copyString(commName, comm, kTextSize);
+  copyString(blockName, block, kTextSize);
 }
 
 // strcmp compares as unsigned bytes up to the first NUL.
@@ -18,14 +17,12 @@ bool DeviceBlockRef::operator<(const DeviceBlockRef& o) const {
   return std::strcmp(blockName, o.blockName) < 0;
 }
 
-InternalSourceRef::InternalSourceRef(int32_t address_, const char* commName_, const char* blockName_,
-                                     uint16_t blockId_)
-    : DeviceBlockRef(address_, commName_, blockName_), blockId(blockId_) {}
+InternalSourceRef::InternalSourceRef(int32_t addr, const char* comm, const char* block, uint16_t id)
+    : DeviceBlockRef(addr, comm, block), blockId(id) {}
 
-MBSourceRec::MBSourceRec(int32_t address_, int32_t function_, int32_t reg_, int32_t format_,
-                         const char* commName_)
-    : address(address_), function(function_), reg(reg_), format(format_) {
-  copyString(commName, commName_, kTextSize);
+MBSourceRec::MBSourceRec(int32_t addr, int32_t func, int32_t r, int32_t fmt, const char* comm)
+    : address(addr), function(func), reg(r), format(fmt) {
+  copyString(commName, comm, kTextSize);
 }
 
 bool MBSourceRec::operator<(const MBSourceRec& o) const {

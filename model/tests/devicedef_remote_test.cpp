@@ -193,3 +193,26 @@ TEST(RemotePoints, RenamesReachTheRemoteReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RemotePoints, SetOrderComparesTextsAsUnsignedBytes) {
+  DeviceBlockRefSet set;
+  set.insert(DeviceBlockRef(1, "\xE9t", "A"));
+  set.insert(DeviceBlockRef(1, "zz", "A"));
+  set.insert(DeviceBlockRef(0, "\xE9t", "B"));
+  set.insert(DeviceBlockRef(1, "zz", "A"));
+  ASSERT_EQ(set.size(), 3u);
+  auto it = set.begin();
+  EXPECT_EQ(it->address, 0);
+  EXPECT_STREQ((++it)->commName, "zz");
+  EXPECT_STREQ((++it)->commName, "\xE9t");
+
+  InternalSourceSet internal;
+  internal.insert(InternalSourceRef(0, "InternalComm", "X", 5));
+  internal.insert(InternalSourceRef(0, "InternalComm", "X", 9));  // the id takes no part
+  ASSERT_EQ(internal.size(), 1u);
+  EXPECT_EQ(internal.begin()->blockId, 5);
+}
+
+}  // namespace
