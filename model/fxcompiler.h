@@ -35,11 +35,18 @@ struct FxInstr {
   int32_t src2 = 0;
 };
 
+class bStream;
+
 // One compiled expression.
 struct FxPgDef {
   std::vector<CountedPtr<FxOperand>> operands;
   std::vector<CountedPtr<FxInstr>> instructions;
   int32_t tempCount = 0;
+
+  // No record header: i32 operand count, per operand kind, 20-byte name,
+  // temporary number and f32 value; i32 instruction count, per instruction
+  // its four i32 fields.
+  void save(bStream& out) const;
 };
 
 // The sink into which the parser emits; each operand factory returns the

@@ -1,0 +1,25 @@
+// Plain HTTP GET and POST against one host and port, synchronous on the
+// caller's thread. The connection is kept between requests. A host given
+// as "https://name" is reached over TLS (with the usual certificate
+// checks); any other host text is a plain HTTP host name.
+#pragma once
+
+#include <atomic>
+
+class HTTPClient {
+ public:
+  virtual ~HTTPClient() = default;
+  // GET of path; the buffer is cleared to zero and receives the body, which
+  // must leave room for a terminating zero. The status code is not examined.
+  virtual bool Get(const char* path, char* buffer, int bufferSize, const char** errText) = 0;
+  // POST of a form-urlencoded body; returns the response body (at most
+  // 65,536 bytes) as a new zero-terminated text the caller frees with
+  // delete[], or null. `reserved` is not used.
+  virtual char* Post(const char* path, const char* reserved, const char* body, int bodyLength,
+                     const char** errText) = 0;
+};
+
+// Nothing is opened until the first request. Null only when memory runs out.
+// When cancel (owned by the caller) becomes true, a request in progress
+// fails within about a second, so that its owner can end its thread.
+HTTPClient* newHTTPClient(const char* host, int port, const std::atomic<bool>* cancel = nullptr);

@@ -1,0 +1,82 @@
+#include "qvtoolslib/aesblob.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> bytesOf(Blob* b) { return std::vector<uint8_t>(b->Data(), b->Data() + b->Size()); }
+
+std::vector<uint8_t> fromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// Vectors made with the OpenSSL command line for the default key and vector:
+// openssl enc -aes-128-cbc -nopad -K e9c3175a214f6d0bd2a7e893856b1f4c
+//   -iv 0f61a5d38c4eb927b7c1026f963a4d8e
+TEST(AesBlob, MatchesIndependentVectorsForDefaultKey) {
+  const char plain[] = "Quorvel transaction payload 1234";
+  BlobRef in(plain, 32);
+  std::unique_ptr<Blob> enc(aesEncryptBlob(&in));
+  EXPECT_EQ(bytesOf(enc.get()), fromHex("63158ef77e94ce5e69bf0f16df12bee9e875d3cb8b7d74edc420aed9a79ae355"));
+
+  BlobRef one("Q", 1);
+  std::unique_ptr<Blob> enc1(aesEncryptBlob(&one));
+  EXPECT_EQ(bytesOf(enc1.get()), fromHex("cfaabf793836317f60bdcdd4e1b3b4b8"));
+}
+
+TEST(AesBlob, RoundTripsKeepRoundedSize) {
+  struct Case {
+    int size;
+    int rounded;
+  } cases[] = {{1, 16}, {15, 16}, {16, 16}, {17, 32}, {32, 32}, {1000, 1008}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plain(static_cast<size_t>(c.size));
+    for (int i = 0; i < c.size; ++i) plain[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + 1);
+    BlobRef in(plain.data(), c.size);
+    std::unique_ptr<Blob> enc(aesEncryptBlob(&in));
+    ASSERT_EQ(enc->Size(), c.rounded) << c.size;
+    std::unique_ptr<Blob> dec(aesDecryptBlob(enc.get()));
+    ASSERT_EQ(dec->Size(), c.rounded);
+    std::vector<uint8_t> expect = plain;
+    expect.resize(static_cast<size_t>(c.rounded), 0);
+    EXPECT_EQ(bytesOf(dec.get()), expect) << c.size;
+  }
+}
+
+TEST(AesBlob, FixedVectorGivesSameCiphertextAndChainsBlocks) {
+  std::vector<uint8_t> plain(32, 0xAB);
+  BlobRef in(plain.data(), 32);
+  std::unique_ptr<Blob> a(aesEncryptBlob(&in));
+  std::unique_ptr<Blob> b(aesEncryptBlob(&in));
+  EXPECT_EQ(bytesOf(a.get()), bytesOf(b.get()));
+  // CBC: equal plaintext blocks give different ciphertext blocks.
+  EXPECT_NE(0, std::memcmp(a->Data(), a->Data() + 16, 16));
+}
+
+TEST(AesBlob, EmptyAndNullGiveEmpty) {
+  BlobRef empty("", 0);
+  for (Blob* in : {static_cast<Blob*>(nullptr), static_cast<Blob*>(&empty)}) {
+    std::unique_ptr<Blob> e(aesEncryptBlob(in));
+    std::unique_ptr<Blob> d(aesDecryptBlob(in));
+    EXPECT_EQ(e->Size(), 0);
+    EXPECT_EQ(e->Data(), nullptr);
+    EXPECT_EQ(d->Size(), 0);
+  }
+}
+
+TEST(AesBlob, DecryptZeroFillsPartialInput) {
+  // A damaged, short input is accepted and decrypted as if zero-filled.
+  std::vector<uint8_t> junk = {1, 2, 3};
+  BlobRef in(junk.data(), 3);
+  std::unique_ptr<Blob> d(aesDecryptBlob(&in));
+  EXPECT_EQ(d->Size(), 16);
+}
+
+}  // namespace
