@@ -1,0 +1,205 @@
+// Reading and writing the project record, with its version rules.
+#include "model/project_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "model/project_file_io.h"
+#include "model/recordpeek.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/pstream.h"
+#include "qvtoolslib/textutil.h"
+
+const char kProjectVersionText[] = "4.50";
+
+namespace {
+
+constexpr int32_t kLastLegacyVersion = 706;
+constexpr int32_t kFirstVersionText = 5303;
+constexpr int32_t kLastBackupVersion = 5305;
+constexpr int32_t kFirstPagesVersion = 5002;
+constexpr int32_t kFirstUsersVersion = 5405;
+constexpr int32_t kFirstRefusedVersion = 5505;
+
+const char kCantOpen[] = "Can't open file";
+const char kNotProject[] = "File is not a Quorvel Project file";
+const char kTooNew[] = "Cannot Open Project! This project was made by newer version, and cannot be opened";
+const char kCantWrite[] = "Can't write file";
+const char kNoLegacyReader[] = "Project files of version 706 and older cannot be read by this program";
+
+LegacyProjectReader legacyReader = nullptr;
+
+MsgBase& projectLog() {
+  static MsgBase log("ProjectFile", -1);
+  return log;
+}
+
+bool fail(const char** errorText, const char* text) {
+  if (errorText != nullptr) *errorText = text;
+  return false;
+}
+
+void readControllers(pStreamR& r, ProjectData& data, ProjectParent* parent) {
+  int32_t n = 0;
+  r.ReadInt(n);
+  // A controller is a record 3000 and its own record: a count beyond the
+  // controllers stored stops where they end.
+  for (int32_t i = 0; i < n && r.Remaining() >= 2 * kRecordHeaderSize && nextChildTag(r) == kQVDefTag; ++i) {
+    CountedPtr<ControllerDef> c(newControllerDefFromStream(r));
+    if (c.isEmpty()) break;
+    c->setListener(parent);
+    data.controllers.push_back(c);
+  }
+}
+
+// Reads the pages; returns the home page of the derived "Admin" user.
+void readPages(pStreamR& r, ProjectData& data, ProjectParent* parent, char* home, int32_t size) {
+  int32_t n = 0;
+  r.ReadInt(n);
+  home[0] = '\0';
+  for (int32_t i = 0; i < n && r.Remaining() >= kRecordHeaderSize; ++i) {
+    CountedPtr<PageDef> page(new (std::nothrow) PageDef(parent, r));
+    if (page.isEmpty()) break;
+    if (findNoCase(page->getName(), "home") != nullptr) {
+      copyString(home, page->getName(), size);
+      appendString(home, ".htm", size);
+    }
+    data.pages.push_back(page);
+  }
+  if (!data.pages.empty() && isBlankText(home)) {
+    copyString(home, data.pages.front()->getName(), size);
+    appendString(home, ".htm", size);
+  }
+}
+
+void readField(pStreamR& r, char* field, int32_t size) {
+  r.ReadBytes(field, size);
+  field[size - 1] = '\0';  // raw bytes from the file: always terminated here
+}
+
+void readUsers(pStreamR& r, ProjectData& data) {
+  int32_t n = 0;
+  r.ReadInt(n);
+  for (int32_t i = 0; i < n && r.Remaining() >= kProjectUserSize; ++i) {
+    CountedPtr<ProjectUser> user(new (std::nothrow) ProjectUser);
+    if (user.isEmpty()) break;
+    readField(r, user->name, sizeof(user->name));
+    readField(r, user->password, sizeof(user->password));
+    readField(r, user->homePage, sizeof(user->homePage));
+    data.users.push_back(user);
+  }
+  r.ReadString(data.startPage, kProjectTextSize);
+}
+
+void addDerivedAdmin(ProjectData& data, const char* home) {
+  CountedPtr<ProjectUser> user(new (std::nothrow) ProjectUser);
+  if (user.isEmpty()) return;
+  copyString(user->name, "Admin", sizeof(user->name));
+  derivedAdminPassword(user->password, sizeof(user->password));
+  copyString(user->homePage, home, sizeof(user->homePage));
+  if (user->password[0] == '\0')
+    projectLog().Log(kLogW1, "The user Admin of this older project has no password; set one before publishing.");
+  data.users.push_back(user);
+}
+
+void backupOldFile(const char* path, const char* versionText) {
+  char target[1024];
+  projectBackupPath(target, sizeof(target), path, versionText);
+  copyFileSafely(path, target);  // reading goes on whatever the outcome
+}
+
+}  // namespace
+
+void setLegacyProjectReader(LegacyProjectReader reader) { legacyReader = reader; }
+
+bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, const char* path,
+                 const char** errorText) {
+  if (stream == nullptr) return fail(errorText, kCantOpen);
+  pStreamR r(stream);
+  // An empty stream or a record running past its end is no project at all.
+  if (r.IsEmpty()) return fail(errorText, kNotProject);
+  if (r.Tag() != kProjectTag && r.Tag() != 0) return fail(errorText, kNotProject);
+  const int32_t v = r.Version();
+  if (v <= kLastLegacyVersion) {
+    if (legacyReader == nullptr) return fail(errorText, kNoLegacyReader);
+    return legacyReader(r, data, parent) ? true : fail(errorText, kNotProject);
+  }
+  if (r.Tag() != kProjectTag) return fail(errorText, kNotProject);
+  if (v >= kFirstRefusedVersion) return fail(errorText, kTooNew);
+
+  if (v >= kFirstVersionText)
+    r.ReadString(data.versionText, kProjectTextSize);
+  else
+    copyString(data.versionText, "43x", kProjectTextSize);
+  if (path != nullptr && v <= kLastBackupVersion) backupOldFile(path, data.versionText);
+
+  readControllers(r, data, parent);
+  char home[kProjectTextSize] = {};
+  if (v >= kFirstPagesVersion) readPages(r, data, parent, home, kProjectTextSize);
+  if (v >= kFirstUsersVersion) {
+    readUsers(r, data);
+  } else {
+    if (!isBlankText(home)) addDerivedAdmin(data, home);
+    data.startPage[0] = '\0';
+  }
+  return true;
+}
+
+void writeProject(bStream* stream, ProjectData& data) {
+  pStreamWriter w(stream, kProjectTag, kProjectVersion);
+  w.PutString(kProjectVersionText);
+  w.PutInt(static_cast<int32_t>(data.controllers.size()));
+  for (auto& c : data.controllers) c->save(w);
+  w.PutInt(static_cast<int32_t>(data.pages.size()));
+  for (auto& p : data.pages) p->save(w);
+  w.PutInt(static_cast<int32_t>(data.users.size()));
+  for (auto& u : data.users) {
+    w.Write(u->name, sizeof(u->name));
+    w.Write(u->password, sizeof(u->password));
+    w.Write(u->homePage, sizeof(u->homePage));
+  }
+  w.PutString(data.startPage);
+}
+
+bool projectFromFile(const char* path, ProjectData& data, ProjectParent* parent, const char** errorText) {
+  CountedPtr<bStream> stream(openbStreamFileRead(path));
+  return readProject(stream.get(), data, parent, path, errorText);
+}
+
+bool projectFromMemory(const void* bytes, int32_t length, ProjectData& data, ProjectParent* parent,
+                       const char** errorText) {
+  uint8_t none = 0;
+  void* at = bytes != nullptr && length > 0 ? const_cast<void*>(bytes) : &none;
+  CountedPtr<bStream> stream(newbStreamMemA(at, bytes != nullptr && length > 0 ? length : 0));
+  if (stream.isEmpty()) return fail(errorText, kCantOpen);
+  return readProject(stream.get(), data, parent, nullptr, errorText);
+}
+
+void projectToMemory(uint8_t*& bytes, int32_t& length, ProjectData& data) {
+  bytes = nullptr;
+  length = 0;
+  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
+  if (stream.isEmpty()) return;
+  writeProject(stream.get(), data);
+  int64_t size = stream->StreamSize();
+  if (size <= 0 || size > INT32_MAX) return;
+  bytes = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+  if (bytes == nullptr) return;
+  std::memcpy(bytes, stream->Data(), static_cast<size_t>(size));
+  length = static_cast<int32_t>(size);
+}
+
+bool projectToFile(const char* path, ProjectData& data, const char** errorText) {
+  if (path == nullptr || isBlankText(path)) return fail(errorText, kCantOpen);
+  uint8_t* bytes = nullptr;
+  int32_t length = 0;
+  projectToMemory(bytes, length, data);
+  CountedArray<uint8_t> hold(bytes);
+  if (bytes == nullptr) return fail(errorText, kCantWrite);
+  switch (writeFileSafely(path, bytes, static_cast<size_t>(length))) {
+    case SafeWrite::Ok: return true;
+    case SafeWrite::CantOpen: return fail(errorText, kCantOpen);
+    default: return fail(errorText, kCantWrite);
+  }
+}

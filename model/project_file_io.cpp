@@ -1,0 +1,82 @@
+// Safe saves, backup copies and the settings of the project file.
+#include "model/project_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/project_file.h"
+#include "platform/datadir.h"
+#include "qvtoolslib/pathparts.h"
+#include "qvtoolslib/registry.h"
+#include "qvtoolslib/textutil.h"
+
+SafeWrite writeFileSafely(const char* path, const void* bytes, size_t size) {
+  std::string tmp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(tmp.data());  // created 0600
+  if (fd < 0) return SafeWrite::CantOpen;
+  const char* p = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t w = ::write(fd, p + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  bool ok = done == size && fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path) == 0) return SafeWrite::Ok;
+  ::unlink(tmp.c_str());
+  return SafeWrite::CantWrite;
+}
+
+bool copyFileSafely(const char* source, const char* target) {
+  FileHolder in(fopenFile(source, "rb"));
+  if (in.File() == nullptr) return false;
+  std::vector<char> bytes;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), in.File())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(in.File())) return false;
+  PathParts parts(target);
+  std::string folder = std::string(parts.Compose(kPathDrive | kPathFolder));
+  if (!folder.empty() && !platform::makeFolders(folder)) return false;
+  return writeFileSafely(target, bytes.data(), bytes.size()) == SafeWrite::Ok;
+}
+
+void projectBackupPath(char* out, int32_t size, const char* projectPath, const char* versionText) {
+  char version[kProjectTextSize];
+  int32_t k = 0;
+  for (const char* p = versionText != nullptr ? versionText : ""; *p != '\0' && k < kProjectTextSize - 1; ++p) {
+    char c = *p;
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == ',' ||
+                c == '.' || c == '_' || c == '-';
+    version[k++] = keep ? c : '_';
+  }
+  version[k] = '\0';
+  if (k == 0) copyString(version, "unknown", sizeof(version));
+  PathParts parts(projectPath);
+  formatToBuffer(out, size, "%sPrjBck/%s_%s.prjbck", getModulePathPart(kPathDrive | kPathFolder), parts.name,
+                 version);
+}
+
+void derivedAdminPassword(char* out, int32_t size) {
+  if (out == nullptr || size < 1) return;
+  out[0] = '\0';
+  try {
+    RegistryKey key;
+    key.Open(2, "SOFTWARE\\Brackwen\\Quorvel\\Project");
+    char* text = nullptr;
+    if (key.ReadString("DefaultAdminPassword", text) == 1) {
+      copyString(out, text, size);
+      delete[] text;
+    }
+  } catch (const char*) {
+    // No key store or no key: the password stays empty.
+  }
+}

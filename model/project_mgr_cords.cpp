@@ -1,0 +1,177 @@
+// Finding and walking the project's nodes by DefCord, and the runtime
+// references handed to other threads.
+#include <cstring>
+
+#include "model/project_mgr_impl.h"
+#include "qvtoolslib/textutil.h"
+
+void releaseUnder(std::mutex& lock, CountedPtr<ControllerRT>& runtime) {
+  CountedPtr<ControllerRT> last;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (runtime.useCount() > 1)
+      runtime.release();
+    else
+      last = std::move(runtime);
+  }
+  // The last holder: nobody else can reach the runtime any more.
+  last.release();
+}
+
+RuntimeRef::RuntimeRef(std::shared_ptr<std::mutex> lock, const CountedPtr<ControllerRT>& runtime)
+    : lock_(std::move(lock)), runtime_(runtime) {
+  if (runtime_.isEmpty()) lock_.reset();
+}
+
+RuntimeRef::RuntimeRef(const RuntimeRef& other) : lock_(other.lock_) {
+  if (lock_ == nullptr) return;
+  std::lock_guard<std::mutex> hold(*lock_);
+  runtime_ = other.runtime_;
+}
+
+RuntimeRef& RuntimeRef::operator=(const RuntimeRef& other) {
+  if (this == &other) return *this;
+  RuntimeRef copy(other);
+  reset();
+  lock_ = std::move(copy.lock_);
+  runtime_ = std::move(copy.runtime_);  // moves touch no count
+  return *this;
+}
+
+void RuntimeRef::reset() {
+  if (lock_ != nullptr) releaseUnder(*lock_, runtime_);
+  runtime_.clear();
+  lock_.reset();
+}
+
+ControllerDef* ProjectMgrImpl::controllerOfCord(const DefCord& cord) {
+  int32_t i = findController(cord.controllerName);
+  return i >= 0 ? data_.controllers[static_cast<size_t>(i)].get() : nullptr;
+}
+
+CommDef* ProjectMgrImpl::commOfCord(const DefCord& cord) {
+  ControllerDef* c = controllerOfCord(cord);
+  if (c == nullptr) return nullptr;
+  int32_t i = c->findComm(cord.commName);
+  return i >= 0 ? c->getCommAt(i) : nullptr;
+}
+
+DeviceDef* ProjectMgrImpl::deviceOfCord(const DefCord& cord) {
+  CommDef* comm = commOfCord(cord);
+  if (comm == nullptr) return nullptr;
+  int32_t i = comm->indexOfAddress(cord.deviceAddress);
+  return i >= 0 ? comm->getDeviceAt(i) : nullptr;
+}
+
+FncBlkDef* ProjectMgrImpl::blockOfCord(DefCord cord) {
+  DeviceDef* device = deviceOfCord(cord);
+  if (device == nullptr) return nullptr;
+  int32_t i = device->findBlock(cord.blockName);
+  return i >= 0 ? device->getBlockAt(i).get() : nullptr;
+}
+
+QVDef* ProjectMgrImpl::defOfCord(const DefCord& cord) {
+  switch (cord.level) {
+    case 1: return controllerOfCord(cord);
+    case 2: return commOfCord(cord);
+    case 3: return deviceOfCord(cord);
+    case 4: return blockOfCord(cord);
+    default: return nullptr;
+  }
+}
+
+uint8_t ProjectMgrImpl::kindOfCord(const DefCord& cord) {
+  QVDef* def = defOfCord(cord);
+  return def != nullptr ? def->getKind() : 0;
+}
+
+void ProjectMgrImpl::removeByCord(const DefCord& cord) {
+  if (cord.level == 1) {
+    removeController(findController(cord.controllerName));
+  } else if (cord.level == 2) {
+    ControllerDef* c = controllerOfCord(cord);
+    int32_t i = c != nullptr ? c->findComm(cord.commName) : -1;
+    if (i >= 0) c->removeComm(i);
+  } else if (cord.level == 3) {
+    CommDef* comm = commOfCord(cord);
+    int32_t i = comm != nullptr ? comm->indexOfAddress(cord.deviceAddress) : -1;
+    if (i >= 0) comm->removeDeviceAt(i);
+  }
+}
+
+namespace {
+
+DefCord cordOf(QVDef* def) {
+  DefCord out = emptyDefCord;
+  if (def != nullptr) def->getCord(out);
+  return out;
+}
+
+}  // namespace
+
+DefCord ProjectMgrImpl::firstChildCord(const DefCord& cord) {
+  switch (cord.level) {
+    case 0:
+      return data_.controllers.empty() ? emptyDefCord : cordOf(data_.controllers.front().get());
+    case 1: {
+      ControllerDef* c = controllerOfCord(cord);
+      return c != nullptr && c->commCount() > 0 ? cordOf(c->getCommAt(0)) : emptyDefCord;
+    }
+    case 2: {
+      CommDef* comm = commOfCord(cord);
+      return comm != nullptr && comm->deviceCount() > 0 ? cordOf(comm->getDeviceAt(0)) : emptyDefCord;
+    }
+    case 3: {
+      DeviceDef* device = deviceOfCord(cord);
+      CountedPtr<FncBlkDef> block = device != nullptr ? device->getBlockAt(0) : CountedPtr<FncBlkDef>();
+      return cordOf(block.get());
+    }
+    default:
+      return emptyDefCord;
+  }
+}
+
+DefCord ProjectMgrImpl::nextSiblingCord(const DefCord& cord) {
+  switch (cord.level) {
+    case 1: {
+      int32_t i = findController(cord.controllerName);
+      if (i < 0 || static_cast<size_t>(i) + 1 >= data_.controllers.size()) return emptyDefCord;
+      return cordOf(data_.controllers[static_cast<size_t>(i) + 1].get());
+    }
+    case 2: {
+      ControllerDef* c = controllerOfCord(cord);
+      int32_t i = c != nullptr ? c->findComm(cord.commName) : -1;
+      if (i < 0 || i + 1 >= c->commCount()) return emptyDefCord;
+      return cordOf(c->getCommAt(i + 1));
+    }
+    case 3: {
+      CommDef* comm = commOfCord(cord);
+      int32_t i = comm != nullptr ? comm->indexOfAddress(cord.deviceAddress) : -1;
+      if (i < 0 || i + 1 >= comm->deviceCount()) return emptyDefCord;
+      return cordOf(comm->getDeviceAt(i + 1));
+    }
+    default:
+      return emptyDefCord;
+  }
+}
+
+char* ProjectMgrImpl::cordText(char* buffer, int32_t size, const DefCord& cord, int32_t startLevel) {
+  if (buffer == nullptr || size < 1) return buffer;
+  buffer[0] = '\0';
+  appendCordText(buffer, size, cord, startLevel < 1 ? 1 : startLevel);
+  return buffer;
+}
+
+void ProjectMgrImpl::appendCordText(char* buffer, int32_t size, const DefCord& cord, int32_t startLevel) {
+  if (startLevel < cord.level) {
+    appendCordText(buffer, size, cord.parentCord(), startLevel);
+    appendString(buffer, ".", size);
+  }
+  if (cord.level == 3) {
+    DeviceDef* device = deviceOfCord(cord);
+    if (device != nullptr) appendString(buffer, device->getDisplayName(cord), size);
+    return;
+  }
+  QVDef* def = defOfCord(cord);
+  if (def != nullptr) appendString(buffer, def->getName(), size);
+}
