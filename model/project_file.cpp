@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/legacy_reader.h"
 #include "model/project_file_io.h"
 #include "model/recordpeek.h"
 #include "qvtoolslib/bstream.h"
@@ -26,9 +27,7 @@ const char kCantOpen[] = "Can't open file";
 const char kNotProject[] = "File is not a Quorvel Project file";
 const char kTooNew[] = "Cannot Open Project! This project was made by newer version, and cannot be opened";
 const char kCantWrite[] = "Can't write file";
-const char kNoLegacyReader[] = "Project files of version 706 and older cannot be read by this program";
 
-LegacyProjectReader legacyReader = nullptr;
 
 MsgBase& projectLog() {
   static MsgBase log("ProjectFile", -1);
@@ -103,6 +102,16 @@ void addDerivedAdmin(ProjectData& data, const char* home) {
   data.users.push_back(user);
 }
 
+// Files of version 706 and older: their controllers join the project; the
+// file is saved in the current version from then on.
+void readLegacy(pStreamR& top, ProjectData& data, ProjectParent* parent) {
+  LegacyProjectData legacy;
+  readLegacyProject(top, legacy, parent);
+  for (auto& c : legacy.controllers) data.controllers.push_back(c);
+  copyString(data.versionText, legacy.versionText.c_str(), kProjectTextSize);
+  copyString(data.startPage, legacy.startPage.c_str(), kProjectTextSize);
+}
+
 void backupOldFile(const char* path, const char* versionText) {
   char target[1024];
   projectBackupPath(target, sizeof(target), path, versionText);
@@ -110,8 +119,6 @@ void backupOldFile(const char* path, const char* versionText) {
 }
 
 }  // namespace
-
-void setLegacyProjectReader(LegacyProjectReader reader) { legacyReader = reader; }
 
 bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, const char* path,
                  const char** errorText) {
@@ -122,8 +129,8 @@ bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, cons
   if (r.Tag() != kProjectTag && r.Tag() != 0) return fail(errorText, kNotProject);
   const int32_t v = r.Version();
   if (v <= kLastLegacyVersion) {
-    if (legacyReader == nullptr) return fail(errorText, kNoLegacyReader);
-    return legacyReader(r, data, parent) ? true : fail(errorText, kNotProject);
+    readLegacy(r, data, parent);
+    return true;
   }
   if (r.Tag() != kProjectTag) return fail(errorText, kNotProject);
   if (v >= kFirstRefusedVersion) return fail(errorText, kTooNew);

@@ -64,8 +64,3 @@ void projectBackupPath(char* out, int32_t size, const char* projectPath, const c
 // SOFTWARE\Brackwen\Quorvel\Project, empty when not set.
 void derivedAdminPassword(char* out, int32_t size);
 
-// Reads a project of version 706 or older from its top record. None is
-// installed until the legacy reader is part of the program; such files are
-// then refused.
-using LegacyProjectReader = bool (*)(class pStreamR& top, ProjectData& data, ProjectParent* parent);
-void setLegacyProjectReader(LegacyProjectReader reader);

@@ -9,6 +9,7 @@
 #include "model/blk_pidfx.h"
 #include "model/blk_timing.h"
 #include "model/legacy_reader.h"
+#include "model/project_mgr.h"
 #include "model/tests/ctrl_helpers.h"
 #include "model/tests/legacy_writer.h"
 
@@ -448,4 +449,33 @@ TEST(LegacyProject, TruncatedFilesNeverCrash) {
     ASSERT_GE(data.controllers.size(), 1u);
     EXPECT_EQ(data.versionText, "43x");
   }
+}
+
+// A legacy file opens through the project file like any other and is saved
+// in the current version.
+TEST(LegacyProject, OpensAsAProjectAndSavesInTheCurrentVersion) {
+  LegacyEntry line;
+  line.comm.name = "lineA";
+  line.comm.devices.push_back(LegacyDevice());
+  std::vector<uint8_t> bytes = writeNewProject(706, {line});
+  CountedPtr<ProjectMgr> project(newProjectMgr());
+  const char* error = nullptr;
+  ASSERT_TRUE(project->loadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), &error)) << error;
+  ControllerDef* def = project->getDefaultController();
+  ASSERT_NE(def, nullptr);
+  ASSERT_GE(def->findComm("lineA"), 0);
+
+  uint8_t* saved = nullptr;
+  int32_t n = 0;
+  project->saveMemory(saved, n);
+  ASSERT_GE(n, 12);
+  BlobRef blob(saved, n);
+  pStreamR top(&blob);
+  EXPECT_EQ(top.Tag(), kProjectTag);
+  EXPECT_EQ(top.Version(), kProjectVersion);
+  CountedPtr<ProjectMgr> again(newProjectMgr());
+  EXPECT_TRUE(again->loadMemory(saved, n, &error)) << error;
+  ASSERT_NE(again->getDefaultController(), nullptr);
+  EXPECT_GE(again->getDefaultController()->findComm("lineA"), 0);
+  delete[] saved;
 }

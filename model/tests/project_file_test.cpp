@@ -223,28 +223,6 @@ TEST(ProjectFile, UnreadableStreamsAreNoProject) {
   EXPECT_STREQ(error, "Can't open file");
 }
 
-TEST(ProjectFile, LegacyVersionsNeedTheLegacyReader) {
-  OldProject old;
-  old.version = 706;
-  old.tag = 0;
-  auto bytes = oldProjectBytes(old);
-  ProjectData data;
-  const char* error = nullptr;
-  EXPECT_FALSE(readMemory(bytes, data, &error));
-  EXPECT_STREQ(error, "Project files of version 706 and older cannot be read by this program");
-
-  static int calls = 0;
-  setLegacyProjectReader([](pStreamR& top, ProjectData& d, ProjectParent*) {
-    ++calls;
-    d.controllers.push_back(CountedPtr<ControllerDef>(newControllerDef(CT_LOCAL, 1, "DefaultController")));
-    return top.Version() == 706;
-  });
-  EXPECT_TRUE(readMemory(bytes, data, &error));
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(data.controllers.size(), 1u);
-  setLegacyProjectReader(nullptr);
-}
-
 TEST(ProjectFile, OlderProjectsGetAnAdminUserForTheirHomePage) {
   struct Case {
     int32_t version;
