@@ -10,12 +10,12 @@
 #include "model/devicedef.h"
 #include "model/dispparms.h"
 #include "model/fncblkdef.h"
+#include "model/qvprog_operands.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
-constexpr int32_t kUnsetSetting = -2147483646;  // 0x80000002
 constexpr int32_t kPasswordSize = 8;
 constexpr int32_t kNoIndex = 0xFFFF;
 
@@ -46,19 +46,6 @@ constexpr float kCodeCapacity = 16384.0f;
 constexpr float kWorkCapacity = 768.0f;
 constexpr float kNvCapacity = 736.0f;
 constexpr float kWideNvCapacity = 968.0f;  // formats 21 and 22
-
-void nameField(uint8_t out[16], const char* name) {
-  std::memset(out, 0, 16);
-  if (name == nullptr) return;
-  for (int32_t j = 0; j < 16 && name[j] != '\0'; ++j) out[j] = static_cast<uint8_t>(name[j]);
-}
-
-uint16_t settingSeconds(uint8_t enabled, int32_t seconds) {
-  if (enabled == 0 || seconds == kUnsetSetting) return 0;
-  return static_cast<uint16_t>(seconds);
-}
-
-bool hasF(const char* text) { return std::strchr(text, 'f') != nullptr || std::strchr(text, 'F') != nullptr; }
 
 // A text field of n bytes: its characters up to the first NUL, then spaces.
 void paddedField(uint8_t* out, const char* text, int32_t size, int32_t n) {
@@ -294,10 +281,6 @@ int32_t PIC18ProgImpl::writeInputTable(int32_t pos) {
 
 // ---- the finished image ----
 
-int32_t PIC18ProgImpl::deviceType() { return device_ != nullptr ? device_->getDevType() : 0; }
-
-uint64_t PIC18ProgImpl::getStamp() { return image_ ? loadLE64(image_.get() + kProgIdOffset) : 0; }
-
 int32_t PIC18ProgImpl::getUsage(float out[kUsageCount]) {
   static_assert(kUsageCount >= kPic18UsageCount, "usage figures");
   const float nv = formatNumber_ >= 21 ? kWideNvCapacity : kNvCapacity;
@@ -310,12 +293,7 @@ int32_t PIC18ProgImpl::getUsage(float out[kUsageCount]) {
 }
 
 void PIC18ProgImpl::setPasswordChars(const char* text) {
-  if (!image_) return;
-  uint8_t* field = image_.get() + kProgIdOffset + kPic18IdPassword;
-  std::memset(field, 0xFF, kPasswordSize);
-  for (int32_t i = 0; text != nullptr && i < kPasswordSize && text[i] != '\0'; ++i) {
-    field[i] = static_cast<uint8_t>(text[i]);
-  }
+  writePassword(kProgIdOffset + kPic18IdPassword, text);
 }
 
 void PIC18ProgImpl::dump(FILE* out) {

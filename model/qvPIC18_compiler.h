@@ -41,15 +41,6 @@ class PIC18ProgImpl : public ZudavProgImpl {
   // Writes the whole image; see failed() for the outcome.
   PIC18ProgImpl(const char* projectName, DeviceDef* device, int32_t format, uint8_t omitRemoteTables);
 
-  const uint8_t* data() override { return image_.get(); }
-  int32_t size() override { return imageSize_; }
-  int32_t deviceType() override;
-  int32_t formatNumber() override { return formatNumber_; }
-  uint64_t getStamp() override;
-  const char* password() override { return password_; }
-  int32_t analogCount() override { return analogCount_; }
-  int32_t digitalCount() override { return digitalCount_; }
-  int32_t workBytes() override { return workBytes_; }
   // Analog, digital, code, work and non-volatile percentages (five).
   int32_t getUsage(float out[kUsageCount]) override;
   void setPasswordChars(const char* text) override;

@@ -11,12 +11,12 @@
 #include "model/dispparms.h"
 #include "model/fncblkdef.h"
 #include "model/qvPIC18_compiler.h"
+#include "model/qvprog_operands.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
-constexpr int32_t kUnsetSetting = -2147483646;  // 0x80000002
 // The largest image whose length, rounded up to 128, fits its 16-bit field.
 constexpr int32_t kImageMaxSize = 0xFF80;
 constexpr int32_t kPasswordField = 52;
@@ -48,18 +48,6 @@ constexpr int32_t kIdAnalogWords = 50;
 constexpr int32_t kIdWorkBytes = 51;
 constexpr int32_t kIdInputs = 60;
 
-// A name field of 16 bytes: character j while j <= the name's length.
-void nameField(uint8_t out[16], const char* name) {
-  std::memset(out, 0, 16);
-  if (name == nullptr) return;
-  for (int32_t j = 0; j < 16 && name[j] != '\0'; ++j) out[j] = static_cast<uint8_t>(name[j]);
-}
-
-uint16_t settingSeconds(uint8_t enabled, int32_t seconds) {
-  if (enabled == 0 || seconds == kUnsetSetting) return 0;
-  return static_cast<uint16_t>(seconds);
-}
-
 // Up to 16 characters compared ignoring ASCII case; a name field need not
 // be terminated.
 bool sameName(const char* field, const char* key) {
@@ -73,8 +61,6 @@ bool sameName(const char* field, const char* key) {
   }
   return true;
 }
-
-bool hasF(const char* text) { return std::strchr(text, 'f') != nullptr || std::strchr(text, 'F') != nullptr; }
 
 }  // namespace
 
@@ -178,6 +164,15 @@ int32_t ZudavProgImpl::claimSnapshot(int64_t bytes, const char* blockName) {
   }
   snapshotBytes_ = static_cast<int32_t>(total);
   return offset;
+}
+
+void ZudavProgImpl::writePassword(int32_t fieldOffset, const char* text) {
+  if (!image_) return;
+  uint8_t* field = image_.get() + fieldOffset;
+  std::memset(field, 0xFF, kPasswordSize);
+  for (int32_t i = 0; text != nullptr && i < kPasswordSize && text[i] != '\0'; ++i) {
+    field[i] = static_cast<uint8_t>(text[i]);
+  }
 }
 
 // ---- capacities ----
@@ -385,9 +380,9 @@ int32_t ZudavProgImpl_3::writeInputTable(int32_t pos) {
 
 // ---- the finished image ----
 
-int32_t ZudavProgImpl_3::deviceType() { return device_ != nullptr ? device_->getDevType() : 0; }
+int32_t ZudavProgImpl::deviceType() { return device_ != nullptr ? device_->getDevType() : 0; }
 
-uint64_t ZudavProgImpl_3::getStamp() { return image_ ? loadLE64(image_.get() + kProgIdOffset) : 0; }
+uint64_t ZudavProgImpl::getStamp() { return image_ ? loadLE64(image_.get() + kProgIdOffset) : 0; }
 
 int32_t ZudavProgImpl_3::getUsage(float out[kUsageCount]) {
   const ImageCapacity c = imageCapacity(formatNumber_, deviceType());
@@ -399,12 +394,7 @@ int32_t ZudavProgImpl_3::getUsage(float out[kUsageCount]) {
 }
 
 void ZudavProgImpl_3::setPasswordChars(const char* text) {
-  if (!image_) return;
-  uint8_t* field = image_.get() + kProgIdOffset + kPasswordField;
-  std::memset(field, 0xFF, kPasswordSize);
-  for (int32_t i = 0; text != nullptr && i < kPasswordSize && text[i] != '\0'; ++i) {
-    field[i] = static_cast<uint8_t>(text[i]);
-  }
+  writePassword(kProgIdOffset + kPasswordField, text);
 }
 
 ZudavProgImpl_3* ZudavProgImpl_3::rebuildForm1(DeviceDef* device) {

@@ -60,6 +60,16 @@ class ZudavProgImpl : public qvHwProg {
  public:
   ~ZudavProgImpl() override;
 
+  const uint8_t* data() override { return image_.get(); }
+  int32_t size() override { return imageSize_; }
+  int32_t deviceType() override;
+  int32_t formatNumber() override { return formatNumber_; }
+  uint64_t getStamp() override;
+  const char* password() override { return password_; }
+  int32_t analogCount() override { return analogCount_; }
+  int32_t digitalCount() override { return digitalCount_; }
+  int32_t workBytes() override { return workBytes_; }
+
   DeviceDef* device() { return device_; }
   int32_t format() const { return formatNumber_; }
   bool omitRemoteTables() const { return omitRemoteTables_ != 0; }
@@ -91,6 +101,9 @@ class ZudavProgImpl : public qvHwProg {
 
  protected:
   ZudavProgImpl(DeviceDef* device, int32_t format, uint8_t omitRemoteTables);
+  // The 8-byte password field at fieldOffset in the image: the text's
+  // characters, 0xFF behind them.
+  void writePassword(int32_t fieldOffset, const char* text);
 
   DeviceDef* device_ = nullptr;
   int32_t formatNumber_ = 0;
@@ -117,15 +130,6 @@ class ZudavProgImpl_3 : public ZudavProgImpl {
   // Writes the whole image; see failed() for the outcome.
   ZudavProgImpl_3(const char* projectName, DeviceDef* device, int32_t format, uint8_t omitRemoteTables);
 
-  const uint8_t* data() override { return image_.get(); }
-  int32_t size() override { return imageSize_; }
-  int32_t deviceType() override;
-  int32_t formatNumber() override { return formatNumber_; }
-  uint64_t getStamp() override;
-  const char* password() override { return password_; }
-  int32_t analogCount() override { return analogCount_; }
-  int32_t digitalCount() override { return digitalCount_; }
-  int32_t workBytes() override { return workBytes_; }
   int32_t getUsage(float out[kUsageCount]) override;
   void setPasswordChars(const char* text) override;
   void dump(FILE* out) override;

@@ -1,8 +1,6 @@
 // The code of each block type in the code area, with the operand encodings
 // the types share.
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -18,102 +16,17 @@
 #include "model/devicedef.h"
 #include "model/fxcompiler.h"
 #include "model/qvprog_compiler.h"
+#include "model/qvprog_operands.h"
+#include "model/qvprog_shared_encoders.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
 using G = ZudavProgImpl_3;
 
-constexpr int32_t kMaxTablePoints = 30;
 constexpr int32_t kMaxLabels = 30;
 
-// The integer part of a stored double, saturated; NaN gives 0.
-int32_t intPart(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(v);
-}
-
-// A stored double as f32, held within the float range.
-float toF32(double v) {
-  if (std::isnan(v)) return 0.0f;
-  if (v > FLT_MAX) return FLT_MAX;
-  if (v < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(v);
-}
-
-// Channel and register arithmetic on stored values, kept to its low bits.
-int32_t low32(int64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
-
-// Analog operand: f32 value, flag, source (6 bytes).
-void analogOperand(G& g, int32_t p, const BlkParm& parm) {
-  if (parm.dynamic) {
-    g.putF32(p, 0.0f);
-    g.put8(p + 4, 1);
-    g.put8(p + 5, g.lookup(parm.source));
-  } else if (parm.constant <= kUnsetValueLimit) {
-    g.putF32(p, 0.0f);
-    g.put8(p + 4, 1);
-    g.put8(p + 5, kNoBlock);
-  } else {
-    g.putF32(p, toF32(parm.constant));
-    g.put8(p + 4, 0);
-    g.put8(p + 5, kNoBlock);
-  }
-}
-
-// Timed operand: a constant in seconds, or the source with its unit code.
-void timedOperand(G& g, int32_t p, const BlkParm& parm, int32_t unit) {
-  static const int32_t kCodes[3] = {3, 2, 1};
-  static const double kFactors[3] = {3600.0, 60.0, 1.0};
-  const bool known = unit >= 0 && unit < 3;
-  const int32_t code = known ? kCodes[unit] : 0;
-  const double factor = known ? kFactors[unit] : 0.0;
-  if (parm.dynamic) {
-    g.putF32(p, 0.0f);
-    g.put8(p + 4, code);
-    g.put8(p + 5, g.lookup(parm.source));
-  } else if (parm.constant <= kUnsetValueLimit) {
-    g.putF32(p, 0.0f);
-    g.put8(p + 4, 1);
-    g.put8(p + 5, kNoBlock);
-  } else {
-    g.putF32(p, toF32(parm.constant * factor));
-    g.put8(p + 4, 0);
-    g.put8(p + 5, kNoBlock);
-  }
-}
-
-// Digital operand: its source byte and its constant byte, placed apart.
-int32_t sourceByte(G& g, const BlkParm& parm) { return parm.dynamic ? g.lookup(parm.source) : kNoBlock; }
-int32_t constByte(const BlkParm& parm) {
-  if (parm.dynamic) return kNoBlock;
-  return parm.constant != 0.0 ? 1 : 0;
-}
-
 // ---- f(x) code ----
-
-void fxOperand(G& g, int32_t p, const FxPgDef& def, int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(def.operands.size())) return;
-  const FxOperand& o = *def.operands[static_cast<size_t>(index)];
-  g.put8(p, o.kind);
-  if (o.kind == FXO_CONSTANT) g.putF32(p + 1, o.value);
-  else if (o.kind == FXO_TEMP) g.put8(p + 1, o.number);
-  else g.put8(p + 1, g.lookup(o.name, sizeof o.name));
-}
-
-int32_t tempsUsed(const FxPgDef& def) {
-  int32_t top = -1;
-  for (const auto& i : def.instructions) {
-    for (int32_t index : {i->dest, i->src1, i->src2}) {
-      if (index < 0 || index >= static_cast<int32_t>(def.operands.size())) continue;
-      const FxOperand& o = *def.operands[static_cast<size_t>(index)];
-      if (o.kind == FXO_TEMP) top = std::max(top, o.number);
-    }
-  }
-  return top + 1;
-}
 
 // Compiles text and writes n, temporaries and 16 bytes per instruction. A
 // text that does not compile fails the build, except the blank text that
@@ -234,32 +147,6 @@ int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
 
 // ---- logic, selection, level and test ----
 
-int32_t encodeLVD(G& g, int32_t p, LVDFncBlkDef& b) {
-  analogOperand(g, p, b.input);
-  analogOperand(g, p + 6, b.threshold);
-  g.put8(p + 12, b.outputEdge);
-  return 13;
-}
-
-int32_t encodeSEL(G& g, int32_t p, SELFncBlkDef& b) {
-  analogOperand(g, p, b.inputA);
-  analogOperand(g, p + 6, b.inputB);
-  g.put8(p + 12, g.lookup(b.selector));
-  g.put8(p + 13, b.selectorOption);
-  return 14;
-}
-
-int32_t encodeSELD(G& g, int32_t p, SELDFncBlkDef& b) {
-  g.put8(p, sourceByte(g, b.inputA));
-  g.put8(p + 1, sourceByte(g, b.inputB));
-  g.put8(p + 2, g.lookup(b.selector));
-  g.put8(p + 3, b.selectorOption);
-  g.put8(p + 4, constByte(b.inputA));
-  g.put8(p + 5, constByte(b.inputB));
-  g.put8(p + 6, b.outputEdge);
-  return 7;
-}
-
 int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
   analogOperand(g, p, b.input);
   analogOperand(g, p + 6, b.setPoint);
@@ -271,16 +158,6 @@ int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
   analogOperand(g, p + 27, b.deadbandOff);
   g.put8(p + 33, sourceByte(g, b.action));
   return 34;
-}
-
-template <class T>
-int32_t encodeLogic(G& g, int32_t p, T& b) {
-  g.put8(p, sourceByte(g, b.inputA));
-  g.put8(p + 1, sourceByte(g, b.inputB));
-  g.put8(p + 2, b.outputEdge);
-  g.put8(p + 3, constByte(b.inputA));
-  g.put8(p + 4, constByte(b.inputB));
-  return 5;
 }
 
 // ---- timing and counting ----
@@ -328,38 +205,6 @@ int32_t encodeWV(G& g, int32_t p, WVFncBlkDef& b) {
 }
 
 // ---- tables, clock, snapshot, text ----
-
-int32_t encodeTBL(G& g, int32_t p, TBLFncBlkDef& b) {
-  const int32_t n = std::min(static_cast<int32_t>(b.points.points.size()), kMaxTablePoints);
-  g.put8(p, g.lookup(b.input));
-  g.put8(p + 1, n);
-  for (int32_t i = 0; i < n; ++i) {
-    g.putF32(p + 2 + 8 * i, b.points.points[static_cast<size_t>(i)].x);
-    g.putF32(p + 6 + 8 * i, b.points.points[static_cast<size_t>(i)].y);
-  }
-  return 2 + 8 * n;
-}
-
-int32_t encodeCLK(G& g, int32_t p, CLKFncBlkDef& b) {
-  int32_t m = 0;
-  for (const ClockLine& line : b.lines) {
-    if (line.isEmpty()) continue;
-    const int32_t q = p + 1 + 13 * m;
-    int32_t days = line.days[6] != 0 ? 1 : 0;  // Sunday in bit 0
-    for (int32_t d = 0; d < 6; ++d) {
-      if (line.days[d] != 0) days |= 1 << (d + 1);
-    }
-    uint8_t slots[12] = {};
-    for (int32_t s = 0; s < DaySlots::kSlots; ++s) {
-      if (line.slots.at(s) != 0) slots[s / 8] = static_cast<uint8_t>(slots[s / 8] | (1 << (s % 8)));
-    }
-    g.put8(q, days);
-    g.putBytes(q + 1, slots, 12);
-    ++m;
-  }
-  g.put8(p, m);
-  return 1 + 13 * m;
-}
 
 int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
   const int32_t names = b.points.isSet() ? b.points->Count() : 0;
@@ -533,47 +378,8 @@ int32_t encodeSCAN(G& g, int32_t p, SCANFncBlkDef& b) {
   return 20 + 4 * e;
 }
 
-// The block as its type's class; a block whose class does not match its
-// type id gets no code.
-template <class T>
-int32_t with(G& g, int32_t p, FncBlkDef* b, int32_t (*encode)(G&, int32_t, T&)) {
-  T* t = dynamic_cast<T*>(b);
-  return t != nullptr ? encode(g, p, *t) : 0;
-}
-
-int32_t encodeAV(G& g, int32_t p, AVFncBlkDef& v) {
-  g.putF32(p, v.useInitial ? v.initialValue : 0.0f);
-  return 4;
-}
-
-int32_t encodeDV(G& g, int32_t p, DVFncBlkDef& v) {
-  g.put8(p, v.useInitial && v.initialState ? 1 : 0);
-  return 1;
-}
-
 template <class T>
 int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
-
-int32_t encodeSYS(G& g, int32_t p, SYSFncBlkDef& b) {
-  g.put8(p, b.item);
-  return 1;
-}
-
-int32_t encodeRTC(G& g, int32_t p, RTCFncBlkDef& b) {
-  g.put8(p, b.item);
-  return 1;
-}
-
-int32_t encodePIR(G& g, int32_t p, PIRFncBlkDef& v) {
-  g.putF32(p, toF32(v.movementThreshold));
-  g.putF32(p + 4, toF32(v.nonMovementThreshold));
-  return 8;
-}
-
-int32_t encodeDSP(G& g, int32_t p, DSPFncBlkDef& b) {
-  g.put8(p, g.lookup(b.input));
-  return 1;
-}
 
 // Reserved for the controller and left zero.
 int32_t encodeSCH(G& g, int32_t p, SCHFncBlkDef&) {
