@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
 
 int vformatToBuffer(char* buf, int size, const char* format, va_list args) {
@@ -94,10 +95,7 @@ uint32_t makeLongId(int32_t a, int32_t b) {
   return ua + (ua >> 16) + (static_cast<uint32_t>(b) << 16);
 }
 
-void putU32LE(uint32_t value, void* out) {
-  auto* p = static_cast<uint8_t*>(out);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
+void putU32LE(uint32_t value, void* out) { storeLE32(static_cast<uint8_t*>(out), value); }
 
 void toWire32(uint32_t value, void* out) { putU32LE(value, out); }
 void toWire32b(uint32_t value, void* out) { putU32LE(value, out); }
@@ -109,26 +107,11 @@ void toWire64(uint32_t low, uint32_t high, void* out) {
 
 void toWire64b(uint32_t low, uint32_t high, void* out) { toWire64(low, high, out); }
 
-void toWireFloat(float value, void* out) {
-  uint32_t bits = 0;
-  memcpy(&bits, &value, 4);
-  putU32LE(bits, out);
-}
+void toWireFloat(float value, void* out) { putU32LE(floatBits(value), out); }
 
-uint16_t fromWire16(const void* p) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t fromWire32(const void* p) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
-
-uint64_t fromWire64(const void* p) {
-  return fromWire32(p) | (static_cast<uint64_t>(fromWire32(static_cast<const uint8_t*>(p) + 4)) << 32);
-}
+uint16_t fromWire16(const void* p) { return loadLE16(static_cast<const uint8_t*>(p)); }
+uint32_t fromWire32(const void* p) { return loadLE32(static_cast<const uint8_t*>(p)); }
+uint64_t fromWire64(const void* p) { return loadLE64(static_cast<const uint8_t*>(p)); }
 
 void copyWords(void* dst, const void* src, int n) {
   if (n > 0) memmove(dst, src, static_cast<size_t>(n) * 4);
