@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every library, test, fuzz replay and
+# Installs what is missing, checks the dependencies between the libraries
+# (scripts/check-deps.sh), builds every library, test, fuzz replay and
 # benchmark with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
 # all tests through CTest, after the tools tests under ThreadSanitizer
 # (scripts/tsan.sh). ./test.sh --tsan runs only the latter. CTest's summary
@@ -16,6 +17,7 @@ build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON \
   -DQV_SANITIZE=address,undefined
+scripts/check-deps.sh "$build"
 cmake --build "$build" -j "$jobs"
 scripts/tsan.sh
 

@@ -21,20 +21,85 @@ function(qv_setup_flags)
   endif()
 endfunction()
 
-# qv_library(NAME DIRS d1 d2 ... LINKS l1 l2 ... [QT])
-# A library registered here is also linked by the fuzz and bench programs
-# (Qt-free libraries only).
+# Include roots. No file reaches a header through the source folder itself:
+# each target gets staged roots in the build folder, ${QV_INC_ROOT}/<root>/,
+# that hold a symlink for each header of the folders it may see, under the
+# folder's own path, so `#include "model/x.h"` works only where the model is
+# linked. A flat folder exposes its own headers (not its sub-folders, which
+# may be other libraries or tests); a tree folder exposes everything below.
+# Every root is written to ${QV_DEPS_FILE} ("R owner root folder mode"), which
+# scripts/check-deps.sh reads together with each target's sources and
+# include folders (qv_write_deps).
+set(QV_INC_ROOT ${CMAKE_BINARY_DIR}/inc)
+set(QV_DEPS_FILE ${CMAKE_BINARY_DIR}/deps/targets.txt)
+
+function(_qv_stage owner root dir mode)
+  set(path ${QV_INC_ROOT}/${root}/${dir})
+  if(mode STREQUAL "tree")
+    get_filename_component(parent ${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${path} SYMBOLIC)
+  else()
+    file(MAKE_DIRECTORY ${path})
+    file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    foreach(h ${hdrs})
+      get_filename_component(n ${h} NAME)
+      file(CREATE_LINK ${h} ${path}/${n} SYMBOLIC)
+    endforeach()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QV_DEPS_ROOTS "R ${owner} ${QV_INC_ROOT}/${root} ${dir} ${mode}")
+endfunction()
+
+# qv_library(NAME DIRS d1 d2 ... [API a1 ...] LINKS l1 ... [PRIVATE_LINKS p1 ...] [QT])
+# The library is the *.cpp files of DIRS. Its public headers are those of
+# DIRS, or, when API is given, those of the API folders, and then the headers
+# of DIRS are its own (and its tests'). LINKS are used by its public headers
+# (PUBLIC), PRIVATE_LINKS only by its sources. QT marks a Qt library.
 function(qv_library name)
-  cmake_parse_arguments(A "QT" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "DIRS;API;LINKS;PRIVATE_LINKS" ${ARGN})
   set(srcs "")
   foreach(d ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
   endforeach()
   add_library(${name} STATIC ${srcs})
-  target_link_libraries(${name} PUBLIC ${A_LINKS})
-  if(NOT A_QT)
-    set_property(GLOBAL APPEND PROPERTY QV_CORE_LIBS ${name})
+  target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
+  set(public ${A_DIRS})
+  if(A_API)
+    set(public ${A_API})
+    foreach(d ${A_DIRS})
+      _qv_stage(${name} ${name}-private ${d} flat)
+    endforeach()
+    target_include_directories(${name} PRIVATE ${QV_INC_ROOT}/${name}-private)
+    set_property(GLOBAL PROPERTY QV_PRIVATE_ROOT_${name} ${QV_INC_ROOT}/${name}-private)
+  endif()
+  foreach(d ${public})
+    _qv_stage(${name} ${name} ${d} flat)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${QV_INC_ROOT}/${name})
+  foreach(d ${A_DIRS} ${A_API})
+    set_property(GLOBAL PROPERTY QV_LIB_OF_${d} ${name})
+  endforeach()
+endfunction()
+
+# qv_private_includes(TARGET LIB)
+# Lets TARGET (a test, a fuzz target) see LIB's own headers.
+function(qv_private_includes target lib)
+  get_property(root GLOBAL PROPERTY QV_PRIVATE_ROOT_${lib})
+  if(root)
+    target_include_directories(${target} PRIVATE ${root})
+  endif()
+endfunction()
+
+# qv_test_includes(TARGET DIR)
+# TARGET, a program of DIR's tests, sees DIR/tests and the own headers of
+# DIR's library.
+function(qv_test_includes target dir)
+  _qv_stage(${target} ${target} ${dir}/tests tree)
+  target_include_directories(${target} PRIVATE ${QV_INC_ROOT}/${target})
+  get_property(lib GLOBAL PROPERTY QV_LIB_OF_${dir})
+  if(lib)
+    qv_private_includes(${target} ${lib})
   endif()
 endfunction()
 
@@ -51,8 +116,67 @@ function(qv_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  qv_test_includes(${name} ${A_DIR})
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "${QV_TEST_ENV};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# qv_link_included(TARGET SOURCE)
+# A fuzz target or benchmark links the libraries whose folders SOURCE
+# includes, and nothing else (a benchmark with a test peer includes testing/).
+function(qv_link_included target src)
+  file(STRINGS ${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\"<>]+/")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  set(libs "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[^\"<]*[\"<]([^\"<>]+)/[^/\"<>]+[\">].*$" "\\1" dir "${line}")
+    get_property(lib GLOBAL PROPERTY QV_LIB_OF_${dir})
+    if(NOT lib)
+      continue()
+    endif()
+    if(NOT lib IN_LIST libs)
+      list(APPEND libs ${lib})
+    endif()
+    # A reader that is no public interface: the library's own headers.
+    get_property(root GLOBAL PROPERTY QV_PRIVATE_ROOT_${lib})
+    if(root AND EXISTS ${root}/${dir})
+      target_include_directories(${target} PRIVATE ${root})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${libs})
+endfunction()
+
+# Writes ${QV_DEPS_FILE} for scripts/check-deps.sh: the staged roots, and for
+# every target its sources ("S target file") and include folders
+# ("I target dir ..."), as the compiler sees them. Called once, at the end.
+function(qv_write_deps)
+  get_property(lines GLOBAL PROPERTY QV_DEPS_ROOTS)
+  string(REPLACE ";" "\n" content "${lines}")
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(subs DIRECTORY ${d} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY ${d} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(srcs ${t} SOURCES)
+      get_target_property(sdir ${t} SOURCE_DIR)
+      foreach(s ${srcs})
+        get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${sdir})
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${abs} generated)
+        if(NOT generated)
+          file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+          string(APPEND content "\nS ${t} ${rel}")
+        endif()
+      endforeach()
+      string(APPEND content "\nI ${t} $<JOIN:$<TARGET_PROPERTY:${t},INCLUDE_DIRECTORIES>, >")
+    endforeach()
+  endwhile()
+  file(GENERATE OUTPUT ${QV_DEPS_FILE} CONTENT "${content}\n")
 endfunction()

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <new>
 
-#include "qvtoolslib/locks_impl.h"
+#include "tools_src/locks_impl.h"
 
 bool SmpLockTimeOutImpl::Lock() {
   platform::WaitObject* o = &mutex_;

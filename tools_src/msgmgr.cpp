@@ -4,7 +4,7 @@
 
 #include "platform/filetime.h"
 #include "qvtoolslib/textutil.h"
-#include "qvtoolslib/msgmgr_impl.h"
+#include "tools_src/msgmgr_impl.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "qvtoolslib/sharedmem.h"
-#include "qvtoolslib/synclock_impl.h"
+#include "tools_src/synclock_impl.h"
 
 namespace {
 

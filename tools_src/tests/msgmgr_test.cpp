@@ -8,7 +8,7 @@
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
-#include "qvtoolslib/msgmgr_impl.h"
+#include "tools_src/msgmgr_impl.h"
 
 namespace {
 

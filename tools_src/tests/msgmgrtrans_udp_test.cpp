@@ -14,7 +14,7 @@
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/locks.h"
-#include "qvtoolslib/msgmgr_impl.h"
+#include "tools_src/msgmgr_impl.h"
 
 namespace {
 

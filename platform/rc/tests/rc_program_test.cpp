@@ -59,7 +59,7 @@ std::string fileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string probeSource(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/platform/rc/probe/" + name; }
+std::string probeSource(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/platform/rc/tests/probe/" + name; }
 
 // The probe copied into a fresh folder, as the viewer writer copies the viewer.
 std::string copyProbe(const TempDir& dir) {
