@@ -11,28 +11,16 @@
 #include <vector>
 
 #include "model/project_file.h"
+#include "platform/atomicfile.h"
 #include "platform/datadir.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/registry.h"
 #include "qvtoolslib/textutil.h"
 
 SafeWrite writeFileSafely(const char* path, const void* bytes, size_t size) {
-  std::string tmp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());  // created 0600
-  if (fd < 0) return SafeWrite::CantOpen;
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t w = ::write(fd, p + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  bool ok = done == size && fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), path) == 0) return SafeWrite::Ok;
-  ::unlink(tmp.c_str());
-  return SafeWrite::CantWrite;
+  platform::ReplaceStatus s = platform::replaceFileParts(path, {{bytes, size}}, 0600);
+  if (s.ok()) return SafeWrite::Ok;
+  return s.step == platform::ReplaceStep::kCreate ? SafeWrite::CantOpen : SafeWrite::CantWrite;
 }
 
 bool copyFileSafely(const char* source, const char* target) {

@@ -16,29 +16,6 @@
 
 namespace {
 
-constexpr int32_t kPasswordSize = 8;
-constexpr int32_t kNoIndex = 0xFFFF;
-
-// Header fields.
-constexpr int32_t kHdrIdOffset = 2;
-constexpr int32_t kHdrBlockTable = 4;
-constexpr int32_t kHdrBlockRecord = 6;
-constexpr int32_t kHdrCodeStart = 7;
-constexpr int32_t kHdrCodeEnd = 9;
-constexpr int32_t kHdrDisplayTable = 11;
-constexpr int32_t kHdrDisplayRecord = 13;
-constexpr int32_t kHdrMarker = 14;
-constexpr int32_t kHdrInputTable = 15;
-constexpr int32_t kHdrInputRecord = 17;
-constexpr int32_t kHdrRoundedSize = 18;
-constexpr int32_t kHdrSnapshot = 20;
-constexpr int32_t kHdrDevType = 22;
-constexpr int32_t kHdrFormat = 23;
-
-constexpr int32_t kIdProject = 8;
-constexpr int32_t kIdDevice = 24;
-constexpr int32_t kIdVersion = 40;
-
 // Capacities of the family.
 constexpr float kAnalogCapacity = 120.0f;
 constexpr float kDigitalCapacity = 128.0f;
@@ -79,7 +56,7 @@ void PIC18ProgImpl::build(const char* projectName) {
     fail("More than %d blocks", kProgMaxBlocks);
     return;
   }
-  writeHeader(n);
+  writeHeader();
   writeIdRecord(projectName);
   const int32_t codeStart = kPic18BlockTableOffset + kPic18BlockRecordSize * n;
   put16(kHdrCodeStart, codeStart);
@@ -87,11 +64,11 @@ void PIC18ProgImpl::build(const char* projectName) {
   if (failed()) return;
 
   const int32_t id = kProgIdOffset;
-  put8(id + kPic18IdBlocks, n);
-  put8(id + kPic18IdDigitalBytes, 4 * ((digitalCount_ + 31) / 32));
+  put8(id + kIdBlocks, n);
+  put8(id + kIdDigitalBytes, 4 * ((digitalCount_ + 31) / 32));
   const int32_t analogCap = static_cast<int32_t>(kAnalogCapacity);
-  put8(id + kPic18IdAnalogWords, analogCount_ < analogCap ? analogCount_ : analogCap);
-  put16(id + kPic18IdWorkBytes, workBytes_);
+  put8(id + kIdAnalogWords, analogCount_ < analogCap ? analogCount_ : analogCap);
+  put16(id + kIdWorkBytes, workBytes_);
   workBytes_ += 4 * maxFxTemps_;  // the f(x) temporaries follow the blocks' bytes
   put16(id + kPic18IdManualOffset, workBytes_);
   const int32_t manualBytes = 4 * ((manualBits_ + 31) / 32);
@@ -105,39 +82,17 @@ void PIC18ProgImpl::build(const char* projectName) {
   put16(kHdrCodeEnd, codeEnd);
   put16(kHdrDisplayTable, codeEnd + kPic18SettingsSize);
   const int32_t inputTable = writeTrailer(writeSettings(codeEnd));
-  imageSize_ = writeInputTable(inputTable);
-  const int32_t rounded = (imageSize_ + 127) / 128 * 128;
-  if (rounded > 0xFFFF) fail("Program image over %d bytes", 0xFFFF);
-  put16(kHdrRoundedSize, rounded);
-  put16(kHdrSnapshot, snapshotBytes_);
+  imageSize_ = writeInputTable(inputTable, kPic18IdInputs);
+  writeSizes(0xFFFF);
 }
 
-void PIC18ProgImpl::writeHeader(int32_t blocks) {
-  put16(0, 0);
-  put16(kHdrIdOffset, kProgIdOffset);
-  put16(kHdrBlockTable, kPic18BlockTableOffset);
-  put8(kHdrBlockRecord, kPic18BlockRecordSize);
-  put16(kHdrCodeStart, kPic18BlockTableOffset + kPic18BlockRecordSize * blocks);
+void PIC18ProgImpl::writeHeader() {
+  writeHeaderFields(kPic18BlockTableOffset, kPic18BlockRecordSize);
   const bool wide = device_->getDevType() == 22;
   put8(kHdrDisplayRecord, wide ? kPic18WideDisplayRecordSize : kPic18DisplayRecordSize);
-  put8(kHdrMarker, 0xFF);
-  put8(kHdrDevType, device_->getDevType());
-  put8(kHdrFormat, formatNumber_);
 }
 
-void PIC18ProgImpl::writeIdRecord(const char* projectName) {
-  uint8_t stamp[16];
-  device_->getStamp(stamp);
-  putBytes(kProgIdOffset, stamp + 8, 8);
-  uint8_t field[16];
-  nameField(field, projectName);
-  putBytes(kProgIdOffset + kIdProject, field, 16);
-  nameField(field, device_->getName());
-  putBytes(kProgIdOffset + kIdDevice, field, 16);
-  const uint8_t version[8] = {'4', '.', '5', '0', 0, 0, 0, 0};
-  putBytes(kProgIdOffset + kIdVersion, version, 8);
-  for (int32_t i = 0; i < kPasswordSize; ++i) put8(kProgIdOffset + kPic18IdPassword + i, 0xFF);
-}
+void PIC18ProgImpl::writeIdRecord(const char* projectName) { writeIdFields(projectName, kPic18IdPassword); }
 
 int32_t PIC18ProgImpl::writeBlocks(int32_t codeStart, int32_t n) {
   int32_t pos = codeStart;
@@ -152,7 +107,7 @@ int32_t PIC18ProgImpl::writeBlocks(int32_t codeStart, int32_t n) {
   for (int32_t i = 0; i < blocksDone_ && !failed(); ++i) {
     const int32_t e = kPic18BlockTableOffset + kPic18BlockRecordSize * i + 7;
     const int32_t nv = at(e) | (at(e + 1) << 8);
-    if (digital_[static_cast<size_t>(i)] != 0 && nv != kNoIndex) put16(e, nv + nvAnalog_);
+    if (digital_[static_cast<size_t>(i)] != 0 && nv != kPic18NoIndex) put16(e, nv + nvAnalog_);
   }
   return pos;
 }
@@ -176,11 +131,11 @@ void PIC18ProgImpl::writeBlockRecord(int32_t i, FncBlkDef* b, int32_t codeOffset
   put8(e + 1, b->blockType());
   put8(e + 2, digital ? digitalCount_++ : analogCount_++);
   if (b->reg > 0x10000) fail("Register %d beyond 65536 in block %s", b->reg, b->getName());
-  put16(e + 3, b->reg > 0 ? b->reg - 1 : kNoIndex);
+  put16(e + 3, b->reg > 0 ? b->reg - 1 : kPic18NoIndex);
   put16(e + 5, codeOffset);
   const bool nonVolatile = b->isNonVolatile() || (formatNumber_ <= 20 && (flags & BF_NON_VOLATILE) != 0);
   if (!nonVolatile) {
-    put16(e + 7, kNoIndex);
+    put16(e + 7, kPic18NoIndex);
   } else if (digital) {
     put16(e + 7, nvDigital_);
     nvDigital_ = static_cast<uint16_t>(nvDigital_ + 5);
@@ -202,12 +157,8 @@ void PIC18ProgImpl::writeBlockRecord(int32_t i, FncBlkDef* b, int32_t codeOffset
 }
 
 int32_t PIC18ProgImpl::writeSettings(int32_t pos) {
-  DispParmList& d = device_->getDispParms();
-  put16(pos, settingSeconds(d.blankEnabled, d.blankSeconds));
-  put16(pos + 3, settingSeconds(d.backlightEnabled, d.backlightSeconds));
-  put16(pos + 5, settingSeconds(d.rotateEnabled, d.rotateSeconds));
-  put16(pos + 7, settingSeconds(d.returnEnabled, d.returnSeconds));
-  put8(pos + 9, d.autoBargraph);
+  writeSettingTimes(pos);
+  put8(pos + 9, device_->getDispParms().autoBargraph);
   return pos + kPic18SettingsSize;
 }
 
@@ -268,17 +219,6 @@ void PIC18ProgImpl::writeDisplayRecord(uint8_t* r, int32_t index, const DispParm
   storeLE32(r + q + 4, floatBits(b.units.high <= kUnsetValueLimit ? 99999.0f : b.units.high));
 }
 
-int32_t PIC18ProgImpl::writeInputTable(int32_t pos) {
-  put16(kHdrInputTable, pos);
-  put8(kHdrInputRecord, kProgInputRecordSize);
-  put8(kProgIdOffset + kPic18IdInputs, inputCount_);
-  for (int32_t i = 0; i < inputCount_; ++i) {
-    putBytes(pos, inputs_[i], kProgInputRecordSize);
-    pos += kProgInputRecordSize;
-  }
-  return pos;
-}
-
 // ---- the finished image ----
 
 int32_t PIC18ProgImpl::getUsage(float out[kUsageCount]) {
@@ -306,7 +246,7 @@ bool PIC18ProgImpl::displayPointAt(int32_t index, int32_t& dataIndex, int32_t& a
   const uint8_t* e = image_.get() + kPic18BlockTableOffset + kPic18BlockRecordSize * index;
   dataIndex = e[2];
   digital = digital_[static_cast<size_t>(index)] != 0;
-  areaOffset = digital ? 0 : image_[kProgIdOffset + kPic18IdDigitalBytes];
+  areaOffset = digital ? 0 : image_[kProgIdOffset + kIdDigitalBytes];
   return true;
 }
 
@@ -324,21 +264,7 @@ void PIC18ProgImpl::remoteDataRef(DeviceDef* other, int32_t k, uint8_t out[3]) {
   bool digital = false;
   PIC18ProgImpl* image = other != nullptr ? imageOf(other) : nullptr;
   if (image != nullptr) image->displayPointAt(k, c, a, digital);
-  if (digital) {
-    out[0] = 5;
-    out[1] = static_cast<uint8_t>(c / 8);
-    out[2] = static_cast<uint8_t>(1 << (c % 8));
-  } else if (c < 28) {
-    out[0] = 5;
-    out[1] = static_cast<uint8_t>(4 * c + a);
-    out[2] = 0;
-  } else if (c < 124) {
-    out[0] = static_cast<uint8_t>(70 + (c - 28) / 32);
-    out[1] = static_cast<uint8_t>(((c - 28) % 32) * 4);
-    out[2] = 0;
-  } else {
-    out[0] = out[1] = out[2] = 0;
-  }
+  remoteRefBytes(c, a, digital, out);
 }
 
 // ---- the driver of the family ----
@@ -354,17 +280,7 @@ qvHwProg* compileDevicePIC18(const char* projectName, DeviceDef* device, int32_t
     if (errorText != nullptr) formatToBuffer(errorText, kCompileErrorSize, "Program format %d is not supported", format);
     return nullptr;
   }
-  PIC18ProgImpl* image = new (std::nothrow) PIC18ProgImpl(projectName, device, built, 0);
-  if (image == nullptr) {
-    if (errorText != nullptr) copyString(errorText, "Out of memory", kCompileErrorSize);
-    return nullptr;
-  }
-  if (image->failed()) {
-    if (errorText != nullptr) copyString(errorText, image->errorText(), kCompileErrorSize);
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return finishCompile(new (std::nothrow) PIC18ProgImpl(projectName, device, built, 0), errorText);
 }
 
 // ---- port tables ----

@@ -15,26 +15,7 @@
 
 struct DispParm;
 
-constexpr int32_t kPic18IdSize = 65;
-constexpr int32_t kPic18BlockTableOffset = kProgIdOffset + kPic18IdSize;  // 89
-constexpr int32_t kPic18BlockRecordSize = 15;
-constexpr int32_t kPic18SettingsSize = 10;
-constexpr int32_t kPic18DisplayRecordSize = 22;
-constexpr int32_t kPic18WideDisplayRecordSize = 26;  // device type 22
-constexpr int32_t kPic18FirstFormat = 17;
-constexpr int32_t kPic18LastFormat = 22;
 constexpr int32_t kPic18UsageCount = 5;
-
-// Identification record fields (from its start) that differ from the
-// 9-byte record image.
-constexpr int32_t kPic18IdBlocks = 48;
-constexpr int32_t kPic18IdDigitalBytes = 49;
-constexpr int32_t kPic18IdAnalogWords = 50;
-constexpr int32_t kPic18IdWorkBytes = 51;
-constexpr int32_t kPic18IdPassword = 53;
-constexpr int32_t kPic18IdInputs = 61;
-constexpr int32_t kPic18IdManualOffset = 62;
-constexpr int32_t kPic18IdManualBytes = 64;
 
 class PIC18ProgImpl : public ZudavProgImpl {
  public:
@@ -61,14 +42,13 @@ class PIC18ProgImpl : public ZudavProgImpl {
 
  private:
   void build(const char* projectName);
-  void writeHeader(int32_t blocks);
+  void writeHeader();
   void writeIdRecord(const char* projectName);
   int32_t writeBlocks(int32_t codeStart, int32_t n);
   void writeBlockRecord(int32_t i, FncBlkDef* b, int32_t codeOffset);
   int32_t writeSettings(int32_t pos);
   int32_t writeTrailer(int32_t pos);
   void writeDisplayRecord(uint8_t* r, int32_t index, const DispParm& p, FncBlkDef& b, bool wide);
-  int32_t writeInputTable(int32_t pos);
   PIC18ProgImpl* imageOf(DeviceDef* other);
 
   uint16_t nvAnalog_ = 0;

@@ -26,7 +26,6 @@ namespace {
 
 using G = PIC18ProgImpl;
 
-constexpr int32_t kMaxLabels = 30;
 constexpr int32_t kUnsetMinutes = -2147483646;  // 0x80000002
 constexpr int32_t kMinutesPerDay = 1440;
 
@@ -278,25 +277,7 @@ int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
 }
 
 // Labels are always 8 ASCII characters in this family.
-int32_t encodeTXT(G& g, int32_t p, TXTFncBlkDef& b) {
-  const auto& entries = b.labels.entries;
-  const int32_t n = std::min(static_cast<int32_t>(entries.size()), kMaxLabels);
-  analogOperand(g, p, b.input);
-  g.put8(p + 6, n);
-  if (n == 0) return 7;
-  int32_t q = p + 7;
-  for (int32_t i = 0; i + 1 < n; ++i, q += 4) {
-    const float a = entries[static_cast<size_t>(i)].value;
-    const float c = entries[static_cast<size_t>(i) + 1].value;
-    g.putF32(q, (a + c) / 2.0f);
-  }
-  for (int32_t i = 0; i < n; ++i, q += 8) {
-    uint8_t label[8] = {};
-    asciiLabel(label, entries[static_cast<size_t>(i)].label);
-    g.putBytes(q, label, 8);
-  }
-  return q - p;
-}
+int32_t encodeTXT(G& g, int32_t p, TXTFncBlkDef& b) { return encodeLabels(g, p, b, true); }
 
 // ---- remote reads and writes, and the scan block ----
 

@@ -10,6 +10,7 @@
 #include "model/devicedef.h"
 #include "model/dispparms.h"
 #include "model/fncblkdef.h"
+#include "model/devmodels.h"
 #include "model/qvPIC18_compiler.h"
 #include "model/qvprog_operands.h"
 #include "qvtoolslib/bytes.h"
@@ -19,34 +20,6 @@ namespace {
 
 // The largest image whose length, rounded up to 128, fits its 16-bit field.
 constexpr int32_t kImageMaxSize = 0xFF80;
-constexpr int32_t kPasswordField = 52;
-constexpr int32_t kPasswordSize = 8;
-
-// Header fields.
-constexpr int32_t kHdrIdOffset = 2;
-constexpr int32_t kHdrBlockTable = 4;
-constexpr int32_t kHdrBlockRecord = 6;
-constexpr int32_t kHdrCodeStart = 7;
-constexpr int32_t kHdrCodeEnd = 9;
-constexpr int32_t kHdrDisplayTable = 11;
-constexpr int32_t kHdrDisplayRecord = 13;
-constexpr int32_t kHdrMarker = 14;
-constexpr int32_t kHdrInputTable = 15;
-constexpr int32_t kHdrInputRecord = 17;
-constexpr int32_t kHdrRoundedSize = 18;
-constexpr int32_t kHdrSnapshot = 20;
-constexpr int32_t kHdrDevType = 22;
-constexpr int32_t kHdrFormat = 23;
-
-// Identification record fields (from its start).
-constexpr int32_t kIdProject = 8;
-constexpr int32_t kIdDevice = 24;
-constexpr int32_t kIdVersion = 40;
-constexpr int32_t kIdBlocks = 48;
-constexpr int32_t kIdDigitalBytes = 49;
-constexpr int32_t kIdAnalogWords = 50;
-constexpr int32_t kIdWorkBytes = 51;
-constexpr int32_t kIdInputs = 60;
 
 // Up to 16 characters compared ignoring ASCII case; a name field need not
 // be terminated.
@@ -175,6 +148,56 @@ void ZudavProgImpl::writePassword(int32_t fieldOffset, const char* text) {
   }
 }
 
+void ZudavProgImpl::writeHeaderFields(int32_t blockTable, int32_t blockRecord) {
+  put16(0, 0);
+  put16(kHdrIdOffset, kProgIdOffset);
+  put16(kHdrBlockTable, blockTable);
+  put8(kHdrBlockRecord, blockRecord);
+  put8(kHdrMarker, 0xFF);
+  put8(kHdrDevType, device_->getDevType());
+  put8(kHdrFormat, formatNumber_);
+}
+
+void ZudavProgImpl::writeIdFields(const char* projectName, int32_t passwordField) {
+  uint8_t stamp[16];
+  device_->getStamp(stamp);
+  putBytes(kProgIdOffset, stamp + 8, 8);
+  uint8_t field[16];
+  nameField(field, projectName);
+  putBytes(kProgIdOffset + kIdProject, field, 16);
+  nameField(field, device_->getName());
+  putBytes(kProgIdOffset + kIdDevice, field, 16);
+  const uint8_t version[8] = {'4', '.', '5', '0', 0, 0, 0, 0};
+  putBytes(kProgIdOffset + kIdVersion, version, 8);
+  for (int32_t i = 0; i < kPasswordSize; ++i) put8(kProgIdOffset + passwordField + i, 0xFF);
+}
+
+void ZudavProgImpl::writeSettingTimes(int32_t pos) {
+  DispParmList& d = device_->getDispParms();
+  put16(pos, settingSeconds(d.blankEnabled, d.blankSeconds));
+  put16(pos + 3, settingSeconds(d.backlightEnabled, d.backlightSeconds));
+  put16(pos + 5, settingSeconds(d.rotateEnabled, d.rotateSeconds));
+  put16(pos + 7, settingSeconds(d.returnEnabled, d.returnSeconds));
+}
+
+int32_t ZudavProgImpl::writeInputTable(int32_t pos, int32_t inputsField) {
+  put16(kHdrInputTable, pos);
+  put8(kHdrInputRecord, kProgInputRecordSize);
+  put8(kProgIdOffset + inputsField, inputCount_);
+  for (int32_t i = 0; i < inputCount_; ++i) {
+    putBytes(pos, inputs_[i], kProgInputRecordSize);
+    pos += kProgInputRecordSize;
+  }
+  return pos;
+}
+
+void ZudavProgImpl::writeSizes(int32_t largestShown) {
+  const int32_t rounded = (imageSize_ + 127) / 128 * 128;
+  if (rounded > 0xFFFF) fail("Program image over %d bytes", largestShown);
+  put16(kHdrRoundedSize, rounded);
+  put16(kHdrSnapshot, snapshotBytes_);
+}
+
 // ---- capacities ----
 
 ImageCapacity imageCapacity(int32_t format, int32_t devType) {
@@ -244,36 +267,13 @@ void ZudavProgImpl_3::build(const char* projectName) {
   put8(kHdrDisplayRecord, kProgDisplayRecordSize);
   put16(kHdrDisplayTable, codeEnd + kProgSettingsSize);
   const int32_t inputTable = writeTrailer(writeSettings(codeEnd));
-  imageSize_ = writeInputTable(inputTable);
-  const int32_t rounded = (imageSize_ + 127) / 128 * 128;
-  if (rounded > 0xFFFF) fail("Program image over %d bytes", kImageMaxSize);
-  put16(kHdrRoundedSize, rounded);
-  put16(kHdrSnapshot, snapshotBytes_);
+  imageSize_ = writeInputTable(inputTable, kIdInputs);
+  writeSizes(kImageMaxSize);
 }
 
-void ZudavProgImpl_3::writeHeader() {
-  put16(0, 0);
-  put8(kHdrMarker, 0xFF);
-  put8(kHdrDevType, device_->getDevType());
-  put8(kHdrFormat, formatNumber_);
-  put16(kHdrIdOffset, kProgIdOffset);
-  put8(kHdrBlockRecord, kProgBlockRecordSize);
-  put16(kHdrBlockTable, kProgBlockTableOffset);
-}
+void ZudavProgImpl_3::writeHeader() { writeHeaderFields(kProgBlockTableOffset, kProgBlockRecordSize); }
 
-void ZudavProgImpl_3::writeIdRecord(const char* projectName) {
-  uint8_t stamp[16];
-  device_->getStamp(stamp);
-  putBytes(kProgIdOffset, stamp + 8, 8);
-  uint8_t field[16];
-  nameField(field, projectName);
-  putBytes(kProgIdOffset + kIdProject, field, 16);
-  nameField(field, device_->getName());
-  putBytes(kProgIdOffset + kIdDevice, field, 16);
-  const uint8_t version[8] = {'4', '.', '5', '0', 0, 0, 0, 0};
-  putBytes(kProgIdOffset + kIdVersion, version, 8);
-  for (int32_t i = 0; i < kPasswordSize; ++i) put8(kProgIdOffset + kPasswordField + i, 0xFF);
-}
+void ZudavProgImpl_3::writeIdRecord(const char* projectName) { writeIdFields(projectName, kIdPassword); }
 
 int32_t ZudavProgImpl_3::writeBlocks(int32_t codeStart, int32_t n) {
   int32_t pos = codeStart;
@@ -310,11 +310,7 @@ int32_t ZudavProgImpl_3::writeBlocks(int32_t codeStart, int32_t n) {
 }
 
 int32_t ZudavProgImpl_3::writeSettings(int32_t pos) {
-  DispParmList& d = device_->getDispParms();
-  put16(pos, settingSeconds(d.blankEnabled, d.blankSeconds));
-  put16(pos + 3, settingSeconds(d.backlightEnabled, d.backlightSeconds));
-  put16(pos + 5, settingSeconds(d.rotateEnabled, d.rotateSeconds));
-  put16(pos + 7, settingSeconds(d.returnEnabled, d.returnSeconds));
+  writeSettingTimes(pos);
   return pos + kProgSettingsSize;
 }
 
@@ -367,17 +363,6 @@ int32_t ZudavProgImpl_3::writeTrailer(int32_t pos) {
   return pos;
 }
 
-int32_t ZudavProgImpl_3::writeInputTable(int32_t pos) {
-  put16(kHdrInputTable, pos);
-  put8(kHdrInputRecord, kProgInputRecordSize);
-  put8(kProgIdOffset + kIdInputs, inputCount_);
-  for (int32_t i = 0; i < inputCount_; ++i) {
-    putBytes(pos, inputs_[i], kProgInputRecordSize);
-    pos += kProgInputRecordSize;
-  }
-  return pos;
-}
-
 // ---- the finished image ----
 
 int32_t ZudavProgImpl::deviceType() { return device_ != nullptr ? device_->getDevType() : 0; }
@@ -394,7 +379,7 @@ int32_t ZudavProgImpl_3::getUsage(float out[kUsageCount]) {
 }
 
 void ZudavProgImpl_3::setPasswordChars(const char* text) {
-  writePassword(kProgIdOffset + kPasswordField, text);
+  writePassword(kProgIdOffset + kIdPassword, text);
 }
 
 ZudavProgImpl_3* ZudavProgImpl_3::rebuildForm1(DeviceDef* device) {
@@ -432,28 +417,20 @@ void ZudavProgImpl_3::remoteDataRef(DeviceDef* other, int32_t k, uint8_t out[3])
   int32_t a = 0;
   bool digital = false;
   remotePoint(other, k, c, a, digital);
-  if (digital) {
-    out[0] = 5;
-    out[1] = static_cast<uint8_t>(c / 8);
-    out[2] = static_cast<uint8_t>(1 << (c % 8));
-  } else if (c < 28) {
-    out[0] = 5;
-    out[1] = static_cast<uint8_t>(4 * c + a);
-    out[2] = 0;
-  } else if (c < 124) {
-    out[0] = static_cast<uint8_t>(70 + (c - 28) / 32);
-    out[1] = static_cast<uint8_t>(((c - 28) % 32) * 4);
-    out[2] = 0;
-  } else {
-    out[0] = out[1] = out[2] = 0;
-  }
+  remoteRefBytes(c, a, digital, out);
 }
 
 // ---- the driver ----
 
 namespace {
 
-qvHwProg* finish(ZudavProgImpl_3* image, char* errorText) {
+void setError(char* errorText, const char* format, int32_t value) {
+  if (errorText != nullptr) formatToBuffer(errorText, kCompileErrorSize, format, value);
+}
+
+}  // namespace
+
+qvHwProg* finishCompile(ZudavProgImpl* image, char* errorText) {
   if (image == nullptr) {
     if (errorText != nullptr) copyString(errorText, "Out of memory", kCompileErrorSize);
     return nullptr;
@@ -466,12 +443,6 @@ qvHwProg* finish(ZudavProgImpl_3* image, char* errorText) {
   return image;
 }
 
-void setError(char* errorText, const char* format, int32_t value) {
-  if (errorText != nullptr) formatToBuffer(errorText, kCompileErrorSize, format, value);
-}
-
-}  // namespace
-
 qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t format, char* errorText) {
   if (errorText != nullptr) errorText[0] = '\0';
   if (device == nullptr) {
@@ -479,7 +450,8 @@ qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t form
     return nullptr;
   }
   const int32_t type = device->getDevType();
-  if (type == 20 || type == 22 || (type == 19 && (format == 0 || format > 15))) {
+  // Type 19 also runs the 9-byte record image of formats up to 15.
+  if (isPIC18Device(type) && (type != 19 || format == 0 || format > 15)) {
     return compileDevicePIC18(projectName, device, format, errorText);
   }
   int32_t built = format;
@@ -488,5 +460,5 @@ qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t form
     setError(errorText, "Program format %d is not supported", format);
     return nullptr;
   }
-  return finish(new (std::nothrow) ZudavProgImpl_3(projectName, device, built, 0), errorText);
+  return finishCompile(new (std::nothrow) ZudavProgImpl_3(projectName, device, built, 0), errorText);
 }

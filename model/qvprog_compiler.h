@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "model/hwprogbuf.h"
+#include "model/qvprog_layout.h"
 #include "model/remotesets.h"
 #include "qvtoolslib/countedptr.h"
 
@@ -18,19 +19,6 @@ class DeviceDef;
 class FncBlkDef;
 struct BlkParm;
 
-constexpr int32_t kImageBufferSize = 65536;
-constexpr int32_t kImageLoadAddress = 0xE000;
-constexpr int32_t kProgHeaderSize = 24;
-constexpr int32_t kProgIdOffset = 24;
-constexpr int32_t kProgIdSize = 61;
-constexpr int32_t kProgBlockTableOffset = 85;
-constexpr int32_t kProgBlockRecordSize = 9;
-constexpr int32_t kProgSettingsSize = 9;
-constexpr int32_t kProgDisplayRecordSize = 22;
-constexpr int32_t kProgInputRecordSize = 2;
-constexpr int32_t kProgMaxInputs = 42;
-constexpr int32_t kProgMaxBlocks = 255;
-constexpr int32_t kNoBlock = 0xFF;
 constexpr int32_t kUsageCount = 5;  // room for the most figures an image gives
 constexpr int32_t kCompileErrorSize = 256;
 
@@ -104,6 +92,20 @@ class ZudavProgImpl : public qvHwProg {
   // The 8-byte password field at fieldOffset in the image: the text's
   // characters, 0xFF behind them.
   void writePassword(int32_t fieldOffset, const char* text);
+  // The header fields every image holds alike, for a block table at
+  // blockTable of blockRecord-byte records.
+  void writeHeaderFields(int32_t blockTable, int32_t blockRecord);
+  // Stamp, project and device names, version and a blank password at
+  // passwordField of the identification record.
+  void writeIdFields(const char* projectName, int32_t passwordField);
+  // The four display timer settings at pos.
+  void writeSettingTimes(int32_t pos);
+  // The input table at pos, its count at inputsField of the identification
+  // record; the position after it.
+  int32_t writeInputTable(int32_t pos, int32_t inputsField);
+  // The image size rounded to 128 and the snapshot bytes; an image whose
+  // rounded size passes 16 bits fails ("over largestShown bytes").
+  void writeSizes(int32_t largestShown);
 
   DeviceDef* device_ = nullptr;
   int32_t formatNumber_ = 0;
@@ -153,7 +155,6 @@ class ZudavProgImpl_3 : public ZudavProgImpl {
   int32_t writeBlocks(int32_t codeStart, int32_t n);
   int32_t writeSettings(int32_t pos);
   int32_t writeTrailer(int32_t pos);
-  int32_t writeInputTable(int32_t pos);
   ZudavProgImpl_3* imageOf(DeviceDef* other);
 
   // Images of other devices built for remote references, one per device.
@@ -174,6 +175,9 @@ ImageCapacity imageCapacity(int32_t format, int32_t devType);
 // unsupported format, a device type whose image generator is not available,
 // or a program beyond a limit of the format. Ownership goes to the caller.
 qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t format, char* errorText = nullptr);
+// What a generator built: the image, or null (and the image deleted) with
+// its failure text in errorText (256 bytes, may be null).
+qvHwProg* finishCompile(ZudavProgImpl* image, char* errorText);
 
 // The text listing of an image; inputCountField is the identification
 // record's byte that holds the number of input-table entries.

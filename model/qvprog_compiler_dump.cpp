@@ -48,32 +48,32 @@ class Lister {
 }  // namespace
 
 void ZudavProgImpl_3::dump(FILE* out) {
-  if (image_) dumpProgramImage(out, image_.get(), device_, 60);
+  if (image_) dumpProgramImage(out, image_.get(), device_, kIdInputs);
 }
 
 void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_t inputCountField) {
   if (out == nullptr || image == nullptr) return;
   Lister l(out, image);
-  const int32_t id = l.u16(2);
+  const int32_t id = l.u16(kHdrIdOffset);
   std::fputs("Program V3\n", out);
   l.hex(0, 2);
   std::fputs("Program stamp\n", out);
   l.hex(id, 8);
   std::fputs("Program ID\n", out);
-  l.hex(id + 8, 16);
-  l.text("Project Name:", id + 8, 16);
-  l.hex(id + 24, 16);
-  l.text("Dev Name:", id + 24, 16);
-  l.hex(id + 40, 8);
-  l.text("Software Version:", id + 40, 8);
-  l.count(id + 48, "Number of blocks:%d\n");
-  l.count(id + 49, "Number of digital data bytes:%d\n");
-  l.count(id + 50, "Number of analog data words:%d\n");
+  l.hex(id + kIdProject, 16);
+  l.text("Project Name:", id + kIdProject, 16);
+  l.hex(id + kIdDevice, 16);
+  l.text("Dev Name:", id + kIdDevice, 16);
+  l.hex(id + kIdVersion, 8);
+  l.text("Software Version:", id + kIdVersion, 8);
+  l.count(id + kIdBlocks, "Number of blocks:%d\n");
+  l.count(id + kIdDigitalBytes, "Number of digital data bytes:%d\n");
+  l.count(id + kIdAnalogWords, "Number of analog data words:%d\n");
   std::fputs("\nblk info table & defs\n", out);
   std::fputs("                                    fmt,type,dix,nvix,mbaddr,coffset,name,type\n", out);
-  const int32_t blocks = static_cast<int8_t>(l.at(id + 48));
-  const int32_t table = l.u16(4);
-  const int32_t length = l.at(6);
+  const int32_t blocks = static_cast<int8_t>(l.at(id + kIdBlocks));
+  const int32_t table = l.u16(kHdrBlockTable);
+  const int32_t length = l.at(kHdrBlockRecord);
   for (int32_t i = 0; i < blocks; ++i) {
     const int32_t e = table + length * i;
     l.hex(e, length);
@@ -84,7 +84,7 @@ void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_
   std::fputs("\nInput Def table\n", out);
   std::fputs("port, blk\n", out);
   const int32_t inputs = l.at(id + inputCountField);
-  const int32_t inputTable = l.u16(15);
+  const int32_t inputTable = l.u16(kHdrInputTable);
   for (int32_t i = 0; i < inputs; ++i) {
     std::fprintf(out, "%d, %d\n", l.at(inputTable + 2 * i), l.at(inputTable + 2 * i + 1));
   }

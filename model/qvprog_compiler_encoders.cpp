@@ -24,8 +24,6 @@ namespace {
 
 using G = ZudavProgImpl_3;
 
-constexpr int32_t kMaxLabels = 30;
-
 // ---- f(x) code ----
 
 // Compiles text and writes n, temporaries and 16 bytes per instruction. A
@@ -224,25 +222,7 @@ int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
 }
 
 int32_t encodeTXT(G& g, int32_t p, TXTFncBlkDef& b) {
-  const auto& entries = b.labels.entries;
-  const int32_t n = std::min(static_cast<int32_t>(entries.size()), kMaxLabels);
-  analogOperand(g, p, b.input);
-  g.put8(p + 6, n);
-  if (n == 0) return 7;
-  int32_t q = p + 7;
-  for (int32_t i = 0; i + 1 < n; ++i, q += 4) {
-    const float a = entries[static_cast<size_t>(i)].value;
-    const float c = entries[static_cast<size_t>(i) + 1].value;
-    g.putF32(q, (a + c) / 2.0f);
-  }
-  const bool ascii = hasAsciiDisplay(g.device()->getDevType());
-  for (int32_t i = 0; i < n; ++i, q += 8) {
-    uint8_t label[8] = {};
-    if (ascii) asciiLabel(label, entries[static_cast<size_t>(i)].label);
-    else segmentLabel(label, entries[static_cast<size_t>(i)].label);
-    g.putBytes(q, label, ascii ? 8 : 3);
-  }
-  return q - p;
+  return encodeLabels(g, p, b, hasAsciiDisplay(g.device()->getDevType()));
 }
 
 }  // namespace

@@ -78,3 +78,21 @@ uint16_t settingSeconds(uint8_t enabled, int32_t seconds) {
 }
 
 bool hasF(const char* text) { return std::strchr(text, 'f') != nullptr || std::strchr(text, 'F') != nullptr; }
+
+void remoteRefBytes(int32_t c, int32_t a, bool digital, uint8_t out[3]) {
+  if (digital) {
+    out[0] = 5;
+    out[1] = static_cast<uint8_t>(c / 8);
+    out[2] = static_cast<uint8_t>(1 << (c % 8));
+  } else if (c < 28) {
+    out[0] = 5;
+    out[1] = static_cast<uint8_t>(4 * c + a);
+    out[2] = 0;
+  } else if (c < 124) {
+    out[0] = static_cast<uint8_t>(70 + (c - 28) / 32);
+    out[1] = static_cast<uint8_t>(((c - 28) % 32) * 4);
+    out[2] = 0;
+  } else {
+    out[0] = out[1] = out[2] = 0;
+  }
+}

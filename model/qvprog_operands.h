@@ -26,5 +26,8 @@ int32_t constByte(const BlkParm& parm);
 void nameField(uint8_t out[16], const char* name);
 // A timer setting in seconds; 0 when disabled or unset.
 uint16_t settingSeconds(uint8_t enabled, int32_t seconds);
+// The 3-byte remote data reference {kind, offset, mask} of a value with
+// data index c in another device's image whose analog area starts at a.
+void remoteRefBytes(int32_t c, int32_t a, bool digital, uint8_t out[3]);
 // Whether a display format text holds an 'f' or 'F'.
 bool hasF(const char* text);

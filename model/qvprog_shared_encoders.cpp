@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int32_t kMaxTablePoints = 30;
+constexpr int32_t kMaxLabels = 30;
 }  // namespace
 
 void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index) {
@@ -114,4 +115,25 @@ int32_t encodePIR(ZudavProgImpl& g, int32_t p, PIRFncBlkDef& v) {
 int32_t encodeDSP(ZudavProgImpl& g, int32_t p, DSPFncBlkDef& b) {
   g.put8(p, g.lookup(b.input));
   return 1;
+}
+
+int32_t encodeLabels(ZudavProgImpl& g, int32_t p, TXTFncBlkDef& b, bool ascii) {
+  const auto& entries = b.labels.entries;
+  const int32_t n = std::min(static_cast<int32_t>(entries.size()), kMaxLabels);
+  analogOperand(g, p, b.input);
+  g.put8(p + 6, n);
+  if (n == 0) return 7;
+  int32_t q = p + 7;
+  for (int32_t i = 0; i + 1 < n; ++i, q += 4) {
+    const float a = entries[static_cast<size_t>(i)].value;
+    const float c = entries[static_cast<size_t>(i) + 1].value;
+    g.putF32(q, (a + c) / 2.0f);
+  }
+  for (int32_t i = 0; i < n; ++i, q += 8) {
+    uint8_t label[8] = {};
+    if (ascii) asciiLabel(label, entries[static_cast<size_t>(i)].label);
+    else segmentLabel(label, entries[static_cast<size_t>(i)].label);
+    g.putBytes(q, label, ascii ? 8 : 3);
+  }
+  return q - p;
 }

@@ -39,6 +39,9 @@ int32_t encodeSYS(ZudavProgImpl& g, int32_t p, SYSFncBlkDef& b);
 int32_t encodeRTC(ZudavProgImpl& g, int32_t p, RTCFncBlkDef& b);
 int32_t encodePIR(ZudavProgImpl& g, int32_t p, PIRFncBlkDef& v);
 int32_t encodeDSP(ZudavProgImpl& g, int32_t p, DSPFncBlkDef& b);
+// A text block: the input, the thresholds between its labels' values, then
+// each label as 8 ASCII or 3 seven-segment bytes.
+int32_t encodeLabels(ZudavProgImpl& g, int32_t p, TXTFncBlkDef& b, bool ascii);
 
 // The code of block b when it is a T; 0 otherwise.
 template <class T, class H, class E>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/atomicfile.h"
 #include "platform/ressection.h"
 
 namespace platform {
@@ -55,41 +56,6 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, mode_t&
   return true;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-// Writes image + section to a temporary file beside path, then renames it.
-bool replaceFile(const std::string& path, const uint8_t* image, size_t imageSize,
-                 const std::vector<uint8_t>& section, mode_t mode, ResUpdateError& error) {
-  std::string tmp = path + ".qvtmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return fail(error, ResUpdateStep::kEnd, systemMessage(errno));
-  bool ok = writeAll(fd, image, imageSize) && writeAll(fd, section.data(), section.size()) &&
-            ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return fail(error, ResUpdateStep::kEnd, systemMessage(err));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool updateExecutableResource(const std::string& path, int type, int id, const uint8_t* data,
@@ -129,7 +95,10 @@ bool updateExecutableResource(const std::string& path, int type, int id, const u
   }
 
   std::vector<uint8_t> section = buildResSection(resources, imageSize);
-  return replaceFile(path, file.data(), static_cast<size_t>(imageSize), section, mode, error);
+  ReplaceStatus written =
+      replaceFileParts(path, {{file.data(), static_cast<size_t>(imageSize)}, {section.data(), section.size()}}, mode);
+  if (!written.ok()) return fail(error, ResUpdateStep::kEnd, written.text());
+  return true;
 }
 
 const ResSection& ownResSection() {

@@ -24,6 +24,34 @@ int boundLoopbackSocket(int& port) {
 
 }  // namespace
 
+UdpPlainPeer::UdpPlainPeer() {
+  fd_ = boundLoopbackSocket(port_);
+  timeval tv{10, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+UdpPlainPeer::~UdpPlainPeer() { Close(); }
+
+void UdpPlainPeer::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+std::vector<uint8_t> UdpPlainPeer::Receive(sockaddr_in* from) {
+  std::vector<uint8_t> out(65536);
+  socklen_t len = sizeof last_;
+  ssize_t n = recvfrom(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&last_), &len);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  if (from != nullptr) *from = last_;
+  return out;
+}
+
+void UdpPlainPeer::SendTo(const sockaddr_in& to, const void* bytes, size_t n) const {
+  sendto(fd_, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void UdpPlainPeer::Reply(const std::vector<uint8_t>& bytes) const { SendTo(last_, bytes.data(), bytes.size()); }
+
 UdpTestPeer::UdpTestPeer(Handler handler) : handler_(std::move(handler)) {
   fd_ = boundLoopbackSocket(port_);
   stopFd_ = eventfd(0, EFD_CLOEXEC);

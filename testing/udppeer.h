@@ -1,6 +1,8 @@
-// UdpTestPeer: a loopback UDP socket that plays the far end in tests. Each
-// datagram it receives is handed, with its sender, to the handler on the
-// peer's thread; the handler answers through Reply or a socket of its own.
+// The UDP far end of tests, on 127.0.0.1 and a port the system picks.
+// UdpTestPeer hands each datagram it receives, with its sender, to a handler
+// on the peer's thread; the handler answers through Reply or a socket of its
+// own. UdpPlainPeer is driven by the test itself: it waits for one datagram
+// at a time and answers whom it likes.
 #pragma once
 
 #include <netinet/in.h>
@@ -10,6 +12,31 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+class UdpPlainPeer {
+ public:
+  UdpPlainPeer();
+  ~UdpPlainPeer();
+  UdpPlainPeer(const UdpPlainPeer&) = delete;
+  UdpPlainPeer& operator=(const UdpPlainPeer&) = delete;
+
+  int port() const { return port_; }
+  // One datagram, empty after 10 s without one; its sender goes to `from`
+  // (may be null) and becomes the one Reply answers.
+  std::vector<uint8_t> Receive(sockaddr_in* from = nullptr);
+  void SendTo(const sockaddr_in& to, const void* bytes, size_t n) const;
+  // Sends to the sender of the last datagram received (or set).
+  void Reply(const std::vector<uint8_t>& bytes) const;
+  const sockaddr_in& lastSender() const { return last_; }
+  void setLastSender(const sockaddr_in& to) { last_ = to; }
+  // Closes the socket, freeing its port for someone else.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  sockaddr_in last_{};
+};
 
 class UdpTestPeer {
  public:

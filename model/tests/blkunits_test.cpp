@@ -8,6 +8,7 @@
 
 #include "model/blkunits.h"
 #include "model/tests/record_helpers.h"
+#include "testing/commalocale.h"
 
 namespace {
 
@@ -170,43 +171,21 @@ TEST(BlkUnits, UnterminatedUnitsTextIsTerminated) {
 
 namespace {
 
-// A locale whose decimal point is a comma, built in a temporary folder;
-// empty when the system has no locale sources to build it from.
-std::string commaLocaleDir() {
-  if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return "";
-  char dir[] = "/tmp/qvblklocXXXXXX";
-  if (mkdtemp(dir) == nullptr) return "";
-  const std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());
-  if (!std::filesystem::exists(std::string(dir) + "/de_DE.UTF-8/LC_NUMERIC")) {
-    std::filesystem::remove_all(dir);
-    return "";
-  }
-  return dir;
-}
-
 // Value texts and the texts of state lists and tables use "." whatever the
 // process locale is, as the files and peers that carry them expect.
 TEST(BlkUnits, NumbersIgnoreProcessLocale) {
-  const std::string dir = commaLocaleDir();
-  if (dir.empty()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
-  setenv("LOCPATH", dir.c_str(), 1);
-  const bool active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  if (active) {
-    BlkUnits u;
-    u.format = 4;
-    EXPECT_EQ(valueText(u, 23.456f, false), " 23.5");
-    stateListParse(u, "0.5,Half\r\n1.5,More");
-    ASSERT_EQ(u.states.size(), 2u);
-    EXPECT_EQ(u.states[0].value, 0.5f);
-    float v = 0.0f;
-    EXPECT_TRUE(readNumber("2.25", v));
-    EXPECT_EQ(v, 2.25f);
-  }
-  std::setlocale(LC_NUMERIC, "C");
-  unsetenv("LOCPATH");
-  std::filesystem::remove_all(dir);
-  if (!active) GTEST_SKIP() << "the decimal-comma locale could not be set";
+  CommaLocale comma;
+  if (!comma.built()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+  if (!comma.active()) GTEST_SKIP() << "the decimal-comma locale could not be set";
+  BlkUnits u;
+  u.format = 4;
+  EXPECT_EQ(valueText(u, 23.456f, false), " 23.5");
+  stateListParse(u, "0.5,Half\r\n1.5,More");
+  ASSERT_EQ(u.states.size(), 2u);
+  EXPECT_EQ(u.states[0].value, 0.5f);
+  float v = 0.0f;
+  EXPECT_TRUE(readNumber("2.25", v));
+  EXPECT_EQ(v, 2.25f);
 }
 
 TEST(BlkUnits, ReadNumber) {

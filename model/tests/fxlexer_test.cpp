@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/commalocale.h"
+
 namespace {
 
 // The token stream of a text as "IDENT(abc) PLUS NUMBER(1) EOS"; an illegal
@@ -126,42 +128,20 @@ TEST(FxLexer, TokenOperations) {
   EXPECT_FALSE(num.IsOneOf(set, &pos));
 }
 
-// Builds a locale whose decimal point is a comma in a temporary folder;
-// empty when the system has no locale sources to build it from.
-std::string makeCommaLocale() {
-  if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return "";
-  char dir[] = "/tmp/qvlocaleXXXXXX";
-  if (mkdtemp(dir) == nullptr) return "";
-  std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());  // may warn and still succeed
-  if (!std::filesystem::exists(std::string(dir) + "/de_DE.UTF-8/LC_NUMERIC")) {
-    std::filesystem::remove_all(dir);
-    return "";
-  }
-  return dir;
-}
-
 // Projects store numbers with "."; a process locale with a decimal comma
 // must not change how they read.
 TEST(FxLexer, NumbersIgnoreProcessLocale) {
-  const std::string dir = makeCommaLocale();
-  if (dir.empty()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
-  setenv("LOCPATH", dir.c_str(), 1);
-  const bool active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  if (active) {
-    EXPECT_EQ(std::strtod("3.25", nullptr), 3.0);  // the C library now stops at "."
-    FxLexer lx("3.25 + 1.5e1");
-    EXPECT_DOUBLE_EQ(lx.Current().Value(), 3.25);
-    lx.Next();
-    lx.Next();
-    EXPECT_DOUBLE_EQ(lx.Current().Value(), 15.0);
-    lx.Next();
-    EXPECT_EQ(lx.Current().Kind(), FX_EOS);
-  }
-  std::setlocale(LC_NUMERIC, "C");
-  unsetenv("LOCPATH");
-  std::filesystem::remove_all(dir);
-  if (!active) GTEST_SKIP() << "the built locale could not be selected";
+  CommaLocale comma;
+  if (!comma.built()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+  if (!comma.active()) GTEST_SKIP() << "the built locale could not be selected";
+  EXPECT_EQ(std::strtod("3.25", nullptr), 3.0);  // the C library now stops at "."
+  FxLexer lx("3.25 + 1.5e1");
+  EXPECT_DOUBLE_EQ(lx.Current().Value(), 3.25);
+  lx.Next();
+  lx.Next();
+  EXPECT_DOUBLE_EQ(lx.Current().Value(), 15.0);
+  lx.Next();
+  EXPECT_EQ(lx.Current().Kind(), FX_EOS);
 }
 
 }  // namespace

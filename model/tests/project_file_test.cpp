@@ -1,9 +1,7 @@
 // The project file: round trips, version rules, backups of old files, the
-// derived "Admin" user, refusals and safe saving.
+// derived "Admin" user and refusals. A cut write is tried in
+// safe_replace_test.cpp.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -386,37 +384,4 @@ TEST(ProjectFile, WritingWhereNoFileCanBeMadeFails) {
   EXPECT_FALSE(fresh->saveFile(&error));
   EXPECT_STREQ(error, "Can't open file");
   EXPECT_TRUE(fresh->isDirty());
-}
-
-TEST(ProjectFile, AFailedWriteLeavesTheOldFileByteForByte) {
-  ScratchFolder dir;
-  const std::string path = dir.file("plant.prj");
-  CountedPtr<ProjectMgr> p(newProjectMgr());
-  p->getDefaultController();
-  const char* error = nullptr;
-  ASSERT_TRUE(p->saveAs(path.c_str(), &error));
-  auto before = fileBytes(path);
-  for (int i = 0; i < 5; ++i) p->addPage(("Page" + std::to_string(i)).c_str());
-
-  // A child whose file size limit stops the write part-way.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{static_cast<rlim_t>(before.size() / 2), static_cast<rlim_t>(before.size() / 2)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const char* text = nullptr;
-    bool saved = p->saveFile(&text);
-    _exit(!saved && text != nullptr && std::strcmp(text, "Can't write file") == 0 && p->isDirty() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(fileBytes(path), before);
-  DIR* d = opendir(dir.path().c_str());
-  int temporaries = 0;
-  while (dirent* e = readdir(d)) temporaries += std::strncmp(e->d_name, "plant.prj.", 10) == 0 ? 1 : 0;
-  closedir(d);
-  EXPECT_EQ(temporaries, 0);
 }

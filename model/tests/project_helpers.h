@@ -1,6 +1,6 @@
 // Test helpers for the project manager: a fake runtime factory standing in
-// for the runtime and remote libraries, a scratch folder that is also the
-// program's data folder, and writers of project records of older versions.
+// for the runtime and remote libraries and writers of project records of
+// older versions. ScratchFolder (testing/tempfolder.h) is the data folder.
 #pragma once
 
 #include <dirent.h>
@@ -20,6 +20,7 @@
 #include "model/tests/ctrl_helpers.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
+#include "testing/tempfolder.h"
 
 // A runtime that records what the project asked of it.
 struct FakeRuntime : ControllerRT {
@@ -67,66 +68,6 @@ struct FakeRuntimeFactory : ControllerRuntimeFactory {
 inline std::string labelOf(const RuntimeRef& ref) {
   return ref.isEmpty() ? std::string("none") : static_cast<FakeRuntime*>(ref.get())->label;
 }
-
-// A scratch folder, also the program's data folder and the key store's
-// home while it lives.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/qvprojXXXXXX";
-    path_ = mkdtemp(pattern);
-    path_ += "/";
-    saveEnv("QV_DATA_DIR", oldData_, hadData_);
-    saveEnv("QV_KEYSTORE", oldKeys_, hadKeys_);
-    setenv("QV_DATA_DIR", (path_ + "data/").c_str(), 1);
-    setenv("QV_KEYSTORE", (path_ + "keystore.ini").c_str(), 1);
-  }
-  ~ScratchFolder() {
-    restoreEnv("QV_DATA_DIR", oldData_, hadData_);
-    restoreEnv("QV_KEYSTORE", oldKeys_, hadKeys_);
-    removeTree(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string dataFolder() const { return path_ + "data/"; }
-  std::string file(const std::string& name) const { return path_ + name; }
-
- private:
-  static void saveEnv(const char* name, std::string& value, bool& had) {
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    if (had) value = v;
-  }
-  static void restoreEnv(const char* name, const std::string& value, bool had) {
-    if (had)
-      setenv(name, value.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  static void removeTree(const std::string& path) {
-    DIR* d = opendir(path.c_str());
-    if (d != nullptr) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string full = path + (path.back() == '/' ? "" : "/") + n;
-        struct stat st {};
-        if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-          removeTree(full);
-        else
-          unlink(full.c_str());
-      }
-      closedir(d);
-    }
-    rmdir(path.c_str());
-  }
-
-  std::string path_;
-  std::string oldData_, oldKeys_;
-  bool hadData_ = false, hadKeys_ = false;
-};
 
 inline std::vector<uint8_t> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,39 +9,13 @@
 #include <string>
 
 #include "platform/datadir.h"
+#include "testing/tempfolder.h"
 
 using namespace platform;
 
 namespace {
 
 const char* kLocalComm = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LocalComm";
-
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
-std::string tempFolder() {
-  char tmpl[] = "/tmp/qvplatXXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? std::string(d) : std::string();
-}
 
 }  // namespace
 
@@ -81,8 +55,8 @@ TEST(KeyStore, RefusesWhatTheFileCannotHold) {
 }
 
 TEST(KeyStore, SavesAndLoadsThroughTheFile) {
-  std::string dir = tempFolder();
-  std::string path = dir + "/sub/keystore.ini";
+  TempFolder dir("qvplat");
+  std::string path = dir.file("sub/keystore.ini");
   KeyStore empty;
   std::string error;
   EXPECT_TRUE(loadKeyStore(path, &empty, &error)) << "a missing file is an empty store";
@@ -93,7 +67,6 @@ TEST(KeyStore, SavesAndLoadsThroughTheFile) {
   KeyStore r;
   ASSERT_TRUE(loadKeyStore(path, &r, &error));
   EXPECT_EQ(r.Find(kLocalComm)->at("TimeOut").text, "1500");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(KeyStore, PathFromEnvironmentOrSuiteFolder) {
@@ -110,7 +83,8 @@ TEST(KeyStore, PathFromEnvironmentOrSuiteFolder) {
 }
 
 TEST(DataFolder, OverrideDefaultAndCreation) {
-  std::string dir = tempFolder();
+  TempFolder folder("qvplat");
+  const std::string& dir = folder.path();
   {
     ScopedEnv data("QV_DATA_DIR", (dir + "/a/b").c_str());
     EXPECT_EQ(dataFolder(), dir + "/a/b/");
@@ -129,5 +103,4 @@ TEST(DataFolder, OverrideDefaultAndCreation) {
   std::FILE* f = std::fopen((dir + "/file").c_str(), "w");
   std::fclose(f);
   EXPECT_FALSE(makeFolders(dir + "/file/x"));
-  std::filesystem::remove_all(dir);
 }

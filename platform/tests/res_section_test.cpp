@@ -10,6 +10,7 @@
 
 #include "platform/resbytes.h"
 #include "platform/ressection.h"
+#include "testing/tempfolder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -49,23 +50,6 @@ std::vector<uint8_t> handSection(const std::vector<uint8_t>& image, const std::v
   f.u32(0x45525651);
   return file;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qvres_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -173,7 +157,7 @@ TEST(ResSection, ImageSizeMustMatchTheFile) {
 }
 
 TEST(ResSection, ReadFromFileMatchesParse) {
-  TempDir dir;
+  TempFolder dir("qvres");
   std::string path = dir.file("prog");
   writeFile(path, withSection(bytesOf("image"), {{10, 104, bytesOf("abc")}}));
   ResSection s;
@@ -186,7 +170,7 @@ TEST(ResSection, ReadFromFileMatchesParse) {
 }
 
 TEST(ResSectionUpdate, AddsReplacesAndKeepsTheImage) {
-  TempDir dir;
+  TempFolder dir("qvres");
   std::string path = dir.file("viewer");
   std::vector<uint8_t> image = bytesOf("\x7f" "ELF viewer program");
   writeFile(path, image);
@@ -223,7 +207,7 @@ TEST(ResSectionUpdate, AddsReplacesAndKeepsTheImage) {
 }
 
 TEST(ResSectionUpdate, DamagedSectionBecomesPartOfTheImage) {
-  TempDir dir;
+  TempFolder dir("qvres");
   std::string path = dir.file("viewer");
   std::vector<uint8_t> damaged = withSection(bytesOf("image"), {{10, 1, bytesOf("old")}});
   damaged[6] ^= 1;  // inside the data area
@@ -239,7 +223,7 @@ TEST(ResSectionUpdate, DamagedSectionBecomesPartOfTheImage) {
 }
 
 TEST(ResSectionUpdate, FailuresNameTheirStepAndLeaveTheFile) {
-  TempDir dir;
+  TempFolder dir("qvres");
   ResUpdateError err;
   uint8_t b = 1;
   EXPECT_FALSE(updateExecutableResource(dir.file("missing"), 10, 1, &b, 1, err));

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <string>
 
-#include "tempfolder.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
 struct BlobFileTest : ::testing::Test {
   TempFolder dir;
-  ScopedEnv env{"QV_DATA_DIR", dir.Path()};
+  ScopedEnv env{"QV_DATA_DIR", dir.path()};
 };
 
 }  // namespace
@@ -34,7 +34,7 @@ TEST_F(BlobFileTest, WriteSizeReadDelete) {
   // Replacing keeps no trace of the longer old contents.
   ASSERT_TRUE(writeBlobFile("NV_3_17", "ab", 2, &error));
   EXPECT_EQ(blobFileSize("NV_3_17"), 2);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 
   EXPECT_TRUE(deleteBlobFile("NV_3_17", &error));
   EXPECT_FALSE(std::filesystem::exists(dir / "NV_3_17.bin"));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/tempfolder.h"
+
 TEST(bStreamPlus, GrowsByQuadrupling) {
   CountedPtr<bStreamPlus> s(newbStreamPlusMem());
   std::vector<uint8_t> bytes(5000, 0xAB);
@@ -79,7 +81,8 @@ TEST(bStreamFile, WholeTransfersAndBlankPaths) {
   EXPECT_EQ(openbStreamFileRead(nullptr), nullptr);
   EXPECT_EQ(openbStreamFileRead("/nonexistent/dir/x.bin"), nullptr);
 
-  std::string path = ::testing::TempDir() + "bstream_file_test.bin";
+  TempFolder dir;
+  std::string path = dir.file("bstream_file_test.bin");
   {
     CountedPtr<bStream> w(openbStreamFileWrite(path.c_str()));
     ASSERT_TRUE(w.isSet());
@@ -92,7 +95,6 @@ TEST(bStreamFile, WholeTransfersAndBlankPaths) {
   EXPECT_EQ(r->Peek(buf, 3), 1);
   EXPECT_EQ(r->Position(), 0);
   EXPECT_EQ(r->Read(buf, 12), 0);  // only 5 left
-  std::remove(path.c_str());
 }
 
 TEST(bStreamFile, TempFileWorks) {

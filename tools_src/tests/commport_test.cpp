@@ -15,7 +15,7 @@
 
 #include "platform/serialline.h"
 #include "qvtoolslib/symtable.h"
-#include "tools_src/tests/ptypair.h"
+#include "testing/ptypair.h"
 
 namespace {
 

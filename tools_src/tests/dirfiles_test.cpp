@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tempfolder.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct DirFilesTest : ::testing::Test {
 }  // namespace
 
 TEST_F(DirFilesTest, WholeFolderWithFullPaths) {
-  std::unique_ptr<DirFilesImpl> list(newDirFiles((dir.Path() + "/").c_str(), 3));
+  std::unique_ptr<DirFilesImpl> list(newDirFiles((dir.path() + "/").c_str(), 3));
   EXPECT_EQ(names(*list), (std::vector<std::string>{dir / "a.TXT", dir / "b.txt", dir / "c.log", dir / "noext"}));
   EXPECT_EQ(list->Get(-1), nullptr);
   EXPECT_EQ(list->Get(4), nullptr);
@@ -42,7 +42,7 @@ TEST_F(DirFilesTest, PatternWithBareNames) {
   std::unique_ptr<DirFilesImpl> all(newDirFiles((dir / "*.*").c_str(), 0));
   EXPECT_EQ(all->Count(), 4);
   std::unique_ptr<DirFilesImpl> one(newDirFiles((dir / "?.log").c_str(), 2));
-  EXPECT_EQ(names(*one), (std::vector<std::string>{dir.Path() + "/c.log"}));
+  EXPECT_EQ(names(*one), (std::vector<std::string>{dir.path() + "/c.log"}));
 }
 
 TEST_F(DirFilesTest, MissingFolderAndRelativePattern) {
@@ -52,7 +52,7 @@ TEST_F(DirFilesTest, MissingFolderAndRelativePattern) {
   EXPECT_EQ(drive->Count(), 0);
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   std::unique_ptr<DirFilesImpl> here(newDirFiles("*.log", 3));
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(names(*here), (std::vector<std::string>{"c.log"}));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools_src/tests/httptestserver.h"
+#include "testing/httpserver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tempfolder.h"
+#include "testing/tempfolder.h"
 
 namespace {
 

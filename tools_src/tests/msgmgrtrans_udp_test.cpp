@@ -14,39 +14,10 @@
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/locks.h"
+#include "testing/udppeer.h"
 #include "tools_src/msgmgr_impl.h"
 
 namespace {
-
-// A log viewer stand-in: a plain socket on 127.0.0.1.
-struct Viewer {
-  Viewer() {
-    fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  }
-  ~Viewer() { close(fd); }
-  std::vector<uint8_t> receive() {
-    std::vector<uint8_t> out(4096);
-    socklen_t n = sizeof client;
-    ssize_t r = recvfrom(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&client), &n);
-    out.resize(r > 0 ? static_cast<size_t>(r) : 0);
-    return out;
-  }
-  void send(const std::vector<uint8_t>& bytes) {
-    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
-  }
-  int fd;
-  int port;
-  sockaddr_in client{};
-};
 
 std::vector<uint8_t> typeCommand(uint32_t code, uint32_t type) {
   std::vector<uint8_t> b(8);
@@ -133,18 +104,18 @@ TEST(LogViewerCommands, AcceptedAndIgnoredDatagrams) {
 }
 
 TEST(MsgMgrTransportUDP, HandshakeRecordsAndCommands) {
-  Viewer viewer;
+  UdpPlainPeer viewer;  // a log viewer stand-in
   std::string source(100, 'S');  // cut to 63 in every record
-  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP(source.c_str(), "localhost", viewer.port));
+  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP(source.c_str(), "localhost", viewer.port()));
   RecordingParent parent;
   t->SetParent(&parent);
   auto init = std::async(std::launch::async, [&] { return t->Init(); });
-  auto request = viewer.receive();
+  auto request = viewer.Receive();
   ASSERT_EQ(request.size(), 368u);
   uint64_t time = loadLE64(request.data() + 8);
   EXPECT_EQ(request, expectedWire(8, time, source, "", "LOGMSG_INIT_REQUEST"));
-  EXPECT_EQ(viewer.client.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
-  viewer.send({0, 0, 0, 0});  // any 4 bytes answer
+  EXPECT_EQ(viewer.lastSender().sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  viewer.Reply({0, 0, 0, 0});  // any 4 bytes answer
   ASSERT_TRUE(init.get());
 
   LogRecord r;
@@ -152,12 +123,12 @@ TEST(MsgMgrTransportUDP, HandshakeRecordsAndCommands) {
   logRecordMake(&r, 12, "ignored", "Obj", longText.c_str());
   r.time = 0x01DA00000000BEEFull;
   ASSERT_TRUE(t->Send(r));
-  EXPECT_EQ(viewer.receive(), expectedWire(12, r.time, source, "Obj", longText));
+  EXPECT_EQ(viewer.Receive(), expectedWire(12, r.time, source, "Obj", longText));
 
-  viewer.send(typeCommand(kLogCmdDisableType, 9));
-  viewer.send(nameCommand(kLogCmdMuteName, "Dev"));
-  viewer.send(nameCommand(kLogCmdUnmuteName, "all"));
-  viewer.send(typeCommand(kLogCmdEnableType, 14));
+  viewer.Reply(typeCommand(kLogCmdDisableType, 9));
+  viewer.Reply(nameCommand(kLogCmdMuteName, "Dev"));
+  viewer.Reply(nameCommand(kLogCmdUnmuteName, "all"));
+  viewer.Reply(typeCommand(kLogCmdEnableType, 14));
   for (int i = 0; i < 1000 && parent.calls().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(parent.calls(), (std::vector<std::string>{"disable 9", "mute Dev", "unmute all", "enable 14"}));
   t->Close();
@@ -165,21 +136,21 @@ TEST(MsgMgrTransportUDP, HandshakeRecordsAndCommands) {
 }
 
 TEST(MsgMgrTransportUDP, AnswersFromAnyoneButTheViewerAreIgnored) {
-  Viewer viewer, stranger;
-  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP("qvstudio", "127.0.0.1", viewer.port));
+  UdpPlainPeer viewer, stranger;  // log viewer stand-ins
+  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP("qvstudio", "127.0.0.1", viewer.port()));
   RecordingParent parent;
   t->SetParent(&parent);
   auto init = std::async(std::launch::async, [&] { return t->Init(); });
-  ASSERT_EQ(viewer.receive().size(), 368u);
-  stranger.client = viewer.client;
-  stranger.send(typeCommand(kLogCmdDisableType, 14));
+  ASSERT_EQ(viewer.Receive().size(), 368u);
+  stranger.setLastSender(viewer.lastSender());
+  stranger.Reply(typeCommand(kLogCmdDisableType, 14));
   EXPECT_FALSE(init.get());  // no answer from the viewer within 2 s
   EXPECT_TRUE(parent.calls().empty());
 }
 
 TEST(MsgMgrTransportUDP, NoViewerNoLogging) {
-  Viewer viewer;
-  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP("qvstudio", "no-such-host.invalid", viewer.port));
+  UdpPlainPeer viewer;  // a log viewer stand-in
+  CountedPtr<MsgMgrTransport> t(newMsgMgrTransportUDP("qvstudio", "no-such-host.invalid", viewer.port()));
   EXPECT_FALSE(t->Init());
   LogRecord r;
   EXPECT_FALSE(t->Send(r));
@@ -188,15 +159,15 @@ TEST(MsgMgrTransportUDP, NoViewerNoLogging) {
 // The manager over the UDP transport: the viewer's commands change what
 // it sends.
 TEST(MsgMgrTransportUDP, CommandsChangeWhatTheManagerSends) {
-  Viewer viewer;
+  UdpPlainPeer viewer;  // a log viewer stand-in
   MsgMgrImpl mgr;
-  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(newMsgMgrTransportUDP("qvstudio", "localhost", viewer.port))));
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(newMsgMgrTransportUDP("qvstudio", "localhost", viewer.port()))));
   LogRecord r;
   logRecordMake(&r, 9, "x", "Dev", "warning one");
   ASSERT_TRUE(mgr.Post(r));
-  ASSERT_EQ(viewer.receive().size(), 368u);  // the handshake request
-  viewer.send({1, 2, 3, 4});
-  auto got = viewer.receive();
+  ASSERT_EQ(viewer.Receive().size(), 368u);  // the handshake request
+  viewer.Reply({1, 2, 3, 4});
+  auto got = viewer.Receive();
   ASSERT_EQ(got.size(), 368u);
   EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 112), "warning one");
   EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 16), "qvstudio");
@@ -205,18 +176,18 @@ TEST(MsgMgrTransportUDP, CommandsChangeWhatTheManagerSends) {
     for (int i = 0; i < 2000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return cond();
   };
-  viewer.send(typeCommand(kLogCmdDisableType, 9));
+  viewer.Reply(typeCommand(kLogCmdDisableType, 9));
   ASSERT_TRUE(waitUntil([&] { return !mgr.IsEnabled(9, "Dev"); }));
   EXPECT_FALSE(mgr.Post(r));
-  viewer.send(nameCommand(kLogCmdMuteName, "DEV"));
+  viewer.Reply(nameCommand(kLogCmdMuteName, "DEV"));
   ASSERT_TRUE(waitUntil([&] { return !mgr.IsEnabled(8, "dev"); }));
-  viewer.send(nameCommand(kLogCmdUnmuteName, "ALL"));
+  viewer.Reply(nameCommand(kLogCmdUnmuteName, "ALL"));
   ASSERT_TRUE(waitUntil([&] { return mgr.IsEnabled(8, "dev"); }));
-  viewer.send(typeCommand(kLogCmdEnableType, 14));
+  viewer.Reply(typeCommand(kLogCmdEnableType, 14));
   ASSERT_TRUE(waitUntil([&] { return mgr.IsEnabled(9, "Dev"); }));
   logRecordMake(&r, 9, "x", "Dev", "warning two");
   ASSERT_TRUE(mgr.Post(r));
-  got = viewer.receive();
+  got = viewer.Receive();
   ASSERT_EQ(got.size(), 368u);
   EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 112), "warning two");
 }

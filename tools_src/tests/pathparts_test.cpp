@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/datadir.h"
-#include "tempfolder.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(PathParts, MakeFullUsesTheCurrentFolder) {
   TempFolder dir;
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   std::string cwd = std::filesystem::current_path().string();
   PathParts p("plant.prj", true);
   EXPECT_STREQ(p.folder, (cwd + "/").c_str());
@@ -138,7 +138,7 @@ TEST(Folders, MakeDirectoryPath) {
 
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   EXPECT_TRUE(makeDirectoryPath("rel/one/"));
   ASSERT_EQ(chdir(old), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "rel/one")) << "relative folders stay relative";
@@ -146,7 +146,7 @@ TEST(Folders, MakeDirectoryPath) {
 
 TEST(Files, ExistsOpenAndHolder) {
   TempFolder dir;
-  EXPECT_TRUE(fileExists(dir.Path().c_str()));
+  EXPECT_TRUE(fileExists(dir.path().c_str()));
   EXPECT_FALSE(fileExists((dir / "none").c_str()));
   EXPECT_FALSE(fileExists(nullptr));
   EXPECT_EQ(fopenFile((dir / "none").c_str(), "rb"), nullptr);

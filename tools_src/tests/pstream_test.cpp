@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qvtoolslib/vlstring.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST(pStream, NestedRecordBytes) {
 }
 
 TEST(pStream, DeepNestingPatchesEveryLengthOnAFile) {
-  std::string path = ::testing::TempDir() + "pstream_nested.bin";
+  TempFolder dir;
+  std::string path = dir.file("pstream_nested.bin");
   {
     CountedPtr<bStream> f(openbStreamFileWrite(path.c_str()));
     pStreamWriter top(f.get(), 1, 1);
@@ -85,7 +87,6 @@ TEST(pStream, DeepNestingPatchesEveryLengthOnAFile) {
   EXPECT_EQ(top.ReadDouble(d), 8);
   EXPECT_EQ(d, 1.5);
   EXPECT_EQ(top.Remaining(), 0);
-  std::remove(path.c_str());
 }
 
 TEST(pStream, PrimitiveEncodings) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tempfolder.h"
+#include "testing/tempfolder.h"
 
 namespace {
 

@@ -10,43 +10,17 @@
 
 #include "qvtoolslib/commport.h"
 #include "qvtoolslib/weather.h"
-#include "tools_src/tests/httptestserver.h"
+#include "testing/httpserver.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
-// Points QV_KEYSTORE and QV_DATA_DIR at a temporary folder for one test and
-// puts them back afterwards.
+// QV_KEYSTORE and QV_DATA_DIR point into a temporary folder for one test.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qvsettingsXXXXXX";
-    folder_ = std::string(mkdtemp(tmpl)) + "/";
-    save("QV_KEYSTORE", oldStore_, hadStore_);
-    save("QV_DATA_DIR", oldData_, hadData_);
-    setenv("QV_KEYSTORE", (folder_ + "keystore.ini").c_str(), 1);
-    setenv("QV_DATA_DIR", (folder_ + "data/").c_str(), 1);
-  }
-  void TearDown() override {
-    restore("QV_KEYSTORE", oldStore_, hadStore_);
-    restore("QV_DATA_DIR", oldData_, hadData_);
-    std::filesystem::remove_all(folder_);
-  }
-  void writeStore(const std::string& text) { std::ofstream(folder_ + "keystore.ini") << text; }
+  void writeStore(const std::string& text) { std::ofstream(folder_.file("keystore.ini")) << text; }
 
-  std::string folder_;
-
- private:
-  static void save(const char* name, std::string& value, bool& had) {
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    value = had ? v : "";
-  }
-  static void restore(const char* name, const std::string& value, bool had) {
-    if (had) setenv(name, value.c_str(), 1);
-    else unsetenv(name);
-  }
-  std::string oldStore_, oldData_;
-  bool hadStore_ = false, hadData_ = false;
+  ScratchFolder folder_{"qvsettings"};
 };
 
 const char kStore[] =
@@ -63,7 +37,7 @@ TEST_F(SettingsTest, DefaultsWithoutStoreAndValuesFromIt) {
   WeatherConfig config = readWeatherConfig();
   EXPECT_EQ(config.apiKey, "7c1e90ab4d2f6803");
   EXPECT_EQ(config.port, 80);
-  EXPECT_EQ(config.dataFolder, folder_ + "data/");
+  EXPECT_EQ(config.dataFolder, folder_.dataFolder());
 
   writeStore(kStore);
   unsigned char def[16] = {1};

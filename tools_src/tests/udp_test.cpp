@@ -12,38 +12,9 @@
 
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/locks.h"
+#include "testing/udppeer.h"
 
 namespace {
-
-// A plain socket on 127.0.0.1 and a port the system picks: the far end.
-struct RawPeer {
-  RawPeer() {
-    fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  }
-  ~RawPeer() { close(fd); }
-  // Receives one datagram; returns its length and where it came from.
-  int receive(std::vector<uint8_t>& out, sockaddr_in& from) {
-    out.resize(4096);
-    socklen_t n = sizeof from;
-    ssize_t r = recvfrom(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
-    out.resize(r > 0 ? static_cast<size_t>(r) : 0);
-    return static_cast<int>(r);
-  }
-  void sendTo(const sockaddr_in& to, const void* data, size_t n) {
-    sendto(fd, data, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  }
-  int fd;
-  int port;
-};
 
 class Collector : public UdpRcvr {
  public:
@@ -75,44 +46,44 @@ class Collector : public UdpRcvr {
 };
 
 TEST(UdpSocket, AnyPortSendsAndReceivesReplies) {
-  RawPeer peer;
+  UdpPlainPeer peer;
   Collector rcv;
   CountedPtr<UdpSocket> s(newUdpSocket(0));
   const char* why = nullptr;
   ASSERT_TRUE(s->Listen(&rcv, &why)) << why;
-  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port));
+  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port()));
   ASSERT_TRUE(s->SendTo("ping", 4, to.get(), &why)) << why;
 
-  std::vector<uint8_t> got;
   sockaddr_in from{};
-  ASSERT_EQ(peer.receive(got, from), 4);
+  std::vector<uint8_t> got = peer.Receive(&from);
+  ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(std::string(got.begin(), got.end()), "ping");
   EXPECT_NE(ntohs(from.sin_port), 0);
 
-  peer.sendTo(from, "pong", 4);
-  peer.sendTo(from, "", 0);  // an empty datagram is delivered with count 0
+  peer.SendTo(from, "pong", 4);
+  peer.SendTo(from, "", 0);  // an empty datagram is delivered with count 0
   ASSERT_TRUE(rcv.waitFor(2, 0));
   std::lock_guard<std::mutex> lk(rcv.m);
   EXPECT_EQ(std::string(rcv.datagrams[0].begin(), rcv.datagrams[0].end()), "pong");
   EXPECT_TRUE(rcv.datagrams[1].empty());
-  EXPECT_EQ(rcv.senders[0], peer.port);
+  EXPECT_EQ(rcv.senders[0], peer.port());
 }
 
 TEST(UdpSocket, OversizedDatagramIsReportedNotDelivered) {
-  RawPeer peer;
+  UdpPlainPeer peer;
   Collector rcv;
   CountedPtr<UdpSocket> s(newUdpSocket(0, "127.0.0.1"));
   ASSERT_TRUE(s->Listen(&rcv, nullptr));
-  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port));
+  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port()));
   ASSERT_TRUE(s->SendTo("x", 1, to.get(), nullptr));
-  std::vector<uint8_t> got;
   sockaddr_in from{};
-  ASSERT_EQ(peer.receive(got, from), 1);
+  std::vector<uint8_t> got = peer.Receive(&from);
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
 
   std::vector<uint8_t> big(3000, 7), fits(2048, 9);
-  peer.sendTo(from, big.data(), big.size());
-  peer.sendTo(from, fits.data(), fits.size());
+  peer.SendTo(from, big.data(), big.size());
+  peer.SendTo(from, fits.data(), fits.size());
   ASSERT_TRUE(rcv.waitFor(1, 1));
   std::lock_guard<std::mutex> lk(rcv.m);
   EXPECT_EQ(rcv.errors[0], "Recv Error:90 ");
@@ -120,10 +91,9 @@ TEST(UdpSocket, OversizedDatagramIsReportedNotDelivered) {
 }
 
 TEST(UdpSocket, SecondSocketOnTheSamePortFailsToOpen) {
-  RawPeer probe;  // a free port: bind it with the first socket
-  int port = probe.port;
-  close(probe.fd);
-  probe.fd = socket(AF_INET, SOCK_DGRAM, 0);
+  UdpPlainPeer probe;  // a free port: bind it with the first socket
+  int port = probe.port();
+  probe.Close();
   CountedPtr<UdpSocket> first(newUdpSocket(port));
   Collector rcv;
   const char* why = nullptr;
@@ -136,20 +106,20 @@ TEST(UdpSocket, SecondSocketOnTheSamePortFailsToOpen) {
 }
 
 TEST(UdpSocket, NullReceiverStopsDelivery) {
-  RawPeer peer;
+  UdpPlainPeer peer;
   Collector rcv;
   CountedPtr<UdpSocket> s(newUdpSocket(0));
   ASSERT_TRUE(s->Listen(&rcv, nullptr));
-  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port));
+  CountedPtr<TCPAddress> to(newTCPAddress("127.0.0.1", peer.port()));
   ASSERT_TRUE(s->SendTo("a", 1, to.get(), nullptr));
-  std::vector<uint8_t> got;
   sockaddr_in from{};
-  ASSERT_EQ(peer.receive(got, from), 1);
-  peer.sendTo(from, "first", 5);
+  std::vector<uint8_t> got = peer.Receive(&from);
+  ASSERT_EQ(got.size(), 1u);
+  peer.SendTo(from, "first", 5);
   ASSERT_TRUE(rcv.waitFor(1, 0));
   // Once Listen(null) has returned no callback follows.
   ASSERT_TRUE(s->Listen(nullptr, nullptr));
-  peer.sendTo(from, "dropped", 7);
+  peer.SendTo(from, "dropped", 7);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   std::lock_guard<std::mutex> lk(rcv.m);
   EXPECT_EQ(rcv.datagrams.size(), 1u);

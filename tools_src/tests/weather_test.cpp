@@ -12,7 +12,8 @@
 #include "platform/filetime.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
-#include "tools_src/tests/httptestserver.h"
+#include "testing/httpserver.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -33,19 +34,6 @@ const char kReply[] = R"({
 
 const char kUnknownPlace[] =
     R"({"response": {"error": {"type": "querynotfound", "description": "No cities match your search query"}}})";
-
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/qvweatherXXXXXX";
-    path_ = std::string(mkdtemp(tmpl)) + "/";
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(WeatherRecords, CacheLayoutIsByteExact) {
   WeatherCurrentRec c;
@@ -177,12 +165,12 @@ class WeatherClientTest : public ::testing::Test {
     c.host = "127.0.0.1";
     c.port = server.port();
     c.apiKey = "0123456789abcdef";
-    c.dataFolder = folder.path();
+    c.dataFolder = folder.slashed();
     return c;
   }
-  std::string cacheFile(const char* location) { return weatherCachePath(folder.path(), location); }
+  std::string cacheFile(const char* location) { return weatherCachePath(folder.slashed(), location); }
 
-  TempFolder folder;
+  TempFolder folder{"qvweather"};
   HttpTestServer server{[this](const HttpTestServer::Request& r) { return serve(r); }};
   const char* err = nullptr;
 };
@@ -226,7 +214,7 @@ TEST_F(WeatherClientTest, FetchFillsRecordsAndCacheThenRestartUsesCache) {
 
 TEST_F(WeatherClientTest, StaleOrDamagedCacheIsFetchedAgain) {
   // A cache of the wrong size counts as missing.
-  std::filesystem::create_directories(folder.path() + "WeatherData");
+  std::filesystem::create_directories(folder.slashed() + "WeatherData");
   std::ofstream(cacheFile("Ottawa, ON"), std::ios::binary) << std::string(111, '\x01');
   {
     std::unique_ptr<WeatherClient> w(newWeatherClient("Ottawa, ON", config()));

@@ -18,7 +18,7 @@ TEST(RcData, InlineWordsLongsAndStrings) {
 }
 
 TEST(RcData, FileResourcesResolveBesideTheScript) {
-  TempDir dir;
+  TempFolder dir("qvrc");
   dir.write("data.bin", std::string("\x00\x01\x02", 3));
   dir.write("app.ico", "icon");
   std::filesystem::create_directory(dir.file("res"));
@@ -91,7 +91,7 @@ TEST(RcPreprocessor, ByteOrderMarkAndWindowsLineEnds) {
 }
 
 TEST(RcPreprocessor, HeadersGiveOnlyTheirDirectives) {
-  TempDir dir;
+  TempFolder dir("qvrc");
   dir.write("ids.h", "#pragma once\n#define IDD_X 300\nint notRead(void);\n#define IDS_Y \\\n  301\n");
   dir.write("more.rc", "IDS_Y RCDATA { 2 }\n");
   qvrc::RcScript s = compile(
@@ -324,7 +324,7 @@ TEST(RcErrors, MessagesNameThePlace) {
 }
 
 TEST(RcOutput, GeneratedSourceAndDependencies) {
-  TempDir dir;
+  TempFolder dir("qvrc");
   dir.write("big.bin", std::string(1000, 'x'));
   dir.write("ids.h", "#define ID_A 1\n");
   qvrc::RcScript s;

@@ -62,7 +62,7 @@ std::string fileBytes(const std::string& path) {
 std::string probeSource(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/platform/rc/tests/probe/" + name; }
 
 // The probe copied into a fresh folder, as the viewer writer copies the viewer.
-std::string copyProbe(const TempDir& dir) {
+std::string copyProbe(const TempFolder& dir) {
   std::string path = dir.file("probe-copy");
   fs::copy_file(QV_RESPROBE, path);
   return path;
@@ -135,7 +135,7 @@ TEST(ProgramResources, ProbeReadsItsOwnDialogMenuAndAccelerators) {
 }
 
 TEST(ProgramResources, CopiedProgramReadsResourcesWrittenIntoIt) {
-  TempDir dir;
+  TempFolder dir("qvrc");
   std::string exe = copyProbe(dir);
   ASSERT_TRUE(update(exe, kResRCData, 104, "the project image"));
   ASSERT_TRUE(update(exe, kResRCData, 106, "HomePage=Start\nAppName=Plant\n"));
@@ -155,7 +155,7 @@ TEST(ProgramResources, CopiedProgramReadsResourcesWrittenIntoIt) {
 }
 
 TEST(ProgramResources, DamagedOrLyingSectionsAreIgnored) {
-  TempDir dir;
+  TempFolder dir("qvrc");
   std::string exe = copyProbe(dir);
   uintmax_t imageSize = fs::file_size(exe);
   ASSERT_TRUE(update(exe, kResRCData, 104, "project"));
@@ -212,7 +212,7 @@ TEST(ProgramResources, LoadAndUpdateErrorsUseTheirTexts) {
   EXPECT_FALSE(loadResourceData(31998, kResRCData, &data, &size, &error));
   EXPECT_STREQ(error, "SizeofResource Error");
 
-  TempDir dir;
+  TempFolder dir("qvrc");
   uint8_t b = 1;
   EXPECT_FALSE(updateResourceData(&b, 1, dir.file("none.exe").c_str(), 104, kResRCData, &error));
   EXPECT_STREQ(error, "BeginUpdateResource Error :: No such file or directory");
@@ -235,7 +235,7 @@ TEST(ProgramResources, EmbeddedProgramWrittenOutAndGivenResources) {
   ASSERT_TRUE(loadResourceData(162, kResRCData, &data, &size, &error)) << error;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), fileBytes(QV_RESPROBE));
 
-  TempDir dir;
+  TempFolder dir("qvrc");
   std::string exe = dir.file("Plant.exe");
   {
     std::ofstream out(exe, std::ios::binary);

@@ -10,6 +10,7 @@
 
 #include "platform/rc/rccompiler.h"
 #include "platform/resources.h"
+#include "testing/tempfolder.h"
 
 namespace rctest {
 
@@ -58,26 +59,5 @@ inline platform::MenuTemplate menuOf(const qvrc::RcScript& s, int id) {
   }
   return m;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvrc_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-
- private:
-  std::string path_;
-};
 
 }  // namespace rctest

@@ -1,5 +1,6 @@
 // A pair of linked pseudo-terminals made by socat, for serial tests: bytes
-// written to one end come out of the other.
+// written to one end come out of the other. The links to them lie in a
+// temporary folder.
 #pragma once
 
 #include <signal.h>
@@ -13,28 +14,23 @@
 #include <string>
 #include <thread>
 
+#include "testing/tempfolder.h"
+
 extern char** environ;
 
 class PtyPair {
  public:
   PtyPair() {
-    char tmpl[] = "/tmp/qvptyXXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    dir_ = tmpl;
-    a_ = dir_ + "/a";
-    b_ = dir_ + "/b";
+    if (dir_.path().empty()) return;
+    a_ = dir_.file("a");
+    b_ = dir_.file("b");
     std::string left = "pty,raw,echo=0,link=" + a_;
     std::string right = "pty,raw,echo=0,link=" + b_;
     const char* argv[] = {"socat", "-b65536", left.c_str(), right.c_str(), nullptr};
     if (posix_spawnp(&pid_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     ready_ = pid_ > 0 && waitForLinks();
   }
-  ~PtyPair() {
-    Kill();
-    unlink(a_.c_str());
-    unlink(b_.c_str());
-    if (!dir_.empty()) rmdir(dir_.c_str());
-  }
+  ~PtyPair() { Kill(); }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
@@ -70,5 +66,6 @@ class PtyPair {
 
   pid_t pid_ = -1;
   bool ready_ = false;
-  std::string dir_, a_, b_;
+  TempFolder dir_{"qvpty"};
+  std::string a_, b_;
 };
