@@ -111,7 +111,8 @@ TEST(UdpIDclient, TextIsTheCallersCopy) {
   int answered = 0;
   UdpTestPeer server([&answered](UdpTestPeer& peer, const Bytes& d, const sockaddr_in& from) {
     if (!isRequest(d)) return;
-    Bytes r = reply(answered++ == 0 ? "First" : "Second", answered);
+    ++answered;
+    Bytes r = reply(answered == 1 ? "First" : "Second", answered);
     peer.Reply(from, r.data(), r.size());
   });
   CountedPtr<UdpIDclient> c(newUdpIDclient("127.0.0.1", server.Port()));
