@@ -1,11 +1,12 @@
 // Modbus/TCP read-holding-register transactions per second over loopback
 // against a libmodbus server: our socket and libmodbus's own client side by
-// side.
+// side, and their ratio.
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
 #include <cstdint>
 
+#include "side_by_side.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/mbsocket.h"
 #include "testing/modbusserver.h"
@@ -58,3 +59,9 @@ static void BM_LibmodbusClientReadHolding(benchmark::State& state) {
   modbus_free(ctx);
 }
 BENCHMARK(BM_LibmodbusClientReadHolding)->UseRealTime();
+
+int main(int argc, char** argv) {
+  return runSideBySide(argc, argv,
+                       {{"BM_MBSocketReadHolding/real_time", "BM_LibmodbusClientReadHolding/real_time",
+                         "MBSocket / libmodbus client", 1.2}});
+}

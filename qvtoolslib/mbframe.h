@@ -28,24 +28,15 @@ bool writeModbusRequest(MBFrameBuffer& out, uint16_t transactionId, uint8_t unit
                         const uint8_t* pdu, int32_t pduLength);
 
 // Assembles one Modbus/TCP reply from a byte stream.
-class ModbusRecieveBuffer : public RecieveBuffer {
+class ModbusRecieveBuffer : public FrameAssembler {
  public:
   ModbusRecieveBuffer();
   // The copy takes the frame bytes, the count and the state.
   ModbusRecieveBuffer(const ModbusRecieveBuffer& other);
   ModbusRecieveBuffer& operator=(const ModbusRecieveBuffer& other);
 
-  void Reset() override;
-  const char* GetErrorText() override { return errorText_; }
-  bool IsComplete() override { return state_ == kRecieveComplete; }
-  uint8_t* WritePosition() override { return frame_ + count_; }
-  int32_t BytesWanted() override;
-  bool Add(int32_t n) override;
-
   // Accessors over the held frame.
   const uint8_t* Frame() const { return frame_; }
-  int32_t Count() const { return count_; }
-  int32_t State() const { return state_; }
   uint16_t TransactionId() const;
   uint8_t UnitId() const { return frame_[6]; }
   uint16_t LengthField() const;
@@ -54,12 +45,7 @@ class ModbusRecieveBuffer : public RecieveBuffer {
   int32_t PduLength() const;
 
  private:
-  bool checkHeader();
-
-  char errorText_[1024];
-  uint8_t frame_[kMBFrameSize];
-  int32_t count_ = 0;
-  int32_t state_ = kRecieveEmpty;
+  uint8_t store_[kMBFrameSize];
 };
 
 // Running CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final XOR).

@@ -42,9 +42,12 @@ class SHPBuffer : public SHPFrame {
   // A copy of a whole frame (header and length payload bytes); a length
   // outside 0..2,000,000 copies the header alone.
   explicit SHPBuffer(const SHPFrame& frame);
+  // Takes the other's block; the other is left without one.
+  SHPBuffer(SHPBuffer&& other) noexcept;
   ~SHPBuffer() override;
   SHPBuffer(const SHPBuffer&) = delete;
   SHPBuffer& operator=(const SHPBuffer&) = delete;
+  SHPBuffer& operator=(SHPBuffer&&) = delete;
 
   const uint8_t* FrameBytes() const override { return block_; }
   int32_t Capacity() const { return capacity_; }
@@ -59,29 +62,30 @@ class SHPBuffer : public SHPFrame {
   uint8_t* block_ = nullptr;
   int32_t capacity_ = 0;
   int32_t blockSize_ = 0;
+
+ private:
+  friend class shpRecieveBuffer;
+  // Adopts a block of blockSize bytes with capacity payload bytes of room.
+  SHPBuffer(uint8_t* block, int32_t capacity, int32_t blockSize)
+      : block_(block), capacity_(capacity), blockSize_(blockSize) {}
 };
 
 // Assembles one SHP frame from a byte stream. The block survives Reset, so
 // the last frame's header stays readable until the next header arrives.
-class shpRecieveBuffer : public SHPBuffer, public RecieveBuffer {
+class shpRecieveBuffer : public SHPBuffer, public FrameAssembler {
  public:
   explicit shpRecieveBuffer(int32_t capacity);
 
-  void Reset() override;
-  const char* GetErrorText() override { return errorText_; }
-  bool IsComplete() override { return state_ == kRecieveComplete; }
-  uint8_t* WritePosition() override { return block_ + count_; }
-  int32_t BytesWanted() override;
-  bool Add(int32_t n) override;
-
-  int32_t Count() const { return count_; }
-  int32_t State() const { return state_; }
+  // Hands the complete frame's block to the caller, with the frame's
+  // length as its capacity, and goes on with a header-only block; from
+  // then on each block is sized to its frame, since each goes to its
+  // taker. Without a complete frame, or when memory runs out, a copy.
+  SHPBuffer TakeFrame();
 
  private:
-  bool checkHeader();
+  bool acceptBody(int32_t bodyLength) override;
   bool makeErrorFrame();
+  void track() { frame_ = block_; }
 
-  char errorText_[1024];
-  int32_t count_ = 0;
-  int32_t state_ = kRecieveEmpty;
+  bool fitted_ = false;  // blocks are sized to their frames
 };

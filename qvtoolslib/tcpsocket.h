@@ -1,7 +1,9 @@
 // TcpSocket: a connected TCP socket that sends bytes on the caller's thread
-// and assembles received frames on a receive thread of its own. Framing is
-// the business of the RecieveBuffer it is given: the thread never reads
-// past the frame in progress.
+// and assembles received frames either on the thread of a caller that waits
+// for one (Receive) or on a receive thread of its own for an asynchronous
+// receiver (Listen). Framing is the business of the RecieveBuffer it is
+// given: the buffer is never handed bytes past the frame in progress (the
+// socket keeps those for the next frame).
 #pragma once
 
 #include <netinet/in.h>
@@ -47,14 +49,20 @@ class TcpSocket {
   // Sends every byte, waiting for the peer up to the send deadline; false
   // with "Send failed with error %d\n" in errorText (size bytes).
   virtual bool Send(const void* bytes, int32_t count, char* errorText, int32_t size) = 0;
+  // Sends a header and a body as one message, without joining them first;
+  // otherwise as Send.
+  virtual bool SendFrame(const void* header, int32_t headerCount, const void* body, int32_t bodyCount,
+                         char* errorText, int32_t size) = 0;
   // Makes the buffer current and resets it; a new receiver, or a thread
   // that has ended, restarts the receive thread.
   virtual void Listen(RecieveBuffer* buffer, TcpReceiver* receiver) = 0;
   // Stops the receive thread and forgets the receiver; the connection stays
   // open until the socket is deleted.
   virtual void Close() = 0;
-  // Waits for one complete frame in buffer; a TcpReceiveStatus, with its
-  // text in *outText (kept in the socket until the next call).
+  // Waits for one complete frame in buffer, reading on the caller's thread;
+  // a receive thread still running is stopped first and its receiver
+  // forgotten. A TcpReceiveStatus, with its text in *outText (kept in the
+  // socket until the next call).
   virtual int32_t Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) = 0;
 };
 
@@ -68,7 +76,7 @@ int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* erro
 int tcpConnectWithTimeout(TCPAddress* address, int32_t timeoutMs, char* errorText, int32_t size);
 
 // A socket that owns the connected handle; the receive thread starts with
-// the first Listen or Receive. Null (and the handle closed) when memory
+// the first Listen. Null (and the handle closed) when memory
 // runs out.
 TcpSocket* newTcpSocket(int handle);
 

@@ -21,86 +21,57 @@ bool writeModbusRequest(MBFrameBuffer& out, uint16_t transactionId, uint8_t unit
   return true;
 }
 
-ModbusRecieveBuffer::ModbusRecieveBuffer() {
-  errorText_[0] = '\0';
-  std::memset(frame_, 0, sizeof frame_);
+namespace {
+
+uint16_t lengthField(const uint8_t* header) { return static_cast<uint16_t>((header[4] << 8) | header[5]); }
+
+bool checkModbusHeader(const uint8_t* header, char* text, size_t size) {
+  if (header[2] != 0 || header[3] != 0) {
+    std::snprintf(text, size, "Bad Modbus header start word.");
+    return false;
+  }
+  // A length above 506 would carry the frame past the 512-byte store.
+  const int32_t length = lengthField(header);
+  if (length > kMBMaxLengthField) {
+    std::snprintf(text, size, "Bad Modbus header length=%d", length);
+    return false;
+  }
+  return true;
 }
 
-ModbusRecieveBuffer::ModbusRecieveBuffer(const ModbusRecieveBuffer& other) {
-  errorText_[0] = '\0';
-  *this = other;
+// The length field counts the unit byte, which lies in the header; a
+// length of 0 or 1 completes the frame with the header alone.
+int32_t modbusBodyLength(const uint8_t* header) {
+  const int32_t length = lengthField(header);
+  return length > 1 ? length - 1 : 0;
+}
+
+constexpr FrameFormat kModbusFormat = {kMBHeaderSize, checkModbusHeader, modbusBodyLength};
+
+}  // namespace
+
+ModbusRecieveBuffer::ModbusRecieveBuffer() : FrameAssembler(kModbusFormat) {
+  std::memset(store_, 0, sizeof store_);
+  frame_ = store_;
+}
+
+ModbusRecieveBuffer::ModbusRecieveBuffer(const ModbusRecieveBuffer& other) : FrameAssembler(other) {
+  std::memcpy(store_, other.store_, sizeof store_);
+  frame_ = store_;
 }
 
 ModbusRecieveBuffer& ModbusRecieveBuffer::operator=(const ModbusRecieveBuffer& other) {
   if (this == &other) return *this;
-  std::memcpy(frame_, other.frame_, sizeof frame_);
-  count_ = other.count_;
-  state_ = other.state_;
+  FrameAssembler::operator=(other);
+  std::memcpy(store_, other.store_, sizeof store_);
   return *this;
-}
-
-void ModbusRecieveBuffer::Reset() {
-  state_ = kRecieveEmpty;
-  count_ = 0;
-}
-
-int32_t ModbusRecieveBuffer::BytesWanted() {
-  switch (state_) {
-    case kRecieveEmpty: return kMBHeaderSize;
-    case kRecieveHeader: return kMBHeaderSize - count_;
-    case kRecieveBody: return LengthField() + 6 - count_;
-    default: return 0;
-  }
-}
-
-bool ModbusRecieveBuffer::Add(int32_t n) {
-  if (state_ == kRecieveComplete) {
-    std::snprintf(errorText_, sizeof errorText_, "Attempt to add data to completed buffer.");
-    return false;
-  }
-  if (state_ < kRecieveEmpty || state_ > kRecieveComplete) {
-    std::snprintf(errorText_, sizeof errorText_, "Undefined buffer state.");
-    return false;
-  }
-  // The caller stored n bytes at WritePosition; more than wanted would
-  // already lie past the frame in progress.
-  if (n < 0 || n > BytesWanted()) {
-    std::snprintf(errorText_, sizeof errorText_, "Receive count %d out of range.", n);
-    return false;
-  }
-  if (state_ == kRecieveBody) {
-    count_ += n;
-    if (count_ == LengthField() + 6) state_ = kRecieveComplete;
-    return true;
-  }
-  count_ = state_ == kRecieveEmpty ? n : count_ + n;
-  if (count_ == kMBHeaderSize) return checkHeader();
-  state_ = kRecieveHeader;
-  return true;
-}
-
-bool ModbusRecieveBuffer::checkHeader() {
-  if (frame_[2] != 0 || frame_[3] != 0) {
-    std::snprintf(errorText_, sizeof errorText_, "Bad Modbus header start word.");
-    return false;
-  }
-  const int32_t length = LengthField();
-  // A length above 506 would carry the frame past the 512-byte store.
-  if (length > kMBMaxLengthField) {
-    std::snprintf(errorText_, sizeof errorText_, "Bad Modbus header length=%d", length);
-    return false;
-  }
-  state_ = length > 1 ? kRecieveBody : kRecieveComplete;
-  return true;
 }
 
 uint16_t ModbusRecieveBuffer::TransactionId() const {
   return static_cast<uint16_t>((frame_[0] << 8) | frame_[1]);
 }
 
-uint16_t ModbusRecieveBuffer::LengthField() const {
-  return static_cast<uint16_t>((frame_[4] << 8) | frame_[5]);
-}
+uint16_t ModbusRecieveBuffer::LengthField() const { return lengthField(frame_); }
 
 int32_t ModbusRecieveBuffer::PduLength() const {
   const int32_t n = LengthField() - 1;

@@ -105,9 +105,10 @@ void MsgMgrImpl::prepare() {
 bool MsgMgrImpl::IsEnabled(int type, const char* objectName) {
   if (!prepared_.load() || !hasTransport_.load() || failed_.load()) return false;
   if (type < 0 || type > static_cast<int>(kLogErr)) return false;
+  if ((typeMask_.load(std::memory_order_relaxed) & (1u << type)) == 0) return false;
+  if (!anyMuted_.load() || objectName == nullptr) return true;
   SyncLockGuard guard(stateLock_.get());
-  if (!typeEnabled_[type]) return false;
-  return muted_.empty() || objectName == nullptr || muted_.find(objectName) == muted_.end();
+  return muted_.find(objectName) == muted_.end();
 }
 
 bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
@@ -131,11 +132,17 @@ void MsgMgrImpl::Flush() {
 }
 
 void MsgMgrImpl::setTypes(int type, bool on) {
-  SyncLockGuard guard(stateLock_.get());
+  constexpr uint32_t kAllTypes = (1u << (static_cast<int>(kLogErr) + 1)) - 1;
+  uint32_t bits = 0;
   if (type >= 0 && type <= static_cast<int>(kLogErr)) {
-    typeEnabled_[type] = on;
+    bits = 1u << type;
   } else if (type == static_cast<int>(kLogAll)) {
-    for (bool& flag : typeEnabled_) flag = on;
+    bits = kAllTypes;
+  }
+  if (on) {
+    typeMask_.fetch_or(bits);
+  } else {
+    typeMask_.fetch_and(~bits);
   }
 }
 
@@ -147,6 +154,7 @@ void MsgMgrImpl::AddName(const char* name) {
   if (name == nullptr) return;
   SyncLockGuard guard(stateLock_.get());
   muted_.insert(name);
+  anyMuted_.store(true);
 }
 
 void MsgMgrImpl::RemoveName(const char* name) {
@@ -158,6 +166,7 @@ void MsgMgrImpl::RemoveName(const char* name) {
     auto it = muted_.find(name);
     if (it != muted_.end()) muted_.erase(it);
   }
+  anyMuted_.store(!muted_.empty());
 }
 
 bool MsgMgrImpl::sendRecord(const LogRecord& record) {
@@ -247,11 +256,12 @@ int MsgBase::LogMsg(const char* format, ...) {
   return 1;
 }
 
+// The object's name never changes after construction, so a call whose type
+// is not enabled returns before the record is locked.
 void MsgBase::vLog(int type, const char* format, va_list args) {
   MsgMgr* mgr = msgMgrInstance();
-  if (mgr == nullptr || format == nullptr) return;
+  if (mgr == nullptr || format == nullptr || !mgr->IsEnabled(type, record_.objectName)) return;
   std::lock_guard<std::mutex> lk(recordMutex_);
-  if (!mgr->IsEnabled(type, record_.objectName)) return;
   vformatToBuffer(record_.text, sizeof record_.text, format, args);
   record_.type = static_cast<uint32_t>(type);
   if (!mgr->IsEnabled(type, record_.objectName)) return;

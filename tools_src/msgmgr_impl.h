@@ -74,11 +74,15 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   bool sendOwn(uint32_t type, const char* text);
 
   const int idleWaitMs_;
-  // Guards the type flags and the muted names: they change on the
-  // transport's receive thread while posting threads read them.
+  // The type flags (bit n: type n) change on the transport's receive
+  // thread while posting threads read them: a disabled call costs one
+  // atomic read and takes no lock.
+  std::atomic<uint32_t> typeMask_{0};
+  // Guards the muted names; the flag tells without the lock that there are
+  // none.
   CountedPtr<SmpLock> stateLock_;
-  bool typeEnabled_[13] = {};
   std::set<std::string, CaseLess> muted_;
+  std::atomic<bool> anyMuted_{false};
   // Guards the transport holder and every call into the transport.
   CountedPtr<SmpLock> transportLock_;
   CountedPtr<MsgMgrTransport> transport_;

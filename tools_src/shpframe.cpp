@@ -41,6 +41,13 @@ SHPBuffer::SHPBuffer(const SHPFrame& frame) {
   std::memcpy(block_, frame.FrameBytes(), static_cast<size_t>(blockSize_));
 }
 
+SHPBuffer::SHPBuffer(SHPBuffer&& other) noexcept
+    : block_(other.block_), capacity_(other.capacity_), blockSize_(other.blockSize_) {
+  other.block_ = nullptr;
+  other.capacity_ = 0;
+  other.blockSize_ = 0;
+}
+
 SHPBuffer::~SHPBuffer() { delete[] block_; }
 
 bool SHPBuffer::regrow(int32_t capacity, int32_t blockSize) {
@@ -54,61 +61,48 @@ bool SHPBuffer::regrow(int32_t capacity, int32_t blockSize) {
   return true;
 }
 
-shpRecieveBuffer::shpRecieveBuffer(int32_t capacity) : SHPBuffer(capacity) { errorText_[0] = '\0'; }
+namespace {
 
-void shpRecieveBuffer::Reset() {
-  state_ = kRecieveEmpty;
-  count_ = 0;
+bool checkSHPHeader(const uint8_t* header, char* text, size_t size) {
+  if (shpReadU32(header) == kSHPStartWord) return true;
+  std::snprintf(text, size, "Bad SHP packet start word.");
+  return false;
 }
 
-int32_t shpRecieveBuffer::BytesWanted() {
-  switch (state_) {
-    case kRecieveEmpty: return kSHPHeaderSize;
-    case kRecieveHeader: return kSHPHeaderSize - count_;
-    case kRecieveBody: return Length() + kSHPHeaderSize - count_;
-    default: return 0;
-  }
+// The length as announced; the assembler judges its range.
+int32_t shpBodyLength(const uint8_t* header) { return static_cast<int32_t>(shpReadU32(header + 8)); }
+
+constexpr FrameFormat kSHPFormat = {kSHPHeaderSize, checkSHPHeader, shpBodyLength};
+
+}  // namespace
+
+shpRecieveBuffer::shpRecieveBuffer(int32_t capacity) : SHPBuffer(capacity), FrameAssembler(kSHPFormat) { track(); }
+
+SHPBuffer shpRecieveBuffer::TakeFrame() {
+  auto* fresh = IsComplete() ? new (std::nothrow) uint8_t[kSHPHeaderSize] : nullptr;
+  if (fresh == nullptr) return SHPBuffer(static_cast<const SHPFrame&>(*this));
+  std::memcpy(fresh, block_, kSHPHeaderSize);  // the header stays readable
+  SHPBuffer taken(block_, Length(), blockSize_);
+  block_ = fresh;
+  capacity_ = 0;
+  blockSize_ = kSHPHeaderSize;
+  fitted_ = true;
+  track();
+  return taken;
 }
 
-bool shpRecieveBuffer::Add(int32_t n) {
-  if (state_ == kRecieveComplete) {
-    std::snprintf(errorText_, sizeof errorText_, "Attempt to add data to completed buffer.");
-    return false;
-  }
-  if (state_ < kRecieveEmpty || state_ > kRecieveComplete || block_ == nullptr) {
-    std::snprintf(errorText_, sizeof errorText_, "Undefined buffer state.");
-    return false;
-  }
-  if (n < 0 || n > BytesWanted()) {
-    std::snprintf(errorText_, sizeof errorText_, "Receive count %d out of range.", n);
-    return false;
-  }
-  if (state_ == kRecieveBody) {
-    count_ += n;
-    if (count_ == Length() + kSHPHeaderSize) state_ = kRecieveComplete;
-    return true;
-  }
-  count_ = state_ == kRecieveEmpty ? n : count_ + n;
-  if (count_ == kSHPHeaderSize) return checkHeader();
-  state_ = kRecieveHeader;
-  return true;
-}
-
-bool shpRecieveBuffer::checkHeader() {
-  if (StartWord() != kSHPStartWord) {
-    std::snprintf(errorText_, sizeof errorText_, "Bad SHP packet start word.");
-    return false;
-  }
-  const int32_t length = Length();
+bool shpRecieveBuffer::acceptBody(int32_t length) {
   if (length < 0 || length > kSHPMaxPayload) {
-    std::snprintf(errorText_, sizeof errorText_, "Bad SHP packet size=%d", length);
+    setError("Bad SHP packet size=%d", length);
     return makeErrorFrame();
   }
-  if (capacity_ < length && !regrow(length, length + kSHPHeaderSize + kSHPGrowSlack)) {
-    std::snprintf(errorText_, sizeof errorText_, "Out of memory for SHP packet size=%d", length);
+  const int32_t slack = fitted_ ? 0 : kSHPGrowSlack;
+  if (capacity_ < length && !regrow(length, length + kSHPHeaderSize + slack)) {
+    setError("Out of memory for SHP packet size=%d", length);
     return false;
   }
-  state_ = length > 0 ? kRecieveBody : kRecieveComplete;
+  track();
+  enterBody(length);
   return true;
 }
 
@@ -117,10 +111,10 @@ bool shpRecieveBuffer::checkHeader() {
 bool shpRecieveBuffer::makeErrorFrame() {
   const int32_t length = static_cast<int32_t>(std::strlen(errorText_)) + 1;
   if (capacity_ < length && !regrow(length, length + kSHPHeaderSize)) return false;
+  track();
   shpWriteU32(block_ + 4, kSHPErrorType);
   shpWriteU32(block_ + 8, static_cast<uint32_t>(length));
   std::memcpy(block_ + kSHPHeaderSize, errorText_, static_cast<size_t>(length));
-  count_ = length + kSHPHeaderSize;
-  state_ = kRecieveComplete;
+  complete(length + kSHPHeaderSize);
   return true;
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/shpframe.h"
@@ -10,7 +11,7 @@ namespace {
 
 class SHPTransResultComplete : public SHPResult {
  public:
-  explicit SHPTransResultComplete(const SHPFrame& frame) : frame_(frame) {}
+  explicit SHPTransResultComplete(SHPBuffer&& frame) : frame_(std::move(frame)) {}
   bool IsValid() const { return frame_.IsValid(); }
   uint8_t* Data() override { return const_cast<uint8_t*>(frame_.Payload()); }
   int32_t Size() override { return frame_.Capacity(); }
@@ -20,7 +21,7 @@ class SHPTransResultComplete : public SHPResult {
   const char* GetErrorText() override { return ""; }
 
  private:
-  SHPBuffer frame_;  // a copy of header and payload
+  SHPBuffer frame_;  // header and payload, the frame's own block
 };
 
 class SHPTransResultError : public SHPResult {
@@ -46,8 +47,8 @@ SHPResult* newSHPTransResultError(int32_t code, const char* text) {
   return new (std::nothrow) SHPTransResultError(code, text);
 }
 
-SHPResult* newSHPTransResultComplete(const SHPFrame& frame) {
-  auto* r = new (std::nothrow) SHPTransResultComplete(frame);
+SHPResult* newSHPTransResultComplete(SHPBuffer&& frame) {
+  auto* r = new (std::nothrow) SHPTransResultComplete(std::move(frame));
   if (r != nullptr && !r->IsValid()) {
     delete r;
     return nullptr;

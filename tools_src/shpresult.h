@@ -4,5 +4,6 @@
 #include "qvtoolslib/shpframe.h"
 #include "qvtoolslib/shpsocket.h"
 
-// A result holding its own copy of the frame; null when memory runs out.
-SHPResult* newSHPTransResultComplete(const SHPFrame& frame);
+// A result that takes over the frame's block; null when memory runs out or
+// the frame has no block.
+SHPResult* newSHPTransResultComplete(SHPBuffer&& frame);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -15,8 +14,10 @@ constexpr int32_t kSHPConnectTimeoutMs = 2000;
 
 class SHPSocketImpl : public TcpReceiver, public SHPSocket {
  public:
+  // The buffer starts without payload room and grows to the frames that
+  // come: a waiting caller's result takes each frame's block with it.
   explicit SHPSocketImpl(const CountedPtr<TcpSocket>& transport)
-      : transport_(transport), buffer_(kSHPMaxPayload) {}
+      : transport_(transport), buffer_(0) {}
   // The transport's thread calls back into this object: stop it first.
   ~SHPSocketImpl() override { transport_->Close(); }
   bool IsValid() const { return buffer_.IsValid(); }
@@ -47,25 +48,17 @@ class SHPSocketImpl : public TcpReceiver, public SHPSocket {
   std::mutex sendMutex_;  // frames of two senders never interleave
 };
 
+// The header goes out with the caller's payload in one message; nothing is
+// copied.
 bool SHPSocketImpl::Send(uint32_t type, const void* payload, int32_t length, char* errorText, int32_t size) {
   if (length < 0 || length > kSHPMaxPayload) {
     std::snprintf(errorText, static_cast<size_t>(size), "Bad SHP packet size=%d", length);
     return false;
   }
-  auto* block = new (std::nothrow) uint8_t[static_cast<size_t>(length) + kSHPHeaderSize];
-  if (block == nullptr) {
-    std::snprintf(errorText, static_cast<size_t>(size), "Out of memory for SHP packet size=%d", length);
-    return false;
-  }
-  shpWriteHeader(block, type, length);
-  if (length > 0) std::memcpy(block + kSHPHeaderSize, payload, static_cast<size_t>(length));
-  bool ok;
-  {
-    std::lock_guard<std::mutex> g(sendMutex_);
-    ok = transport_->Send(block, length + kSHPHeaderSize, errorText, size);
-  }
-  delete[] block;
-  return ok;
+  uint8_t header[kSHPHeaderSize];
+  shpWriteHeader(header, type, length);
+  std::lock_guard<std::mutex> g(sendMutex_);
+  return transport_->SendFrame(header, kSHPHeaderSize, payload, length, errorText, size);
 }
 
 bool SHPSocketImpl::SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) {
@@ -96,7 +89,7 @@ SHPResult* SHPSocketImpl::Result(int32_t timeoutMs) {
   const char* text = nullptr;
   const int32_t status = transport_->Receive(&buffer_, timeoutMs, &text);
   switch (status) {
-    case kTcpFrameComplete: return newSHPTransResultComplete(buffer_);
+    case kTcpFrameComplete: return newSHPTransResultComplete(buffer_.TakeFrame());
     case kTcpTimeOut: return newSHPTransResultError(kSHPTimeOut, "Time-Out");
     case kTcpConnectionClosed:
     case kTcpReceiveError: return newSHPTransResultError(kSHPFailed, text);

@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,88 +21,46 @@
 
 namespace {
 
-// The receiver of TcpSocket::Receive: hands one frame, an error or the end
-// of the connection to the caller waiting on done. The thread reads only
-// while armed.
-class WaitReceiver : public TcpReceiver {
- public:
-  WaitReceiver() : done_(false), armed_(true) { text_[0] = '\0'; }
+using Clock = std::chrono::steady_clock;
 
-  bool ReadyToReceive(SockEvent& stop) override {
-    if (waitEitherEvent(stop, armed_, -1) == 1) return true;
-    std::lock_guard<std::mutex> g(mutex_);
-    closed_ = true;
-    return false;
-  }
-  void FrameReceived() override {
-    armed_.Reset();
-    done_.Set();
-  }
-  void ReceiveError(int32_t code, const char* text) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    code_ = code;
-    copyString(text_, text, sizeof text_);
-  }
-  void Closed() override {
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      closed_ = true;
-    }
-    armed_.Reset();
-    done_.Set();
-  }
+// Room for the bytes a read brings past the frame in progress: a header's
+// read takes a small frame's body along.
+constexpr size_t kTcpStashSize = 8192;
 
-  // Starts one wait: clears the last outcome and lets the thread read.
-  void Arm() {
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      closed_ = false;
-      code_ = 0;
-      text_[0] = '\0';
-    }
-    done_.Reset();
-    armed_.Set();
-  }
-  bool WaitDone(int32_t ms) { return done_.Wait(ms); }
-  void Disarm() { armed_.Reset(); }
-  // The outcome: closed flag, code and text (copied into text, size bytes).
-  bool Outcome(int32_t& code, char* text, int32_t size) {
-    std::lock_guard<std::mutex> g(mutex_);
-    code = code_;
-    copyString(text, text_, size);
-    return closed_;
-  }
-  bool IsValid() const { return done_.IsValid() && armed_.IsValid(); }
-
- private:
-  SockEvent done_;
-  SockEvent armed_;
-  std::mutex mutex_;
-  bool closed_ = false;
-  int32_t code_ = 0;
-  char text_[kTcpTextSize];
-};
+// What one read made of the socket.
+enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
 
 class TcpSocketImpl : public TcpSocket {
  public:
   explicit TcpSocketImpl(int handle);
   ~TcpSocketImpl() override;
-  bool IsValid() const { return stop_.IsValid() && wait_.IsValid(); }
+  bool IsValid() const { return stop_.IsValid(); }
 
   bool Send(const void* bytes, int32_t count, char* errorText, int32_t size) override;
+  bool SendFrame(const void* header, int32_t headerCount, const void* body, int32_t bodyCount, char* errorText,
+                 int32_t size) override;
   void Listen(RecieveBuffer* buffer, TcpReceiver* receiver) override;
   void Close() override;
   int32_t Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) override;
 
  private:
+  bool sendParts(iovec* parts, int count, char* errorText, int32_t size);
+  bool waitWritable(Clock::time_point deadline);
+  int32_t receiveHere(RecieveBuffer* b, int32_t timeoutMs);
+  int waitReadable(Clock::time_point deadline, bool limited);
+  ReadStep readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
+  bool setReadTimeout(int32_t ms);
+  int32_t readError(int err);
+
   void startThread(TcpReceiver* receiver);
   bool onReceiveThread() const { return threadId_.load() == std::this_thread::get_id(); }
   void stopThread();
   void run(TcpReceiver* receiver);
   bool readOnce(TcpReceiver* receiver);
   void fail(TcpReceiver* receiver, int32_t code);
-  bool waitWritable(std::chrono::steady_clock::time_point deadline);
 
+  // Composed by whichever side reads: the receive thread, or the caller
+  // of Receive while no thread runs.
   char errorText_[1024];
   int fd_;
   std::atomic<RecieveBuffer*> buffer_{nullptr};
@@ -108,18 +68,24 @@ class TcpSocketImpl : public TcpSocket {
   SockEvent stop_;
   std::atomic<bool> stopping_{false};  // mirrors stop_ without a system call
   char statusText_[kTcpTextSize];
-  WaitReceiver wait_;
   std::thread thread_;
   std::atomic<std::thread::id> threadId_{};  // set by the thread itself
   std::atomic<bool> running_{false};
   std::recursive_mutex control_;
+  int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
+  // Bytes read past the frame in progress, still to be handed on.
+  uint8_t stash_[kTcpStashSize];
+  int32_t stashStart_ = 0;
+  int32_t stashEnd_ = 0;
 };
 
 TcpSocketImpl::TcpSocketImpl(int handle) : fd_(handle), stop_(true) {
   errorText_[0] = '\0';
   statusText_[0] = '\0';
+  // A blocking handle: the waiting caller's first read blocks; every other
+  // read and every send asks not to.
   const int flags = fcntl(fd_, F_GETFL, 0);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   // Each request/reply exchange goes out at once, not after Nagle's wait.
   const int one = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -132,10 +98,9 @@ TcpSocketImpl::~TcpSocketImpl() {
   close(fd_);
 }
 
-bool TcpSocketImpl::waitWritable(std::chrono::steady_clock::time_point deadline) {
+bool TcpSocketImpl::waitWritable(Clock::time_point deadline) {
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
@@ -145,14 +110,46 @@ bool TcpSocketImpl::waitWritable(std::chrono::steady_clock::time_point deadline)
 }
 
 bool TcpSocketImpl::Send(const void* bytes, int32_t count, char* errorText, int32_t size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTcpSendDeadlineMs);
-  int32_t sent = 0;
-  int err = count < 0 ? EINVAL : 0;
-  while (err == 0 && sent < count) {
-    const ssize_t n = send(fd_, p + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL);
+  iovec part{const_cast<void*>(bytes), count < 0 ? 0 : static_cast<size_t>(count)};
+  if (count >= 0) return sendParts(&part, 1, errorText, size);
+  std::snprintf(errorText, static_cast<size_t>(size), "Send failed with error %d\n", EINVAL);
+  return false;
+}
+
+bool TcpSocketImpl::SendFrame(const void* header, int32_t headerCount, const void* body, int32_t bodyCount,
+                              char* errorText, int32_t size) {
+  if (headerCount < 0 || bodyCount < 0) {
+    std::snprintf(errorText, static_cast<size_t>(size), "Send failed with error %d\n", EINVAL);
+    return false;
+  }
+  iovec parts[2] = {{const_cast<void*>(header), static_cast<size_t>(headerCount)},
+                    {const_cast<void*>(body), static_cast<size_t>(bodyCount)}};
+  return sendParts(parts, 2, errorText, size);
+}
+
+// Sends every byte of the parts, waiting for the peer up to the send
+// deadline; the parts are advanced past what went out.
+bool TcpSocketImpl::sendParts(iovec* parts, int count, char* errorText, int32_t size) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpSendDeadlineMs);
+  int err = 0;
+  for (;;) {
+    while (count > 0 && parts->iov_len == 0) {
+      ++parts;
+      --count;
+    }
+    if (count == 0 || err != 0) break;
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = static_cast<size_t>(count);
+    ssize_t n = sendmsg(fd_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
-      sent += static_cast<int32_t>(n);
+      for (; n > 0; ++parts, --count) {
+        const size_t step = static_cast<size_t>(n) < parts->iov_len ? static_cast<size_t>(n) : parts->iov_len;
+        parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + step;
+        parts->iov_len -= step;
+        n -= static_cast<ssize_t>(step);
+        if (parts->iov_len > 0) break;
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -189,27 +186,128 @@ void TcpSocketImpl::Close() {
   receiver_ = nullptr;
 }
 
+// The caller reads for itself; the lock keeps a Listen from another thread
+// out until it is done, so the socket never has two readers.
 int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) {
   std::lock_guard<std::recursive_mutex> g(control_);
   *outText = statusText_;
   statusText_[0] = '\0';
-  Listen(buffer, &wait_);
-  wait_.Arm();
-  if (!wait_.WaitDone(timeoutMs)) {
-    wait_.Disarm();
-    std::snprintf(statusText_, sizeof statusText_, "Time-out");
-    Close();
-    return kTcpTimeOut;
+  stopThread();
+  receiver_ = nullptr;
+  buffer->Reset();
+  buffer_ = buffer;
+  return receiveHere(buffer, timeoutMs);
+}
+
+// Waits until the socket has something to read: 1, or 0 on time-out, or
+// -1 with errno when the wait itself fails.
+int TcpSocketImpl::waitReadable(Clock::time_point deadline, bool limited) {
+  for (;;) {
+    int ms = -1;
+    if (limited) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int r = poll(&p, 1, ms);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0 ? 1 : r;  // a socket error shows in the read that follows
   }
-  int32_t code = 0;
-  if (wait_.Outcome(code, statusText_, sizeof statusText_)) Close();
-  if (code != 0) return code;
-  if (buffer->IsComplete()) {
-    statusText_[0] = '\0';
-    return kTcpFrameComplete;
+}
+
+// Reads one frame on the caller's thread. A reply is seldom there the
+// moment its request has left, so the first read of the socket blocks,
+// bounded by the socket's receive time-out; the rest of a frame usually is
+// there, so later reads do not block, and the wait, for what is left of the
+// time, comes only when they find nothing.
+int32_t TcpSocketImpl::receiveHere(RecieveBuffer* b, int32_t timeoutMs) {
+  const bool limited = timeoutMs >= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
+  bool wait = false;
+  for (;;) {
+    const int32_t want = b->BytesWanted();
+    if (want <= 0) break;
+    const int ready = wait ? waitReadable(deadline, limited) : 1;
+    if (ready == 0) {
+      std::snprintf(statusText_, sizeof statusText_, "Time-out");
+      return kTcpTimeOut;
+    }
+    int32_t code = 0;
+    ReadStep step = ReadStep::kFailed;
+    if (ready < 0) {
+      code = readError(errno);
+    } else {
+      step = readStep(b, want, flags, code);
+    }
+    flags = MSG_DONTWAIT;
+    if (step == ReadStep::kPeerClosed) break;
+    if (step == ReadStep::kFailed) {
+      copyString(statusText_, errorText_, sizeof statusText_);
+      return code;
+    }
+    if (b->IsComplete()) return kTcpFrameComplete;
+    wait = step == ReadStep::kAgain;
   }
+  if (b->IsComplete()) return kTcpFrameComplete;
   std::snprintf(statusText_, sizeof statusText_, "Connection Closed");
   return kTcpConnectionClosed;
+}
+
+// Bounds a blocking read by ms (negative: without limit); set only when it
+// changes, since callers mostly wait with one time-out.
+bool TcpSocketImpl::setReadTimeout(int32_t ms) {
+  if (ms < 0) ms = -1;
+  if (ms == readTimeoutMs_) return true;
+  timeval t{};
+  if (ms > 0) {
+    t.tv_sec = ms / 1000;
+    t.tv_usec = (ms % 1000) * 1000;
+  }
+  if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) return false;
+  readTimeoutMs_ = ms;
+  return true;
+}
+
+// One read for the buffer: at most want bytes go into it. Bytes that came
+// along past them are kept in the stash and go to the buffer before the
+// socket is read again, so a small frame costs one read and the buffer never
+// holds bytes of the next frame. A failure leaves its text in errorText_
+// and its status in code.
+ReadStep TcpSocketImpl::readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code) {
+  int32_t n = stashEnd_ - stashStart_;
+  if (n > 0) {
+    if (n > want) n = want;
+    std::memcpy(b->WritePosition(), stash_ + stashStart_, static_cast<size_t>(n));
+    stashStart_ += n;
+  } else {
+    iovec parts[2] = {{b->WritePosition(), static_cast<size_t>(want)}, {stash_, sizeof stash_}};
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = 2;
+    const ssize_t got = recvmsg(fd_, &m, flags);
+    if (got == 0) return ReadStep::kPeerClosed;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
+    if (got < 0) {
+      code = readError(errno);
+      return ReadStep::kFailed;
+    }
+    n = got > want ? want : static_cast<int32_t>(got);
+    stashStart_ = 0;
+    stashEnd_ = static_cast<int32_t>(got) - n;
+  }
+  if (b->Add(n)) return ReadStep::kData;
+  std::snprintf(errorText_, sizeof errorText_, "Receive Data error(%.1000s)", b->GetErrorText());
+  code = kTcpReceiveError;
+  return ReadStep::kFailed;
+}
+
+// Composes the text of a failed read or wait; the status it gives.
+int32_t TcpSocketImpl::readError(int err) {
+  char sys[200];
+  tcpErrorText(err, sys, sizeof sys);
+  std::snprintf(errorText_, sizeof errorText_, "WSARecv Error(%d):%s", err, sys);
+  return err == ECONNRESET ? kTcpConnectionReset : kTcpReceiveError;
 }
 
 void TcpSocketImpl::startThread(TcpReceiver* receiver) {
@@ -254,8 +352,8 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     receiver->Closed();
     return false;
   }
-  // Data that is already there is taken without waiting; the wait is
-  // entered only when the socket has nothing.
+  // Data that is already there (kept or in the socket) is taken without
+  // waiting; the wait is entered only when there is nothing.
   bool waited = false;
   for (;;) {
     int r = 1;
@@ -270,23 +368,20 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
       return false;
     }
     waited = true;
-    ssize_t n = r < 0 ? -1 : recv(fd_, b->WritePosition(), static_cast<size_t>(want), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-    if (n < 0) {
-      const int err = errno;
-      char sys[200];
-      tcpErrorText(err, sys, sizeof sys);
-      std::snprintf(errorText_, sizeof errorText_, "WSARecv Error(%d):%s", err, sys);
-      fail(receiver, err == ECONNRESET ? kTcpConnectionReset : kTcpReceiveError);
-      return false;
+    int32_t code = 0;
+    ReadStep step = ReadStep::kFailed;
+    if (r < 0) {
+      code = readError(errno);
+    } else {
+      step = readStep(b, want, MSG_DONTWAIT, code);
     }
-    if (n == 0) {
+    if (step == ReadStep::kAgain) continue;
+    if (step == ReadStep::kPeerClosed) {
       receiver->Closed();
       return false;
     }
-    if (!b->Add(static_cast<int32_t>(n))) {
-      std::snprintf(errorText_, sizeof errorText_, "Receive Data error(%s)", b->GetErrorText());
-      fail(receiver, kTcpReceiveError);
+    if (step == ReadStep::kFailed) {
+      fail(receiver, code);
       return false;
     }
     if (b->IsComplete()) receiver->FrameReceived();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qvtoolslib/appmsg.h"
@@ -132,6 +134,34 @@ TEST(MsgMgr, TypeFlagsAndMutedNames) {
   EXPECT_FALSE(mgr.IsEnabled(8, "OTHER"));
   mgr.RemoveName("All");
   EXPECT_TRUE(mgr.IsEnabled(8, "other"));
+}
+
+// Posting threads read the type flags and the muted names while the
+// viewer's commands change them.
+TEST(MsgMgr, FlagsChangeWhilePostingThreadsAsk) {
+  MsgMgrImpl mgr;
+  CountedPtr<MsgMgrTransport> t(new FakeTransport());
+  ASSERT_TRUE(mgr.SetTransport(t));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 3; ++i) {
+    askers.emplace_back([&mgr, &done] {
+      while (!done.load()) {
+        for (int type = 0; type <= 12; ++type) mgr.IsEnabled(type, "Dev");
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) {
+    mgr.DisableType(round % 13);
+    mgr.AddName("Dev");
+    mgr.EnableType(round % 13);
+    mgr.RemoveName("dev");
+  }
+  done = true;
+  for (auto& a : askers) a.join();
+  mgr.DisableType(9);
+  EXPECT_FALSE(mgr.IsEnabled(9, "Dev"));
+  EXPECT_TRUE(mgr.IsEnabled(8, "Dev"));
 }
 
 TEST(MsgMgr, ATransportThatFailsStopsLogging) {

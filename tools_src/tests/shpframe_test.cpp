@@ -64,7 +64,7 @@ TEST(shpRecieveBuffer, LengthLimits) {
   shpRecieveBuffer b(100);
   auto ok = shpHeader(kSHPStartWord, 9, kSHPMaxPayload);
   ASSERT_TRUE(put(b, ok.data(), 12));
-  EXPECT_EQ(b.State(), kRecieveBody);
+  EXPECT_EQ(b.State(), RecieveState::kBody);
   EXPECT_EQ(b.BytesWanted(), kSHPMaxPayload);
   for (int32_t bad : {kSHPMaxPayload + 1, -1}) {
     shpRecieveBuffer e(0);
@@ -105,4 +105,33 @@ TEST(shpRecieveBuffer, RefusesMoreThanWanted) {
   shpRecieveBuffer b(100);
   EXPECT_FALSE(b.Add(13));
   EXPECT_FALSE(b.Add(-1));
+}
+
+TEST(shpRecieveBuffer, TakeFrameHandsOverTheBlock) {
+  shpRecieveBuffer b(100);
+  auto h = shpHeader(kSHPStartWord, 6, 3);
+  ASSERT_TRUE(put(b, h.data(), 12));
+  const uint8_t p[] = {7, 8, 9};
+  ASSERT_TRUE(put(b, p, 3));
+  const uint8_t* payload = b.Payload();
+  SHPBuffer taken = b.TakeFrame();
+  EXPECT_EQ(taken.Payload(), payload);  // the same bytes, not a copy
+  EXPECT_EQ(taken.Capacity(), 3);
+  EXPECT_EQ(taken.Type(), 6u);
+  EXPECT_EQ(b.Type(), 6u);  // the header stays readable
+  b.Reset();
+  // The next frame gets a block of its own size.
+  auto next = shpHeader(kSHPStartWord, 1, 2000);
+  ASSERT_TRUE(put(b, next.data(), 12));
+  EXPECT_EQ(b.BlockSize(), 2012);
+  std::vector<uint8_t> body(2000, 0x33);
+  ASSERT_TRUE(put(b, body.data(), 2000));
+  ASSERT_TRUE(b.IsComplete());
+  EXPECT_EQ(taken.Payload()[2], 9);
+  // An incomplete frame is copied, and the assembler keeps its block.
+  shpRecieveBuffer partial(10);
+  ASSERT_TRUE(put(partial, next.data(), 12));
+  SHPBuffer copy = partial.TakeFrame();
+  EXPECT_NE(copy.FrameBytes(), partial.FrameBytes());
+  EXPECT_EQ(partial.BytesWanted(), 2000);
 }

@@ -275,3 +275,32 @@ TEST(SHPSocket, ConnectByNameAndUnknownHost) {
   EXPECT_EQ(connectSHPSocket("no-such-host.invalid", 5, text, sizeof text), nullptr);
   EXPECT_STREQ(text, "(no-such-host.invalid:5) Hostname(no-such-host.invalid) could not be resoved ");
 }
+
+TEST(SHPSocket, ResultsOutliveLaterFramesAndTheSocket) {
+  TcpTestPeer peer([](int fd) {
+    std::vector<uint8_t> all;
+    for (const char* text : {"first", "second frame", ""}) {
+      auto f = frame(kSHPStartWord, 20, static_cast<int32_t>(std::strlen(text)), text);
+      all.insert(all.end(), f.begin(), f.end());
+    }
+    TcpTestPeer::WriteAll(fd, all.data(), all.size());
+    waitForClient(fd);
+  });
+  CountedPtr<SHPResult> first;
+  CountedPtr<SHPResult> second;
+  {
+    CountedPtr<SHPSocket> s(connectTo(peer));
+    ASSERT_TRUE(s);
+    first = CountedPtr<SHPResult>(s->Result(5000));
+    second = CountedPtr<SHPResult>(s->Result(5000));
+    CountedPtr<SHPResult> empty(s->Result(5000));
+    ASSERT_EQ(empty->GetState(), kSHPComplete);
+    EXPECT_EQ(empty->GetLength(), 0);
+    EXPECT_EQ(empty->Size(), 0);
+  }
+  ASSERT_EQ(first->GetState(), kSHPComplete);
+  ASSERT_EQ(second->GetState(), kSHPComplete);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->Data()), static_cast<size_t>(first->Size())), "first");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->Data()), static_cast<size_t>(second->GetLength())),
+            "second frame");
+}

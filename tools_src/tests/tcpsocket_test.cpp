@@ -263,3 +263,60 @@ TEST(TcpSocket, ListenDeliversFramesThenClosedOnce) {
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.closed, 1);
 }
+
+TEST(TcpSocket, FramesOfOneSegmentReachWaitsAndReceiverInOrder) {
+  // Three frames in one write: the first wait's reads take more than its
+  // frame; what came along must reach the next wait and then the receiver.
+  TcpTestPeer peer([](int fd) {
+    std::vector<uint8_t> all;
+    for (uint8_t tid = 1; tid <= 4; ++tid) {
+      std::vector<uint8_t> f = kReply;
+      f[1] = tid;
+      all.insert(all.end(), f.begin(), f.end());
+    }
+    TcpTestPeer::WriteAll(fd, all.data(), all.size());
+  });
+  CountedPtr<TcpSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  ModbusRecieveBuffer b;
+  const char* text = nullptr;
+  for (int tid = 1; tid <= 2; ++tid) {
+    ASSERT_EQ(s->Receive(&b, 5000, &text), kTcpFrameComplete) << text;
+    EXPECT_EQ(b.TransactionId(), tid);
+    EXPECT_EQ(b.Count(), static_cast<int32_t>(kReply.size()));
+  }
+  CountingReceiver r(b);
+  s->Listen(&b, &r);
+  r.ended.acquire();
+  s->Close();
+  EXPECT_EQ(r.tids, (std::vector<int>{3, 4}));
+  EXPECT_EQ(r.closed, 1);
+  // The peer has gone: a wait now sees the end.
+  EXPECT_EQ(s->Receive(&b, 5000, &text), kTcpConnectionClosed);
+  EXPECT_STREQ(text, "Connection Closed");
+}
+
+TEST(TcpSocket, WaitStopsTheReceiveThreadFirst) {
+  std::binary_semaphore go(0);
+  TcpTestPeer peer([&go](int fd) {
+    go.acquire();
+    TcpTestPeer::WriteAll(fd, kReply.data(), kReply.size());
+    char c;
+    TcpTestPeer::ReadExact(fd, &c, 1);
+  });
+  CountedPtr<TcpSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  ModbusRecieveBuffer async;
+  CountingReceiver r(async);
+  s->Listen(&async, &r);
+  // The receiver is stopped and told so before the caller reads.
+  ModbusRecieveBuffer b;
+  const char* text = nullptr;
+  EXPECT_EQ(s->Receive(&b, 1, &text), kTcpTimeOut);
+  EXPECT_EQ(r.closed, 1);
+  EXPECT_EQ(r.errors, (std::vector<int>{kTcpConnectionReset}));
+  go.release();
+  ASSERT_EQ(s->Receive(&b, 5000, &text), kTcpFrameComplete) << text;
+  EXPECT_TRUE(r.tids.empty());
+  EXPECT_EQ(b.TransactionId(), 9);
+}
