@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Hist/histviews.h"
@@ -229,6 +230,31 @@ TEST(HistBlobRoundTrip, BlobOfAViewReadsAsTheView) {
   EXPECT_EQ(back->GetRecordCount(0), 7);
   EXPECT_EQ(back->GetRecordCount(1), 4);
   EXPECT_EQ(back->GetRecordTime(0, 0), T(110));
+}
+
+}  // namespace
+
+namespace {
+
+// A written blob never changes: threads read it at once, each through its
+// own history (the blob's count is not shared, so the plain form is used).
+TEST(HistBlobRead, ThreadsReadOneBlobEachThroughItsOwnHistory) {
+  VecHistData src({"a", "b"}, {evenSegment(0, 5, 200, 2), evenSegment(5000, 5, 100, 2)});
+  CountedPtr<Blob> blob(writeHistDataBlob(src));
+  Blob* shared = blob.get();
+  std::vector<double> sums(4, 0.0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < sums.size(); ++t) {
+    threads.emplace_back([shared, &sums, t] {
+      CountedPtr<HistData> h(openHistDataBlob(shared));
+      for (int32_t s = 0; s < h->GetSegmentCount(); ++s) {
+        for (int32_t r = 0; r < h->GetRecordCount(s); ++r) sums[t] += h->GetValue(s, r, 1).average;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (double sum : sums) EXPECT_DOUBLE_EQ(sum, sums[0]);
+  EXPECT_GT(sums[0], 0.0);
 }
 
 }  // namespace
