@@ -1,6 +1,5 @@
 #include "Hist/histlevel.h"
 
-#include <cfloat>
 #include <new>
 
 #include "qvtoolslib/timeutil.h"
@@ -22,43 +21,26 @@ const HistDataRecord& HistDataRecordBlank::Instance() {
   return blank;
 }
 
-HistLevel::HistLevel(int32_t points, int32_t level)
-    : points_(points > 0 ? points : 0), level_(level), sums_(new HistPointValue[static_cast<size_t>(points_)]) {
-  reset();
-}
-
-void HistLevel::reset() {
-  count_ = 0;
-  timeSum_ = 0;
-  for (int32_t i = 0; i < points_; ++i) sums_[static_cast<size_t>(i)] = HistPointValue{0.0f, FLT_MAX, -FLT_MAX};
-}
+HistLevel::HistLevel(int32_t points, int32_t level) : points_(points > 0 ? points : 0), level_(level), sums_(points_) {}
 
 void HistLevel::Add(HistTime t, const HistPointValue* values) {
   records_.emplace_back(new HistDataRecordImpl(t, values, points_));
-  timeSum_ += static_cast<uint64_t>(t) - static_cast<uint64_t>(HistNoTime);
-  for (int32_t i = 0; i < points_; ++i) {
-    HistPointValue& sum = sums_[static_cast<size_t>(i)];
-    sum.average += values[i].average;
-    if (values[i].minimum < sum.minimum) sum.minimum = values[i].minimum;
-    if (values[i].maximum > sum.maximum) sum.maximum = values[i].maximum;
-  }
-  if (++count_ == 10) foldInto();
+  sums_.AddTime(t);
+  for (int32_t i = 0; i < points_; ++i) sums_.AddValue(i, values[i]);
+  if (sums_.Count() == 10) foldInto();
 }
 
-// The accumulated records become one record of the next level: their mean
-// time, mean average, least minimum and greatest maximum.
+// The accumulated records become one record of the next level.
 void HistLevel::foldInto() {
-  const int64_t mean = static_cast<int64_t>(timeSum_) / count_;
-  const auto t = static_cast<HistTime>(static_cast<uint64_t>(HistNoTime) + static_cast<uint64_t>(mean));
-  for (int32_t i = 0; i < points_; ++i) sums_[static_cast<size_t>(i)].average /= static_cast<float>(count_);
+  const HistTime t = sums_.Mean();
   if (!next_) next_ = std::make_unique<HistLevel>(points_, level_ + 1);
-  next_->Add(t, sums_.get());
-  reset();
+  next_->Add(t, sums_.Values());
+  sums_.Reset();
 }
 
 void HistLevel::Close() {
   // A level that never filled ten records feeds nothing.
-  if (!next_ || count_ == 0) return;
+  if (!next_ || sums_.Count() == 0) return;
   foldInto();
   next_->Close();
 }

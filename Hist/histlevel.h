@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 
+#include "Hist/histaccumulator.h"
 #include "Hist/histtypes.h"
 #include "qvtoolslib/countedptr.h"
 
@@ -58,15 +59,10 @@ class HistLevel {
 
  private:
   void foldInto();
-  void reset();
 
   int32_t points_;
   int32_t level_;
   std::deque<CountedPtr<HistDataRecord>> records_;
-  // Sum of (time - HistNoTime); unsigned so that any stored times wrap
-  // instead of overflowing.
-  uint64_t timeSum_ = 0;
-  std::unique_ptr<HistPointValue[]> sums_;
-  int32_t count_ = 0;
+  HistAccumulator sums_;
   std::unique_ptr<HistLevel> next_;
 };

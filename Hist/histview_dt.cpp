@@ -1,10 +1,10 @@
 // The step view: groups of k records read as one, computed when first read.
 #include <algorithm>
-#include <cfloat>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "Hist/histaccumulator.h"
 #include "Hist/histviews.h"
 
 namespace {
@@ -59,29 +59,18 @@ const StepRecord* StepSegment::record(int32_t index) const {
   return &*slot;
 }
 
-// Mean time (as offsets from HistNoTime), mean average, least minimum and
-// greatest maximum of the group's source records.
 void StepSegment::fill(StepRecord& step, int32_t index) const {
   const int64_t first = static_cast<int64_t>(index) * k_;
   const int64_t last = std::min<int64_t>(first + k_, n_) - 1;
-  const auto size = static_cast<int32_t>(last - first + 1);
-  step.values.reset(new HistPointValue[static_cast<size_t>(points_)]);
-  for (int32_t p = 0; p < points_; ++p) step.values[static_cast<size_t>(p)] = HistPointValue{0.0f, FLT_MAX, -FLT_MAX};
-  uint64_t timeSum = 0;
+  HistAccumulator sums(points_);
   for (int64_t r = first; r <= last; ++r) {
     const auto record = static_cast<int32_t>(r);
-    timeSum += static_cast<uint64_t>(source_->GetRecordTime(segment_, record)) - static_cast<uint64_t>(HistNoTime);
-    for (int32_t p = 0; p < points_; ++p) {
-      const HistPointValue v = source_->GetValue(segment_, record, p);
-      HistPointValue& sum = step.values[static_cast<size_t>(p)];
-      sum.average += v.average;
-      if (v.minimum < sum.minimum) sum.minimum = v.minimum;
-      if (v.maximum > sum.maximum) sum.maximum = v.maximum;
-    }
+    sums.AddTime(source_->GetRecordTime(segment_, record));
+    for (int32_t p = 0; p < points_; ++p) sums.AddValue(p, source_->GetValue(segment_, record, p));
   }
-  const int64_t mean = static_cast<int64_t>(timeSum) / size;
-  step.time = static_cast<HistTime>(static_cast<uint64_t>(HistNoTime) + static_cast<uint64_t>(mean));
-  for (int32_t p = 0; p < points_; ++p) step.values[static_cast<size_t>(p)].average /= static_cast<float>(size);
+  step.time = sums.Mean();
+  step.values.reset(new HistPointValue[static_cast<size_t>(points_)]);
+  for (int32_t p = 0; p < points_; ++p) step.values[static_cast<size_t>(p)] = sums.Values()[p];
 }
 
 HistTime StepSegment::GetRecordTime(int32_t index) const {
