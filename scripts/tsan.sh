@@ -7,7 +7,7 @@ build=build/tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON -DQV_SANITIZE=thread \
   -DQV_BUILD_QT=OFF -DQV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvtools_tests
+cmake --build "$build" -j "$(nproc)" --target qvtools_tests qvhist_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # Without address randomisation: some kernels randomise more address bits
 # than this ThreadSanitizer runtime can map around.
@@ -16,3 +16,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
   runner=(setarch "$(uname -m)" -R)
 fi
 "${runner[@]}" "$build/tools_src/qvtools_tests" --gtest_brief=1
+"${runner[@]}" "$build/Hist/qvhist_tests" --gtest_brief=1

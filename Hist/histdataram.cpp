@@ -1,0 +1,139 @@
+// The store keeps its segments oldest first in a double-ended list, so the
+// recorder appends at the end and trims at the front in constant time.
+#include "Hist/histdataram.h"
+
+#include <deque>
+#include <memory>
+
+#include "Hist/histlevel.h"
+
+namespace {
+
+class HistDataRAM : public HistFile {
+ public:
+  HistDataRAM(const HistDeviceKey& key, const NameList& pointNames)
+      : key_(key), names_(newNameListBlob(pointNames)), points_(names_ ? names_->Count() : 0) {}
+  ~HistDataRAM() override { CloseAll(); }
+
+  // HistDataWriter
+  void CloseSegment() override;
+  void AddRecord(HistTime t, const HistPointValue* values) override;
+  void TrimBefore(HistTime t) override;
+  int32_t GetDataSize() const override;
+  int32_t CloseAll() override;
+
+  // LeveledHistData
+  const HistDeviceKey* GetDeviceKey() const override { return &key_; }
+  const NameList& GetPointNames() const override {
+    if (names_) return *names_;
+    return noNames_;
+  }
+  int32_t GetSegmentCount() const override { return static_cast<int32_t>(segments_.size()); }
+  HistTimeSpan GetTimeSpan() const override;
+  HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override;
+  int32_t GetLevelCount(int32_t segment) const override;
+  int32_t GetLevelInterval(int32_t segment, int32_t level) const override;
+  int32_t GetLevelRecordCount(int32_t segment, int32_t level) const override;
+  HistTime GetLevelRecordTime(int32_t segment, int32_t level, int32_t record) const override;
+  HistPointValue GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const override;
+
+ private:
+  // Null outside the list.
+  const HistLevel* segmentAt(int32_t segment) const {
+    if (segment < 0 || segment >= GetSegmentCount()) return nullptr;
+    return segments_[static_cast<size_t>(segment)].get();
+  }
+
+  HistDeviceKey key_;
+  CountedPtr<NameList> names_;
+  EmptyNameList noNames_;
+  int32_t points_;
+  std::deque<std::unique_ptr<HistLevel>> segments_;
+  bool open_ = false;
+};
+
+void HistDataRAM::CloseSegment() {
+  if (!open_ || IsEmpty()) return;
+  segments_.back()->Close();
+  open_ = false;
+}
+
+void HistDataRAM::AddRecord(HistTime t, const HistPointValue* values) {
+  if (!open_ || IsEmpty()) {
+    segments_.push_back(std::make_unique<HistLevel>(points_, 0));
+    open_ = true;
+  }
+  segments_.back()->Add(t, values);
+}
+
+void HistDataRAM::TrimBefore(HistTime t) {
+  while (!segments_.empty()) {
+    segments_.front()->TrimBefore(t);
+    if (segments_.front()->Count() > 0) return;
+    segments_.pop_front();
+  }
+}
+
+int32_t HistDataRAM::GetDataSize() const {
+  int64_t records = 0;
+  for (const auto& segment : segments_) records += segment->Count();
+  const int64_t size = records * (8 + 12 * static_cast<int64_t>(points_));
+  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+int32_t HistDataRAM::CloseAll() {
+  for (auto& segment : segments_) segment->Close();
+  open_ = false;
+  return GetSegmentCount();
+}
+
+HistTimeSpan HistDataRAM::GetTimeSpan() const {
+  if (IsEmpty()) return HistTimeSpan{};
+  const HistLevel& first = *segments_.front();
+  const HistLevel& last = *segments_.back();
+  return HistTimeSpan{first.Record(0).GetTime(), last.Record(last.Count() - 1).GetTime()};
+}
+
+HistTimeSpan HistDataRAM::GetSegmentTimeSpan(int32_t segment) const {
+  const HistLevel* level = segmentAt(segment);
+  if (!level || level->Count() == 0) return HistTimeSpan{};
+  return HistTimeSpan{level->Record(0).GetTime(), level->Record(level->Count() - 1).GetTime()};
+}
+
+int32_t HistDataRAM::GetLevelCount(int32_t segment) const {
+  const HistLevel* level = segmentAt(segment);
+  return level ? level->ChainLength() : 1;
+}
+
+// Unlike the default, a one-record segment reports ten to the level.
+int32_t HistDataRAM::GetLevelInterval(int32_t segment, int32_t level) const {
+  const HistLevel* records = segmentAt(segment);
+  const int32_t n = records ? records->Count() : 0;
+  double base = 1.0;
+  if (n > 1) base = histSeconds(records->Record(0).GetTime(), records->Record(n - 1).GetTime()) / (n - 1);
+  return histLevelInterval(base, level);
+}
+
+int32_t HistDataRAM::GetLevelRecordCount(int32_t segment, int32_t level) const {
+  const HistLevel* records = segmentAt(segment);
+  if (!records || level < 0 || level >= records->ChainLength()) return 0;
+  return records->Level(level).Count();
+}
+
+HistTime HistDataRAM::GetLevelRecordTime(int32_t segment, int32_t level, int32_t record) const {
+  const HistLevel* records = segmentAt(segment);
+  if (!records) return HistDataRecordBlank::Instance().GetTime();
+  return records->Level(level).Record(record).GetTime();
+}
+
+HistPointValue HistDataRAM::GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const {
+  const HistLevel* records = segmentAt(segment);
+  if (!records) return histBlankValue();
+  return records->Level(level).Record(record).GetValue(point);
+}
+
+}  // namespace
+
+HistFile* createHistDataRAM(const HistDeviceKey& key, const NameList& pointNames) {
+  return new HistDataRAM(key, pointNames);
+}

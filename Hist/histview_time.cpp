@@ -1,0 +1,111 @@
+// The time view: the source's segments cut to a window.
+#include "Hist/histviews.h"
+
+namespace {
+
+// Records first..last of one source segment.
+class HistDataSegmentTimeImpl {
+ public:
+  HistDataSegmentTimeImpl(const HistData* source, int32_t segment, int32_t first, int32_t last)
+      : source_(source), segment_(segment), first_(first), last_(last) {}
+  // A window that ends before its start can put last before first: no records.
+  int32_t GetRecordCount() const { return last_ < first_ ? 0 : last_ - first_ + 1; }
+  HistTime GetRecordTime(int32_t record) const { return source_->GetRecordTime(segment_, first_ + record); }
+  HistPointValue GetValue(int32_t record, int32_t point) const {
+    return source_->GetValue(segment_, first_ + record, point);
+  }
+  int32_t Segment() const { return segment_; }
+  HistTime FirstTime() const { return source_->GetRecordTime(segment_, first_); }
+  HistTime LastTime() const { return source_->GetRecordTime(segment_, last_); }
+
+ private:
+  const HistData* source_;
+  int32_t segment_;
+  int32_t first_;
+  int32_t last_;
+};
+
+class HistDataTime : public HistDataAccessor {
+ public:
+  HistDataTime(const HistData* source, const HistTimeSpan& window, int32_t relation);
+  int32_t GetSegmentCount() const override { return static_cast<int32_t>(segments_.size()); }
+  int32_t GetRecordCount(int32_t segment) const override { return at(segment).GetRecordCount(); }
+  HistTime GetRecordTime(int32_t segment, int32_t record) const override {
+    return at(segment).GetRecordTime(record);
+  }
+  HistPointValue GetValue(int32_t segment, int32_t record, int32_t point) const override {
+    return at(segment).GetValue(record, point);
+  }
+  HistTimeSpan GetTimeSpan() const override;
+  HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override {
+    return HistTimeSpan{at(segment).FirstTime(), at(segment).LastTime()};
+  }
+  int32_t GetSegmentInterval(int32_t segment) const override {
+    return source_->GetSegmentInterval(at(segment).Segment());
+  }
+
+ private:
+  // Outside the clipped segments: a segment without records.
+  const HistDataSegmentTimeImpl& at(int32_t segment) const {
+    if (segment < 0 || segment >= GetSegmentCount()) return none_;
+    return segments_[static_cast<size_t>(segment)];
+  }
+  void clip(int32_t segment, int32_t first);
+  int32_t firstFrom(int32_t segment) const;
+  int32_t lastUpTo(int32_t segment) const;
+
+  HistTimeSpan window_;
+  std::vector<HistDataSegmentTimeImpl> segments_;
+  HistDataSegmentTimeImpl none_;
+};
+
+HistDataTime::HistDataTime(const HistData* source, const HistTimeSpan& window, int32_t relation)
+    : HistDataAccessor(source), window_(window), none_(source, -1, 0, -1) {
+  const int32_t count = source->GetSegmentCount();
+  int32_t s = 0;
+  if (relation != 2) {
+    // The window starts inside the source: cut the first segment it meets
+    // at its start as well.
+    while (s < count && source->GetSegmentTimeSpan(s).Relation(window) == 0) ++s;
+    if (s == count) return;
+    clip(s, firstFrom(s));
+    ++s;
+  }
+  for (; s < count && source->GetSegmentTimeSpan(s).Relation(window) != 0; ++s) clip(s, 0);
+}
+
+void HistDataTime::clip(int32_t segment, int32_t first) {
+  segments_.emplace_back(source_, segment, first, lastUpTo(segment));
+}
+
+// The first record at or after the window's start; 0 when none is.
+int32_t HistDataTime::firstFrom(int32_t segment) const {
+  const int32_t n = source_->GetRecordCount(segment);
+  for (int32_t r = 0; r < n; ++r) {
+    if (source_->GetRecordTime(segment, r) >= window_.start) return r;
+  }
+  return 0;
+}
+
+// The last record at or before the window's end; 0 when none is.
+int32_t HistDataTime::lastUpTo(int32_t segment) const {
+  for (int32_t r = source_->GetRecordCount(segment) - 1; r > 0; --r) {
+    if (source_->GetRecordTime(segment, r) <= window_.end) return r;
+  }
+  return 0;
+}
+
+HistTimeSpan HistDataTime::GetTimeSpan() const {
+  if (segments_.empty()) return window_;
+  return HistTimeSpan{segments_.front().FirstTime(), segments_.back().LastTime()};
+}
+
+}  // namespace
+
+HistData* createHistDataTime(const HistData* source, const HistTimeSpan& window) {
+  if (source->IsEmpty()) return new EmptyHistData;
+  const int32_t relation = source->GetTimeSpan().Relation(window);
+  if (relation == 0) return new EmptyHistData;
+  if (relation == 4) return new HistDataAccessor(source);
+  return new HistDataTime(source, window, relation);
+}

@@ -1,0 +1,34 @@
+// ParmHistData: the series of one point that a trend chart draws, and the
+// lookups the chart uses to find the sample under the pointer.
+#pragma once
+
+#include <cstdint>
+
+#include "Hist/histtypes.h"
+
+// One sample: its time (UTC), then the point's average, minimum and maximum.
+struct ParmHistSample {
+  HistTime time = 0;
+  float average = HistNoValue;
+  float minimum = HistNoValue;
+  float maximum = HistNoValue;
+};
+
+// Segments are runs of samples without gaps; samples within a segment are
+// in time order.
+class ParmHistData {
+ public:
+  virtual ~ParmHistData() = default;
+  virtual int32_t GetSegmentCount() const = 0;
+  virtual int32_t GetSampleCount(int32_t segment) const = 0;
+  virtual const ParmHistSample* GetSample(int32_t segment, int32_t index) const = 0;
+};
+
+// The segment to search for t: -1 without segments, 0 when t lies before the
+// first sample, else the last segment whose first sample is at or before t.
+int32_t FindParmSegment(const ParmHistData& series, HistTime t);
+// The sample nearest to t ({segment, sample}); the earlier one at exactly
+// halfway; {-1, -1} when t lies before the segment or there is none.
+HistPosition FindParmSample(const ParmHistData& series, HistTime t);
+// The sample at a position, unchanged.
+const ParmHistSample* GetParmSample(const ParmHistData& series, HistPosition position);

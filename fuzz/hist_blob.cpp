@@ -1,0 +1,99 @@
+// Opens arbitrary bytes as a history blob and reads every position, directly
+// and through each view; the blob written from a view must read back with
+// the view's shape.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Hist/histblob.h"
+#include "Hist/histdataram.h"
+#include "Hist/histviews.h"
+
+namespace {
+
+float touchAll(const HistData& h) {
+  float sum = 0;
+  const int32_t points = h.GetPointCount();
+  for (int32_t p = -1; p <= points; ++p) {
+    if (const char* name = h.GetPointNames().Get(p)) sum += static_cast<float>(name[0]);
+  }
+  const int32_t segments = h.GetSegmentCount();
+  for (int32_t s = -1; s <= segments; ++s) {
+    h.GetSegmentTimeSpan(s);
+    sum += static_cast<float>(h.GetSegmentInterval(s) & 1);
+    const int32_t records = h.GetRecordCount(s);
+    for (int32_t r = -1; r <= records; ++r) {
+      sum += static_cast<float>(h.GetRecordTime(s, r) & 1);
+      for (int32_t p = -1; p <= points; ++p) sum += h.GetValue(s, r, p).average;
+    }
+  }
+  char text[1024];
+  h.Dump(text, sizeof text);
+  h.FindExactTime(h.GetTimeSpan().start);
+  h.FindExactTime(h.RecordTimeAt(h.LastPosition()));
+  return sum;
+}
+
+// Reads the view, then its blob, which must hold the same segments and records.
+void checkView(const HistData& view) {
+  touchAll(view);
+  CountedPtr<Blob> blob(writeHistDataBlob(view));
+  if (!blob) return;
+  CountedPtr<HistData> back(openHistDataBlob(blob));
+  touchAll(*back);
+  if (view.IsEmpty()) return;
+  if (back->GetSegmentCount() != view.GetSegmentCount() || back->GetTotalRecordCount() != view.GetTotalRecordCount())
+    __builtin_trap();
+}
+
+// The blob's records in a store, so that the level view has levels to read.
+CountedPtr<HistFile> storeOf(const HistData& h) {
+  CountedPtr<HistFile> store(createHistDataRAM(*h.GetDeviceKey(), h.GetPointNames()));
+  const int32_t points = h.GetPointCount();
+  std::vector<HistPointValue> values(static_cast<size_t>(points));
+  for (int32_t s = 0; s < h.GetSegmentCount(); ++s) {
+    for (int32_t r = 0; r < h.GetRecordCount(s); ++r) {
+      for (int32_t p = 0; p < points; ++p) values[static_cast<size_t>(p)] = h.GetValue(s, r, p);
+      store->AddRecord(h.GetRecordTime(s, r), values.data());
+    }
+    store->CloseSegment();
+  }
+  return store;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 16)) return 0;
+  BlobRef bytes(data, static_cast<int32_t>(size));
+  CountedPtr<HistData> h(openHistDataBlob(&bytes));
+  touchAll(*h);
+
+  const int32_t points = h->GetPointCount();
+  std::vector<int32_t> reversed;
+  for (int32_t p = points - 1; p >= 0; --p) reversed.push_back(p);
+  CountedPtr<HistData> subset(createHistDataPoints(h.get(), reversed));
+  checkView(*subset);
+
+  const HistTimeSpan span = h->GetTimeSpan();
+  // Stored times may be anything: halve the distance without overflowing.
+  const auto middle = static_cast<HistTime>(static_cast<uint64_t>(span.start) +
+                                            (static_cast<uint64_t>(span.end) - static_cast<uint64_t>(span.start)) / 2);
+  for (const HistTimeSpan& window : {span, HistTimeSpan{span.start, middle}, HistTimeSpan{middle, span.end},
+                                     HistTimeSpan{middle, middle}}) {
+    CountedPtr<HistData> time(createHistDataTime(h.get(), window));
+    checkView(*time);
+  }
+  for (int32_t dt : {0, 1, 7, 60, 3600}) {
+    CountedPtr<HistData> step(createHistDataDT(h.get(), dt));
+    checkView(*step);
+  }
+
+  CountedPtr<HistFile> store(storeOf(*h));
+  touchAll(*store);
+  for (int32_t dt : {1, 100, 100000}) {
+    CountedPtr<HistData> level(createHistDataLevel(store.get(), dt));
+    checkView(*level);
+  }
+  return 0;
+}
