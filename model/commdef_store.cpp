@@ -13,7 +13,7 @@ void CommDefImpl::loadBody(pStreamR& parent) {
   pStreamR r(parent);
   r.ReadUInt64(portTime_);
   r.ReadUInt64(deviceListTime_);
-  readFixedText(r, name_, kNameSize);
+  readFixedText(r, name_.field(), kNameSize);
   r.ReadChar(kind_);
   uint32_t n = 0;
   r.ReadUInt(n);
@@ -36,7 +36,7 @@ void CommDefImpl::save(pStreamW& parent) {
   pStreamWChild w(parent, kCommRecordTag, kCommRecordVersion);
   w.PutUInt64(portTime_);
   w.PutUInt64(deviceListTime_);
-  w.Write(name_, kNameSize);
+  w.Write(name_.bytes(), kNameSize);
   w.PutByte(kind_);
   w.PutUInt(static_cast<uint32_t>(devices_.size()));
   for (auto& d : devices_) d->save(w);

@@ -29,7 +29,7 @@ bool sameName(const char* stored, const char* given) {
 
 ControllerDefImpl::ControllerDefImpl(int32_t ctrlType, uint8_t kind, const char* name)
     : ControllerDef(kind), structureTime_(getUtcFileTime()), ctrlType_(ctrlType) {
-  copyString(name_, name, kNameSize);
+  name_.assign(name);
 }
 
 void ControllerDefImpl::addInternalComm() {
@@ -90,7 +90,7 @@ DeviceDef* ControllerDefImpl::getInternalDevice() {
 }
 
 void ControllerDefImpl::setName(const char* text) {
-  copyString(name_, text, kNameSize);
+  name_.assign(text);
   changed(CF_NAME);
 }
 

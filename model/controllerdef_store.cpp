@@ -31,7 +31,7 @@ void ControllerDefImpl::loadBody(pStreamR& parent) {
   const int32_t version = r.Version();
   r.ReadUInt64(structureTime_);
   r.ReadUInt64(configTime_);
-  readFixedText(r, name_, kNameSize);
+  readFixedText(r, name_.field(), kNameSize);
   readFixedText(r, netSettings_.host, kNetTextSize);
   r.ReadInt(netSettings_.port);
   readFixedText(r, netSettings_.clientName, kNetTextSize);
@@ -72,7 +72,7 @@ void ControllerDefImpl::save(pStreamW& parent) {
   pStreamWChild w(parent, kControllerRecordTag, kControllerRecordVersion);
   w.PutUInt64(structureTime_);
   w.PutUInt64(configTime_);
-  w.Write(name_, kNameSize);
+  w.Write(name_.bytes(), kNameSize);
   w.Write(netSettings_.host, kNetTextSize);
   w.PutInt(netSettings_.port);
   w.Write(netSettings_.clientName, kNetTextSize);

@@ -113,8 +113,11 @@ void DeviceDefImpl::setSettingC(int32_t value) {
 
 void DeviceDefImpl::changed(uint32_t flags) {
   if (parent_ != nullptr) parent_->changed(flags, address_);
-  if ((flags & (CF_PROGRAM | CF_CONFIG_A | CF_CONFIG_B)) != 0) configTime_ = secondsSince2000();
-  if ((flags & CF_PROGRAM) != 0) programTime_ = secondsSince2000();
+  if ((flags & (CF_PROGRAM | CF_CONFIG_A | CF_CONFIG_B)) != 0) {
+    const uint32_t now = secondsSince2000();  // one clock reading for both times
+    configTime_ = now;
+    if ((flags & CF_PROGRAM) != 0) programTime_ = now;
+  }
   if ((flags & CF_NAME) != 0) editTime_ = getLocalFileTime();
 }
 

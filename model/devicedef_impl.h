@@ -84,7 +84,7 @@ class DeviceDefImpl : public DeviceDef {
   int32_t devType_ = 0;
   int32_t address_ = 0;
   uint8_t stateByte_ = 0;
-  char reservedText_[kReservedTextSize] = {};
+  RareText<kReservedTextSize> reservedText_;
   char reservedA_[kReservedFieldSize] = {};
   char reservedB_[kReservedFieldSize] = {};
   int32_t scanMode_ = SCAN_AUTO;

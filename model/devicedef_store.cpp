@@ -23,11 +23,14 @@ void DeviceDefImpl::loadBody(pStreamR& parent) {
   r.ReadBytes(reservedB_, kReservedFieldSize);
   reservedB_[kReservedFieldSize - 1] = '\0';
   if (r.Version() <= 106) {
-    r.ReadBytes(reservedText_, kReservedTextSize);
-    reservedText_[kReservedTextSize - 1] = '\0';
+    if (r.Remaining() >= kReservedTextSize) {
+      reservedText_.assignRaw(reinterpret_cast<const char*>(r.Cursor()));
+      r.Skip(kReservedTextSize);
+    }
   } else {
-    vlString text(r);
-    copyString(reservedText_, text.CStr(), kReservedTextSize);
+    const char* text = nullptr;
+    const int32_t n = viewvlString(r, text);
+    reservedText_.assignN(text, static_cast<size_t>(n));
   }
   r.ReadBytes(password_, kDevicePasswordSize);
   password_[kDevicePasswordSize - 1] = '\0';
@@ -78,7 +81,7 @@ void DeviceDefImpl::save(pStreamW& parent) {
   w.PutInt(address_);
   w.Write(reservedA_, kReservedFieldSize);
   w.Write(reservedB_, kReservedFieldSize);
-  vlString(reservedText_).Save(w);
+  savevlString(w, reservedText_);
   w.Write(password_, kDevicePasswordSize);
   w.PutInt(settingB_);
   w.PutInt(settingC_);

@@ -115,8 +115,9 @@ FncBlkDef::FncBlkDef(pStreamR& record) : QVDef(record) {
   if (v > 104) common.ReadChar(reserved);
   if (v >= 114) {
     common.ReadInt(registerFormat);
-    vlString text(common);
-    setDescription(text.CStr());
+    const char* text = nullptr;
+    const int32_t n = viewvlString(common, text);
+    description.assignN(text, static_cast<size_t>(n));
   }
   if (v > 114) common.ReadBool(manualOverride);
   if (v < 119 || common.ReadUInt(stamp) != 4) stamp = nextUniqueSeconds();
@@ -133,7 +134,7 @@ void FncBlkDef::save(pStreamW& w) {
   common.PutByte(acceptBroadcasts ? 1 : 0);
   common.PutByte(reserved);
   common.PutInt(registerFormat);
-  vlString(description).Save(common);
+  savevlString(common, description);
   common.PutByte(manualOverride ? 1 : 0);
   common.PutUInt(stamp);
 }

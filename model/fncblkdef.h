@@ -9,6 +9,7 @@
 #include "model/blkparm.h"
 #include "model/blkunits.h"
 #include "model/qvdef.h"
+#include "model/textfield.h"
 #include "qvtoolslib/countedptr.h"
 
 class FncBlkDef;
@@ -65,7 +66,7 @@ class FncBlkDef : public QVDef {
   bool manualOverride = false;
   uint32_t stamp = 0;
   int32_t registerFormat = 0;  // 0 Int16, 1 Float32 (two registers)
-  char description[kDescriptionSize] = {};
+  RareText<kDescriptionSize> description;  // most blocks have none
 
   ~FncBlkDef() override = default;
   const char* getName() override { return blockName; }
@@ -84,7 +85,7 @@ class FncBlkDef : public QVDef {
   virtual int32_t alwaysZero() { return 0; }
 
   void setBlockName(const char* name) { setFixedText(blockName, name, kBlockNameSize); }
-  void setDescription(const char* text) { setFixedText(description, text, kDescriptionSize); }
+  void setDescription(const char* text) { description.assignCleared(text); }
 
  protected:
   // A new block of a type: defaults, the first 15 characters of name, a new stamp.

@@ -1,12 +1,18 @@
 // Reading and writing the project record, with its version rules.
 #include "model/project_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "model/legacy_reader.h"
 #include "model/project_file_io.h"
 #include "model/recordpeek.h"
+#include "qvtoolslib/bytes.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/pstream.h"
@@ -118,12 +124,8 @@ void backupOldFile(const char* path, const char* versionText) {
   copyFileSafely(path, target);  // reading goes on whatever the outcome
 }
 
-}  // namespace
-
-bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, const char* path,
-                 const char** errorText) {
-  if (stream == nullptr) return fail(errorText, kCantOpen);
-  pStreamR r(stream);
+bool readProjectRecord(pStreamR& r, ProjectData& data, ProjectParent* parent, const char* path,
+                       const char** errorText) {
   // An empty stream or a record running past its end is no project at all.
   if (r.IsEmpty()) return fail(errorText, kNotProject);
   if (r.Tag() != kProjectTag && r.Tag() != 0) return fail(errorText, kNotProject);
@@ -153,6 +155,49 @@ bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, cons
   return true;
 }
 
+// Reads exactly n bytes at offset; false on an error or a short file.
+bool readAt(int fd, uint8_t* bytes, size_t n, off_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = ::pread(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    done += static_cast<size_t>(k);
+  }
+  return true;
+}
+
+// The file's top record, header included, read in one piece into a new
+// buffer that the readers then view in place. Empty (size 0) when the file
+// holds no complete record; false when it cannot be opened.
+bool readTopRecord(const char* path, std::unique_ptr<uint8_t[]>& bytes, int32_t& size) {
+  size = 0;
+  if (path == nullptr || isBlankText(path)) return false;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t header[kRecordHeaderSize];
+  if (readAt(fd, header, sizeof header, 0)) {
+    const int64_t length = static_cast<int32_t>(loadLE32(header + 8));
+    const int64_t total = length + kRecordHeaderSize;
+    if (length >= 0 && total <= INT32_MAX) {
+      bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]);
+      if (bytes != nullptr && readAt(fd, bytes.get(), static_cast<size_t>(total), 0))
+        size = static_cast<int32_t>(total);
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool readProject(bStream* stream, ProjectData& data, ProjectParent* parent, const char* path,
+                 const char** errorText) {
+  if (stream == nullptr) return fail(errorText, kCantOpen);
+  pStreamR r(stream);
+  return readProjectRecord(r, data, parent, path, errorText);
+}
+
 void writeProject(bStream* stream, ProjectData& data) {
   pStreamWriter w(stream, kProjectTag, kProjectVersion);
   w.PutString(kProjectVersionText);
@@ -170,31 +215,48 @@ void writeProject(bStream* stream, ProjectData& data) {
 }
 
 bool projectFromFile(const char* path, ProjectData& data, ProjectParent* parent, const char** errorText) {
-  CountedPtr<bStream> stream(openbStreamFileRead(path));
-  return readProject(stream.get(), data, parent, path, errorText);
+  std::unique_ptr<uint8_t[]> bytes;
+  int32_t size = 0;
+  if (!readTopRecord(path, bytes, size)) return fail(errorText, kCantOpen);
+  BlobRef record(bytes.get(), size);
+  pStreamR r(&record);
+  return readProjectRecord(r, data, parent, path, errorText);
 }
 
+// The caller's bytes are read in place.
 bool projectFromMemory(const void* bytes, int32_t length, ProjectData& data, ProjectParent* parent,
                        const char** errorText) {
-  uint8_t none = 0;
-  void* at = bytes != nullptr && length > 0 ? const_cast<void*>(bytes) : &none;
-  CountedPtr<bStream> stream(newbStreamMemA(at, bytes != nullptr && length > 0 ? length : 0));
-  if (stream.isEmpty()) return fail(errorText, kCantOpen);
-  return readProject(stream.get(), data, parent, nullptr, errorText);
+  BlobRef image(bytes, bytes != nullptr && length > 0 ? length : 0);
+  pStreamR r(&image);
+  return readProjectRecord(r, data, parent, nullptr, errorText);
 }
 
+// The image is sized by a first pass that keeps no bytes, then written once
+// straight into an array of exactly that size: no growth, no copy, and no
+// limit below what a record's 32-bit length can hold.
 void projectToMemory(uint8_t*& bytes, int32_t& length, ProjectData& data) {
   bytes = nullptr;
   length = 0;
-  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
-  if (stream.isEmpty()) return;
-  writeProject(stream.get(), data);
-  int64_t size = stream->StreamSize();
-  if (size <= 0 || size > INT32_MAX) return;
-  bytes = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
-  if (bytes == nullptr) return;
-  std::memcpy(bytes, stream->Data(), static_cast<size_t>(size));
-  length = static_cast<int32_t>(size);
+  try {
+    CountedPtr<bStream> sizer(newbStreamSizer());
+    if (sizer.isEmpty()) return;
+    writeProject(sizer.get(), data);
+    const int64_t size = sizer->Size();
+    if (size < kRecordHeaderSize || size > INT32_MAX) return;
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (image == nullptr) return;
+    CountedPtr<bStream> stream(newbStreamMemA(image.get(), static_cast<int32_t>(size)));
+    if (stream.isEmpty()) return;
+    writeProject(stream.get(), data);
+    // The header holds the length the writer counted: the same as sized.
+    if (static_cast<int64_t>(loadLE32(image.get() + 8)) + kRecordHeaderSize != size) return;
+    bytes = image.release();
+    length = static_cast<int32_t>(size);
+  } catch (const ToolsException& e) {
+    projectLog().Log(kLogW1, "The project image could not be made: %s", e.Text());
+  } catch (const std::bad_alloc&) {
+    projectLog().Log(kLogW1, "The project image could not be made: out of memory");
+  }
 }
 
 bool projectToFile(const char* path, ProjectData& data, const char** errorText) {

@@ -12,21 +12,24 @@ void QVDef::load(pStreamR& parent) {
   pStreamR r(parent);
   if (r.Version() <= 100) {
     // Old records hold the name as the raw 256-byte field.
-    r.ReadBytes(name_, kNameSize);
-    name_[kNameSize - 1] = '\0';
+    if (r.Remaining() >= kNameSize) {
+      name_.assignRaw(reinterpret_cast<const char*>(r.Cursor()));
+      r.Skip(kNameSize);
+    }
   } else {
-    vlString name(r);
-    copyString(name_, name.CStr(), kNameSize);
+    const char* text = nullptr;
+    const int32_t n = viewvlString(r, text);
+    name_.assignN(text, static_cast<size_t>(n));
   }
   r.ReadChar(kind_);
 }
 
 const char* QVDef::getName() { return name_; }
 
-void QVDef::setName(const char* text) { copyString(name_, text, kNameSize); }
+void QVDef::setName(const char* text) { name_.assign(text); }
 
 void QVDef::save(pStreamW& parent) const {
   pStreamWChild w(parent, kQVDefTag, kQVDefVersion);
-  vlString(name_).Save(w);
+  savevlString(w, name_);
   w.PutByte(kind_);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/defcord.h"
+#include "model/textfield.h"
 
 class pStreamR;
 class pStreamW;
@@ -36,5 +37,6 @@ class QVDef {
 
  protected:
   uint8_t kind_ = 0;
-  char name_[kNameSize] = {};
+  // A block's own name is its blockName: this one stays empty for blocks.
+  RareText<kNameSize> name_;
 };

@@ -1,7 +1,9 @@
 #include "platform/systime.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/filetime.h"
 
@@ -39,6 +41,22 @@ bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 std::mutex& tzLock() {
   static std::mutex m;
   return m;
+}
+
+// The TZ value the C library's zone was last read for. Reading the zone
+// (tzset) costs a look at the zone files each time; it is repeated only when
+// TZ has changed since. Called under tzLock.
+void readZoneWhenChanged() {
+  static bool read = false;
+  static bool hadTz = false;
+  static std::string lastTz;
+  const char* tz = std::getenv("TZ");
+  const bool hasTz = tz != nullptr;
+  if (read && hasTz == hadTz && (!hasTz || lastTz == tz)) return;
+  tzset();
+  read = true;
+  hadTz = hasTz;
+  lastTz = hasTz ? tz : "";
 }
 
 }  // namespace
@@ -97,9 +115,9 @@ bool localOffsetSeconds(uint64_t utc, int64_t& offset) {
   const time_t t = static_cast<time_t>(secs);
   tm parts{};
   {
-    // tzset picks up a changed TZ; localtime_r alone need not.
+    // localtime_r alone need not pick up a changed TZ.
     std::lock_guard<std::mutex> guard(tzLock());
-    tzset();
+    readZoneWhenChanged();
     if (localtime_r(&t, &parts) == nullptr) return false;
   }
   offset = parts.tm_gmtoff;

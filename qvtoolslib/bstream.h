@@ -49,6 +49,10 @@ bStreamPlus* newbStreamPlus(const void* bytes, int32_t n);
 // Streams over a caller's n bytes, which the caller keeps alive.
 bStream* newbStreamMemA(void* bytes, int32_t n);
 bStream* newbStreamMemB(void* bytes, int32_t n);
+// A stream that keeps no bytes: its size is what the same writes and seeks
+// would give a memory stream (reads give nothing). It sizes an image before
+// the image is written once into memory of exactly that size.
+bStream* newbStreamSizer();
 // Null for a null or blank path, or when the file cannot be opened.
 bStream* openbStreamFileWrite(const char* path);
 bStream* openbStreamFileRead(const char* path);

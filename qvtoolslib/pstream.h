@@ -13,6 +13,8 @@
 
 constexpr int kRecordHeaderSize = 12;
 
+class pStreamWriter;
+
 class pStreamW {
  public:
   virtual ~pStreamW() = default;
@@ -43,6 +45,12 @@ class pStreamW {
   int32_t version_ = 0;
   int32_t bodySize_ = 0;
   int64_t headerPos_ = 0;
+  // Every record of a tree writes straight into its top-level record, so a
+  // field costs the same at any depth; a record's body starts at bodyStart_
+  // of the top record's body. Null while the top record is not open.
+  pStreamWriter* root_ = nullptr;
+  int64_t bodyStart_ = 0;
+  static pStreamWriter* rootOf(const pStreamW& record) { return record.root_; }
 };
 
 // A child record in its parent's body; closing (destructor or Flush)
@@ -54,13 +62,10 @@ class pStreamWChild : public pStreamW {
   pStreamWChild(const pStreamWChild&) = delete;
   pStreamWChild& operator=(const pStreamWChild&) = delete;
 
-  int64_t Size() override { return bodySize_; }
+  int64_t Size() override;
   int32_t Write(const void* bytes, int32_t n) override;
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
   void Flush() override;
-
- private:
-  pStreamW& parent_;
 };
 
 // A top-level record at a stream's position. An unopened writer writes
@@ -74,13 +79,16 @@ class pStreamWriter : public pStreamW {
   pStreamWriter& operator=(const pStreamWriter&) = delete;
 
   void Begin(bStream* stream, int32_t tag, int32_t version);
-  int64_t Size() override { return bodySize_; }
+  int64_t Size() override { return total_; }
   int32_t Write(const void* bytes, int32_t n) override;
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
   void Flush() override;
 
  private:
+  friend class pStreamWChild;
+
   bStream* stream_ = nullptr;
+  int64_t total_ = 0;  // body bytes of the whole tree so far
 };
 
 // Fixed-layout status replies (weather conditions and forecast).

@@ -35,3 +35,10 @@ class vlString : public Blob {
 };
 
 vlString* newvlString(const char* text);
+
+// The text of the vlString child record at the parent's position, read in
+// place: its bytes up to the first NUL or the record's end (text points into
+// the parent's bytes, valid while they are). Returns its length.
+int32_t viewvlString(pStreamR& parent, const char*& text);
+// Writes text as a vlString child record, as vlString(text).Save would.
+void savevlString(pStreamW& writer, const char* text);

@@ -106,7 +106,33 @@ class bStreamMem : public bStream {
   int32_t capacity_;
 };
 
+class bStreamSizer : public bStream {
+ public:
+  int32_t Peek(void*, int32_t) override { return 0; }
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t n) override {
+    if (n <= 0) return 0;
+    position_ += n;
+    size_ = std::max(size_, position_);
+    return n;
+  }
+  bool Seek(int64_t p) override {
+    if (p < 0) return false;
+    position_ = p;
+    size_ = std::max(size_, position_);
+    return true;
+  }
+  int64_t Position() override { return position_; }
+  int64_t Size() override { return size_; }
+
+ private:
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+};
+
 }  // namespace
+
+bStream* newbStreamSizer() { return new (std::nothrow) bStreamSizer; }
 
 bStreamPlus* newbStreamPlusMem() { return new (std::nothrow) bStreamPlusImpl; }
 

@@ -53,29 +53,36 @@ int32_t pStreamW::PutBlob(Blob* blob) {
   return r;
 }
 
-pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) : parent_(parent) {
+// A child's body is the bytes the top record gained since the child's own
+// header: children close before their parent is written again.
+pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
   tag_ = tag;
   version_ = version;
-  headerPos_ = parent.Size();
+  root_ = rootOf(parent);
+  if (root_ == nullptr) return;  // under an unopened writer: nothing is written
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
-  parent_.Write(header, kRecordHeaderSize);
+  root_->pStreamWriter::Write(header, kRecordHeaderSize);
+  bodyStart_ = root_->total_;
 }
 
+int64_t pStreamWChild::Size() { return root_ != nullptr ? root_->total_ - bodyStart_ : 0; }
+
 int32_t pStreamWChild::Write(const void* bytes, int32_t n) {
-  if (n <= 0) return 0;
-  bodySize_ += n;
-  return parent_.Write(bytes, n);
+  if (n <= 0 || root_ == nullptr) return 0;
+  return root_->pStreamWriter::Write(bytes, n);
 }
 
 void pStreamWChild::WriteHeaderAt(const uint8_t* header, int64_t offset) {
-  parent_.WriteHeaderAt(header, offset + headerPos_ + kRecordHeaderSize);
+  if (root_ != nullptr) root_->pStreamWriter::WriteHeaderAt(header, bodyStart_ + offset);
 }
 
 void pStreamWChild::Flush() {
+  if (root_ == nullptr) return;
+  bodySize_ = static_cast<int32_t>(Size());
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
-  parent_.WriteHeaderAt(header, headerPos_);
+  root_->pStreamWriter::WriteHeaderAt(header, bodyStart_ - kRecordHeaderSize);
 }
 
 void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
@@ -83,7 +90,9 @@ void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
   tag_ = tag;
   version_ = version;
   bodySize_ = 0;
+  total_ = 0;
   if (stream_ == nullptr) return;
+  root_ = this;
   headerPos_ = stream_->Position();
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
@@ -92,7 +101,7 @@ void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
 
 int32_t pStreamWriter::Write(const void* bytes, int32_t n) {
   if (stream_ == nullptr || n <= 0) return 0;
-  bodySize_ += n;
+  total_ += n;
   stream_->Write(bytes, n);
   return n;
 }
@@ -101,14 +110,15 @@ void pStreamWriter::WriteHeaderAt(const uint8_t* header, int64_t offset) {
   if (stream_ == nullptr) return;
   stream_->Seek(headerPos_ + kRecordHeaderSize + offset);
   stream_->Write(header, kRecordHeaderSize);
-  stream_->Seek(headerPos_ + kRecordHeaderSize + bodySize_);
+  stream_->Seek(headerPos_ + kRecordHeaderSize + total_);
 }
 
 void pStreamWriter::Flush() {
   if (stream_ == nullptr) return;
+  bodySize_ = static_cast<int32_t>(total_);
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
   stream_->Seek(headerPos_);
   stream_->Write(header, kRecordHeaderSize);
-  stream_->Seek(headerPos_ + kRecordHeaderSize + bodySize_);
+  stream_->Seek(headerPos_ + kRecordHeaderSize + total_);
 }

@@ -42,18 +42,34 @@ void vlString::Save(pStreamW& writer) const {
   child.Write(text_, size_);
 }
 
-// A stored size that is negative, runs past the record or lacks its NUL is
-// cut to what the record holds and the text always ends with a NUL.
 vlString::vlString(pStreamR& parent) {
+  const char* text = nullptr;
+  const int32_t n = viewvlString(parent, text);
+  text_ = new char[static_cast<size_t>(n) + 1];
+  if (n > 0) std::memcpy(text_, text, static_cast<size_t>(n));
+  text_[n] = '\0';
+  size_ = n + 1;
+}
+
+// A stored size that is negative, runs past the record or lacks its NUL is
+// cut to what the record holds; the text ends at its first NUL.
+int32_t viewvlString(pStreamR& parent, const char*& text) {
+  static const char kEmpty[] = "";
   pStreamR child(parent);
   int32_t size = 0;
   child.ReadInt(size);
   if (size < 0) size = 0;
   if (size > child.Remaining()) size = child.Remaining();
-  text_ = new char[static_cast<size_t>(size) + 1];
-  child.ReadBytes(text_, size);
-  text_[size] = '\0';
-  size_ = static_cast<int32_t>(std::strlen(text_)) + 1;
+  text = child.Cursor() != nullptr ? reinterpret_cast<const char*>(child.Cursor()) : kEmpty;
+  return size > 0 ? static_cast<int32_t>(strnlen(text, static_cast<size_t>(size))) : 0;
+}
+
+void savevlString(pStreamW& writer, const char* text) {
+  if (text == nullptr) text = "";
+  const int32_t size = static_cast<int32_t>(std::strlen(text)) + 1;
+  pStreamWChild child(writer, kVlStringTag, kVlStringVersion);
+  child.PutInt(size);
+  child.Write(text, size);
 }
 
 vlString* newvlString(const char* text) { return new (std::nothrow) vlString(text); }

@@ -2,6 +2,9 @@
 // derived "Admin" user and refusals. A cut write is tried in
 // safe_replace_test.cpp.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -384,4 +387,45 @@ TEST(ProjectFile, WritingWhereNoFileCanBeMadeFails) {
   EXPECT_FALSE(fresh->saveFile(&error));
   EXPECT_STREQ(error, "Can't open file");
   EXPECT_TRUE(fresh->isDirty());
+}
+
+// Images above the 64 MiB that a growable memory stream holds are saved
+// whole; a write cut part-way through such an image still leaves the old
+// file byte for byte.
+TEST(ProjectFile, ImagesAboveTheGrowableStreamLimitAreSaved) {
+  ScratchFolder dir;
+  const std::string path = dir.file("big.prj");
+  CountedPtr<ProjectMgr> p(newProjectMgr());
+  p->getDefaultController();
+  const char* error = nullptr;
+  ASSERT_TRUE(p->saveAs(path.c_str(), &error));
+  const auto before = fileBytes(path);
+  constexpr int32_t kUsers = 150000;  // 448 bytes each: 67,200,000 bytes
+  for (int32_t i = 0; i < kUsers; ++i) p->addUser(("User" + std::to_string(i)).c_str(), "", "Main.htm");
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(kMaxGrowableBytes), static_cast<rlim_t>(kMaxGrowableBytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const char* text = nullptr;
+    bool saved = p->saveFile(&text);
+    _exit(!saved && text != nullptr && std::strcmp(text, "Can't write file") == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fileBytes(path), before);
+
+  ASSERT_TRUE(p->saveFile(&error)) << error;
+  const auto saved = fileBytes(path);
+  EXPECT_GT(saved.size(), static_cast<size_t>(kMaxGrowableBytes));
+  EXPECT_EQ(saved, imageOf(*p));
+  CountedPtr<ProjectMgr> back(newProjectMgr());
+  ASSERT_TRUE(back->loadFile(path.c_str(), 0, &error)) << error;
+  ASSERT_EQ(back->userCount(), kUsers);
+  EXPECT_STREQ(back->getUser(kUsers - 1)->name, "User149999");
+  EXPECT_STREQ(back->getUser(kUsers - 1)->homePage, "Main.htm");
 }

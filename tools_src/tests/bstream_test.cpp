@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/pstream.h"
 #include "testing/tempfolder.h"
 
 TEST(bStreamPlus, GrowsByQuadrupling) {
@@ -105,4 +106,36 @@ TEST(bStreamFile, TempFileWorks) {
   char buf[3];
   EXPECT_EQ(t->Read(buf, 3), 1);
   EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+// A record written through the sizer, then into memory of exactly that
+// size, gives the bytes a growable stream gives; the sizer has no 64 MiB cap.
+TEST(bStreamSizer, SizesWhatAMemoryStreamWouldHold) {
+  auto write = [](bStream* s) {
+    pStreamWriter top(s, 7, 1);
+    top.PutString("text");
+    {
+      pStreamWChild child(top, 8, 2);
+      child.PutInt(42);
+      child.PutDouble(2.5);
+    }
+    top.PutInt(-1);
+  };
+  CountedPtr<bStream> sizer(newbStreamSizer());
+  write(sizer.get());
+  CountedPtr<bStreamPlus> plus(newbStreamPlusMem());
+  write(plus.get());
+  ASSERT_EQ(sizer->Size(), plus->StreamSize());
+  EXPECT_EQ(sizer->Position(), sizer->Size());
+  std::vector<uint8_t> exact(static_cast<size_t>(sizer->Size()));
+  CountedPtr<bStream> mem(newbStreamMemA(exact.data(), static_cast<int32_t>(exact.size())));
+  write(mem.get());
+  EXPECT_EQ(std::vector<uint8_t>(plus->Data(), plus->Data() + plus->StreamSize()), exact);
+
+  uint8_t byte = 0;
+  EXPECT_EQ(sizer->Read(&byte, 1), 0);
+  EXPECT_FALSE(sizer->Seek(-1));
+  EXPECT_TRUE(sizer->Seek(kMaxGrowableBytes + 1));
+  EXPECT_EQ(sizer->Write(&byte, 1), 1);
+  EXPECT_EQ(sizer->Size(), kMaxGrowableBytes + 2);
 }

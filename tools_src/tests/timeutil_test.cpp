@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/filetime.h"
+
 namespace {
 
 // Names and formats of the C locale, whatever the developer's environment.
@@ -101,6 +103,34 @@ TEST(TimeClock, LocalFollowsZone) {
   SYSTEMTIME st;
   getLocalSystemTime(&st);
   EXPECT_GE(st.wYear, 2024);
+}
+
+// The zone is read once, and again when TZ changes, whether or not the
+// changer called tzset itself; unsetting TZ goes back to the system zone.
+TEST(TimeClock, ZoneIsReadAgainWhenTzChanges) {
+  const char* old = getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  const uint64_t winter = ft(2021, 1, 15, 12, 0, 0);
+  uint64_t local = 0;
+  setenv("TZ", "UTC0", 1);
+  ASSERT_TRUE(platform::utcToLocalFileTime(winter, local));
+  EXPECT_EQ(local, winter);
+  setenv("TZ", kBerlin, 1);
+  ASSERT_TRUE(platform::utcToLocalFileTime(winter, local));
+  EXPECT_EQ(local, fileTimeAddSecs(winter, 3600));
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  ASSERT_TRUE(platform::utcToLocalFileTime(winter, local));
+  EXPECT_EQ(local, fileTimeSubSecs(winter, 5 * 3600));
+  unsetenv("TZ");
+  int64_t offset = 0;
+  EXPECT_TRUE(platform::localOffsetSeconds(winter, offset));
+  tzset();
+  time_t t = static_cast<time_t>(winter / kFileTimeUnitsPerSecond - platform::kFileTimeUnixEpochSeconds);
+  tm parts{};
+  ASSERT_NE(localtime_r(&t, &parts), nullptr);
+  EXPECT_EQ(offset, parts.tm_gmtoff);
+  if (old != nullptr) setenv("TZ", saved.c_str(), 1);
+  tzset();
 }
 
 TEST(TimeClock, UniqueSecondsStrictlyIncrease) {
