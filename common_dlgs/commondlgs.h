@@ -11,6 +11,7 @@
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/form.h"
 
+class ControllerRT;
 struct DefCord;
 
 constexpr size_t kDlgTextSize = 256;
@@ -69,21 +70,11 @@ class StartingUploadForm : public Form {
 };
 StartingUploadForm* showStartingUpload(Form* parent, const char* deviceName, int x, int y);
 
-// What waitForDevice asks of a controller runtime: the status of a value
-// read of one block (the value itself is not used).
-class DeviceValueSource {
- public:
-  virtual ~DeviceValueSource() = default;
-  // Returns the status code and sets the status text.
-  virtual int DevGetV(const DefCord& block, float& value, std::string& text) = 0;
-};
-
-constexpr int kRtStatusOk = 101001;
-constexpr int kRtStatusBusy = 101008;
-
-// Waits until the device's first block has a value. True when the runtime
-// answered success; false on Cancel or on any failure, whose text is shown.
-bool waitForDevice(Form* parent, const DefCord& device, DeviceValueSource* runtime);
+// Waits until the device's first block has a value: reads it through the
+// runtime on every timer tick while the runtime answers 101008 (no data
+// yet). True only when the runtime answered success (101001); false on
+// Cancel or on any other answer, whose text is shown.
+bool waitForDevice(Form* parent, const DefCord& device, ControllerRT* runtime);
 
 // Overwrites a secret so that it does not linger in memory.
 void clearSecret(char* buffer, size_t size);

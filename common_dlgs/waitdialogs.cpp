@@ -3,13 +3,13 @@
 #include <string>
 
 #include "common_dlgs/commondlgs.h"
-#include "model/defcord.h"
+#include "model/controllerrt.h"
 
 namespace {
 
 class WaitForDev : public AnswerForm {
  public:
-  WaitForDev(Form* parent, int* a, const DefCord& device, DeviceValueSource* runtime)
+  WaitForDev(Form* parent, int* a, const DefCord& device, ControllerRT* runtime)
       : AnswerForm(IDD_WAIT_FOR_DEV, parent, a, {{IDC_DLG_CANCEL, 0}, {2, 0}}), block_(device), runtime_(runtime) {
     block_.level = 4;  // the device's first block
     block_.blockIndex = 0;
@@ -17,25 +17,24 @@ class WaitForDev : public AnswerForm {
   void timer() override {
     if (done_ || runtime_ == nullptr) return;
     float value = 0;
-    std::string text;
-    int code = runtime_->DevGetV(block_, value, text);
-    if (code == kRtStatusBusy) return;  // no data yet
+    const RTStatus status = runtime_->DevGetV(block_, value);
+    if (status.code == kRtBusy) return;  // no data yet
     done_ = true;
-    *answer_ = code == kRtStatusOk ? 1 : 0;
-    if (code != kRtStatusOk) failure = text.empty() ? "Status " + std::to_string(code) : text;
+    *answer_ = status.IsOk() ? 1 : 0;
+    if (!status.IsOk()) failure = status.text[0] == '\0' ? "Status " + std::to_string(status.code) : status.text;
     Close();
   }
   std::string failure;
 
  private:
   DefCord block_;
-  DeviceValueSource* runtime_;
+  ControllerRT* runtime_;
   bool done_ = false;
 };
 
 }  // namespace
 
-bool waitForDevice(Form* parent, const DefCord& device, DeviceValueSource* runtime) {
+bool waitForDevice(Form* parent, const DefCord& device, ControllerRT* runtime) {
   int answer = 1;
   auto* f = new WaitForDev(parent, &answer, device, runtime);
   char text[kDlgTextSize];

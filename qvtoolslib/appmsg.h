@@ -32,6 +32,12 @@ class DebugMsgLogger : public AppMsgLog {
   void Output(const char* text) override;
 };
 
+// The program's application log: the debug logger until the program (or a
+// test) installs its own, which the installer keeps alive; null restores
+// the debug logger.
+AppMsgLog& theLogger();
+void setTheLogger(AppMsgLog* log);
+
 class LEDManager {
  public:
   virtual ~LEDManager() = default;

@@ -13,6 +13,8 @@ enum MBResultState : int32_t {
   kMBComplete = 1,
   kMBTimeOut = 2,
   kMBNetError = 3,
+  kMBNotSent = 4,   // the port or connection failed to open, or the request did not go out
+  kMBBadReply = 5,  // a reply came but is broken (CRC), or the request is too long
 };
 
 constexpr int32_t kMBResultTag = 101;

@@ -1,5 +1,6 @@
 #include "qvtoolslib/appmsg.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <new>
 
@@ -9,6 +10,9 @@
 namespace {
 
 const char* const kLevelNames[] = {"E", "W1", "W2", "W3", "W4", "I"};
+
+DebugMsgLogger debugLogger;
+std::atomic<AppMsgLog*> installedLogger{&debugLogger};
 
 }  // namespace
 
@@ -33,6 +37,12 @@ const char* AppMsgLog::Log(int level, const char* source, const char* format, ..
   }
   Output(line_);
   return line_;
+}
+
+AppMsgLog& theLogger() { return *installedLogger.load(std::memory_order_acquire); }
+
+void setTheLogger(AppMsgLog* log) {
+  installedLogger.store(log != nullptr ? log : &debugLogger, std::memory_order_release);
 }
 
 void DebugMsgLogger::Output(const char* text) { trace(__FILE__, __LINE__, "%s", text); }

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "platform/filetime.h"
+#include "qvtoolslib/clock.h"
 #include "platform/localetext.h"
 #include "qvtoolslib/textutil.h"
 
-uint64_t getUtcFileTime() { return platform::nowFileTime(); }
+uint64_t getUtcFileTime() { return theClock().UtcNow(); }
 
-uint64_t getLocalFileTime() {
-  const uint64_t utc = getUtcFileTime();
-  uint64_t local = utc;
-  return platform::utcToLocalFileTime(utc, local) ? local : utc;
-}
+uint64_t getLocalFileTime() { return theClock().LocalNow(); }
 
 SYSTEMTIME* getLocalSystemTime(SYSTEMTIME* st) {
   if (st != nullptr) platform::fileTimeToSystemTime(getLocalFileTime(), *st);

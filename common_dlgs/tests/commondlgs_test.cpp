@@ -20,6 +20,7 @@
 #include "model/defcord.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
+#include "testing/fakes/fakecontrollerrt.h"
 
 namespace {
 
@@ -250,19 +251,23 @@ TEST_F(CommonDialogs, PasswordResetKeepsTheDialogOnMismatch) {
   EXPECT_STREQ(fresh, "n3w");
 }
 
-class FakeRuntime : public DeviceValueSource {
+// Answers 101008 until its call readyAfter, then its final status.
+class FakeRuntime : public FakeControllerRT {
  public:
-  int DevGetV(const DefCord& block, float&, std::string& text) override {
+  RTStatus DevGetV(DefCord block, float&) override {
     seen = block;
     ++calls;
-    if (calls < readyAfter) return kRtStatusBusy;
-    text = finalText;
-    return finalCode;
+    RTStatus s;
+    if (calls < readyAfter)
+      s.Set(kRtBusy, "Device data not available");
+    else
+      s.Set(finalCode, finalText.c_str());
+    return s;
   }
   DefCord seen;
   int calls = 0;
   int readyAfter = 3;
-  int finalCode = kRtStatusOk;
+  int finalCode = kRtOk;
   std::string finalText;
 };
 

@@ -20,10 +20,11 @@
 #include "model/tests/ctrl_helpers.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
+#include "testing/fakes/fakecontrollerrt.h"
 #include "testing/tempfolder.h"
 
 // A runtime that records what the project asked of it.
-struct FakeRuntime : ControllerRT {
+struct FakeRuntime : FakeControllerRT {
   static inline std::atomic<int> live{0};
   std::string label;
   std::vector<std::string> calls;
