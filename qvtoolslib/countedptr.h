@@ -1,8 +1,10 @@
 // CountedPtr: the suite's own shared-ownership pointer.
 //
-// A holder points at a count block {count, owns, object}. The count is a
-// plain integer: holders of one block are copied and released by one thread
-// at a time, or under the lock of whoever shares them. The disposal rule is
+// A holder points at a count block {count, owns, object}. The count is
+// atomic: runtimes, results and sockets are shared between the scanner, the
+// recorder and the window threads, each copying and releasing its own holder
+// of one block. (A single holder is still not to be written by two threads at
+// once.) The disposal rule is
 // chosen by the Disposer: delete (polymorphic objects and plain records) or
 // array delete (CountedArray).
 //
@@ -12,6 +14,7 @@
 // twice).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -19,25 +22,28 @@
 #include <utility>
 
 struct CountedPtrBlock {
-  int32_t count = 0;
-  bool owns = false;
+  std::atomic<int32_t> count{0};
+  std::atomic<bool> owns{false};
   void* object = nullptr;
   void (*dispose)(void*) = nullptr;
 
   void init(void* p, void (*d)(void*)) {
-    count = 1;
-    owns = true;
+    count.store(1, std::memory_order_relaxed);
+    owns.store(true, std::memory_order_relaxed);
     object = p;
     dispose = d;
   }
-  void addRef() { ++count; }
+  // A new holder is made from an existing one, so the block is alive: the
+  // increment needs no ordering.
+  void addRef() { count.fetch_add(1, std::memory_order_relaxed); }
   // Returns the remaining count; at 0 the object (when owned) is disposed of
-  // first, then the block itself is freed.
+  // first, then the block itself is freed. The decrement releases this
+  // holder's writes to the object and the last one acquires all of them, so
+  // the disposal sees every other thread's last use.
   int32_t release() {
-    int32_t old = count;
-    count = old - 1;
-    if (old != 1) return count;
-    if (owns && object != nullptr) dispose(object);
+    int32_t old = count.fetch_sub(1, std::memory_order_acq_rel);
+    if (old != 1) return old - 1;
+    if (owns.load(std::memory_order_relaxed) && object != nullptr) dispose(object);
     delete this;
     return 0;
   }
@@ -112,7 +118,7 @@ class CountedPtr {
   }
   // The object outlives the block: no later release disposes of it.
   T* detach() {
-    if (block_) block_->owns = false;
+    if (block_) block_->owns.store(false, std::memory_order_relaxed);
     return ptr_;
   }
 
@@ -126,7 +132,7 @@ class CountedPtr {
   bool operator==(const CountedPtr& o) const { return block_ == o.block_; }
 
   CountedPtrBlock* block() const { return block_; }
-  int32_t useCount() const { return block_ ? block_->count : 0; }
+  int32_t useCount() const { return block_ ? block_->count.load(std::memory_order_relaxed) : 0; }
 
   // The destruction of a range of holders.
   template <class It>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct Probe {
@@ -94,6 +97,45 @@ TEST(CountedPtr, ResetDisposesOldBeforeAdopting) {
   a.reset();
   EXPECT_EQ(deaths, 2);
   EXPECT_TRUE(a.isEmpty());
+}
+
+// Threads each copy and release their own holders of one shared block: no
+// reference may be lost or counted twice (a lost one disposes of the object
+// while a thread still uses it; ThreadSanitizer reports the unguarded count).
+TEST(CountedPtr, HoldersOfOneBlockCopiedOnManyThreads) {
+  int deaths = 0;
+  CountedPtr<Probe> shared(new Probe(&deaths));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([mine = shared] {
+      for (int i = 0; i < kRounds; ++i) {
+        CountedPtr<Probe> copy = mine;
+        CountedPtr<Probe> other;
+        other.assign(copy);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(shared.useCount(), 1);
+  EXPECT_EQ(deaths, 0);
+  shared.release();
+  EXPECT_EQ(deaths, 1);
+}
+
+// The last holder may be released on any thread; the object is disposed of
+// exactly once, after every thread's last use.
+TEST(CountedPtr, LastReleaseOnAnotherThreadDisposesOnce) {
+  int deaths = 0;
+  for (int round = 0; round < 50; ++round) {
+    CountedPtr<Probe> a(new Probe(&deaths));
+    CountedPtr<Probe> b = a;
+    std::thread t([held = std::move(b)]() mutable { held.release(); });
+    a.release();
+    t.join();
+  }
+  EXPECT_EQ(deaths, 50);
 }
 
 }  // namespace
