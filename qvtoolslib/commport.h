@@ -42,8 +42,8 @@ class CommPort {
   // opens it with them.
   virtual void Configure(const char* port, int32_t baud, char parity, int32_t dataBits, int32_t stopBits,
                          int32_t timeOutMs) = 0;
-  // "COM1  9600-N-8-1": one buffer shared by all ports, overwritten by the
-  // next call.
+  // "COM1  9600-N-8-1", kept in this port (each port has its own text; the
+  // next call on the same port overwrites it).
   virtual const char* GetConfigText() = 0;
   virtual void ClosePort() = 0;
   // Opens when needed and discards both queues; false only when the port

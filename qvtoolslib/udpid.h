@@ -13,11 +13,13 @@ constexpr int32_t kUdpIdWaitMs = 1000;
 class UdpIDclient {
  public:
   virtual ~UdpIDclient() = default;
-  // One request and a wait of up to 1000 ms. On success *text points at
-  // the reply's text (kept in the client) and value holds its version; on
-  // failure errorText (size bytes) holds "Server not responding",
-  // "Server error", the socket's text or the client's set-up error.
-  virtual bool Query(const char** text, int32_t& value, char* errorText, int32_t size) = 0;
+  // One request and a wait of up to 1000 ms. On success text (textSize
+  // bytes, kUdpIdTextSize hold any reply) receives a copy of the reply's
+  // text and value its version: a later datagram cannot change what the
+  // caller holds. On failure errorText (size bytes) holds "Server not
+  // responding", "Server error", the socket's text or the client's set-up
+  // error.
+  virtual bool Query(char* text, int32_t textSize, int32_t& value, char* errorText, int32_t size) = 0;
 };
 
 // A client of host:port; null only when memory runs out.

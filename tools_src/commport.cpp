@@ -18,9 +18,6 @@ constexpr int kErrorSize = 1024;
 const char* const kParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
 const char* const kStopBitNames[] = {"1", "1.5", "2"};
 
-// The text of GetConfigText, shared by every port.
-char g_configText[128];
-
 class CommPortImpl : public CommPort {
  public:
   CommPortImpl() = default;
@@ -42,9 +39,9 @@ class CommPortImpl : public CommPort {
   const char* GetConfigText() override {
     int parity = cfg_.parity >= 0 && cfg_.parity <= 4 ? cfg_.parity : 0;
     int stop = cfg_.stopBits >= 0 && cfg_.stopBits <= 2 ? cfg_.stopBits : 0;
-    formatToBuffer(g_configText, sizeof g_configText, "%s  %d-%c-%01d-%s", cfg_.port, cfg_.baud,
-              kParityNames[parity][0], cfg_.dataBits, kStopBitNames[stop]);
-    return g_configText;
+    formatToBuffer(configText_, sizeof configText_, "%s  %d-%c-%01d-%s", cfg_.port, cfg_.baud,
+                   kParityNames[parity][0], cfg_.dataBits, kStopBitNames[stop]);
+    return configText_;
   }
 
   void ClosePort() override {
@@ -140,6 +137,7 @@ class CommPortImpl : public CommPort {
   int32_t writeFactor_ = 2;
   CommCfgDef cfg_;
   char error_[kErrorSize] = {};
+  char configText_[128] = {};
   int32_t gapSet_ = -1;
   RxThread rx_;
 };

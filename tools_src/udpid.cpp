@@ -30,7 +30,7 @@ class UdpIDclientImpl : public UdpRcvr, public UdpIDclient {
   UdpIDclientImpl(const char* host, int32_t port);
   ~UdpIDclientImpl() override;
 
-  bool Query(const char** text, int32_t& value, char* errorText, int32_t size) override;
+  bool Query(char* text, int32_t textSize, int32_t& value, char* errorText, int32_t size) override;
   void Received(const uint8_t* data, int count, TCPAddress* sender) override;
   void ReceiveError(const char* text) override;
 
@@ -70,7 +70,7 @@ UdpIDclientImpl::~UdpIDclientImpl() {
   if (initialised_) socket_->Listen(nullptr, &ignored);
 }
 
-bool UdpIDclientImpl::Query(const char** text, int32_t& value, char* errorText, int32_t size) {
+bool UdpIDclientImpl::Query(char* text, int32_t textSize, int32_t& value, char* errorText, int32_t size) {
   if (!initialised_) {
     copyString(errorText, errorText_, size);
     return false;
@@ -95,7 +95,8 @@ bool UdpIDclientImpl::Query(const char** text, int32_t& value, char* errorText, 
     std::snprintf(errorText, static_cast<size_t>(size), "Server error");
     return false;
   }
-  *text = reinterpret_cast<const char*>(reply_ + 4);
+  // Copied under the lock: the receive thread may store the next datagram.
+  copyString(text, reinterpret_cast<const char*>(reply_ + 4), textSize);
   value = readLE32(reply_ + 4 + kUdpIdTextSize);
   return true;
 }
@@ -129,10 +130,10 @@ UdpIDclient* newUdpIDclient(const char* host, int32_t port) { return new (std::n
 bool queryUdpId(const char* host, int32_t port, int32_t& value, const char* expected) {
   CountedPtr<UdpIDclient> client(newUdpIDclient(host, port));
   if (!client) return false;
-  const char* text = nullptr;
+  char text[kUdpIdTextSize];
   int32_t v = 0;
   char errorText[256];
-  if (!client->Query(&text, v, errorText, sizeof errorText)) return false;
+  if (!client->Query(text, sizeof text, v, errorText, sizeof errorText)) return false;
   if (expected != nullptr && std::strcmp(text, expected) != 0) return false;
   value = v;
   return true;

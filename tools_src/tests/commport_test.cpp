@@ -97,6 +97,19 @@ TEST(CommCfgDef, SetRules) {
   EXPECT_EQ(std::strlen(cfg.port), 39u);
 }
 
+// Each port keeps its own text: asking a second port does not change the
+// text the first one handed out.
+TEST(CommPort, ConfigTextIsKeptPerPort) {
+  std::unique_ptr<CommPort> a(newCommPort()), b(newCommPort());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  b->Configure("COM3", 19200, 'o', 7, 2, 25);
+  const char* textA = a->GetConfigText();
+  const char* textB = b->GetConfigText();
+  EXPECT_STREQ(textA, "COM1  9600-N-8-1");
+  EXPECT_STREQ(textB, "COM3  19200-O-7-2");
+}
+
 TEST(CommPort, ConfigTextAndPortNames) {
   std::unique_ptr<CommPort> port(newCommPort());
   ASSERT_NE(port, nullptr);

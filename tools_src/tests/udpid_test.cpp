@@ -38,10 +38,10 @@ struct Outcome {
 
 Outcome query(int port) {
   CountedPtr<UdpIDclient> c(newUdpIDclient("127.0.0.1", port));
-  const char* text = nullptr;
+  char text[kUdpIdTextSize] = "";
   int32_t value = -1;
   char error[256] = "";
-  const bool ok = c->Query(&text, value, error, sizeof error);
+  const bool ok = c->Query(text, sizeof text, value, error, sizeof error);
   return {ok, ok ? std::string(text) : std::string(error), value};
 }
 
@@ -103,6 +103,30 @@ TEST(UdpIDclient, RepliesFromElsewhereAreIgnored) {
   o = query(silent.Port());
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.text, "Server not responding");
+}
+
+// The text handed back is the caller's copy: the next reply the client
+// receives does not change it.
+TEST(UdpIDclient, TextIsTheCallersCopy) {
+  int answered = 0;
+  UdpTestPeer server([&answered](UdpTestPeer& peer, const Bytes& d, const sockaddr_in& from) {
+    if (!isRequest(d)) return;
+    ++answered;
+    Bytes r = reply(answered == 1 ? "First" : "Second", answered);
+    peer.Reply(from, r.data(), r.size());
+  });
+  CountedPtr<UdpIDclient> c(newUdpIDclient("127.0.0.1", server.Port()));
+  char first[kUdpIdTextSize] = "", second[kUdpIdTextSize] = "", error[256] = "";
+  int32_t value = 0;
+  ASSERT_TRUE(c->Query(first, sizeof first, value, error, sizeof error)) << error;
+  ASSERT_TRUE(c->Query(second, sizeof second, value, error, sizeof error)) << error;
+  EXPECT_STREQ(first, "First");
+  EXPECT_STREQ(second, "Second");
+  EXPECT_EQ(value, 2);
+
+  char small[4] = "";
+  ASSERT_TRUE(c->Query(small, sizeof small, value, error, sizeof error)) << error;
+  EXPECT_STREQ(small, "Sec");
 }
 
 TEST(queryUdpId, ExpectedTextIsCaseSensitive) {
