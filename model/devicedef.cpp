@@ -222,6 +222,10 @@ int32_t DeviceDefImpl::insertBlock(CountedPtr<FncBlkDef> block) {
 void DeviceDefImpl::removeBlock(int32_t index) {
   if (index < 0 || index >= blockCount()) return;
   changed(CF_PROGRAM);
+  // A holder elsewhere (an editor, the clipboard) may outlive this device:
+  // the block must not keep pointing at it.
+  FncBlkDef* block = blocks_[static_cast<size_t>(index)].get();
+  if (block->parent == this) block->parent = nullptr;
   blocks_.erase(blocks_.begin() + index);
 }
 

@@ -8,6 +8,7 @@
 #include "model/blk_io.h"
 #include "model/blk_misc.h"
 #include "model/blk_pidfx.h"
+#include "model/defcord.h"
 #include "model/tests/device_helpers.h"
 
 namespace {
@@ -83,6 +84,27 @@ TEST(DeviceDef, BlockOrderAfterInsertsRemovalsAndRenames) {
   d->addBlock(makeBlock(BT_AV, "AV3"));
   EXPECT_EQ(blockNames(*d), (Names{"AI2", "DI1", "ZZ", "AV2", "AV3", "ADD"}));
   EXPECT_EQ(d->insertBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI1", 1))), 0);
+}
+
+// A removed block that someone still holds no longer points at the device,
+// which may be freed before it.
+TEST(DeviceDef, RemovedBlockForgetsItsDevice) {
+  CountedPtr<FncBlkDef> kept;
+  {
+    CountedPtr<DeviceDef> d = device(0);
+    d->addBlock(makeBlock(BT_AV, "AV1"));
+    const int32_t at = d->findBlock("AV1");
+    ASSERT_GE(at, 0);
+    kept = d->getBlockAt(at);
+    ASSERT_EQ(kept->parent, d.get());
+    d->removeBlock(at);
+    EXPECT_EQ(kept->parent, nullptr);
+  }
+  DefCord cord;
+  kept->getCord(cord);  // asks no freed device: a block-only address
+  EXPECT_EQ(cord.level, 4);
+  EXPECT_EQ(cord.blockIndex, -1);
+  EXPECT_STREQ(cord.blockName, "AV1");
 }
 
 TEST(DeviceDef, CountsAndNames) {
