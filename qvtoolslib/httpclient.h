@@ -2,6 +2,10 @@
 // caller's thread. The connection is kept between requests. A host given
 // as "https://name" is reached over TLS (with the usual certificate
 // checks); any other host text is a plain HTTP host name.
+//
+// A request ends when the peer stays silent for 5 s, and in any case when it
+// has taken longer than the setting RequestTimeoutMs of the key HTTP
+// (milliseconds, default 30000), read when the client is made.
 #pragma once
 
 #include <atomic>

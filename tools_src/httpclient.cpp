@@ -3,18 +3,31 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "qvtoolslib/textutil.h"
+#include "qvtoolslib/toolsettings.h"
 
 namespace {
 
 constexpr int kErrorSize = 1024;
 constexpr size_t kPostLimit = 65536;
 const char kTooSmall[] = "Buffer too small to read HTTP response";
+constexpr long kDefaultDeadlineMs = 30000;
+
+// The longest a whole request may take, from the setting RequestTimeoutMs of
+// the key HTTP; anything but a positive number gives 30 s.
+long requestDeadlineMs() {
+  char text[32];
+  readToolSetting("HTTP", "RequestTimeoutMs", "", text, sizeof text);
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && ms > 0 ? ms : kDefaultDeadlineMs;
+}
 
 // Where a response body goes: a fixed buffer, never past its limit.
 struct BodySink {
@@ -54,7 +67,8 @@ void initCurlOnce() {
 
 class HTTPClientImpl : public HTTPClient {
  public:
-  HTTPClientImpl(const char* host, int port, const std::atomic<bool>* cancel) : port_(port), cancel_(cancel) {
+  HTTPClientImpl(const char* host, int port, const std::atomic<bool>* cancel)
+      : port_(port), deadlineMs_(requestDeadlineMs()), cancel_(cancel) {
     const char* name = host != nullptr ? host : "";
     if (std::strncmp(name, "https://", 8) == 0) {
       tls_ = true;
@@ -124,10 +138,13 @@ class HTTPClientImpl : public HTTPClient {
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_USERAGENT, "QV WinHTTP");
     // Name resolution 1000 ms plus connect 5000 ms; a peer silent for 5 s
-    // while sending or receiving ends the request.
+    // while sending or receiving ends the request. The overall deadline
+    // ends a peer that trickles a byte now and then, which the stall limit
+    // alone would wait for without end.
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, 6000L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 5L);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, deadlineMs_);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, sink);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, onHeader);
@@ -195,6 +212,7 @@ class HTTPClientImpl : public HTTPClient {
   CURL* curl_ = nullptr;
   char host_[256] = {};
   int port_;
+  long deadlineMs_;
   bool tls_ = false;
   const std::atomic<bool>* cancel_;
   char curlError_[CURL_ERROR_SIZE] = {};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools_src/tests/httptestserver.h"
+#include "tools_src/tests/tempfolder.h"
 
 namespace {
 
@@ -17,6 +19,10 @@ HttpTestServer::Reply route(const HttpTestServer::Request& req) {
   else if (req.path.rfind("/size/", 0) == 0) r.body = std::string(std::stoul(req.path.substr(6)), 'x');
   else if (req.path == "/echo") r.body = "got:" + req.body;
   else if (req.path == "/silent") r.silent = true;
+  else if (req.path == "/trickle") {
+    r.body = std::string(40, 't');  // 4 s at one byte per 100 ms
+    r.trickleMs = 100;
+  }
   else {
     r.status = 404;
     r.body = "no such page";
@@ -112,6 +118,28 @@ TEST(HttpClient, NoServerAndSilentServer) {
   std::unique_ptr<HTTPClient> http(newHTTPClient("127.0.0.1", server.port()));
   EXPECT_FALSE(http->Get("/silent", buf, sizeof buf, &err));
   EXPECT_EQ(std::string(err).rfind("WinHttpReceiveResponse Error ", 0), 0u) << err;
+}
+
+// A peer that sends a byte now and then never trips the stall limit; the
+// overall deadline (set small here through the settings store) ends the
+// request anyway.
+TEST(HttpClient, TricklingPeerMeetsTheDeadline) {
+  TempFolder folder;
+  std::ofstream(folder / "keystore.ini") << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\HTTP]\n"
+                                            "RequestTimeoutMs=sz:400\n";
+  ScopedEnv store("QV_KEYSTORE", folder / "keystore.ini");
+  HttpTestServer server(route);
+  std::unique_ptr<HTTPClient> http(newHTTPClient("127.0.0.1", server.port()));
+  char buf[64];
+  const char* err = nullptr;
+  EXPECT_FALSE(http->Get("/trickle", buf, sizeof buf, &err));
+  EXPECT_EQ(std::string(err).rfind("Error ", 0), 0u) << err;
+  EXPECT_NE(std::string(err).find("in WinHttpReadData."), std::string::npos) << err;
+  char* posted = http->Post("/trickle", nullptr, "", 0, &err);
+  EXPECT_EQ(posted, nullptr);
+  delete[] posted;
+  // The client serves the next request.
+  EXPECT_TRUE(http->Get("/hello", buf, sizeof buf, &err)) << err;
 }
 
 TEST(HttpClient, HttpsHostSpeaksTls) {

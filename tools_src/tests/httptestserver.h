@@ -25,6 +25,7 @@ class HttpTestServer {
     int status = 200;
     std::string body;
     bool silent = false;  // accept the request and never answer
+    int trickleMs = 0;    // > 0: the body goes out one byte per trickleMs
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -127,14 +128,35 @@ class HttpTestServer {
       }
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
                         std::to_string(reply.body.size()) + "\r\nContent-Type: application/json\r\n\r\n" + reply.body;
-      size_t sent = 0;
-      while (sent < out.size()) {
-        ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
+      if (reply.trickleMs > 0) {
+        if (!trickle(c, out, out.size() - reply.body.size(), reply.trickleMs)) break;
+        continue;
       }
+      if (!sendAll(c, out.data(), out.size())) break;
     }
     close(c);
+  }
+
+  static bool sendAll(int c, const char* data, size_t size) {
+    size_t sent = 0;
+    while (sent < size) {
+      ssize_t n = send(c, data + sent, size - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Sends the head at once and the rest a byte at a time, until the client
+  // goes away or the server stops.
+  bool trickle(int c, const std::string& out, size_t head, int pauseMs) {
+    if (!sendAll(c, out.data(), head)) return false;
+    for (size_t i = head; i < out.size(); ++i) {
+      pollfd p{stop_[0], POLLIN, 0};
+      if (poll(&p, 1, pauseMs) != 0) return false;
+      if (!sendAll(c, out.data() + i, 1)) return false;
+    }
+    return true;
   }
 
   Handler handler_;
