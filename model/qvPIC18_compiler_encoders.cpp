@@ -319,7 +319,8 @@ void sourceRef(G& g, int32_t p, RVFncBlkDef& b) {
   const bool isOwn = own != nullptr && own->getAddress() == s.deviceAddress;
   DeviceDef* from = isOwn ? own : g.device()->getSiblingByAddress(s.deviceAddress);
   if (from == nullptr) return;
-  const int32_t k = from->findBlock(s.block);
+  const int32_t k = g.remoteBlock(from, s.block, b.getName());
+  if (g.failed()) return;
   if (isOwn) {
     CountedPtr<FncBlkDef> source = k >= 0 ? from->getBlockAt(k) : CountedPtr<FncBlkDef>();
     if (source.isEmpty()) return;
@@ -374,15 +375,17 @@ struct ScanEntry {
 };
 
 // The devices the comm reads blocks from, then the Modbus points it reads.
-void scanEntries(G& g, std::vector<ScanEntry>& out) {
+void scanEntries(G& g, std::vector<ScanEntry>& out, const char* scanName) {
   if (g.omitRemoteTables()) return;
   std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> keys;
   for (const DeviceBlockRef& r : g.remoteSources()) {
     if (r.address == 0 || isBlankText(r.blockName)) continue;
     DeviceDef* from = g.device()->getSiblingByAddress(r.address);
     if (from == nullptr) continue;
+    const int32_t k = g.remoteBlock(from, r.blockName, scanName);
+    if (g.failed()) return;
     uint8_t ref[3] = {};
-    g.remoteDataRef(from, from->findBlock(r.blockName), ref);
+    g.remoteDataRef(from, k, ref);
     keys.insert({r.address, ref[0], ref[1], ref[2]});
   }
   for (const auto& k : keys) out.push_back({std::get<0>(k), std::get<1>(k), 0});
@@ -394,7 +397,8 @@ void scanEntries(G& g, std::vector<ScanEntry>& out) {
 
 int32_t encodeSCAN(G& g, int32_t p, SCANFncBlkDef& b) {
   std::vector<ScanEntry> entries;
-  scanEntries(g, entries);
+  scanEntries(g, entries, b.getName());
+  if (g.failed()) return 0;
   const int32_t e = static_cast<int32_t>(entries.size());
   if (e > 0xFF) {
     g.fail("More than 255 scan entries in block %s", b.getName());

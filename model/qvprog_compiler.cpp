@@ -134,6 +134,13 @@ int32_t ZudavProgImpl::lookup(const char* name, int32_t maxLen) {
   return kNoBlock;
 }
 
+int32_t ZudavProgImpl::remoteBlock(DeviceDef* from, const char* name, const char* reader) {
+  const int32_t k = from->findBlock(name);
+  // A blank name is a source not chosen yet, not a missing block.
+  if (k < 0 && !isBlankText(name)) fail("No block %s in device %s, read by block %s", name, from->getName(), reader);
+  return k;
+}
+
 int32_t ZudavProgImpl::claimWork(int32_t n, const char* blockName) {
   const int32_t offset = workBytes_;
   if (offset > 0xFF) fail("Work area offset over 255 in block %s", blockName);

@@ -92,6 +92,10 @@ class ZudavProgImpl : public qvHwProg {
   // letter case); 0xFF for a blank name or no match. At most maxLen bytes
   // of name are read.
   int32_t lookup(const char* name, int32_t maxLen = 16);
+  // Index of the block `name` in `from`, the device a remote read or a scan
+  // entry of block `reader` takes its value from. A block that device does
+  // not have fails the build (-1): it would read another value.
+  int32_t remoteBlock(DeviceDef* from, const char* name, const char* reader);
   // The current work offset; the block claims n bytes behind it.
   int32_t claimWork(int32_t n, const char* blockName);
   void addInput(int32_t port, int32_t blockIndex);

@@ -274,6 +274,28 @@ TEST(Pic18Rules, RemoteReferences) {
   EXPECT_EQ(codeLength18(*image, 7), 30);
 }
 
+// A remote read or a scan entry naming a block its device does not have
+// fails the build with a text naming both.
+TEST(Pic18Rules, MissingRemoteSourceBlockFailsTheBuild) {
+  struct Case {
+    bool onSibling;  // the remote read sits in device 7 and reads device 1
+    CountedPtr<FncBlkDef> reader;
+    const char* error;
+  } cases[] = {
+      {false, remoteRead("Bad", "comm1", 7, "V99"), "No block V99 in device Sib, read by block Bad"},
+      {false, remoteRead("Bad", kInternalCommName, 0, "X9", true), "No block X9 in device Own, read by block Bad"},
+      {true, remoteRead("Bad", "comm1", 1, "Nope"), "No block Nope in device Dev, read by block S"},
+  };
+  for (Case& k : cases) {
+    Comm c;
+    (k.onSibling ? c.sibling : c.device)->addBlock(k.reader);
+    std::string error;
+    ImagePtr image = compile(*c.device, 22, "Proj", &error);
+    EXPECT_FALSE(image) << k.error;
+    EXPECT_EQ(error, k.error);
+  }
+}
+
 TEST(Pic18Rules, DisplayPointsOfAnalogBlocksWithWideFormats) {
   Comm c;
   PIC18ProgImpl image("", c.sibling.get(), 22, 1);

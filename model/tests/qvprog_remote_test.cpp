@@ -95,6 +95,35 @@ TEST(RemoteReferences, UnknownDeviceKeepsThePlainReference) {
   EXPECT_EQ(sourceOf(*image, far), (Bytes{0, 44, 0, 0, 0}));
 }
 
+// A remote read or a scan entry that names a block its device does not
+// have fails the build with a text naming both (it would read whichever
+// value sits first in that device).
+TEST(RemoteReferences, MissingSourceBlockFailsTheBuild) {
+  struct Case {
+    int32_t format;
+    const char* device;  // whose remote read names the missing block
+    CountedPtr<FncBlkDef> reader;
+    const char* error;
+  } cases[] = {
+      {14, "Dev", remoteRead("Bad", "comm1", 7, "V99"), "No block V99 in device Sib, read by block Bad"},
+      {13, "Dev", remoteRead("Bad", "comm1", 7, "V99"), "No block V99 in device Sib, read by block Bad"},
+      {14, "Dev", remoteRead("Bad", kInternalCommName, 0, "X9", true), "No block X9 in device Own, read by block Bad"},
+      {13, "Dev", remoteRead("Bad", kInternalCommName, 0, "X9"), "No block X9 in device Own, read by block Bad"},
+      // Another device of the comm reads this one: the scan table of this
+      // device lists the entry.
+      {14, "Sib", remoteRead("Bad", "comm1", 1, "Nope"), "No block Nope in device Dev, read by block S"},
+      {12, "Sib", remoteRead("Bad", "comm1", 1, "Nope"), "No block Nope in device Dev, read by block S"},
+  };
+  for (Case& k : cases) {
+    Comm c;
+    (std::string(k.device) == "Sib" ? c.sibling : c.device)->addBlock(k.reader);
+    std::string error;
+    ImagePtr image = compile(*c.device, k.format, "Proj", &error);
+    EXPECT_FALSE(image) << k.error << " format " << k.format;
+    EXPECT_EQ(error, k.error) << "format " << k.format;
+  }
+}
+
 TEST(RemoteReferences, OldScanBlock) {
   Comm c;
   auto* s = static_cast<SCANFncBlkDef*>(c.device->getBlockByName("S").get());
