@@ -6,6 +6,7 @@
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmitem.h"
+#include "platform/codepage.h"
 #include "platform/ui/uidialogs.h"
 
 using platform::ui::UiWindow;
@@ -74,8 +75,9 @@ void Form::SetText(int id, const char* text, int ix) {
 void Form::SetTextW(int id, const char16_t* text, int ix) {
   std::string narrow;
   for (const char16_t* p = text; p != nullptr && *p != 0; ++p) {
-    if (*p > 0xFF) return;  // not representable in 8 bits: nothing is set
-    narrow.push_back(static_cast<char>(*p));
+    const int byte = platform::unicodeToAnsi(*p);
+    if (byte < 0) return;  // not representable in 8 bits: nothing is set
+    narrow.push_back(static_cast<char>(byte));
   }
   SetText(id, narrow.c_str(), ix);
 }

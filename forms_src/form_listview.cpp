@@ -8,6 +8,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmlistview.h"
+#include "platform/ui/ansitext.h"
 
 using platform::ui::UiControl;
 
@@ -23,7 +24,7 @@ class LabelDelegate : public QStyledItemDelegate {
   LabelDelegate(FrmListType* list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     QByteArray name = editor->metaObject()->userProperty().name();
-    std::string text = editor->property(name).toString().toLatin1().toStdString();
+    std::string text = platform::qStringToAnsi(editor->property(name).toString());
     if (list_->LabelEdited(index.row(), text)) QStyledItemDelegate::setModelData(editor, model, index);
   }
 
@@ -68,7 +69,7 @@ FrmListType::FrmListType(Formintl* form, UiControl* c, const ItemDef* def) : Frm
     if (!cols.empty()) {
       l->setColumnCount(static_cast<int>(cols.size()));
       QStringList labels;
-      for (const std::string& s : cols) labels << QString::fromLatin1(s.c_str());
+      for (const std::string& s : cols) labels << platform::ansiToQString(s);
       l->setHeaderLabels(labels);
       for (size_t i = 0; i < cols.size(); ++i) l->setColumnWidth(static_cast<int>(i), 10 * static_cast<int>(cols[i].size()));
     }
@@ -110,7 +111,7 @@ void FrmListType::SetText(const char* text, int ix) {
   QTreeWidgetItem* it = list()->topLevelItem(row);
   std::vector<std::string> parts = splitTabs(text);
   for (size_t j = 0; j < parts.size() && static_cast<int>(j) < std::max(1, list()->columnCount()); ++j) {
-    it->setText(static_cast<int>(j), QString::fromLatin1(parts[j].c_str()));
+    it->setText(static_cast<int>(j), platform::ansiToQString(parts[j]));
   }
   it->setFlags(it->flags() | Qt::ItemIsEditable);
 }

@@ -13,6 +13,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/scrlsect.h"
+#include "platform/ui/ansitext.h"
 
 using platform::ui::ScrollRequest;
 using platform::ui::UiControl;
@@ -229,7 +230,7 @@ void FrmScrlSectType::setHeaderItems() {
   headerModel_->setColumnCount(0);
   headerModel_->setColumnCount(headerCount_);
   for (size_t i = 0; i < static_cast<size_t>(headerCount_); ++i) {
-    headerModel_->setHeaderData(static_cast<int>(i), Qt::Horizontal, QString::fromLatin1(columns_[i].header.c_str()));
+    headerModel_->setHeaderData(static_cast<int>(i), Qt::Horizontal, platform::ansiToQString(columns_[i].header));
     header_->resizeSection(static_cast<int>(i), columns_[i].width);
   }
 }

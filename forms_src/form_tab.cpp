@@ -6,6 +6,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmtab.h"
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -23,7 +24,7 @@ FrmTabType::FrmTabType(Formintl* form, UiControl* c, const ItemDef* def) : FrmIt
     std::string cur;
     for (const char* p = d->texts;; ++p) {
       if (*p == '\t' || *p == 0) {
-        b->addTab(QString::fromLatin1(cur.c_str()));
+        b->addTab(platform::ansiToQString(cur));
         cur.clear();
         if (*p == 0) break;
       } else {
@@ -93,7 +94,7 @@ void FrmTabType::SetText(const char* text, int ix) {
   if (ix == -2) ix = b->count();
   if (ix < 0 || ix > b->count()) return;
   QSignalBlocker block(b);
-  QString t = QString::fromLatin1(text ? text : "");
+  QString t = platform::ansiToQString(text);
   if (ix == b->count()) {
     b->insertTab(ix, t);
   } else {

@@ -12,6 +12,7 @@
 #include "forms_src/formintl.h"
 #include "forms_src/frmtoolbar.h"
 #include "platform/resources.h"
+#include "platform/ui/ansitext.h"
 
 using platform::ui::Notice;
 using platform::ui::UiControl;
@@ -92,7 +93,7 @@ void FrmToolBarType::load(const std::vector<bool>* keep) {
     }
     const Button& btn = set[i];
     QString text = btn.textIndex >= 0 && btn.textIndex < static_cast<int>(texts_.size())
-                       ? QString::fromLatin1(texts_[btn.textIndex].c_str())
+                       ? platform::ansiToQString(texts_[btn.textIndex])
                        : QString();
     QAction* a = b->addAction(text);
     a->setData(ItemId() + static_cast<int>(i));

@@ -14,6 +14,7 @@
 #include "forms_src/formintl.h"
 #include "forms_src/frmtree.h"
 #include "platform/resources.h"
+#include "platform/ui/ansitext.h"
 
 using platform::ui::UiControl;
 
@@ -215,7 +216,7 @@ void FrmTreeType::SetText(const char* text, int ix) {
   if (t == nullptr || ix != -2) return;
   int count = 0;
   for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it) ++count;
-  auto* node = new QTreeWidgetItem(QStringList(QString::fromLatin1(text ? text : "")));
+  auto* node = new QTreeWidgetItem(QStringList(platform::ansiToQString(text)));
   node->setData(0, kDataRole, count);
   QSignalBlocker block(t);
   if (currentParent_ != nullptr) {
@@ -283,7 +284,7 @@ void FrmTreeType::InsertItem(TreeLoc& path, const char* text, int image, int sel
   TreeLoc up = path.Parent();
   QTreeWidgetItem* parent = NodeAt(up);
   if (up.Depth() > 0 && parent == nullptr) return;
-  auto* node = new QTreeWidgetItem(QStringList(QString::fromLatin1(text ? text : "")));
+  auto* node = new QTreeWidgetItem(QStringList(platform::ansiToQString(text)));
   setImage(node, image, selectedImage);
   int at = std::min(path.Last(), childCount(parent));
   QSignalBlocker block(t);
@@ -297,7 +298,7 @@ void FrmTreeType::InsertItem(TreeLoc& path, const char* text, int image, int sel
 void FrmTreeType::SetItem(TreeLoc& path, const char* text, int image, int selectedImage) {
   QTreeWidgetItem* n = NodeAt(path);
   if (n == nullptr) return;
-  n->setText(0, QString::fromLatin1(text ? text : ""));
+  n->setText(0, platform::ansiToQString(text));
   setImage(n, image, selectedImage);
 }
 

@@ -5,6 +5,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formapp.h"
 #include "forms_src/frmitem.h"
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::ControlKind;
@@ -349,7 +350,7 @@ void Formintl::SetNum(int iconId, int) {
 }
 
 void Formintl::SetText(const char* text, int) {
-  if (!window_.isNull()) window_->setWindowTitle(QString::fromLatin1(text ? text : ""));
+  if (!window_.isNull()) window_->setWindowTitle(platform::ansiToQString(text));
 }
 
 void Formintl::Resize(int cx, int cy) {

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
+#include "platform/codepage.h"
+
 std::u16string FormValue::WideText() const {
-  // 8-bit texts are Latin-1: each byte is its own code point.
-  std::u16string w;
-  for (const char* p = Text(); *p != '\0'; ++p) w.push_back(static_cast<unsigned char>(*p));
-  return w;
+  const char* text = Text();
+  return platform::ansiToU16(text, std::strlen(text));
 }
 
 TextValue::TextValue(const std::string& text) : text_(text.substr(0, std::min(text.size(), kMaxText))) {

@@ -7,14 +7,15 @@
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmitem.h"
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
 using platform::ui::UiControl;
 
 namespace {
-QString latin(const char* s) { return QString::fromLatin1(s ? s : ""); }
-std::string text8(const QString& s) { return s.toLatin1().toStdString(); }
+QString latin(const char* s) { return platform::ansiToQString(s); }
+std::string text8(const QString& s) { return platform::qStringToAnsi(s); }
 QComboBox* combo(UiControl* c) { return qobject_cast<QComboBox*>(c->widget); }
 QListWidget* list(UiControl* c) { return qobject_cast<QListWidget*>(c->widget); }
 }  // namespace

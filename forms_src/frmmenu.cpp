@@ -4,12 +4,13 @@
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
 #include "forms_src/frmitem.h"
+#include "platform/ui/ansitext.h"
 
 void FrmMenuType::SetText(const char* text, int itemId) {
   QAction* a = window_->menuAction(itemId);
   if (a == nullptr) return;
   bool enabled = a->isEnabled();
-  a->setText(QString::fromLatin1(text ? text : ""));
+  a->setText(platform::ansiToQString(text));
   a->setEnabled(enabled);  // a greyed item stays greyed
 }
 

@@ -67,6 +67,8 @@ TEST_F(FormCallbacks, NoValueMarkersShowEmptyText) {
       {[&] { f.SetInt64(1002, 0x80000002u, -1); }, ""},
       {[&] { f.SetInt64(1002, 5, 1); }, "4294967301"},
       {[&] { f.SetTextW(1002, u"caf\u00e9"); }, "caf\xc3\xa9"},
+      {[&] { f.SetText(1002, "5 \x80 \x96 x"); }, "5 \xe2\x82\xac \xe2\x80\x93 x"},  // euro sign, en dash
+      {[&] { f.SetTextW(1002, u"\u20ac\u2014"); }, "\xe2\x82\xac\xe2\x80\x94"},
   };
   for (auto& c : cases) {
     c.set();
@@ -74,7 +76,7 @@ TEST_F(FormCallbacks, NoValueMarkersShowEmptyText) {
   }
   f.SetReal(1002, -9.9e35);
   EXPECT_EQ(text(f.widget(1002)).rfind("-99", 0), 0u);
-  f.SetTextW(1002, u"\u20ac");  // not an 8-bit text: nothing changes
+  f.SetTextW(1002, u"\u20b9");  // not an 8-bit text: nothing changes
   EXPECT_EQ(text(f.widget(1002)).rfind("-99", 0), 0u);
 }
 

@@ -36,9 +36,9 @@ TEST(FormValue, TextIsCutAt8191Bytes) {
   EXPECT_EQ(v.WideText().size(), 8191u);
 }
 
-TEST(FormValue, WideTextIsTheLatin1Text) {
-  TextValue v("caf\xe9");
-  EXPECT_EQ(v.WideText(), u"caf\u00e9");
+TEST(FormValue, WideTextIsTheCodePageText) {
+  EXPECT_EQ(TextValue("caf\xe9").WideText(), u"caf\u00e9");
+  EXPECT_EQ(TextValue("\x80 \x84\x93\x94 \x81").WideText(), u"\u20ac \u201e\u201c\u201d \u0081");
 }
 
 TEST(FormValue, NumValueKindsAndTexts) {

@@ -79,9 +79,10 @@ TEST(LocalePictures, UserPicturesOfTheCLocale) {
   EXPECT_EQ(platform::userTimePicture(), "HH:mm:ss");
 }
 
-TEST(CodePage, Utf8ToLatin1) {
+TEST(CodePage, Utf8ToAnsi) {
   EXPECT_EQ(platform::utf8ToAnsi("M\xC3\xA4rz"), "M\xE4rz");
-  EXPECT_EQ(platform::utf8ToAnsi("\xE2\x82\xAC"), "?");  // the euro sign has no place
+  EXPECT_EQ(platform::utf8ToAnsi("\xE2\x82\xAC"), "\x80");  // the euro sign
+  EXPECT_EQ(platform::utf8ToAnsi("\xE2\x82\xB9"), "?");      // the rupee sign has no place
   EXPECT_EQ(platform::utf8ToAnsi("\xC3"), "?");
   EXPECT_EQ(platform::utf8ToAnsi(nullptr), "");
 }

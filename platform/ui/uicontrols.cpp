@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
 namespace platform::ui {
@@ -36,7 +37,7 @@ std::string lower(const std::string& s) {
   return r;
 }
 
-QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString latin(const std::string& s) { return platform::ansiToQString(s); }
 
 ControlKind buttonKind(uint32_t style) {
   switch (style & 0xF) {
@@ -330,7 +331,7 @@ std::string controlText(const UiControl& c) {
   } else if (w != nullptr) {
     t = w->windowTitle();
   }
-  return t.toLatin1().toStdString();
+  return platform::qStringToAnsi(t);
 }
 
 void setControlText(UiControl& c, const std::string& text) {

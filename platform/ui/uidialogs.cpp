@@ -4,12 +4,13 @@
 #include <QMessageBox>
 #include <cstring>
 
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uiwindow.h"
 
 namespace platform::ui {
 namespace {
 
-QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString latin(const std::string& s) { return platform::ansiToQString(s); }
 
 QStringList qtFilters(const char* filter) {
   QStringList out;
@@ -88,7 +89,7 @@ bool chooseSaveFile(UiWindow* owner, char* buf, size_t size, const char* filter,
 
 bool chooseFolder(const char* title, const char* initialDir, std::string& path) {
   ensureApplication();
-  QFileDialog dlg(nullptr, QString::fromLatin1(title ? title : ""),
+  QFileDialog dlg(nullptr, platform::ansiToQString(title),
                   initialDir ? QString::fromLatin1(initialDir) : QString());
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setFileMode(QFileDialog::Directory);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uicontrols.h"
 #include "platform/ui/uistyles.h"
 
@@ -52,7 +53,7 @@ int mulDiv(int a, int b, int c) {
   return static_cast<int>(p >= 0 ? (p + half) / c : -((-p + half) / c));
 }
 
-QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString latin(const std::string& s) { return platform::ansiToQString(s); }
 
 }  // namespace
 
