@@ -39,13 +39,27 @@ CLKFncBlkDef::CLKFncBlkDef(const char* name, uint8_t kind) : FncBlkDef(BT_CLK, n
   for (ClockLine& line : lines) line.slots.clear();
 }
 
+namespace {
+
+// The stored size of the lines' day slots: the long form when the body is
+// made of whole lines of it (146 and 149 share no multiple below 7 lines'
+// worth, so a body cannot be both), else the usual one.
+int32_t storedSlotsSize(int32_t body) {
+  const int32_t longLine = 7 + DaySlots::kLongRecordSize;
+  const bool isLong = body > 0 && body % longLine == 0 && body / longLine <= CLKFncBlkDef::kLines;
+  return isLong ? DaySlots::kLongRecordSize : DaySlots::kRecordSize;
+}
+
+}  // namespace
+
 CLKFncBlkDef::CLKFncBlkDef(pStreamR& record) : FncBlkDef(record) {
   pStreamR r(record);
+  const int32_t slotsSize = storedSlotsSize(r.Remaining());
   for (ClockLine& line : lines) {
     line.slots.clear();
-    if (r.Remaining() < 7 + DaySlots::kRecordSize) break;
+    if (r.Remaining() < 7 + slotsSize) break;
     r.ReadBytes(line.days, 7);
-    line.slots.load(r);
+    line.slots.load(r, slotsSize);
   }
 }
 

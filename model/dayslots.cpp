@@ -22,9 +22,10 @@ void DaySlots::clear() {
   end = 0;
 }
 
-void DaySlots::load(pStreamR& reader) {
+void DaySlots::load(pStreamR& reader, int32_t storedSize) {
   reader.ReadBytes(slots, kStored);
   reader.ReadChar(changed);
+  if (storedSize == kLongRecordSize) reader.Skip(3);  // the rest of a four-byte changed
   reader.ReadInt(anchor);
   reader.ReadInt(end);
   // A file must not move the selection or the run ends outside the day.

@@ -28,6 +28,10 @@ struct DaySlots {
   static constexpr int32_t kSlots = 96;      // quarter hours of a day
   static constexpr int32_t kStored = 130;    // slots[96..129] stay 0 and end every run
   static constexpr int32_t kRecordSize = 139;  // slots, changed, anchor, end
+  // The form some writers stored: changed held in four bytes (its low byte
+  // the flag), so anchor and end sit three bytes further on. Read, never
+  // written.
+  static constexpr int32_t kLongRecordSize = 142;
 
   uint8_t slots[kStored] = {};
   uint8_t changed = 0;  // 1 when the last editing operation changed a slot
@@ -36,8 +40,9 @@ struct DaySlots {
 
   void clear();
   // The stored form at the reader's position: 130 slot bytes, changed,
-  // anchor and end (139 bytes).
-  void load(pStreamR& reader);
+  // anchor and end (139 bytes), or the 142-byte form when storedSize says so.
+  void load(pStreamR& reader, int32_t storedSize = kRecordSize);
+  // Always the 139-byte form.
   void save(pStreamW& writer) const;
 
   // Slot s, 0 (off) outside the stored slots.

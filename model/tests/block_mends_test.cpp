@@ -92,6 +92,46 @@ TEST(BlockMends, UnterminatedExpressionIsTerminated) {
   x->renameLink(x->inputNames[0].data(), "y");
 }
 
+// A clock record whose day slots were stored in 142 bytes reads the same
+// plans as one of 139 bytes, and is written back with 139.
+TEST(BlockMends, ClockLinesOfEitherStoredSize) {
+  std::vector<size_t> savedSizes;
+  for (int32_t slotsSize : {139, 142}) {
+    std::vector<uint8_t> body;
+    for (int32_t line = 0; line < 7; ++line) {
+      for (int32_t day = 0; day < 7; ++day) body.push_back(day == line ? 1 : 0);
+      std::vector<uint8_t> slots(130, 0);
+      slots[static_cast<size_t>(10 + line)] = 1;
+      body.insert(body.end(), slots.begin(), slots.end());
+      body.push_back(1);
+      if (slotsSize == 142) body.insert(body.end(), 3, 0);
+      appendLE32(body, 20 + line);
+      appendLE32(body, 30 + line);
+    }
+    std::unique_ptr<FncBlkDef> b(readBlock(blockWithBody(BT_CLK, body)));
+    auto* clk = dynamic_cast<CLKFncBlkDef*>(b.get());
+    ASSERT_NE(clk, nullptr) << slotsSize;
+    for (int32_t line = 0; line < 7; ++line) {
+      const ClockLine& l = clk->lines[line];
+      EXPECT_EQ(l.days[line], 1) << slotsSize << " line " << line;
+      EXPECT_EQ(l.slots.countSet(), 1) << slotsSize << " line " << line;
+      EXPECT_EQ(l.slots.at(10 + line), 1) << slotsSize << " line " << line;
+      EXPECT_EQ(l.slots.changed, 1) << slotsSize << " line " << line;
+      EXPECT_EQ(l.slots.anchor, 20 + line) << slotsSize << " line " << line;
+      EXPECT_EQ(l.slots.end, 30 + line) << slotsSize << " line " << line;
+    }
+    // Saved again: the 139-byte form, which reads back the same.
+    std::vector<uint8_t> saved = blockBytes(clk);
+    std::unique_ptr<FncBlkDef> again(readBlock(saved));
+    auto* back = dynamic_cast<CLKFncBlkDef*>(again.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lines[6].slots.end, 36);
+    EXPECT_EQ(back->lines[6].slots.at(16), 1);
+    savedSizes.push_back(saved.size());
+  }
+  EXPECT_EQ(savedSizes[0], savedSizes[1]);
+}
+
 TEST(BlockMends, TableCountsNeverPassTheRecord) {
   struct Case {
     int32_t type;

@@ -170,6 +170,36 @@ TEST(DaySlots, StoredFormRoundTrip) {
   });
 }
 
+// Both stored forms read the same plan: 139 bytes as the fields add up, and
+// 142 bytes with changed held in four bytes.
+TEST(DaySlots, ReadsBothStoredForms) {
+  for (int32_t size : {139, 142}) {
+    std::vector<uint8_t> body(130, 0);
+    for (int32_t s = 36; s < 50; ++s) body[static_cast<size_t>(s)] = 1;
+    body.push_back(1);  // changed
+    if (size == 142) body.insert(body.end(), 3, 0);
+    appendLE32(body, 60);
+    appendLE32(body, 64);
+    body.push_back(0xEE);  // what follows stays unread
+    ASSERT_EQ(body.size(), static_cast<size_t>(size) + 1);
+    auto bytes = recordBytes([&](pStreamW& w) { w.Write(body.data(), static_cast<int32_t>(body.size())); });
+    readRecord(bytes, [&](pStreamR& r) {
+      DaySlots d;
+      d.clear();
+      d.load(r, size);
+      EXPECT_EQ(d.countSet(), 14) << size;
+      EXPECT_EQ(d.findRun(1).start(), 36) << size;
+      EXPECT_EQ(d.changed, 1) << size;
+      EXPECT_EQ(d.anchor, 60) << size;
+      EXPECT_EQ(d.end, 64) << size;
+      EXPECT_EQ(r.Remaining(), 1) << size;
+      // Written back, it is the 139-byte form.
+      auto again = recordBytes([&](pStreamW& w) { d.save(w); });
+      EXPECT_EQ(again.size(), 12u + 139u) << size;
+    });
+  }
+}
+
 // A file must not drive writes outside the bitmap.
 TEST(DaySlots, LoadedEdgesAreClamped) {
   std::vector<uint8_t> body(130, 0);
