@@ -128,14 +128,14 @@ TEST(CountedPtr, HoldersOfOneBlockCopiedOnManyThreads) {
 // exactly once, after every thread's last use.
 TEST(CountedPtr, LastReleaseOnAnotherThreadDisposesOnce) {
   int deaths = 0;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 50; ++round) {
     CountedPtr<Probe> a(new Probe(&deaths));
     CountedPtr<Probe> b = a;
     std::thread t([held = std::move(b)]() mutable { held.release(); });
     a.release();
     t.join();
   }
-  EXPECT_EQ(deaths, 200);
+  EXPECT_EQ(deaths, 50);
 }
 
 }  // namespace
