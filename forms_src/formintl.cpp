@@ -4,10 +4,11 @@
 
 #include "forms_src/form.h"
 #include "forms_src/formapp.h"
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
+#include "forms_src/form_kinds.h"
+#include "forms_src/form_menu.h"
 #include "platform/ui/uistyles.h"
 
-using platform::ui::ControlKind;
 using platform::ui::DialogKey;
 using platform::ui::Notice;
 using platform::ui::ScrollRequest;
@@ -64,6 +65,7 @@ void Formintl::dropWrappers() {
   // Newest first: a section's cells go before the section they refer to.
   std::vector<FrmItemType*> all;
   all.swap(wrappers_);
+  byId_.clear();
   for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
 }
 
@@ -72,14 +74,39 @@ FrmItemType* Formintl::Bind(UiControl* c) {
   FrmItemType* item = newFrmItem(this, c, def);
   item->StoreRect();
   item->SetOption(def != nullptr ? def->Option() : 0);
+  item->SetBindSeq(++bindSeq_);
   wrappers_.push_back(item);
+  index(item);
   return item;
+}
+
+void Formintl::index(FrmItemType* w) {
+  std::vector<FrmItemType*>& same = byId_[w->ItemId()];
+  auto at = std::upper_bound(same.begin(), same.end(), w->BindSeq(),
+                             [](uint64_t seq, const FrmItemType* o) { return seq < o->BindSeq(); });
+  same.insert(at, w);
+}
+
+void Formintl::unindex(FrmItemType* w, int id) {
+  auto it = byId_.find(id);
+  if (it == byId_.end()) return;
+  std::vector<FrmItemType*>& same = it->second;
+  same.erase(std::remove(same.begin(), same.end(), w), same.end());
+  if (same.empty()) byId_.erase(it);
+}
+
+void Formintl::Rekey(FrmItemType* w, int oldId) {
+  auto it = byId_.find(oldId);
+  if (it == byId_.end() || std::find(it->second.begin(), it->second.end(), w) == it->second.end()) return;
+  unindex(w, oldId);
+  index(w);
 }
 
 void Formintl::Unbind(FrmItemType* w) {
   for (auto it = wrappers_.begin(); it != wrappers_.end(); ++it) {
     if (*it != w) continue;
     wrappers_.erase(it);
+    unindex(w, w->ItemId());
     delete w;
     return;
   }
@@ -96,10 +123,8 @@ AppSetItem* Formintl::Item(int id) {
 }
 
 FrmItemType* Formintl::Wrapper(int id) {
-  for (FrmItemType* w : wrappers_) {
-    if (w->ItemId() == id) return w;
-  }
-  return nullptr;
+  auto it = byId_.find(id);
+  return it != byId_.end() ? it->second.front() : nullptr;
 }
 
 void Formintl::Close() {
@@ -279,22 +304,23 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
   if (window_.isNull()) return false;
   UiControl* focused = window_->focusedControl();
   // A hosted control takes Enter and Escape itself.
-  if (focused != nullptr && focused->kind == ControlKind::CustomControl) return false;
+  ControlKind kind = focused != nullptr ? controlKindOf(*focused) : ControlKind::Plain;
+  if (kind == ControlKind::CustomControl) return false;
   if (key == DialogKey::Escape) {
     Command(2, window_->control(2), false);
     return true;
   }
-  if (focused != nullptr && focused->kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
+  if (kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
       (focused->style & platform::ui::kEsWantReturn)) {
     return false;  // a multi-line edit that takes Return keeps it
   }
-  if (focused != nullptr && focused->kind == ControlKind::PushButton) {
+  if (kind == ControlKind::PushButton) {
     Command(focused->id, focused, false);  // Enter presses the focused button
     return true;
   }
   int defId = 1;
   for (UiControl* c : window_->controls()) {
-    if (c->kind == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
+    if (controlKindOf(*c) == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
       defId = c->id;
       break;
     }
