@@ -65,7 +65,7 @@ void Formintl::dropWrappers() {
   // Newest first: a section's cells go before the section they refer to.
   std::vector<FrmItemType*> all;
   all.swap(wrappers_);
-  byId_.clear();
+  byId_.Clear();
   for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
 }
 
@@ -76,37 +76,21 @@ FrmItemType* Formintl::Bind(UiControl* c) {
   item->SetOption(def != nullptr ? def->Option() : 0);
   item->SetBindSeq(++bindSeq_);
   wrappers_.push_back(item);
-  index(item);
+  byId_.Add(item, item->ItemId(), item->BindSeq());
   return item;
 }
 
-void Formintl::index(FrmItemType* w) {
-  std::vector<FrmItemType*>& same = byId_[w->ItemId()];
-  auto at = std::upper_bound(same.begin(), same.end(), w->BindSeq(),
-                             [](uint64_t seq, const FrmItemType* o) { return seq < o->BindSeq(); });
-  same.insert(at, w);
-}
-
-void Formintl::unindex(FrmItemType* w, int id) {
-  auto it = byId_.find(id);
-  if (it == byId_.end()) return;
-  std::vector<FrmItemType*>& same = it->second;
-  same.erase(std::remove(same.begin(), same.end(), w), same.end());
-  if (same.empty()) byId_.erase(it);
-}
-
 void Formintl::Rekey(FrmItemType* w, int oldId) {
-  auto it = byId_.find(oldId);
-  if (it == byId_.end() || std::find(it->second.begin(), it->second.end(), w) == it->second.end()) return;
-  unindex(w, oldId);
-  index(w);
+  int before = byId_.Count();
+  byId_.Remove(w, oldId);
+  if (byId_.Count() != before) byId_.Add(w, w->ItemId(), w->BindSeq());  // only a bound wrapper
 }
 
 void Formintl::Unbind(FrmItemType* w) {
   for (auto it = wrappers_.begin(); it != wrappers_.end(); ++it) {
     if (*it != w) continue;
     wrappers_.erase(it);
-    unindex(w, w->ItemId());
+    byId_.Remove(w, w->ItemId());
     delete w;
     return;
   }
@@ -122,10 +106,7 @@ AppSetItem* Formintl::Item(int id) {
   return Wrapper(id);
 }
 
-FrmItemType* Formintl::Wrapper(int id) {
-  auto it = byId_.find(id);
-  return it != byId_.end() ? it->second.front() : nullptr;
-}
+FrmItemType* Formintl::Wrapper(int id) { return byId_.Find(id); }
 
 void Formintl::Close() {
   auto alive = alive_;

@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "forms_src/appsetitem.h"
+#include "forms_src/formindex.h"
 #include "forms_src/itemdef.h"
 #include "platform/resources.h"
 #include "platform/ui/uiwindow.h"
@@ -94,8 +94,6 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   void dropWrappers();
   void relayout(int dx, int dy);
   void menuCommand(int id);
-  void index(FrmItemType* w);
-  void unindex(FrmItemType* w, int id);
 
   int templateId_;
   uint8_t open_ = 1;
@@ -113,8 +111,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int option_ = kDefaultOption;
   int smallIcon_ = 0, bigIcon_ = 0;
   std::vector<FrmItemType*> wrappers_;
-  // Wrappers by item id, each list in bind order.
-  std::unordered_map<int, std::vector<FrmItemType*>> byId_;
+  FormIndex byId_;
   uint64_t bindSeq_ = 0;
   std::atomic<platform::ui::UiWindow*> postTarget_{nullptr};
   bool dragActive_ = false;

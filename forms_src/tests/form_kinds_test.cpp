@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "forms_src/form.h"
+#include "forms_src/form_item.h"
 #include "forms_src/form_kinds.h"
 #include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 
@@ -104,4 +107,28 @@ TEST(ControlKinds, WidgetsReportTheirNotices) {
   EXPECT_EQ(w->controlAt(inEdit.x(), inEdit.y()), w->control(1002));
   EXPECT_EQ(w->controlAt(w->unitsToPixelsX(150), w->unitsToPixelsY(60)), w->control(1004));
   delete w;
+}
+
+TEST(ControlKinds, EqualIdsAnswerInBindOrder) {
+  DialogTemplate t = sampleDialog();
+  t.controls = {
+      {"STATIC", "first", 1500, kVis, 0, 10, 10, 40, 8},
+      {"STATIC", "second", 1500, kVis, 0, 10, 30, 40, 8},
+      {"EDIT", "", 1501, kVis, 0, 10, 50, 40, 12},
+  };
+  registerDialogTemplate(950, t);
+  Form f(950);
+  UiWindow* w = f.Intl()->Window();
+  ASSERT_NE(w, nullptr);
+  std::vector<UiControl*> cs = w->controls();
+  f.SetText(1500, "set");
+  EXPECT_EQ(controlText(*cs[0]), "set");
+  EXPECT_EQ(controlText(*cs[1]), "second");
+  // The first one gone, the other answers; an id no control has finds nothing.
+  f.Intl()->Unbind(f.Intl()->Wrapper(1500));
+  f.SetText(1500, "now");
+  EXPECT_EQ(controlText(*cs[1]), "now");
+  EXPECT_EQ(f.Intl()->Wrapper(1502), nullptr);
+  EXPECT_NE(f.Intl()->Wrapper(1501), nullptr);
+  f.Close();
 }
