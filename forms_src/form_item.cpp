@@ -82,24 +82,27 @@ void FrmItemType::FocusChanged(bool gained) {
 
 bool FrmItemType::KeyDown(int virtualKey) { return scroll_ != nullptr && scroll_->KeyDown(virtualKey, itemId_); }
 
-void FrmItemType::FormResized(int dx, int dy) {
-  QRect r = rect_;
+QRect followResize(const QRect& r, int option, int dx, int dy) {
   int l = r.left(), t = r.top(), rt = l + r.width(), b = t + r.height();
   if (dy != 0) {
-    if (option_ & kOptFollowBottom) {
+    if (option & kOptFollowBottom) {
       t += dy;
       b += dy;
     }
-    if (option_ & kOptGrowHeight) b += dy;
+    if (option & kOptGrowHeight) b += dy;
   }
   if (dx != 0) {
-    if (option_ & kOptFollowRight) {
+    if (option & kOptFollowRight) {
       l += dx;
       rt += dx;
     }
-    if (option_ & kOptGrowWidth) rt += dx;
+    if (option & kOptGrowWidth) rt += dx;
   }
-  QRect nr(l, t, rt - l, b - t);
+  return QRect(l, t, rt - l, b - t);
+}
+
+void FrmItemType::FormResized(int dx, int dy) {
+  QRect nr = followResize(rect_, option_, dx, dy);
   if (nr == rect_) return;
   rect_ = nr;
   widget()->setGeometry(nr);

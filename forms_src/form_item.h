@@ -95,6 +95,8 @@ class FrmItemType : public NullSetItem {
 // setting it.
 std::string controlText(const platform::ui::UiControl& c);
 void setControlText(platform::ui::UiControl& c, const std::string& text);
+// A rectangle moved and grown by a form's size change as an option word says.
+QRect followResize(const QRect& r, int option, int dx, int dy);
 // Wires a signal of a control's widget to a notice of its dialog.
 template <class W, class Signal>
 void reportNotice(platform::ui::UiControl& c, W* widget, Signal signal, platform::ui::Notice notice) {

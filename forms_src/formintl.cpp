@@ -203,24 +203,7 @@ void Formintl::relayout(int dx, int dy) {
   for (UiWindow* child : window_->childDialogs()) {
     auto* sub = dynamic_cast<Formintl*>(child->handler());
     if (sub == nullptr) continue;
-    QRect r = child->geometry();
-    int l = r.left(), t = r.top(), rt = l + r.width(), b = t + r.height();
-    int opt = sub->Option();
-    if (dy != 0) {
-      if (opt & kOptFollowBottom) {
-        t += dy;
-        b += dy;
-      }
-      if (opt & kOptGrowHeight) b += dy;
-    }
-    if (dx != 0) {
-      if (opt & kOptFollowRight) {
-        l += dx;
-        rt += dx;
-      }
-      if (opt & kOptGrowWidth) rt += dx;
-    }
-    child->setGeometry(l, t, rt - l, b - t);
+    child->setGeometry(followResize(child->geometry(), sub->Option(), dx, dy));
   }
 }
 
