@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms_src/form.h"
+#include "forms_src/form_cctrl.h"
 #include "forms_src/formintl.h"
 #include "platform/resources.h"
 
@@ -87,10 +88,6 @@ std::vector<FactoryEntry>& factories() {
   return table;
 }
 
-QWidget* makeCctrlWindow(const platform::DialogControl& def, QWidget* parent) {
-  return new CctrlWindow(def.id, parent);
-}
-
 }  // namespace
 
 void registerCctrlFactory(CctrlFactory* factory, int controlId) {
@@ -107,46 +104,3 @@ Cctrl* createCctrlFromFactories(int controlId, QWidget* window) {
 }
 
 void clearCctrlFactories() { factories().clear(); }
-
-void registerFormCctrlClass() { platform::ui::setCustomControlMaker(&makeCctrlWindow); }
-
-FrmCctrlType::FrmCctrlType(Formintl* form, platform::ui::UiControl* c, const ItemDef* def)
-    : FrmItemType(form, c, def), ctrl_(nullptr) {
-  if (auto* w = dynamic_cast<CctrlWindow*>(c->widget)) ctrl_ = w->Control();
-  if (ctrl_ == nullptr) return;
-  ctrl_->SetWrapper(this);
-  const int* parameter = nullptr;
-  if (def != nullptr && def->IsKind(kCctrlItemDef)) parameter = &static_cast<const CctrlItemDef*>(def)->parameter;
-  ctrl_->Init(form->Owner(), parameter);
-}
-
-FrmCctrlType::~FrmCctrlType() {
-  if (ctrl_ != nullptr && ctrl_->Wrapper() == this) ctrl_->SetWrapper(nullptr);
-}
-
-void FrmCctrlType::SetInt64(uint32_t low, int32_t high, int ix) {
-  if (ctrl_) ctrl_->SetInt64(low, high, ix);
-}
-void FrmCctrlType::SetNum(int value, int ix) {
-  if (ctrl_) ctrl_->SetNum(value, ix);
-}
-void FrmCctrlType::SetReal(double value, int ix) {
-  if (ctrl_) ctrl_->SetReal(value, ix);
-}
-void FrmCctrlType::SetText(const char* text, int ix) {
-  if (ctrl_) ctrl_->SetText(text, ix);
-}
-void FrmCctrlType::Enable(bool on, int ix) {
-  if (ctrl_) ctrl_->Enable(on, ix);
-}
-void FrmCctrlType::Show(bool on, int ix) {
-  if (ctrl_) ctrl_->Show(on, ix);
-}
-void FrmCctrlType::Delete(int ix) {
-  if (ctrl_) ctrl_->Delete(ix);
-}
-void FrmCctrlType::Select(int ix) {
-  if (ctrl_) ctrl_->Select(ix);
-}
-int FrmCctrlType::GetLeft() { return ctrl_ ? ctrl_->GetLeft() : FrmItemType::GetLeft(); }
-void* FrmCctrlType::Query(void* x) { return ctrl_ ? ctrl_->Query(x) : nullptr; }

@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "forms_src/frmitem.h"
 #include "forms_src/dragparents.h"
 
 class Form;
@@ -123,8 +122,6 @@ void registerCctrlFactory(CctrlFactory* factory, int controlId);
 Cctrl* createCctrlFromFactories(int controlId, QWidget* window);
 // Empties the table (tests).
 void clearCctrlFactories();
-// Installs the maker of "formcctrl" windows in the UI layer (framework start-up).
-void registerFormCctrlClass();
 
 // The "formcctrl" window: holds its Cctrl and routes its events to it.
 class CctrlWindow : public QWidget {
@@ -154,27 +151,4 @@ class CctrlWindow : public QWidget {
   void mouseButton(QMouseEvent* e, int event);
   Cctrl* ctrl_ = nullptr;
   bool ownsCtrl_ = false;
-};
-
-// The wrapper of a hosted control: forwards the form's control operations.
-class FrmCctrlType : public FrmItemType {
- public:
-  FrmCctrlType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
-  ~FrmCctrlType() override;
-  Cctrl* Control() const { return ctrl_; }
-  Form& OwnerForm() const { return form(); }
-
-  void SetInt64(uint32_t low, int32_t high, int ix) override;
-  void SetNum(int value, int ix) override;
-  void SetReal(double value, int ix) override;
-  void SetText(const char* text, int ix) override;
-  void Enable(bool on, int ix) override;
-  void Show(bool on, int ix) override;
-  void Delete(int ix) override;
-  void Select(int ix) override;
-  int GetLeft() override;
-  void* Query(void* x) override;
-
- private:
-  Cctrl* ctrl_;
 };

@@ -5,7 +5,7 @@
 
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 #include "platform/codepage.h"
 #include "platform/ui/uidialogs.h"
 

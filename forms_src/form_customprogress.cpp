@@ -1,11 +1,12 @@
 // The "customprogress" window: a frame drawn with a dark left and top edge
 // and a light right and bottom edge, filled from the left by the fraction.
+#include "forms_src/form_customprogress.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
 
-#include "forms_src/scrlsect.h"
 
 using platform::ui::UiControl;
 

@@ -1,4 +1,6 @@
 // List views over a header-carrying tree widget without root decoration.
+#include "forms_src/form_listview.h"
+
 #include <QHeaderView>
 #include <QMetaProperty>
 #include <QSignalBlocker>
@@ -7,7 +9,6 @@
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmlistview.h"
 #include "platform/ui/ansitext.h"
 
 using platform::ui::UiControl;
@@ -90,6 +91,10 @@ FrmListType::~FrmListType() {
     l->setItemDelegate(nullptr);
     delete d;
   }
+}
+
+QWidget* FrmListType::Make(UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return new QTreeWidget(parent);
 }
 
 QTreeWidget* FrmListType::list() const { return qobject_cast<QTreeWidget*>(widget()); }

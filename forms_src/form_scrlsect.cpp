@@ -1,4 +1,6 @@
 // Scroll sections: construction, layout and the rows of cells.
+#include "forms_src/form_scrlsect.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -12,7 +14,6 @@
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/scrlsect.h"
 #include "platform/ui/ansitext.h"
 
 using platform::ui::ScrollRequest;
@@ -116,7 +117,7 @@ void FrmScrlSectType::findTemplates() {
 }
 
 UiControl* FrmScrlSectType::clone(UiControl* from, int id, int row, const QRect& place) {
-  std::string text = platform::ui::controlText(*from).substr(0, 127);
+  std::string text = controlText(*from).substr(0, 127);
   UiControl* c = control_->window->cloneControl(*from, id, text, place);
   if (c == nullptr) return nullptr;
   FrmItemType* item = formintl_->Bind(c);

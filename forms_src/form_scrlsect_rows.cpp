@@ -1,11 +1,12 @@
 // Scroll sections: scrolling, the row count, selection, focus and keys.
+#include "forms_src/form_scrlsect.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/scrlsect.h"
 
 using platform::ui::ScrollRequest;
 using platform::ui::UiControl;

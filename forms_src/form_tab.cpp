@@ -1,11 +1,12 @@
 // Tab controls over a tab bar; the pages are child dialogs placed in the
 // control's display area.
+#include "forms_src/form_tab.h"
+
 #include <QSignalBlocker>
 #include <QTabBar>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmtab.h"
 #include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
@@ -48,6 +49,12 @@ FrmTabType::FrmTabType(Formintl* form, UiControl* c, const ItemDef* def) : FrmIt
     page->setVisible(visible);
     pages_.emplace_back(page);
   }
+}
+
+QWidget* FrmTabType::Make(UiControl& c, const platform::DialogControl&, QWidget* parent) {
+  auto* b = new QTabBar(parent);
+  reportNotice(c, b, &QTabBar::currentChanged, Notice::TabChange);
+  return b;
 }
 
 QTabBar* FrmTabType::bar() const { return qobject_cast<QTabBar*>(widget()); }

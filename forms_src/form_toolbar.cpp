@@ -1,5 +1,7 @@
 // Tool bars: button sets loaded from the definition, reporting presses,
 // check changes and radio choices to the form.
+#include "forms_src/form_toolbar.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include "forms_src/form.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmtoolbar.h"
 #include "platform/resources.h"
 #include "platform/ui/ansitext.h"
 
@@ -58,6 +59,10 @@ FrmToolBarType::FrmToolBarType(Formintl* form, UiControl* c, const ItemDef* def)
 }
 
 FrmToolBarType::~FrmToolBarType() = default;
+
+QWidget* FrmToolBarType::Make(UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return new QToolBar(parent);
+}
 
 QToolBar* FrmToolBarType::bar() const { return qobject_cast<QToolBar*>(widget()); }
 

@@ -1,5 +1,7 @@
 // Tree views: paths, building operations, the TreeControl interface and the
 // notices reported to the form's TreeControlParent.
+#include "forms_src/form_tree.h"
+
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,7 +14,6 @@
 
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmtree.h"
 #include "platform/resources.h"
 #include "platform/ui/ansitext.h"
 
@@ -106,6 +107,12 @@ void FrmTreeType::setDragClient(QWidget* client) {
 FrmTreeType::~FrmTreeType() {
   wiring_.reset();
   delete dragImage_;
+}
+
+QWidget* FrmTreeType::Make(UiControl&, const platform::DialogControl&, QWidget* parent) {
+  auto* t = new QTreeWidget(parent);
+  t->setHeaderHidden(true);
+  return t;
 }
 
 QTreeWidget* FrmTreeType::tree() const { return qobject_cast<QTreeWidget*>(widget()); }

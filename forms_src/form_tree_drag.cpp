@@ -1,11 +1,12 @@
 // Tree views: dragging a node out of the tree and dropping onto a node. The
 // form's drag holds the mouse; the tree shows a drag image that follows it.
+#include "forms_src/form_tree.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QTreeWidget>
 
 #include "forms_src/formintl.h"
-#include "forms_src/frmtree.h"
 
 namespace {
 constexpr int kHotSpot = 10;

@@ -4,8 +4,8 @@
 #include <QEventLoop>
 #include <algorithm>
 
-#include "forms_src/cctrl.h"
 #include "forms_src/form.h"
+#include "forms_src/form_kinds.h"
 #include "forms_src/formintl.h"
 #include "platform/ui/uiwindow.h"
 
@@ -35,7 +35,7 @@ FormApp theFormApp;
 
 FormApp::FormApp() {
   platform::ui::setDialogKeyHook(&formKeyHook);
-  registerFormCctrlClass();
+  platform::ui::setControlMaker(&makeControlWidget);
 }
 
 void FormApp::Add(Formintl* form) {

@@ -4,11 +4,12 @@
 
 #include "forms_src/form.h"
 #include "forms_src/formapp.h"
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
+#include "forms_src/form_kinds.h"
+#include "forms_src/form_menu.h"
 #include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
-using platform::ui::ControlKind;
 using platform::ui::DialogKey;
 using platform::ui::Notice;
 using platform::ui::ScrollRequest;
@@ -65,6 +66,7 @@ void Formintl::dropWrappers() {
   // Newest first: a section's cells go before the section they refer to.
   std::vector<FrmItemType*> all;
   all.swap(wrappers_);
+  byId_.Clear();
   for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
 }
 
@@ -73,14 +75,23 @@ FrmItemType* Formintl::Bind(UiControl* c) {
   FrmItemType* item = newFrmItem(this, c, def);
   item->StoreRect();
   item->SetOption(def != nullptr ? def->Option() : 0);
+  item->SetBindSeq(++bindSeq_);
   wrappers_.push_back(item);
+  byId_.Add(item, item->ItemId(), item->BindSeq());
   return item;
+}
+
+void Formintl::Rekey(FrmItemType* w, int oldId) {
+  int before = byId_.Count();
+  byId_.Remove(w, oldId);
+  if (byId_.Count() != before) byId_.Add(w, w->ItemId(), w->BindSeq());  // only a bound wrapper
 }
 
 void Formintl::Unbind(FrmItemType* w) {
   for (auto it = wrappers_.begin(); it != wrappers_.end(); ++it) {
     if (*it != w) continue;
     wrappers_.erase(it);
+    byId_.Remove(w, w->ItemId());
     delete w;
     return;
   }
@@ -96,12 +107,7 @@ AppSetItem* Formintl::Item(int id) {
   return Wrapper(id);
 }
 
-FrmItemType* Formintl::Wrapper(int id) {
-  for (FrmItemType* w : wrappers_) {
-    if (w->ItemId() == id) return w;
-  }
-  return nullptr;
-}
+FrmItemType* Formintl::Wrapper(int id) { return byId_.Find(id); }
 
 void Formintl::Close() {
   auto alive = alive_;
@@ -198,24 +204,7 @@ void Formintl::relayout(int dx, int dy) {
   for (UiWindow* child : window_->childDialogs()) {
     auto* sub = dynamic_cast<Formintl*>(child->handler());
     if (sub == nullptr) continue;
-    QRect r = child->geometry();
-    int l = r.left(), t = r.top(), rt = l + r.width(), b = t + r.height();
-    int opt = sub->Option();
-    if (dy != 0) {
-      if (opt & kOptFollowBottom) {
-        t += dy;
-        b += dy;
-      }
-      if (opt & kOptGrowHeight) b += dy;
-    }
-    if (dx != 0) {
-      if (opt & kOptFollowRight) {
-        l += dx;
-        rt += dx;
-      }
-      if (opt & kOptGrowWidth) rt += dx;
-    }
-    child->setGeometry(l, t, rt - l, b - t);
+    child->setGeometry(followResize(child->geometry(), sub->Option(), dx, dy));
   }
 }
 
@@ -280,22 +269,23 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
   if (window_.isNull()) return false;
   UiControl* focused = window_->focusedControl();
   // A hosted control takes Enter and Escape itself.
-  if (focused != nullptr && focused->kind == ControlKind::CustomControl) return false;
+  ControlKind kind = focused != nullptr ? controlKindOf(*focused) : ControlKind::Plain;
+  if (kind == ControlKind::CustomControl) return false;
   if (key == DialogKey::Escape) {
     Command(2, window_->control(2), false);
     return true;
   }
-  if (focused != nullptr && focused->kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
+  if (kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
       (focused->style & platform::ui::kEsWantReturn)) {
     return false;  // a multi-line edit that takes Return keeps it
   }
-  if (focused != nullptr && focused->kind == ControlKind::PushButton) {
+  if (kind == ControlKind::PushButton) {
     Command(focused->id, focused, false);  // Enter presses the focused button
     return true;
   }
   int defId = 1;
   for (UiControl* c : window_->controls()) {
-    if (c->kind == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
+    if (controlKindOf(*c) == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
       defId = c->id;
       break;
     }

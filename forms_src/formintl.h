@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms_src/appsetitem.h"
+#include "forms_src/formindex.h"
 #include "forms_src/itemdef.h"
 #include "platform/resources.h"
 #include "platform/ui/uiwindow.h"
@@ -28,6 +29,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
 
   // The AppSetItem of an id, or null.
   AppSetItem* Item(int id);
+  // The wrapper of an id in constant time; the first bound of equal ids.
   FrmItemType* Wrapper(int id);
   void Close();
 
@@ -46,6 +48,8 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   // section's cells), or drops the wrapper of one that stops being used.
   FrmItemType* Bind(platform::ui::UiControl* c);
   void Unbind(FrmItemType* w);
+  // A wrapper's id changed (a section cell moved to another row).
+  void Rekey(FrmItemType* w, int oldId);
   // Enter, Escape and accelerators as the message loop offers them.
   bool TranslateAccelerator(const platform::ui::UiKeyPress& key);
   bool HandleDialogKey(platform::ui::DialogKey key);
@@ -107,6 +111,8 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   int option_ = kDefaultOption;
   int smallIcon_ = 0, bigIcon_ = 0;
   std::vector<FrmItemType*> wrappers_;
+  FormIndex byId_;
+  uint64_t bindSeq_ = 0;
   std::atomic<platform::ui::UiWindow*> postTarget_{nullptr};
   bool dragActive_ = false;
   FrmItemType* dropTarget_ = nullptr;

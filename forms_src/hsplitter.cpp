@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "forms_src/form_cctrl.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/grcolor.h"
 

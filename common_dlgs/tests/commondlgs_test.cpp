@@ -15,6 +15,7 @@
 #include <set>
 
 #include "common_dlgs/commondlgs.h"
+#include "forms_src/form_item.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/defcord.h"
@@ -45,7 +46,7 @@ platform::DialogTemplate parentTemplate() {
 
 QWidget* widgetOf(Form* f, int id) { return f->Intl()->Window()->control(id)->widget; }
 void press(Form* f, int id) { static_cast<QAbstractButton*>(widgetOf(f, id))->click(); }
-std::string textOf(Form* f, int id) { return platform::ui::controlText(*f->Intl()->Window()->control(id)); }
+std::string textOf(Form* f, int id) { return controlText(*f->Intl()->Window()->control(id)); }
 
 // Renders a dialog once per test program and prints where the picture is.
 void renderOnce(Form* f) {

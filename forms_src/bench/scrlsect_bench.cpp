@@ -9,7 +9,7 @@
 #include "forms_src/form.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
-#include "forms_src/scrlsect.h"
+#include "forms_src/form_scrlsect.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 

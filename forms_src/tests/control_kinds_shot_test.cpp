@@ -5,7 +5,7 @@
 #include <QImage>
 #include <filesystem>
 
-#include "forms_src/scrlsect.h"
+#include "forms_src/form_scrlsect.h"
 #include "forms_src/tests/recording_form.h"
 #include "forms_src/treecontrol.h"
 

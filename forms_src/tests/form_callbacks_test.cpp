@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "forms_src/frmlistview.h"
+#include "forms_src/form_listview.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "forms_src/form_kinds.h"
 #include "forms_src/tests/demo/demo_ids.h"
 #include "forms_src/tests/recording_form.h"
 
@@ -74,7 +75,7 @@ TEST_F(MainWindowTemplate, ControlsSitAtTheirDialogUnitPositions) {
     QRect expected(scale(p.x, bx, 4), scale(p.y, by, 8), scale(p.cx, bx, 4), scale(p.cy, by, 8));
     EXPECT_EQ(c->widget->geometry(), expected) << p.id;
     EXPECT_EQ(c->widget->isVisibleTo(w), p.visible) << p.id;
-    EXPECT_EQ(c->kind, p.kind) << p.id;
+    EXPECT_EQ(controlKindOf(*c), p.kind) << p.id;
     EXPECT_EQ(f.ItemLeft(p.id), expected.left()) << p.id;
     EXPECT_EQ(f.ItemWidth(p.id), expected.width()) << p.id;
   }

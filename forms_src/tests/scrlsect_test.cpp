@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "forms_src/scrlsect.h"
+#include "forms_src/form_customprogress.h"
+#include "forms_src/form_mlgroup.h"
+#include "forms_src/form_scrlsect.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

@@ -3,7 +3,7 @@
 
 #include <QTabBar>
 
-#include "forms_src/frmtab.h"
+#include "forms_src/form_tab.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

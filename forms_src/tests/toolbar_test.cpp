@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QToolBar>
 
-#include "forms_src/frmtoolbar.h"
+#include "forms_src/form_toolbar.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

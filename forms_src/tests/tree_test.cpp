@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "forms_src/frmtree.h"
+#include "forms_src/form_tree.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;

@@ -14,7 +14,10 @@
 #include <typeinfo>
 
 #include "forms_src/cctrl.h"
-#include "forms_src/frmwrappers.h"
+#include "forms_src/form_buttons.h"
+#include "forms_src/form_dates.h"
+#include "forms_src/form_pictures.h"
+#include "forms_src/form_ranges.h"
 #include "forms_src/tests/recording_form.h"
 #include "forms_src/tests/wrappers/wrappers_ids.h"
 

@@ -15,7 +15,6 @@
 #include <set>
 
 #include "platform/ui/ansitext.h"
-#include "platform/ui/uicontrols.h"
 #include "platform/ui/uistyles.h"
 
 namespace platform::ui {
@@ -55,7 +54,11 @@ int mulDiv(int a, int b, int c) {
 
 QString latin(const std::string& s) { return platform::ansiToQString(s); }
 
+ControlMaker g_maker = nullptr;
+
 }  // namespace
+
+void setControlMaker(ControlMaker maker) { g_maker = maker; }
 
 UiWindow::UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler)
     : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr,
@@ -173,7 +176,24 @@ QRect UiWindow::unitsToPixels(int x, int y, int cx, int cy) const {
 }
 
 void UiWindow::buildControls() {
-  for (const DialogControl& d : tpl_.controls) controls_.push_back(createControl(*this, d));
+  for (const DialogControl& d : tpl_.controls) controls_.push_back(makeControl(d));
+}
+
+UiControl* UiWindow::makeControl(const DialogControl& def) {
+  auto* c = new UiControl;
+  c->id = def.id;
+  c->className = def.className;
+  c->style = def.style;
+  c->exStyle = def.exStyle;
+  c->window = this;
+  QRect place = unitsToPixels(def.x, def.y, def.cx, def.cy);
+  if (g_maker != nullptr) c->widget = g_maker(*c, def, client_, place);
+  if (c->widget == nullptr) c->widget = new QWidget(client_);
+  c->widget->setGeometry(place);
+  c->widget->setEnabled((def.style & kWsDisabled) == 0);
+  c->widget->setVisible((def.style & kWsVisible) != 0);
+  c->widget->installEventFilter(this);
+  return c;
 }
 
 namespace {
@@ -266,7 +286,7 @@ UiControl* UiWindow::cloneControl(const UiControl& from, int id, const std::stri
   d.id = id;
   d.style = from.style | kWsVisible;
   d.exStyle = from.exStyle;
-  UiControl* c = createControl(*this, d);
+  UiControl* c = makeControl(d);
   c->widget->setFont(from.widget->font());
   c->widget->setGeometry(place);
   controls_.push_back(c);
@@ -348,7 +368,7 @@ UiControl* UiWindow::controlAt(int x, int y) {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
       UiControl* c = *it;
       QWidget* w = c->widget;
-      if ((c->kind == ControlKind::GroupBox) != frames) continue;
+      if (c->framesOthers != frames) continue;
       if (!w->isVisible() || !w->isEnabled() || (c->exStyle & kWsExTransparent) != 0) continue;
       if (w->geometry().contains(x, y)) return c;
     }
@@ -395,8 +415,6 @@ void UiWindow::reportFocus(QWidget* w, bool gained) {
   UiControl* c = controlOf(w);
   if (c == nullptr || handler_ == nullptr) return;
   handler_->uiFocus(*c, gained);
-  // An edit tells its dialog after it has lost the focus.
-  if (!gained && c->kind == ControlKind::Edit && handler_ != nullptr) handler_->uiCommand(*c, Notice::EditKillFocus);
 }
 
 bool UiWindow::event(QEvent* e) {

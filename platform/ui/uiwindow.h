@@ -19,35 +19,6 @@ class QScrollBar;
 
 namespace platform::ui {
 
-// What a control is, chosen from the template's window class and style.
-enum class ControlKind {
-  Plain,
-  PushButton,
-  CheckBox,
-  RadioButton,
-  GroupBox,
-  Edit,
-  RichEdit,
-  Static,
-  StaticBitmap,
-  StaticIcon,
-  StaticFrame,
-  ListView,
-  DateTime,
-  MonthCal,
-  ComboBox,
-  ListBox,
-  Progress,
-  UpDown,
-  TabControl,
-  ToolBar,
-  TrackBar,
-  TreeView,
-  ScrollBar,
-  CustomControl,
-  CustomProgress,
-};
-
 // Notices a control sends to its dialog.
 enum class Notice {
   Clicked,         // a button was pressed (also the dialog's default command)
@@ -86,8 +57,9 @@ struct UiControl {
   std::string className;
   uint32_t style = 0;
   uint32_t exStyle = 0;
-  ControlKind kind = ControlKind::Plain;
   QWidget* widget = nullptr;
+  // Lies behind the controls it frames (a group box): hit last.
+  bool framesOthers = false;
   UiWindow* window = nullptr;
   void* user = nullptr;  // the owner's per-control object
 };
@@ -201,6 +173,7 @@ class UiWindow : public QWidget {
   UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler);
   void buildMenu(const MenuTemplate& menu);
   void buildControls();
+  UiControl* makeControl(const DialogControl& def);
   void computeBaseUnits();
   void wireDialogBar(QScrollBar* bar, bool vertical);
 
@@ -247,15 +220,11 @@ int virtualKeyOf(int qtKey);
 using DialogKeyHook = bool (*)(UiWindow* window, const UiKeyPress& key);
 void setDialogKeyHook(DialogKeyHook hook);
 
-// Maker of the widgets of hosted custom controls (class "formcctrl"): the
-// forms framework installs one at start-up; without it such a control is a
-// plain empty widget.
-using CustomControlMaker = QWidget* (*)(const DialogControl& def, QWidget* parent);
-void setCustomControlMaker(CustomControlMaker maker);
-
-// The text of a control ("window text": label, caption, edit contents) and
-// setting it.
-std::string controlText(const UiControl& c);
-void setControlText(UiControl& c, const std::string& text);
+// Maker of the widgets of a dialog's controls. The forms framework installs
+// one at start-up: it knows the control kinds, creates the widget in the
+// parent, wires its notices to the window and may shrink the template place
+// (a combo box's closed height). Without one each control is a plain widget.
+using ControlMaker = QWidget* (*)(UiControl& control, const DialogControl& def, QWidget* parent, QRect& place);
+void setControlMaker(ControlMaker maker);
 
 }  // namespace platform::ui

@@ -2,14 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <thread>
 
-#include "platform/ui/uicontrols.h"
 #include "platform/ui/uidialogs.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
@@ -80,22 +77,6 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 
 }  // namespace
 
-TEST(UiControls, KindFromClassAndStyle) {
-  struct Case {
-    const char* cls;
-    uint32_t style;
-    ControlKind kind;
-  } cases[] = {
-      {"BUTTON", kBsPushButton, ControlKind::PushButton}, {"button", kBsAutoCheckBox, ControlKind::CheckBox},
-      {"Button", kBsAutoRadioButton, ControlKind::RadioButton}, {"BUTTON", kBsGroupBox, ControlKind::GroupBox},
-      {"STATIC", kSsBitmap, ControlKind::StaticBitmap}, {"STATIC", kSsIcon, ControlKind::StaticIcon},
-      {"STATIC", kSsGrayFrame, ControlKind::StaticFrame}, {"static", kSsCenter, ControlKind::Static},
-      {"SysTreeView32", 0, ControlKind::TreeView}, {"combobox", kCbsDropDownList, ControlKind::ComboBox},
-      {"formcctrl", 0, ControlKind::CustomControl}, {"nosuchclass", 0, ControlKind::Plain},
-  };
-  for (const Case& c : cases) EXPECT_EQ(classifyControl(c.cls, c.style), c.kind) << c.cls << " " << c.style;
-}
-
 TEST(UiWindow, BuildsControlsInDialogUnits) {
   Recorder r;
   UiWindow* w = UiWindow::create(sampleDialog(), nullptr, nullptr, &r);
@@ -105,7 +86,6 @@ TEST(UiWindow, BuildsControlsInDialogUnits) {
   dialogBaseUnits(dialogFont(sampleDialog()), bx, by);
   UiControl* ok = w->control(1);
   ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(ok->kind, ControlKind::PushButton);
   EXPECT_EQ(ok->widget->geometry(), QRect((10 * bx + 2) / 4, (80 * by + 4) / 8, (50 * bx + 2) / 4, (14 * by + 4) / 8));
   int cw = 0, ch = 0;
   w->clientRect(cw, ch);
@@ -116,13 +96,30 @@ TEST(UiWindow, BuildsControlsInDialogUnits) {
   EXPECT_TRUE(r.destroyed);
 }
 
-TEST(UiWindow, ReportsControlNotices) {
+// A maker of the kind the forms framework installs: push buttons for class
+// "BUTTON", whose clicks it reports; the layer places what it makes.
+static QWidget* testMaker(UiControl& c, const DialogControl& d, QWidget* parent, QRect& place) {
+  if (d.className != "BUTTON") return nullptr;
+  auto* b = new QPushButton(QString::fromLatin1(d.text.c_str()), parent);
+  UiControl* control = &c;
+  QObject::connect(b, &QPushButton::clicked, c.window,
+                   [control]() { control->window->report(*control, Notice::Clicked); });
+  place.setHeight(place.height() / 2);
+  return b;
+}
+
+TEST(UiWindow, MakerWidgetsArePlacedAndReport) {
+  setControlMaker(&testMaker);
   Recorder r;
   UiWindow* w = UiWindow::create(sampleDialog(), nullptr, nullptr, &r);
+  setControlMaker(nullptr);
+  int bx = 0, by = 0;
+  dialogBaseUnits(dialogFont(sampleDialog()), bx, by);
+  ASSERT_NE(qobject_cast<QPushButton*>(w->control(1)->widget), nullptr);
+  EXPECT_EQ(w->control(1)->widget->height(), ((14 * by + 4) / 8) / 2);
+  EXPECT_EQ(qobject_cast<QPushButton*>(w->control(1002)->widget), nullptr);  // no maker's kind: a plain widget
   QTest::mouseClick(w->control(1)->widget, Qt::LeftButton);
   EXPECT_TRUE(contains(r.log, "cmd 1 0"));
-  static_cast<QLineEdit*>(w->control(1002)->widget)->setText("x");
-  EXPECT_TRUE(contains(r.log, "cmd 1002 3"));
   delete w;
 }
 

@@ -1,10 +1,13 @@
 // Push buttons, check boxes and radio buttons, with their optional pictures.
-#include <QAbstractButton>
+#include "forms_src/form_buttons.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include "forms_src/form.h"
+#include "forms_src/form_pictures.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
-#include "forms_src/frmwrappers.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -48,6 +51,26 @@ void showStatePicture(UiControl* c, const ButtonPictures& p, bool checked) {
   showIcon(c, checked && !p.second.isNull() ? p.second : p.first);
 }
 }  // namespace
+
+QWidget* FrmPushBtnType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  auto* b = new QPushButton(latinText(d.text), parent);
+  b->setAutoDefault(false);
+  b->setDefault((d.style & 0xF) == platform::ui::kBsDefPushButton);
+  reportNotice(c, b, &QAbstractButton::clicked, Notice::Clicked);
+  return b;
+}
+
+QWidget* FrmCheckBtnType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  auto* b = new QCheckBox(latinText(d.text), parent);
+  reportNotice(c, b, &QAbstractButton::clicked, Notice::Clicked);
+  return b;
+}
+
+QWidget* FrmRadioBtnType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  auto* b = new QRadioButton(latinText(d.text), parent);
+  reportNotice(c, b, &QAbstractButton::clicked, Notice::Clicked);
+  return b;
+}
 
 FrmPushBtnType::FrmPushBtnType(Formintl* form, UiControl* c, const ItemDef* def)
     : FrmItemType(form, c, def), pictures_(picturesOf(c, def, true)) {

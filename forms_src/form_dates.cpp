@@ -1,12 +1,11 @@
-// Date-time pickers and month calendars: a changed date is reported as a
-// FILETIME of the shown calendar fields.
+#include "forms_src/form_dates.h"
+
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QSignalBlocker>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmwrappers.h"
 
 namespace {
 
@@ -49,6 +48,14 @@ int64_t toFileTime(const SYSTEMTIME& st) {
 }
 
 }  // namespace
+
+QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return new QDateTimeEdit(parent);
+}
+
+QWidget* FrmCalType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return new QCalendarWidget(parent);
+}
 
 FrmDateTimeType::FrmDateTimeType(Formintl* form, platform::ui::UiControl* c, const ItemDef* def)
     : FrmItemType(form, c, def), current_(systemTimeOf(QDateTime::currentDateTime())) {

@@ -1,4 +1,5 @@
-// Sliders, progress bars, up-down controls and scroll bars.
+#include "forms_src/form_ranges.h"
+
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -8,10 +9,71 @@
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
+#include "platform/ui/uistyles.h"
 
 using platform::ui::ScrollRequest;
 using platform::ui::UiControl;
+using platform::ui::UiWindow;
+
+namespace {
+
+ScrollRequest requestOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      return ScrollRequest::LineDown;
+    case QAbstractSlider::SliderSingleStepSub:
+      return ScrollRequest::LineUp;
+    case QAbstractSlider::SliderPageStepAdd:
+      return ScrollRequest::PageDown;
+    case QAbstractSlider::SliderPageStepSub:
+      return ScrollRequest::PageUp;
+    case QAbstractSlider::SliderToMinimum:
+      return ScrollRequest::Top;
+    default:
+      return ScrollRequest::Bottom;
+  }
+}
+
+// Sliders and scroll bars report their actions as scroll requests.
+QWidget* wireSlider(UiControl& control, QAbstractSlider* s) {
+  UiWindow* w = control.window;
+  UiControl* c = &control;
+  QObject::connect(s, &QAbstractSlider::actionTriggered, w, [w, c, s](int action) {
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+    w->reportScroll(*c, requestOf(action), s->sliderPosition());
+  });
+  QObject::connect(s, &QAbstractSlider::sliderMoved, w,
+                   [w, c](int pos) { w->reportScroll(*c, ScrollRequest::ThumbTrack, pos); });
+  QObject::connect(s, &QAbstractSlider::sliderReleased, w,
+                   [w, c, s]() { w->reportScroll(*c, ScrollRequest::ThumbPosition, s->sliderPosition()); });
+  return s;
+}
+
+}  // namespace
+
+QWidget* FrmSliderType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  return wireSlider(c, new QSlider((d.style & platform::ui::kTbsVert) ? Qt::Vertical : Qt::Horizontal, parent));
+}
+
+QWidget* FrmScrlBarType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  return wireSlider(c, new QScrollBar((d.style & platform::ui::kSbsVert) ? Qt::Vertical : Qt::Horizontal, parent));
+}
+
+QWidget* FrmProgressType::Make(UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  auto* p = new QProgressBar(parent);
+  p->setTextVisible(false);
+  if (d.style & platform::ui::kPbsVertical) p->setOrientation(Qt::Vertical);
+  return p;
+}
+
+QWidget* FrmUpDownType::Make(UiControl& c, const platform::DialogControl&, QWidget* parent) {
+  auto* s = new QSpinBox(parent);
+  UiWindow* w = c.window;
+  UiControl* control = &c;
+  QObject::connect(s, &QSpinBox::valueChanged, w,
+                   [w, control](int v) { w->reportScroll(*control, ScrollRequest::ThumbPosition, v); });
+  return s;
+}
 
 FrmSliderType::FrmSliderType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
   int low = 0, high = 100, step = 10;

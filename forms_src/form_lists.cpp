@@ -1,12 +1,13 @@
-// Combo boxes and list boxes.
+#include "forms_src/form_lists.h"
+
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <algorithm>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
 #include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
@@ -15,10 +16,32 @@ using platform::ui::UiControl;
 
 namespace {
 QString latin(const char* s) { return platform::ansiToQString(s); }
-std::string text8(const QString& s) { return platform::qStringToAnsi(s); }
 QComboBox* combo(UiControl* c) { return qobject_cast<QComboBox*>(c->widget); }
 QListWidget* list(UiControl* c) { return qobject_cast<QListWidget*>(c->widget); }
 }  // namespace
+
+QWidget* FrmComboType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent, QRect& place) {
+  auto* cb = new QComboBox(parent);
+  cb->setEditable((d.style & 3) != platform::ui::kCbsDropDownList);
+  place.setHeight(std::min(place.height(), cb->sizeHint().height()));
+  reportNotice(c, cb, &QComboBox::activated, Notice::SelChange);
+  if (cb->lineEdit() != nullptr) {
+    reportNotice(c, cb->lineEdit(), &QLineEdit::textEdited, Notice::ComboEditChange);
+    // The edit part's focus changes are the combo box's.
+    cb->lineEdit()->installEventFilter(c.window);
+  }
+  return cb;
+}
+
+QWidget* FrmListBoxType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  auto* l = new QListWidget(parent);
+  if (d.style & (platform::ui::kLbsMultipleSel | platform::ui::kLbsExtendedSel)) {
+    l->setSelectionMode(QAbstractItemView::MultiSelection);
+  }
+  reportNotice(c, l, &QListWidget::itemSelectionChanged, Notice::SelChange);
+  reportNotice(c, l, &QListWidget::itemDoubleClicked, Notice::DblClick);
+  return l;
+}
 
 FrmComboType::FrmComboType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
   QComboBox* cb = combo(c);

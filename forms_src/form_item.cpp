@@ -1,19 +1,20 @@
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <cstdio>
 
-#include "forms_src/cctrl.h"
 #include "forms_src/form.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmwrappers.h"
-#include "forms_src/frmlistview.h"
-#include "forms_src/frmtab.h"
-#include "forms_src/frmtoolbar.h"
-#include "forms_src/frmtree.h"
-#include "forms_src/scrlsect.h"
+#include "platform/ui/ansitext.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -46,14 +47,16 @@ void FrmItemType::StoreRect() { rect_ = widget()->geometry(); }
 
 void FrmItemType::Command(Notice notice, int) {
   if (notice != Notice::EditChange) return;
-  TextValue v(platform::ui::controlText(*control_));
+  TextValue v(controlText(*control_));
   form().newvalue(itemId_, v, -1);
 }
 
 void FrmItemType::Scroll(ScrollRequest, int) {}
 
 void FrmItemType::SetRow(int row) {
+  int old = itemId_;
   itemId_ = formItemId(row, itemId_ & 0xFFFF);
+  if (itemId_ != old) formintl_->Rekey(this, old);
   if (auto* d = dynamic_cast<DummyScrollInfo*>(scroll_)) d->SetId(itemId_);
 }
 
@@ -80,24 +83,27 @@ void FrmItemType::FocusChanged(bool gained) {
 
 bool FrmItemType::KeyDown(int virtualKey) { return scroll_ != nullptr && scroll_->KeyDown(virtualKey, itemId_); }
 
-void FrmItemType::FormResized(int dx, int dy) {
-  QRect r = rect_;
+QRect followResize(const QRect& r, int option, int dx, int dy) {
   int l = r.left(), t = r.top(), rt = l + r.width(), b = t + r.height();
   if (dy != 0) {
-    if (option_ & kOptFollowBottom) {
+    if (option & kOptFollowBottom) {
       t += dy;
       b += dy;
     }
-    if (option_ & kOptGrowHeight) b += dy;
+    if (option & kOptGrowHeight) b += dy;
   }
   if (dx != 0) {
-    if (option_ & kOptFollowRight) {
+    if (option & kOptFollowRight) {
       l += dx;
       rt += dx;
     }
-    if (option_ & kOptGrowWidth) rt += dx;
+    if (option & kOptGrowWidth) rt += dx;
   }
-  QRect nr(l, t, rt - l, b - t);
+  return QRect(l, t, rt - l, b - t);
+}
+
+void FrmItemType::FormResized(int dx, int dy) {
+  QRect nr = followResize(rect_, option_, dx, dy);
   if (nr == rect_) return;
   rect_ = nr;
   widget()->setGeometry(nr);
@@ -151,7 +157,7 @@ void FrmItemType::SetReal(double value, int ix) {
   SetText(buf, ix);
 }
 
-void FrmItemType::SetText(const char* text, int) { platform::ui::setControlText(*control_, text ? text : ""); }
+void FrmItemType::SetText(const char* text, int) { setControlText(*control_, text ? text : ""); }
 
 void FrmItemType::SetFont(const char* face, int height, int style) {
   widget()->setFont(createItemFont(widget(), face, height, 0, style, false));
@@ -171,70 +177,78 @@ void FrmItemType::Resize(int cx, int cy) {
   StoreRect();
 }
 
-void FrmItemType::Delete(int) { platform::ui::setControlText(*control_, ""); }
+void FrmItemType::Delete(int) { setControlText(*control_, ""); }
 
-FrmItemType* newFrmItem(Formintl* form, UiControl* c, const ItemDef* def) {
+QString latinText(const std::string& s) { return platform::ansiToQString(s); }
+std::string text8(const QString& s) { return platform::qStringToAnsi(s); }
+
+QWidget* FrmItemType::MakeStatic(UiControl&, const platform::DialogControl& d, QWidget* parent) {
   using namespace platform::ui;
-  switch (controlClassIndex(c->className)) {
-    case kClassButton:
-      switch (c->style & 0xF) {
-        case kBsCheckBox:
-        case kBsAutoCheckBox:
-          return new FrmCheckBtnType(form, c, def);
-        case kBsRadioButton:
-        case kBsAutoRadioButton:
-          return new FrmRadioBtnType(form, c, def);
-        case kBsGroupBox:
-          if (def != nullptr && (def->IsKind(kScrlSectDef) || def->IsKind(kScrlSectDef2))) {
-            return new FrmScrlSectType(form, c, def);
-          }
-          if (def != nullptr && def->IsKind(kMultiLineGroupDef)) return new FrmMultiLineGroupType(form, c, def);
-          return new FrmItemType(form, c, def);
-        default:
-          return new FrmPushBtnType(form, c, def);
-      }
-    case kClassEdit:
-      return new FrmEditType(form, c, def);
-    case kClassComboBox:
-      return new FrmComboType(form, c, def);
-    case kClassListBox:
-      return new FrmListBoxType(form, c, def);
-    case kClassProgress:
-      return new FrmProgressType(form, c, def);
-    case kClassUpDown:
-      return new FrmUpDownType(form, c, def);
-    case kClassTrackBar:
-      return new FrmSliderType(form, c, def);
-    case kClassScrollBar:
-      return new FrmScrlBarType(form, c, def);
-    case kClassStatic:
-      switch (c->style & 0x1F) {
-        case kSsBitmap:
-          return new FrmBmpType(form, c, def);
-        case kSsIcon:
-          return new FrmIconType(form, c, def);
-        case kSsGrayFrame:
-          return new FrmFrameType(form, c, def);
-        default:
-          return new FrmItemType(form, c, def);
-      }
-    case kClassDateTime:
-      return new FrmDateTimeType(form, c, def);
-    case kClassMonthCal:
-      return new FrmCalType(form, c, def);
-    case kClassCctrl:
-      return new FrmCctrlType(form, c, def);
-    case kClassTab:
-      return new FrmTabType(form, c, def);
-    case kClassListView:
-      return new FrmListType(form, c, def);
-    case kClassToolBar:
-      return new FrmToolBarType(form, c, def);
-    case kClassTreeView:
-      return new FrmTreeType(form, c, def);
-    case kClassCustomProgress:
-      return new FrmCustomProgressType(form, c, def);
-    default:
-      return new FrmItemType(form, c, def);
+  auto* l = new QLabel(latinText(d.text), parent);
+  uint32_t align = d.style & 0x1F;
+  Qt::Alignment a = Qt::AlignLeft;
+  if (align == kSsCenter) a = Qt::AlignHCenter;
+  if (align == kSsRight) a = Qt::AlignRight;
+  l->setAlignment(a | Qt::AlignTop);
+  l->setWordWrap(align <= kSsRight);
+  l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+
+QWidget* FrmItemType::MakeGroupBox(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  auto* g = new QGroupBox(latinText(d.text), parent);
+  g->setFocusPolicy(Qt::NoFocus);
+  // Group boxes frame the controls inside them and never cover them.
+  g->lower();
+  c.framesOthers = true;
+  return g;
+}
+
+QWidget* FrmItemType::MakeRichEdit(UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return new QTextEdit(parent);
+}
+
+std::string controlText(const UiControl& c) {
+  QWidget* w = c.widget;
+  QString t;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    t = b->text();
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    t = e->text();
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    t = p->toPlainText();
+  } else if (auto* r = qobject_cast<QTextEdit*>(w)) {
+    t = r->toPlainText();
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    t = l->text();
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    t = g->title();
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    t = cb->currentText();
+  } else if (w != nullptr) {
+    t = w->windowTitle();
+  }
+  return text8(t);
+}
+
+void setControlText(UiControl& c, const std::string& text) {
+  QWidget* w = c.widget;
+  QString t = latinText(text);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(t);
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(t);
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    p->setPlainText(t);
+  } else if (auto* r = qobject_cast<QTextEdit*>(w)) {
+    r->setPlainText(t);
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(t);
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(t);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    if (cb->isEditable()) cb->setEditText(t);
+  } else if (w != nullptr) {
+    w->setWindowTitle(t);
   }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 
 class QHeaderView;
 class QScrollBar;
@@ -127,41 +127,4 @@ class FrmScrlSectType : public FrmItemType, public ScrollSection {
   int top_ = 0;
   int last_ = 0;
   int selected_ = -1;
-};
-
-// A group box that collects the edit controls and the scroll bar inside it.
-class MultiLineGroup {
- public:
-  virtual ~MultiLineGroup() = default;
-  virtual void NewLength(int lines) = 0;
-};
-
-class FrmMultiLineGroupType : public FrmItemType, public MultiLineGroup {
- public:
-  static constexpr int kMaxEdits = 10;
-  using FrmItemType::FrmItemType;
-  void AfterBind() override;
-  void NewLength(int) override {}
-  int EditCount() const { return static_cast<int>(edits_.size()); }
-  platform::ui::UiControl* ScrollBarControl() const { return bar_; }
-
- private:
-  std::vector<platform::ui::UiControl*> edits_;
-  platform::ui::UiControl* bar_ = nullptr;
-};
-
-// The framework's own "customprogress" window: a sunken frame filled from
-// the left by the fraction of its range that the value reaches.
-class FrmCustomProgressType : public FrmItemType {
- public:
-  FrmCustomProgressType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
-  ~FrmCustomProgressType() override;
-  void SetNum(int value, int ix) override;
-  void SetReal(double value, int ix) override;
-  double Fraction() const;
-
- private:
-  std::unique_ptr<QObject> painter_;
-  int low_ = 0;
-  int high_ = 100;
 };

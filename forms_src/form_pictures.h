@@ -1,13 +1,11 @@
-// Wrappers of pictures, frames and date controls, and the picture loading
-// that buttons share with them.
+// Bitmap and icon statics, frames holding a child form, and the picture
+// loading that buttons share with them.
 #pragma once
 
 #include <QIcon>
 #include <QImage>
-#include <QMetaObject>
 
-#include "forms_src/frmitem.h"
-#include "platform/systime.h"
+#include "forms_src/form_item.h"
 
 // A bitmap resource of the program; false when it is missing or unreadable.
 bool loadBitmapResource(int id, QImage& out);
@@ -18,6 +16,7 @@ QIcon loadButtonPicture(const QWidget* button, int resourceId, bool icon, bool r
 class FrmBmpType : public FrmItemType {
  public:
   using FrmItemType::FrmItemType;
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   void SetNum(int resourceId, int ix) override;
   void SetText(const char* fileName, int ix) override;
 
@@ -28,6 +27,7 @@ class FrmBmpType : public FrmItemType {
 class FrmIconType : public FrmItemType {
  public:
   using FrmItemType::FrmItemType;
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   void SetNum(int resourceId, int ix) override;
   int IconId() const { return iconId_; }
 
@@ -38,33 +38,9 @@ class FrmIconType : public FrmItemType {
 class FrmFrameType : public FrmItemType {
  public:
   FrmFrameType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   platform::ui::UiWindow* ChildWindow() const { return child_; }
 
  private:
   platform::ui::UiWindow* child_ = nullptr;
-};
-
-class FrmDateTimeType : public FrmItemType {
- public:
-  FrmDateTimeType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
-  ~FrmDateTimeType() override;
-  void SetInt64(uint32_t low, int32_t high, int ix) override;
-  void SetText(const char* format, int ix) override;
-
- private:
-  void changed();
-  SYSTEMTIME current_;
-  QMetaObject::Connection conn_;
-};
-
-class FrmCalType : public FrmItemType {
- public:
-  FrmCalType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
-  ~FrmCalType() override;
-  void SetInt64(uint32_t low, int32_t high, int ix) override;
-
- private:
-  void selected();
-  SYSTEMTIME current_;
-  QMetaObject::Connection conn_;
 };

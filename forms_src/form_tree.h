@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 #include "forms_src/treecontrol.h"
 
 class QTreeWidget;
@@ -20,6 +20,7 @@ class QWidget;
 class FrmTreeType : public FrmItemType, public TreeControl {
  public:
   FrmTreeType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   ~FrmTreeType() override;
 
   // AppSetItem.

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <vector>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 
 class QTabBar;
 
@@ -14,6 +14,7 @@ class FrmTabType : public FrmItemType {
  public:
   static constexpr int kMaxPages = 25;
   FrmTabType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
 
   void Command(platform::ui::Notice notice, int param) override;
   void Select(int ix) override;

@@ -1,15 +1,32 @@
-// Edit controls: a changed text is reported when the user commits it (the
-// field is left or Enter is pressed), or at once in immediate mode.
+#include "forms_src/form_edit.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
+#include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
 using platform::ui::UiControl;
+
+QWidget* FrmEditType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
+  using namespace platform::ui;
+  if (d.style & kEsMultiLine) {
+    auto* e = new QPlainTextEdit(parent);
+    e->setPlainText(latinText(d.text));
+    e->setReadOnly((d.style & kEsReadOnly) != 0);
+    reportNotice(c, e, &QPlainTextEdit::textChanged, Notice::EditChange);
+    return e;
+  }
+  auto* e = new QLineEdit(parent);
+  e->setText(latinText(d.text));
+  e->setReadOnly((d.style & kEsReadOnly) != 0);
+  if (d.style & kEsPassword) e->setEchoMode(QLineEdit::Password);
+  reportNotice(c, e, &QLineEdit::textChanged, Notice::EditChange);
+  return e;
+}
 
 FrmEditType::FrmEditType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
   if (def != nullptr && def->IsKind(kEditItemDef)) {
@@ -35,11 +52,18 @@ void FrmEditType::Command(Notice notice, int) {
   }
 }
 
+void FrmEditType::FocusChanged(bool gained) {
+  auto alive = aliveToken();
+  FrmItemType::FocusChanged(gained);
+  // The dialog hears of a lost focus after the form has.
+  if (!gained && *alive) Command(Notice::EditKillFocus, control_->id);
+}
+
 void FrmEditType::report() {
   int caret = -1;
   if (auto* e = qobject_cast<QLineEdit*>(widget())) caret = e->cursorPosition();
   if (auto* p = qobject_cast<QPlainTextEdit*>(widget())) caret = p->textCursor().position();
-  TextValue v(platform::ui::controlText(*control_));
+  TextValue v(controlText(*control_));
   auto alive = aliveToken();
   pending_ = false;
   bool accepted = form().newvalue(itemId_, v, caret);
@@ -51,9 +75,9 @@ void FrmEditType::SetText(const char* text, int ix) {
   std::string t = text ? text : "";
   auto alive = aliveToken();
   if (ix == -1) {
-    platform::ui::setControlText(*control_, t);
+    setControlText(*control_, t);
   } else if (ix == -2) {
-    std::string all = platform::ui::controlText(*control_) + "\r\n" + t;
+    std::string all = controlText(*control_) + "\r\n" + t;
     // Keep the last lines of a log-style area.
     size_t lines = 1;
     for (char ch : all) lines += ch == '\n';
@@ -62,7 +86,7 @@ void FrmEditType::SetText(const char* text, int ix) {
       all.erase(0, nl + 1);
       --lines;
     }
-    platform::ui::setControlText(*control_, all);
+    setControlText(*control_, all);
   }
   if (!*alive) return;
   if (auto* p = qobject_cast<QPlainTextEdit*>(widget())) {

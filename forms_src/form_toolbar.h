@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 
 class QAction;
 class QActionGroup;
@@ -25,6 +25,7 @@ class FrmToolBarType : public FrmItemType {
   };
 
   FrmToolBarType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   ~FrmToolBarType() override;
 
   void Command(platform::ui::Notice notice, int commandId) override;

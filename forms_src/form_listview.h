@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "forms_src/frmitem.h"
+#include "forms_src/form_item.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -19,6 +19,7 @@ class FrmListType : public FrmItemType {
   static constexpr uint32_t kSingleSel = 0x0004;
 
   FrmListType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
+  static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
   ~FrmListType() override;
 
   void SetText(const char* text, int ix) override;

@@ -1,10 +1,11 @@
-// Bitmap and icon statics, frames holding a child form, and picture loading.
+#include "forms_src/form_pictures.h"
+
+#include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmwrappers.h"
 #include "platform/resources.h"
 
 bool loadBitmapResource(int id, QImage& out) {
@@ -23,6 +24,29 @@ QIcon loadButtonPicture(const QWidget* button, int resourceId, bool icon, bool r
   if (!loadBitmapResource(resourceId, img)) return QIcon();
   if (recolour) recolourBitmap(button, img);
   return QIcon(QPixmap::fromImage(img));
+}
+
+namespace {
+QWidget* pictureLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+}  // namespace
+
+QWidget* FrmBmpType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return pictureLabel(parent);
+}
+
+QWidget* FrmIconType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
+  return pictureLabel(parent);
+}
+
+QWidget* FrmFrameType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
+  auto* f = new QFrame(parent);
+  f->setFrameShape(QFrame::Box);
+  f->setFocusPolicy(Qt::NoFocus);
+  return f;
 }
 
 void FrmBmpType::show(const QImage* bitmap) {

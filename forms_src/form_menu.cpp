@@ -1,9 +1,9 @@
-// The dialog's menu, addressed by command id, and its own scroll bars.
+#include "forms_src/form_menu.h"
+
 #include <QAction>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
-#include "forms_src/frmitem.h"
 #include "platform/ui/ansitext.h"
 
 void FrmMenuType::SetText(const char* text, int itemId) {
