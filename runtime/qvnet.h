@@ -43,4 +43,7 @@ class qvNet {
   // waiting caller never holds the line.
   static MBResult* Request(qvNet* net, uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
                            int32_t timeoutMs);
+  // Benchmarks and fuzz targets run Request against scripted nets with no
+  // pause (0); the suite's programs never change it (20 ms).
+  static void SetRequestPauseMs(int32_t ms);
 };
