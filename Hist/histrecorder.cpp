@@ -128,6 +128,8 @@ void HistRecorderRTImpl::Start(int32_t intervalSeconds, bool passive) {
   LogMsg("Starting History Recorder\n");
   {
     SyncLockGuard guard(lock_.get());
+    // Two callers may both have seen recording off.
+    if (recording_.load()) return;
     interval_ = intervalSeconds;
     if (!passive) {
       for (auto& [key, entry] : devices_) {

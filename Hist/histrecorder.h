@@ -20,7 +20,9 @@ class HistRecorderRT {
   // Registers a device (replacing any history under the key). runtime is
   // the device's runtime, none for a simulated device; the recorder holds it
   // while the device is registered and calls it only with its own lock
-  // released.
+  // released (so a runtime may call in while holding its own locks). Calls
+  // reach runtimes in the order the recorder decided them; when another
+  // thread is delivering calls at the time, that thread makes these too.
   virtual void AddDevice(const CountedPtr<HistScanRequests>& runtime, const HistDeviceKey& key,
                          const NameList& pointNames) = 0;
   // Forgets the device and its history; an unknown key does nothing.
