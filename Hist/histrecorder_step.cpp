@@ -1,0 +1,93 @@
+// The recording step: a record per device per interval, the 8-hour window
+// and the byte limit over all stores.
+#include "Hist/histrecorder_impl.h"
+#include "qvtoolslib/clock.h"
+#include "qvtoolslib/timeutil.h"
+
+bool HistRecorderRTImpl::Step() {
+  if (monitor_->Wait(1000)) {
+    monitor_->Signal();
+    return false;
+  }
+  RecordStep();
+  return true;
+}
+
+int64_t HistRecorderRTImpl::elapsedMs() const { return theClock().MonotonicMs() - watchStartMs_; }
+
+void HistRecorderRTImpl::RecordStep() {
+  {
+    SyncLockGuard guard(lock_.get());
+    if (!recording_.load()) return;
+    // Rounded to the nearest second, so that a step a little early still
+    // records in this interval rather than a second late.
+    if ((elapsedMs() + 500) / 1000 < interval_) return;
+    watchStartMs_ = theClock().MonotonicMs();
+    record();
+    trimToWindow();
+    holdSizeLimit();
+  }
+  // A failed size limit stops recording and withdraws scan requests.
+  deliverScanCalls();
+}
+
+void HistRecorderRTImpl::record() {
+  const auto t = static_cast<HistTime>(theClock().UtcNow());
+  char when[kFileTimeLocalSize];
+  LogMsg("Recording new data record @ %s\n", formatFileTimeLocal(static_cast<uint64_t>(t), when, sizeof when));
+  for (auto& [key, entry] : devices_) entry->WriteRecord(t);
+}
+
+HistTimeSpan HistRecorderRTImpl::storesSpan() const {
+  HistTimeSpan span;
+  for (const auto& [key, entry] : devices_) {
+    if (!entry->store->IsEmpty()) span.Union(entry->store->GetTimeSpan());
+  }
+  return span;
+}
+
+void HistRecorderRTImpl::trimToWindow() {
+  if (devices_.empty()) return;
+  const HistTimeSpan span = storesSpan();
+  if (span.IsEmpty() || span.LengthSeconds() < kHistWindowSeconds) return;
+  trimAllBefore(histAddSeconds(span.end, -kHistWindowSeconds));
+}
+
+void HistRecorderRTImpl::trimAllBefore(HistTime t) {
+  char when[kFileTimeLocalSize];
+  Log(kLogW1, "Trimming History Recording Time to (%s)\n",
+      formatFileTimeLocal(static_cast<uint64_t>(t), when, sizeof when));
+  for (auto& [key, entry] : devices_) entry->store->TrimBefore(t);
+}
+
+int64_t HistRecorderRTImpl::totalSize() const {
+  int64_t total = 0;
+  for (const auto& [key, entry] : devices_) total += entry->store->GetDataSize();
+  return total;
+}
+
+void HistRecorderRTImpl::holdSizeLimit() {
+  int64_t total = totalSize();
+  if (total < kHistByteLimit) return;
+  for (;;) {
+    // A tenth of the span at a time, oldest first.
+    const HistTimeSpan span = storesSpan();
+    if (!span.IsEmpty()) trimAllBefore(histAddSeconds(span.start, span.LengthSeconds() / 10));
+    const int64_t now = totalSize();
+    if (now >= total) {
+      failSizeLimit();
+      return;
+    }
+    if (now < kHistByteLimit) return;
+    total = now;
+  }
+}
+
+void HistRecorderRTImpl::failSizeLimit() {
+  stopLocked();
+  Log(kLogW3, "Failed to trim History Recording, Stopping Recording.\n");
+  char summary[256];
+  for (const auto& [key, entry] : devices_) {
+    Log(kLogW3, "  (%s) %s\n", entry->keyText, entry->Summary(summary, sizeof summary));
+  }
+}
