@@ -43,6 +43,16 @@ FrmItemType::~FrmItemType() {
 Form& FrmItemType::form() const { return *formintl_->Owner(); }
 std::shared_ptr<bool> FrmItemType::aliveToken() const { return formintl_->AliveToken(); }
 
+void FrmItemType::reportSelection(int sel, const std::string& entry) {
+  auto alive = aliveToken();
+  int id = itemId_;
+  Form& f = form();
+  f.newselect(id, sel, 1);
+  if (!*alive) return;
+  TextValue v(entry);
+  f.newvalue(id, v, sel);
+}
+
 void FrmItemType::StoreRect() { rect_ = widget()->geometry(); }
 
 void FrmItemType::Command(Notice notice, int) {

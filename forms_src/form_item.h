@@ -78,6 +78,9 @@ class FrmItemType : public NullSetItem {
   Form& form() const;
   // Set to false when the form goes away inside a callback.
   std::shared_ptr<bool> aliveToken() const;
+  // A new selection: newselect, then (unless the form went away in it)
+  // newvalue with the chosen entry's text.
+  void reportSelection(int sel, const std::string& entry);
   QWidget* widget() const { return control_->widget; }
   void applyColors();
 

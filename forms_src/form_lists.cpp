@@ -58,14 +58,7 @@ void FrmComboType::Command(Notice notice, int) {
   if (cb == nullptr) return;
   if (notice == Notice::SelChange) {
     int sel = cb->currentIndex();
-    std::string entry = sel >= 0 ? text8(cb->itemText(sel)) : std::string();
-    auto alive = aliveToken();
-    int id = itemId_;
-    Form& f = form();
-    f.newselect(id, sel, 1);
-    if (!*alive) return;
-    TextValue v(entry);
-    f.newvalue(id, v, sel);
+    reportSelection(sel, sel >= 0 ? text8(cb->itemText(sel)) : std::string());
   } else if (notice == Notice::ComboEditChange) {
     TextValue v(text8(cb->currentText()));
     form().newvalue(itemId_, v, -1);
@@ -143,14 +136,7 @@ void FrmListBoxType::Command(Notice notice, int) {
   }
   QList<QListWidgetItem*> chosen = l->selectedItems();
   int sel = chosen.isEmpty() ? -1 : l->row(chosen.first());
-  std::string entry = sel >= 0 ? text8(l->item(sel)->text()) : std::string();
-  auto alive = aliveToken();
-  int id = itemId_;
-  Form& f = form();
-  f.newselect(id, sel, 1);
-  if (!*alive) return;
-  TextValue v(entry);
-  f.newvalue(id, v, sel);
+  reportSelection(sel, sel >= 0 ? text8(l->item(sel)->text()) : std::string());
 }
 
 void FrmListBoxType::SetText(const char* text, int ix) {
