@@ -13,10 +13,6 @@ namespace platform {
 
 namespace {
 
-// Big enough that the system calls cost little beside the copying, small
-// enough to stay in the cache however large the file.
-constexpr size_t kSinkBuffer = 256 * 1024;
-
 bool writeAllAt(int fd, const char* p, size_t left, int64_t offset) {
   while (left > 0) {
     ssize_t w = ::pwrite(fd, p, left, static_cast<off_t>(offset));
@@ -47,31 +43,26 @@ void syncFolderOf(const std::string& path) {
 
 std::string ReplaceStatus::text() const { return std::strerror(error != 0 ? error : EIO); }
 
-FileSink::FileSink(int fd) : fd_(fd), buffer_(new char[kSinkBuffer]) {}
+FileSink::FileSink(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
 
 FileSink::~FileSink() = default;
 
-bool FileSink::write(const void* data, size_t size) {
-  if (error_ != 0) return false;
+// A write the buffer cannot take as it stands: a big one goes straight to
+// the file, any other starts a new run in the buffer.
+bool FileSink::writeOutside(const void* data, size_t size) {
+  if (!flush()) return false;
   if (size == 0) return true;
   const int64_t end = position_ + static_cast<int64_t>(size);
-  if (size >= kSinkBuffer) {
-    // Too big to gain from the buffer: it goes straight to the file.
-    if (!flush()) return false;
+  if (static_cast<int64_t>(size) >= kBufferSize) {
     if (!writeAllAt(fd_, static_cast<const char*>(data), size, position_)) {
       error_ = errno;
       return false;
     }
     base_ = end;
   } else {
-    // The buffer holds one unbroken run; a write outside it starts a new one.
-    if (position_ < base_ || position_ > base_ + static_cast<int64_t>(used_) ||
-        end - base_ > static_cast<int64_t>(kSinkBuffer)) {
-      if (!flush()) return false;
-      base_ = position_;
-    }
-    std::memcpy(buffer_.get() + (position_ - base_), data, size);
-    used_ = std::max(used_, static_cast<size_t>(end - base_));
+    std::memcpy(buffer_.get(), data, size);
+    used_ = size;
+    base_ = position_;
   }
   position_ = end;
   size_ = std::max(size_, end);

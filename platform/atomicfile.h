@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -41,8 +42,22 @@ class FileSink {
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   ~FileSink();
+  // Big enough that the system calls cost little beside the copying, small
+  // enough to stay in the cache however large the file.
+  static constexpr int64_t kBufferSize = 256 * 1024;
+
   // False once a write to the file has failed (errno kept for the status).
-  bool write(const void* data, size_t size);
+  bool write(const void* data, size_t size) {
+    // Most writes extend or overwrite the run held in the buffer.
+    const int64_t at = position_ - base_;
+    const int64_t end = at + static_cast<int64_t>(size);
+    if (at < 0 || at > static_cast<int64_t>(used_) || end > kBufferSize || error_ != 0) return writeOutside(data, size);
+    std::memcpy(buffer_.get() + at, data, size);
+    if (end > static_cast<int64_t>(used_)) used_ = static_cast<size_t>(end);
+    position_ += static_cast<int64_t>(size);
+    if (position_ > size_) size_ = position_;
+    return true;
+  }
   bool seek(int64_t position);
   int64_t position() const { return position_; }
   // The end of the furthest byte written or sought to.
@@ -52,6 +67,7 @@ class FileSink {
   friend ReplaceStatus replaceFileWith(const std::string& path, const std::function<bool(FileSink&)>& writer,
                                        mode_t mode);
   explicit FileSink(int fd);
+  bool writeOutside(const void* data, size_t size);
   bool flush();
 
   int fd_;
