@@ -48,6 +48,7 @@ class FileSink {
 
   // False once a write to the file has failed (errno kept for the status).
   bool write(const void* data, size_t size) {
+    if (size == 0) return error_ == 0;
     // Most writes extend or overwrite the run held in the buffer.
     const int64_t at = position_ - base_;
     const int64_t end = at + static_cast<int64_t>(size);
