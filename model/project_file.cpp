@@ -231,42 +231,51 @@ bool projectFromMemory(const void* bytes, int32_t length, ProjectData& data, Pro
   return readProjectRecord(r, data, parent, nullptr, errorText);
 }
 
+namespace {
+
+// Writes the project record into `stream`: false, with a log line, when the
+// image cannot be made or would not fit a record's 32-bit length.
+bool writeProjectImage(bStream& stream, ProjectData& data) {
+  try {
+    const int64_t start = stream.Position();
+    writeProject(&stream, data);
+    const int64_t size = stream.Size() - start;
+    if (size >= kRecordHeaderSize && size <= INT32_MAX) return true;
+    projectLog().Log(kLogW1, "The project image could not be made: %lld bytes", static_cast<long long>(size));
+  } catch (const ToolsException& e) {
+    projectLog().Log(kLogW1, "The project image could not be made: %s", e.Text());
+  } catch (const std::bad_alloc&) {
+    projectLog().Log(kLogW1, "The project image could not be made: out of memory");
+  }
+  return false;
+}
+
+}  // namespace
+
 // The image is sized by a first pass that keeps no bytes, then written once
 // straight into an array of exactly that size: no growth, no copy, and no
 // limit below what a record's 32-bit length can hold.
 void projectToMemory(uint8_t*& bytes, int32_t& length, ProjectData& data) {
   bytes = nullptr;
   length = 0;
-  try {
-    CountedPtr<bStream> sizer(newbStreamSizer());
-    if (sizer.isEmpty()) return;
-    writeProject(sizer.get(), data);
-    const int64_t size = sizer->Size();
-    if (size < kRecordHeaderSize || size > INT32_MAX) return;
-    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (image == nullptr) return;
-    CountedPtr<bStream> stream(newbStreamMemA(image.get(), static_cast<int32_t>(size)));
-    if (stream.isEmpty()) return;
-    writeProject(stream.get(), data);
-    // The header holds the length the writer counted: the same as sized.
-    if (static_cast<int64_t>(loadLE32(image.get() + 8)) + kRecordHeaderSize != size) return;
-    bytes = image.release();
-    length = static_cast<int32_t>(size);
-  } catch (const ToolsException& e) {
-    projectLog().Log(kLogW1, "The project image could not be made: %s", e.Text());
-  } catch (const std::bad_alloc&) {
-    projectLog().Log(kLogW1, "The project image could not be made: out of memory");
-  }
+  CountedPtr<bStream> sizer(newbStreamSizer());
+  if (sizer.isEmpty() || !writeProjectImage(*sizer, data)) return;
+  const int64_t size = sizer->Size();
+  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (image == nullptr) return;
+  CountedPtr<bStream> stream(newbStreamMemA(image.get(), static_cast<int32_t>(size)));
+  if (stream.isEmpty() || !writeProjectImage(*stream, data)) return;
+  // The header holds the length the writer counted: the same as sized.
+  if (static_cast<int64_t>(loadLE32(image.get() + 8)) + kRecordHeaderSize != size) return;
+  bytes = image.release();
+  length = static_cast<int32_t>(size);
 }
 
+// The image streams into the file as it is made: no copy of it is kept.
 bool projectToFile(const char* path, ProjectData& data, const char** errorText) {
   if (path == nullptr || isBlankText(path)) return fail(errorText, kCantOpen);
-  uint8_t* bytes = nullptr;
-  int32_t length = 0;
-  projectToMemory(bytes, length, data);
-  CountedArray<uint8_t> hold(bytes);
-  if (bytes == nullptr) return fail(errorText, kCantWrite);
-  switch (writeFileSafely(path, bytes, static_cast<size_t>(length))) {
+  auto write = [&data](bStream& stream) { return writeProjectImage(stream, data); };
+  switch (writeFileStreamed(path, write)) {
     case SafeWrite::Ok: return true;
     case SafeWrite::CantOpen: return fail(errorText, kCantOpen);
     default: return fail(errorText, kCantWrite);

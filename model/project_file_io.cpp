@@ -13,14 +13,51 @@
 #include "model/project_file.h"
 #include "platform/atomicfile.h"
 #include "platform/datadir.h"
+#include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/registry.h"
 #include "qvtoolslib/textutil.h"
 
-SafeWrite writeFileSafely(const char* path, const void* bytes, size_t size) {
-  platform::ReplaceStatus s = platform::replaceFileParts(path, {{bytes, size}}, 0600);
+namespace {
+
+SafeWrite safeWriteOf(const platform::ReplaceStatus& s) {
   if (s.ok()) return SafeWrite::Ok;
   return s.step == platform::ReplaceStep::kCreate ? SafeWrite::CantOpen : SafeWrite::CantWrite;
+}
+
+// A write-only stream into the file being replaced. A failed write is kept
+// by the sink, which then fails the replacement.
+class SinkStream : public bStream {
+ public:
+  explicit SinkStream(platform::FileSink& sink) : sink_(sink) {}
+  int32_t Peek(void*, int32_t) override { return 0; }
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void* buffer, int32_t n) override {
+    if (n <= 0) return 0;
+    return sink_.write(buffer, static_cast<size_t>(n)) ? n : 0;
+  }
+  bool Seek(int64_t position) override { return sink_.seek(position); }
+  int64_t Position() override { return sink_.position(); }
+  int64_t Size() override { return sink_.size(); }
+
+ private:
+  platform::FileSink& sink_;
+};
+
+}  // namespace
+
+SafeWrite writeFileSafely(const char* path, const void* bytes, size_t size) {
+  return safeWriteOf(platform::replaceFileParts(path, {{bytes, size}}, 0600));
+}
+
+SafeWrite writeFileStreamed(const char* path, const std::function<bool(bStream&)>& write) {
+  return safeWriteOf(platform::replaceFileWith(
+      path,
+      [&write](platform::FileSink& sink) {
+        SinkStream stream(sink);
+        return write(stream);
+      },
+      0600));
 }
 
 bool copyFileSafely(const char* source, const char* target) {
