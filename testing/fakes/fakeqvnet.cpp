@@ -1,6 +1,7 @@
 #include "testing/fakes/fakeqvnet.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,16 @@ void FakeQvNet::QueueNoResult() {
   script_.push_back(Step{0, {}, ""});
 }
 
+void FakeQvNet::SetResponder(Responder responder) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  responder_ = std::move(responder);
+}
+
+void FakeQvNet::KeepRequests(bool keep) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  keep_ = keep;
+}
+
 std::vector<FakeQvNet::Sent> FakeQvNet::Requests() {
   std::lock_guard<std::mutex> hold(mutex_);
   return sent_;
@@ -81,12 +92,15 @@ MBResult* FakeQvNet::Transaction(uint8_t address, const uint8_t* pdu, int32_t le
   s.timeoutMs = timeoutMs;
   lastRequest_.assign(1, address);
   lastRequest_.insert(lastRequest_.end(), s.pdu.begin(), s.pdu.end());
-  sent_.push_back(std::move(s));
   Step step{kMBTimeOut, {}, "Time-out: no scripted reply"};
   if (!script_.empty()) {
     step = script_.front();
     script_.pop_front();
+  } else if (responder_) {
+    std::vector<uint8_t> reply = responder_(address, s.pdu);
+    if (!reply.empty()) step = Step{kMBComplete, std::move(reply), ""};
   }
+  if (keep_) sent_.push_back(std::move(s));
   lastResponse_.clear();
   if (step.state == 0) return nullptr;
   if (step.state == kMBComplete) {

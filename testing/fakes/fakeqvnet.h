@@ -1,13 +1,14 @@
 // FakeQvNet: a scripted transport for tests of everything that talks to
 // devices through qvNet. Each transaction takes the next scripted step - a
 // reply PDU (state 1), a failure (states 2 to 5 with a text) or no result -
-// and every request is recorded. With the script used up it answers a
-// time-out. Written from the transport interface alone; safe to drive from
+// and every request is recorded. With the script used up it asks the
+// responder, when one is set, else answers a time-out. Written from the transport interface alone; safe to drive from
 // a worker thread while the test scripts and reads.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ class FakeQvNet : public qvNet {
   void QueueReply(const std::vector<uint8_t>& pdu);
   void QueueFailure(int32_t state, const std::string& text);
   void QueueNoResult();
+  // Answers every request once the script is used up: the reply PDU to a
+  // request PDU, or an empty one for a time-out. Called with the net's
+  // lock held.
+  using Responder = std::function<std::vector<uint8_t>(uint8_t address, const std::vector<uint8_t>& pdu)>;
+  void SetResponder(Responder responder);
+  // false: requests are no longer kept (long runs).
+  void KeepRequests(bool keep);
 
   std::vector<Sent> Requests();
   int LockCount();
@@ -65,6 +73,8 @@ class FakeQvNet : public qvNet {
   std::mutex mutex_;
   std::recursive_mutex line_;  // what Lock and Unlock hold
   std::deque<Step> script_;
+  Responder responder_;
+  bool keep_ = true;
   std::vector<Sent> sent_;
   std::vector<uint8_t> lastRequest_, lastResponse_;
   int locks_ = 0;
