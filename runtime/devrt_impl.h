@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,11 @@ class DevRTImpl : public DevRT, public ScanReqDBParent, public MsgBase {
   void notScanned();
   // The block index of a cord for the writes, or a status saying why not.
   RTStatus validateBlockCord(DefCord cord, int32_t& index);
+  // A command to the cord's block and, once the device accepted it, the
+  // change of the table under the value lock.
+  using BlockCommand = std::function<void(RTStatus&, int32_t index)>;
+  using BlockStore = std::function<void(RtDeviceScanBuffer&, int32_t index)>;
+  RTStatus writeBlock(DefCord cord, const BlockCommand& command, const BlockStore& store);
   // The index of a cord for reads: its own, or by name.
   int32_t readIndex(const DefCord& cord);
   DefCord blockCord(int32_t index);

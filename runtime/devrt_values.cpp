@@ -133,26 +133,28 @@ RTStatus DevRTImpl::validateBlockCord(DefCord cord, int32_t& index) {
   return rtStatusOk;
 }
 
-RTStatus DevRTImpl::SetBlkValue(qvNet* net, DefCord cord, float value) {
+RTStatus DevRTImpl::writeBlock(DefCord cord, const BlockCommand& command, const BlockStore& store) {
   int32_t index = -1;
   RTStatus s = validateBlockCord(cord, index);
   if (!s.IsOk()) return s;
-  cmdSetValue(s, net, address_, index, value);
+  command(s, index);
+  // A refused or lost command leaves the table as it was.
   if (!s.IsOk()) return status(kRtDeviceComm, s.text);
   std::lock_guard<std::mutex> hold(valueLock_);
-  scanBuffer_->StoreValue(index, value);
+  store(*scanBuffer_, index);
   return rtStatusOk;
 }
 
+RTStatus DevRTImpl::SetBlkValue(qvNet* net, DefCord cord, float value) {
+  return writeBlock(
+      cord, [&](RTStatus& s, int32_t index) { cmdSetValue(s, net, address_, index, value); },
+      [&](RtDeviceScanBuffer& buffer, int32_t index) { buffer.StoreValue(index, value); });
+}
+
 RTStatus DevRTImpl::WriteManOverride(qvNet* net, DefCord cord, int32_t state) {
-  int32_t index = -1;
-  RTStatus s = validateBlockCord(cord, index);
-  if (!s.IsOk()) return s;
-  cmdWriteManOverride(s, net, address_, index, state);
-  if (!s.IsOk()) return status(kRtDeviceComm, s.text);
-  std::lock_guard<std::mutex> hold(valueLock_);
-  scanBuffer_->SetOverride(index, state != 0 ? 1 : 0);
-  return rtStatusOk;
+  return writeBlock(
+      cord, [&](RTStatus& s, int32_t index) { cmdWriteManOverride(s, net, address_, index, state); },
+      [&](RtDeviceScanBuffer& buffer, int32_t index) { buffer.SetOverride(index, state != 0 ? 1 : 0); });
 }
 
 RTStatus DevRTImpl::ReadRegValue(int32_t reg, int16_t& value) {

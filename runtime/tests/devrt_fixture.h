@@ -1,5 +1,5 @@
-// A device runtime under test: a device definition on a comm "Line1" of a
-// controller "Ctrl", a scripted net, a fake clock, a parent that records
+// A device runtime under test: a device definition on the fake comm, a
+// scripted net, a fake clock, a parent that records
 // what the runtime asks of its comm, and a recorder that records what it
 // is handed.
 #pragma once
@@ -19,6 +19,7 @@
 #include "runtime/devrt.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeclock.h"
+#include "testing/fakes/fakecommparent.h"
 #include "testing/fakes/fakeqvnet.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -120,26 +121,6 @@ class RecordingRecorder : public HistRecorderRT {
   int32_t pointCount_ = 0;
 };
 
-// The comm a test device sits on.
-class TestCommParent : public DeviceDefParent {
- public:
-  void changed(uint32_t, int32_t) override {}
-  DefCord& getDeviceCord(DefCord& out, DeviceDef* device, const uint8_t stamp[16]) override {
-    out.clear();
-    out.level = 3;
-    std::strcpy(out.controllerName, "Ctrl");
-    std::strcpy(out.commName, "Line1");
-    out.deviceAddress = device->getAddress();
-    std::memcpy(out.deviceStamp, stamp, 16);
-    return out;
-  }
-  void collectRemoteSources(DeviceBlockRefSet&) override {}
-  void collectModbusSources(MBSourceSet&) override {}
-  DeviceDef* getDeviceByAddress(int32_t) override { return nullptr; }
-  MutableNameList* getCommNames() override { return nullptr; }
-  DeviceDef* getInternalDevice() override { return nullptr; }
-};
-
 struct TestBlock {
   int32_t type;
   const char* name;
@@ -151,7 +132,7 @@ struct TestBlock {
 // Device 5: the blocks given, plus a block reading device 7 of this comm
 // and one reading a Modbus point, when sources is set.
 inline CountedPtr<DeviceDef> makeDevice(const std::vector<TestBlock>& blocks, int32_t mode, bool sources,
-                                        TestCommParent* comm) {
+                                        FakeCommParent* comm) {
   CountedPtr<DeviceDef> d(newDefaultDevice(14, "Boiler", 5, 0));
   while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
   for (const TestBlock& t : blocks) {

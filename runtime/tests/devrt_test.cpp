@@ -60,7 +60,7 @@ class DevRTTest : public ::testing::Test {
 
   FakeClock clock;
   FakeQvNet net;
-  TestCommParent comm;
+  FakeCommParent comm;
   RecordingDevRTParent parent;
   CountedPtr<RecordingRecorder> recorder;
   CountedPtr<DeviceDef> def;

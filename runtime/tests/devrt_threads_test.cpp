@@ -39,7 +39,7 @@ class TwoDeviceComm : public DevRTParent {
 TEST(DevRTThreads, ReadersScannerWriterAndRecorderTogether) {
   qvNet::SetRequestPauseMs(0);
   FakeClock clock;
-  TestCommParent commDef;
+  FakeCommParent commDef;
   CountedPtr<DeviceDef> defA = makeDevice({{BT_AV, "T", 1, 1, true}, {BT_DV, "P", 2, 0, false}}, SCAN_AUTO, true,
                                           &commDef);
   CountedPtr<DeviceDef> defB = makeDevice({{BT_AV, "X", 1, 0, false}}, SCAN_AUTO, false, &commDef);
