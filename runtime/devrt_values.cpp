@@ -73,14 +73,15 @@ void DevRTImpl::CollectPoints(std::vector<DefCord>& list) {
 
 RTStatus DevRTImpl::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
   if (scanBuffer_ == nullptr) return bufferStatus_;
-  RequestTempScan();
+  // Every read keeps the device scanned for 10 s; the decision comes back
+  // with the window.
+  int32_t mode = 0;
+  const bool on = scanRequests_.RequestTemp(&mode);
   const int32_t index = readIndex(cord);
   if (index < 0) {
     RTStatus s;
     return s.Formatted(kRtNoDevice, "Blk(%s) Not Found", cord.blockName);
   }
-  int32_t mode = 0;
-  const bool on = scanRequests_.Check(&mode);
   std::lock_guard<std::mutex> hold(valueLock_);
   time = scanBuffer_->GetTime();
   if (on && ident_.errorCount < kMaxScanErrors && ident_.synced) {
@@ -101,9 +102,8 @@ RTStatus DevRTImpl::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
 
 RTStatus DevRTImpl::GetAutoManStates(DefCord, int32_t& count, std::vector<uint8_t>& states) {
   if (scanBuffer_ == nullptr) return bufferStatus_;
-  RequestTempScan();
   int32_t mode = 0;
-  const bool on = scanRequests_.Check(&mode);
+  const bool on = scanRequests_.RequestTemp(&mode);
   std::lock_guard<std::mutex> hold(valueLock_);
   if (on && ident_.errorCount < kMaxScanErrors && ident_.synced) {
     if (!scanBuffer_->HasData()) return status(kRtBusy, "Device data not available");

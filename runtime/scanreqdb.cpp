@@ -83,7 +83,9 @@ void ScanReqDB::CopyRequests(const ScanReqStatus& from) {
   deliver();
 }
 
-void ScanReqDB::RequestTemp() {
+bool ScanReqDB::RequestTemp(int32_t* mode) {
+  bool on = false;
+  bool tell = false;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     const int64_t now = theClock().MonotonicMs();
@@ -96,8 +98,12 @@ void ScanReqDB::RequestTemp() {
     state_.windowStartMs = now;
     state_.windowSeconds = std::max(kTempScanSeconds, remaining);
     evaluateLocked();
+    on = state_.on;
+    if (mode != nullptr) *mode = state_.mode;
+    tell = mustTellLocked();
   }
-  deliver();
+  if (tell) deliver();
+  return on;
 }
 
 void ScanReqDB::CancelTemp() {
@@ -107,13 +113,15 @@ void ScanReqDB::CancelTemp() {
 
 bool ScanReqDB::Check(int32_t* mode) {
   bool on = false;
+  bool tell = false;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     evaluateLocked();
     on = state_.on;
     if (mode != nullptr) *mode = state_.mode;
+    tell = mustTellLocked();
   }
-  deliver();
+  if (tell) deliver();
   return on;
 }
 
@@ -135,6 +143,11 @@ void ScanReqDB::evaluateLocked() {
   }
   state_.on = registered_ && state_.mode != kModeOff &&
               (state_.mode == kModeOn || !state_.requests.empty() || state_.windowActive);
+}
+
+bool ScanReqDB::mustTellLocked() const {
+  // A thread telling already re-reads the decision before it stops.
+  return owner_ != nullptr && !delivering_ && told_ != state_.on;
 }
 
 void ScanReqDB::deliver() {

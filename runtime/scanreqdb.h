@@ -55,8 +55,9 @@ class ScanReqDB {
   bool Remove(const void* owner);
   // Adds the requests of another store that this one lacks.
   void CopyRequests(const ScanReqStatus& from);
-  // Opens the window, or extends it to at least 10 s from now.
-  void RequestTemp();
+  // Opens the window, or extends it to at least 10 s from now; answers the
+  // decision (and the mode, when asked) as Check does.
+  bool RequestTemp(int32_t* mode = nullptr);
   // Closes the window; the decision follows at the next check.
   void CancelTemp();
   // Expires the window when its time is up and answers the decision (and
@@ -68,6 +69,8 @@ class ScanReqDB {
  private:
   // Under mutex_: the window's expiry, then the decision.
   void evaluateLocked();
+  // Under mutex_: a flip that no thread is telling yet.
+  bool mustTellLocked() const;
   // Without mutex_: tells the owner every flip not yet told.
   void deliver();
 
