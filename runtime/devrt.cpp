@@ -1,4 +1,5 @@
 // The device runtime's life, its scan-request side and its scan.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -83,6 +84,35 @@ DevRTImpl::~DevRTImpl() {
 }
 
 void DevRTImpl::AddScanRequest(const void* owner, int32_t) { scanRequests_.Add(owner); }
+
+void DevRTImpl::AddRecorderRequest(const void* owner) {
+  {
+    std::lock_guard<std::mutex> hold(recorderOwnersLock_);
+    if (std::find(recorderOwners_.begin(), recorderOwners_.end(), owner) == recorderOwners_.end())
+      recorderOwners_.push_back(owner);
+  }
+  scanRequests_.Add(owner);
+}
+
+void DevRTImpl::RemoveRecorderRequest(const void* owner) {
+  {
+    std::lock_guard<std::mutex> hold(recorderOwnersLock_);
+    recorderOwners_.erase(std::remove(recorderOwners_.begin(), recorderOwners_.end(), owner),
+                          recorderOwners_.end());
+  }
+  scanRequests_.Remove(owner);
+}
+
+ScanReqStatus DevRTImpl::GetScanStatus() {
+  ScanReqStatus status = scanRequests_.Status();
+  std::lock_guard<std::mutex> hold(recorderOwnersLock_);
+  auto mine = [this](const void* owner) {
+    return std::find(recorderOwners_.begin(), recorderOwners_.end(), owner) != recorderOwners_.end();
+  };
+  status.requests.erase(std::remove_if(status.requests.begin(), status.requests.end(), mine),
+                        status.requests.end());
+  return status;
+}
 
 void DevRTImpl::MarkSynced() {
   std::lock_guard<std::mutex> hold(valueLock_);
@@ -254,14 +284,14 @@ void DevRTImpl::notScanned() {
   if (close) recorderCall(&HistRecorderRT::CloseDevice);
 }
 
-void DevRTHistLink::AddScanRequest(const void* owner, int32_t flag) {
+void DevRTHistLink::AddScanRequest(const void* owner, int32_t) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (runtime_ != nullptr) runtime_->AddScanRequest(owner, flag);
+  if (runtime_ != nullptr) runtime_->AddRecorderRequest(owner);
 }
 
 void DevRTHistLink::RemoveScanRequest(const void* owner) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (runtime_ != nullptr) runtime_->RemoveScanRequest(owner);
+  if (runtime_ != nullptr) runtime_->RemoveRecorderRequest(owner);
 }
 
 void DevRTHistLink::Detach() {

@@ -50,7 +50,7 @@ class DevRTImpl : public DevRT, public ScanReqDBParent, public MsgBase {
   void SetScanMode(int32_t mode) override { scanRequests_.SetMode(mode); }
   void AddScanRequest(const void* owner, int32_t flag) override;
   void CopyScanRequests(const ScanReqStatus& from) override { scanRequests_.CopyRequests(from); }
-  ScanReqStatus GetScanStatus() override { return scanRequests_.Status(); }
+  ScanReqStatus GetScanStatus() override;
   void RemoveScanRequest(const void* owner) override { scanRequests_.Remove(owner); }
   const DeviceAddressSet& GetSourceDevices() override { return sourceDevices_; }
   const MBSourceSet& GetModbusSources() override { return sourcePoints_; }
@@ -70,6 +70,12 @@ class DevRTImpl : public DevRT, public ScanReqDBParent, public MsgBase {
 
   void OnScanOn() override;
   void OnScanOff() override;
+
+  // The recorder's requests, through the link: they stay with this runtime
+  // (a replacement registers and is asked anew), so GetScanStatus, which a
+  // replacement copies, leaves them out.
+  void AddRecorderRequest(const void* owner);
+  void RemoveRecorderRequest(const void* owner);
 
  private:
   // The identification and error state, under the value lock.
@@ -123,6 +129,8 @@ class DevRTImpl : public DevRT, public ScanReqDBParent, public MsgBase {
   MutableNameListImpl historyNames_;
   CountedPtr<HistRecorderRT> recorder_;
   CountedPtr<DevRTHistLink> link_;
+  std::mutex recorderOwnersLock_;
+  std::vector<const void*> recorderOwners_;
   bool registered_ = false;
 };
 

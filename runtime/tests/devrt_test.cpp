@@ -439,6 +439,24 @@ TEST_F(DevRTTest, TheRecorderNeverKeepsARuntimeAlive) {
   held->RemoveScanRequest(&owner);
 }
 
+TEST_F(DevRTTest, AReplacementTakesOverRequestsButNotTheRecorders) {
+  make(SCAN_AUTO);
+  int entry = 0, page = 0;
+  recorder->Held("Ctrl.Line1.5")->AddScanRequest(&entry, 0);
+  rt->AddScanRequest(&page, 0);
+  const ScanReqStatus old = rt->GetScanStatus();
+  EXPECT_TRUE(old.on);
+  EXPECT_EQ(old.requests, std::vector<const void*>{&page});
+  rt.reset();
+  rt.reset(newDevRT(def.get(), &parent, 5.0, recorder));
+  rt->CopyScanRequests(old);
+  EXPECT_EQ(rt->GetScanStatus().requests, std::vector<const void*>{&page});
+  // The recorder's request was the old runtime's: once the page goes, the
+  // new one stops.
+  rt->RemoveScanRequest(&page);
+  EXPECT_FALSE(rt->GetScanStatus().on);
+}
+
 TEST_F(DevRTTest, AnOldRuntimeLeavesItsReplacementsRegistration) {
   make(SCAN_ON);
   CountedPtr<DevRT> next(newDevRT(def.get(), &parent, 5.0, recorder));
