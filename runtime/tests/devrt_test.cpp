@@ -408,6 +408,8 @@ TEST_F(DevRTTest, TheLogTellsTheScanStates) {
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("DevRTImpl:Deivce:Boiler(05) scan going ON"));
   EXPECT_TRUE(has("DevRTImpl:ckeck_status deivce:Boiler(05)"));
+  rt->SetScanMode(SCAN_OFF);
+  EXPECT_TRUE(log->WaitFor("Deivce:Boiler(05) scan going OFF"));
 }
 
 TEST_F(DevRTTest, CollectPointsAndFindBlock) {
