@@ -30,6 +30,13 @@ bool readFixedText(pStreamR& r, char* field, int32_t size) {
 
 bool readText(pStreamR& r, char* buffer, int32_t size) { return r.ReadString(buffer, size) > 0; }
 
+// Copies a place text into the caller's buffer (none or size 0: nothing).
+void copyOut(const char* text, char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return;
+  std::strncpy(out, text, static_cast<size_t>(size - 1));
+  out[size - 1] = '\0';
+}
+
 void putFixedText(pStreamW& w, const char* text, int32_t size) {
   char field[kFixedTextSize] = {};
   std::strncpy(field, text, static_cast<size_t>(size - 1));
@@ -93,8 +100,7 @@ bool readFlashStatusReply(pStreamR& r, std::array<uint32_t, 5>& out) {
 bool readTextReply(pStreamR& r, char* buffer, int32_t size) {
   char text[kFlashLogSize];
   if (buffer == nullptr || size < 1 || !readText(r, text, sizeof text)) return false;
-  std::strncpy(buffer, text, static_cast<size_t>(size - 1));
-  buffer[size - 1] = '\0';
+  copyOut(text, buffer, size);
   return true;
 }
 
@@ -150,10 +156,7 @@ bool readCurrentWeatherReply(pStreamR& r, char* text, int32_t size, WeatherCurre
   char place[kFixedTextSize];
   StatRecordA a;
   if (!readText(r, place, sizeof place) || loadStatRecordA(r, a) != 33) return false;
-  if (text != nullptr && size > 0) {
-    std::strncpy(text, place, static_cast<size_t>(size - 1));
-    text[size - 1] = '\0';
-  }
+  copyOut(place, text, size);
   out.valid = a.valid;
   out.code = static_cast<int32_t>(a.word);
   float* fields[5] = {&out.temperature, &out.humidity, &out.windDirection, &out.windSpeed, &out.dewPoint};
@@ -166,10 +169,7 @@ bool readForecastWeatherReply(pStreamR& r, char* text, int32_t size, WeatherFore
   char place[kFixedTextSize];
   StatRecordB b;
   if (!readText(r, place, sizeof place) || loadStatRecordB(r, b) != 21) return false;
-  if (text != nullptr && size > 0) {
-    std::strncpy(text, place, static_cast<size_t>(size - 1));
-    text[size - 1] = '\0';
-  }
+  copyOut(place, text, size);
   out.valid = b.valid;
   out.high = bitsFloat(static_cast<uint32_t>(b.first));
   out.low = bitsFloat(static_cast<uint32_t>(b.second));

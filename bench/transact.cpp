@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shp_echo.h"
 #include "side_by_side.h"
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
@@ -52,16 +53,6 @@ void serve(int fd) {
   handler.cv.wait(l, [&] { return handler.closed; });
 }
 
-void echo(int fd) {
-  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
-  for (;;) {
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) return;
-    char text[kTcpTextSize];
-    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
-  }
-}
-
 std::vector<uint8_t> request(int64_t size) { return std::vector<uint8_t>(static_cast<size_t>(size), 'p'); }
 
 }  // namespace
@@ -95,29 +86,7 @@ static void BM_Transact(benchmark::State& state) {
 }
 BENCHMARK(BM_Transact)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
 
-static void BM_BareSHPRoundTrip(benchmark::State& state) {
-  TcpTestPeer peer(echo);
-  char text[kTcpTextSize];
-  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
-  if (!s) {
-    state.SkipWithError(text);
-    return;
-  }
-  const std::vector<uint8_t> payload = request(state.range(0));
-  for (auto _ : state) {
-    if (!s->Send(11145, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
-      state.SkipWithError(text);
-      break;
-    }
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) {
-      state.SkipWithError(r->GetErrorText());
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-}
+static void BM_BareSHPRoundTrip(benchmark::State& state) { shpEchoRoundTrips(state, 11145); }
 BENCHMARK(BM_BareSHPRoundTrip)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
 
 static void BM_EnvelopeAndCipher(benchmark::State& state) {
