@@ -48,13 +48,14 @@ void QVTransactionReceiver::ReceiveError(const char* text) {
     std::lock_guard<std::mutex> g(mutex_);
     std::snprintf(errorText_, sizeof errorText_, "Receive error:%s", text);
   }
-  events_[kEventError]->Set();
+  // The owner hears first, so it knows by the time the caller wakes.
   if (parent_ != nullptr) parent_->ReceiveError(text);
+  events_[kEventError]->Set();
 }
 
 void QVTransactionReceiver::Closed() {
-  events_[kEventClosed]->Set();
   if (parent_ != nullptr) parent_->ConnectionClosed();
+  events_[kEventClosed]->Set();
 }
 
 void QVTransactionReceiver::Arm() {

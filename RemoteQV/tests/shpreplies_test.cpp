@@ -297,6 +297,17 @@ TEST(ShpReplies, CountedValuesAreBoundedByCapacityAndRecord) {
   EXPECT_FALSE(readValuesReply(getVsShort.r(), 2, vs));
 }
 
+TEST(ShpReplies, ModbusResultIsTheNestedSavedResult) {
+  const Wire frame = Wire().u8(0).u8(1).u8(0).u8(0).u8(0).u8(5).u8(7).u8(3).u8(2).u8(0x12).u8(0x34);
+  Reply reply(11137, Wire().record(101, 100, Wire().i32(11).raw(frame.b)));
+  CountedPtr<MBResult> r(readMBResultReply(reply.r()));
+  ASSERT_TRUE(r.isSet());
+  ASSERT_EQ(r->GetFrameLength(), 11);
+  EXPECT_EQ(std::vector<uint8_t>(r->GetFrame(), r->GetFrame() + 11), frame.b);
+  Reply none(11137, Wire());
+  EXPECT_EQ(readMBResultReply(none.r()), nullptr);
+}
+
 TEST(ShpReplies, ControllerNameReplyIsRawType1000) {
   const uint8_t bytes[] = {0x66, 0x00, 0x00, 0x00};
   int32_t version = 0;
