@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,9 @@ class EchoHandler : public QVTransactionServerParent {
  public:
   void Command(int32_t id, const CountedPtr<Blob>& payload, const char*) override {
     char text[kTcpTextSize];
-    server->SendResponseCmd(id, payload.get(), text, sizeof text, true);
+    // The client's first command follows the id exchange, long after the
+    // server was made.
+    if (QVTransactionServer* s = server.load()) s->SendResponseCmd(id, payload.get(), text, sizeof text, true);
   }
   void ReceiveError(const char*) override {}
   void Closed() override {
@@ -38,7 +41,7 @@ class EchoHandler : public QVTransactionServerParent {
     closed = true;
     cv.notify_all();
   }
-  QVTransactionServer* server = nullptr;
+  std::atomic<QVTransactionServer*> server{nullptr};  // set once the server exists
   std::mutex mutex;
   std::condition_variable cv;
   bool closed = false;

@@ -120,7 +120,18 @@ class PeerConnection : public SHPSocket, public SHPReceiver {
   Handler* handler() { return &handler_; }
   void Command(int32_t id, const CountedPtr<Blob>& payload, const char* clientText);
 
-  void SetServer(QVTransactionServer* server) { server_ = server; }
+  // The server starts receiving inside its constructor, so a command may
+  // come before the pointer is known: Command waits for it.
+  void SetServer(QVTransactionServer* server) {
+    std::lock_guard<std::mutex> g(endMutex_);
+    server_ = server;
+    endCv_.notify_all();
+  }
+  QVTransactionServer* server() {
+    std::unique_lock<std::mutex> l(endMutex_);
+    endCv_.wait(l, [this] { return server_ != nullptr || ended_; });
+    return server_;
+  }
   void WaitEnd() {
     std::unique_lock<std::mutex> l(endMutex_);
     endCv_.wait(l, [this] { return ended_; });
@@ -155,16 +166,18 @@ void PeerConnection::Command(int32_t id, const CountedPtr<Blob>& payload, const 
   }
   state_.changed.notify_all();
   if (r.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
+  QVTransactionServer* answerer = server();
+  if (answerer == nullptr) return;
   char e[256];
   switch (r.kind) {
     case PeerReply::Kind::Data: {
       BlobRef bytes(r.bytes.data(), static_cast<int32_t>(r.bytes.size()));
-      server_->SendResponseCmd(r.replyId != 0 ? r.replyId : id, &bytes, e, sizeof e, r.encrypt);
+      answerer->SendResponseCmd(r.replyId != 0 ? r.replyId : id, &bytes, e, sizeof e, r.encrypt);
       break;
     }
-    case PeerReply::Kind::Done: server_->SendResponseCmd(kDone, nullptr, e, sizeof e, true); break;
-    case PeerReply::Kind::Status: server_->SendStatus(r.code, r.text.c_str()); break;
-    case PeerReply::Kind::ErrorText: server_->SendErrorText(r.text.c_str()); break;
+    case PeerReply::Kind::Done: answerer->SendResponseCmd(kDone, nullptr, e, sizeof e, true); break;
+    case PeerReply::Kind::Status: answerer->SendStatus(r.code, r.text.c_str()); break;
+    case PeerReply::Kind::ErrorText: answerer->SendErrorText(r.text.c_str()); break;
     case PeerReply::Kind::Silent: break;
     case PeerReply::Kind::Close: finish(); break;
   }
