@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "shp_echo.h"
 #include "side_by_side.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/shpframe.h"
@@ -21,6 +20,16 @@
 namespace {
 
 constexpr int64_t kSizes[] = {0, 1024, 65536, 1048576};
+
+void echo(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
+}
 
 // A blocking loopback connection with Nagle's wait off, as our socket has.
 int rawConnect(const sockaddr_in& address) {
@@ -35,7 +44,29 @@ int rawConnect(const sockaddr_in& address) {
 
 }  // namespace
 
-static void BM_SHPRoundTrip(benchmark::State& state) { shpEchoRoundTrips(state, 10); }
+static void BM_SHPRoundTrip(benchmark::State& state) {
+  TcpTestPeer peer(echo);
+  char text[kTcpTextSize];
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  if (!s) {
+    state.SkipWithError(text);
+    return;
+  }
+  const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+  for (auto _ : state) {
+    if (!s->Send(10, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
+      state.SkipWithError(text);
+      break;
+    }
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) {
+      state.SkipWithError(r->GetErrorText());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
 BENCHMARK(BM_SHPRoundTrip)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->UseRealTime();
 
 static void BM_RawTcpPingPong(benchmark::State& state) {

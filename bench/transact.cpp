@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "shp_echo.h"
 #include "side_by_side.h"
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
@@ -56,7 +55,44 @@ void serve(int fd) {
   handler.cv.wait(l, [&] { return handler.closed; });
 }
 
+// Sends every frame back until the client goes (a TcpTestPeer handler).
+void shpEcho(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
+}
+
 std::vector<uint8_t> request(int64_t size) { return std::vector<uint8_t>(static_cast<size_t>(size), 'p'); }
+
+// The bare side: the same payload as plain SHP frames, echoed as they are
+// (as bench_shp_roundtrip measures it).
+void shpEchoRoundTrips(benchmark::State& state, uint32_t type) {
+  TcpTestPeer peer(shpEcho);
+  char text[kTcpTextSize];
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  if (!s) {
+    state.SkipWithError(text);
+    return;
+  }
+  const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+  for (auto _ : state) {
+    if (!s->Send(type, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
+      state.SkipWithError(text);
+      break;
+    }
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) {
+      state.SkipWithError(r->GetErrorText());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
 
 }  // namespace
 
