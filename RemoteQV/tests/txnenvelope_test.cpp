@@ -1,0 +1,146 @@
+// The envelope and its checks, against layouts written by hand.
+#include "RemoteQV/txnenvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "qvtoolslib/scrambled.h"
+#include "wirebytes.h"
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(TxnEnvelope, Djb2) {
+  EXPECT_EQ(payloadChecksum(nullptr, 0), 5381u);
+  EXPECT_EQ(payloadChecksum(reinterpret_cast<const uint8_t*>("abc"), 3), 193485963u);
+  // Wraps at 32 bits: 256 bytes of 0xFF.
+  std::vector<uint8_t> ff(256, 0xFF);
+  uint64_t h = 5381;
+  for (uint8_t b : ff) h = (h * 33 + b) & 0xFFFFFFFFu;
+  EXPECT_EQ(payloadChecksum(ff.data(), 256), static_cast<uint32_t>(h));
+}
+
+TEST(TxnEnvelope, HeaderRecordIs84BytesAndTheClientTextKeeps63Characters) {
+  TransactionHeader h;
+  h.id = 123456;
+  h.checksum = -2;
+  const std::string text64(64, 'k');
+  setHeaderClientText(h, text64.c_str());
+  uint8_t buffer[kTxnHeaderBufferSize];
+  ASSERT_EQ(writeTransactionHeader(h, buffer), 84);
+  const Wire expected = Wire().record(3011, 101, Wire().i32(123456).i32(-2).fixed(std::string(63, 'k'), 64));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 84), expected.b);
+}
+
+TEST(TxnEnvelope, EnvelopeHoldsTheScrambledHeaderThenThePayload) {
+  TransactionHeader h;
+  h.id = 5000;
+  const std::vector<uint8_t> request = Wire().record(11145, 112, Wire()).b;
+  h.checksum = static_cast<int32_t>(payloadChecksum(request.data(), 12));
+  setHeaderClientText(h, "pw");
+  std::unique_ptr<bStreamPlus> s(newbStreamPlusMem());
+  ASSERT_TRUE(writeTransactionEnvelope(s.get(), h, request.data(), 12));
+  const std::vector<uint8_t> b(s->Data(), s->Data() + s->StreamSize());
+  ASSERT_EQ(b.size(), 12u + 12 + 4 + 256 + 12 + 4 + 12);
+  EXPECT_EQ(le32(b, 0), 3010u);
+  EXPECT_EQ(le32(b, 4), 101u);
+  EXPECT_EQ(le32(b, 8), b.size() - 12);
+  EXPECT_EQ(le32(b, 12), 3011u);
+  EXPECT_EQ(le32(b, 16), 101u);
+  EXPECT_EQ(le32(b, 20), 260u);
+  EXPECT_EQ(le32(b, 24), 256u);
+  int32_t n = 0;
+  int32_t error = -1;
+  std::unique_ptr<uint8_t[]> header(ScrambledContainer::Decode(b.data() + 28, 256, &n, &error));
+  ASSERT_EQ(error, 0);
+  const Wire expectedHeader = Wire().record(3011, 101, Wire().i32(5000).i32(h.checksum).fixed("pw", 64));
+  EXPECT_EQ(std::vector<uint8_t>(header.get(), header.get() + n), expectedHeader.b);
+  const size_t p = 28 + 256;
+  EXPECT_EQ(le32(b, p), 3012u);
+  EXPECT_EQ(le32(b, p + 4), 101u);
+  EXPECT_EQ(le32(b, p + 8), 16u);
+  EXPECT_EQ(le32(b, p + 12), 12u);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + static_cast<ptrdiff_t>(p + 16), b.end()), request);
+}
+
+// An envelope made by hand around a container of the given bytes.
+std::vector<uint8_t> envelope(uint32_t n, const std::vector<uint8_t>& container, int32_t headerVersion,
+                              const std::vector<uint8_t>& payload) {
+  return Wire()
+      .record(3010, 101,
+              Wire()
+                  .record(3011, headerVersion, Wire().u32(n).raw(container))
+                  .record(3012, 101, Wire().u32(static_cast<uint32_t>(payload.size())).raw(payload)))
+      .b;
+}
+
+std::vector<uint8_t> container(int32_t id, int32_t sum, int32_t innerVersion) {
+  const std::vector<uint8_t> h = Wire().record(3011, innerVersion, Wire().i32(id).i32(sum).fixed("c", 64)).b;
+  int32_t size = 0;
+  std::unique_ptr<uint8_t[]> c(ScrambledContainer::Encode(h.data(), static_cast<int32_t>(h.size()), &size));
+  return std::vector<uint8_t>(c.get(), c.get() + size);
+}
+
+bool readsHeader(const std::vector<uint8_t>& e, TransactionHeader& h) {
+  BlobRef blob(e.data(), static_cast<int32_t>(e.size()));
+  pStreamR r(&blob);
+  return readTransactionHeader(r, h);
+}
+
+TEST(TxnEnvelope, ServerReadsOnlyWholeHeaders) {
+  const std::vector<uint8_t> good = container(7, 5381, 101);
+  TransactionHeader h;
+  ASSERT_TRUE(readsHeader(envelope(256, good, 101, {}), h));
+  EXPECT_EQ(h.id, 7);
+  EXPECT_EQ(h.checksum, 5381);
+  EXPECT_STREQ(h.clientText, "c");
+  std::vector<uint8_t> damaged = good;
+  damaged[40] ^= 0x01;
+  struct Bad {
+    const char* name;
+    std::vector<uint8_t> e;
+  };
+  const Bad bad[] = {
+      {"container length 0", envelope(0, {}, 101, {})},
+      {"container length 513", envelope(513, std::vector<uint8_t>(513, 1), 101, {})},
+      {"length beyond the record", envelope(512, good, 101, {})},
+      {"header child version 102", envelope(256, good, 102, {})},
+      {"inner header version 102", envelope(256, container(7, 5381, 102), 101, {})},
+      {"damaged container", envelope(256, damaged, 101, {})},
+  };
+  for (const Bad& b : bad) {
+    TransactionHeader untouched;
+    EXPECT_FALSE(readsHeader(b.e, untouched)) << b.name;
+  }
+}
+
+TEST(TxnEnvelope, PayloadAndChecks) {
+  const std::vector<uint8_t> abc = {'a', 'b', 'c'};
+  const std::vector<uint8_t> e = envelope(256, container(7, 193485963, 101), 101, abc);
+  BlobRef blob(e.data(), static_cast<int32_t>(e.size()));
+  pStreamR r(&blob);
+  TransactionHeader h;
+  CountedPtr<Blob> payload;
+  ASSERT_TRUE(readTransactionHeader(r, h));
+  ASSERT_TRUE(readTransactionPayload(r, payload));
+  ASSERT_EQ(payload->Size(), 3);
+  EXPECT_EQ(checkTransactionHeader(h, 7, payload.get()), nullptr);
+  EXPECT_STREQ(checkTransactionHeader(h, 8, payload.get()), "invalid transaction ID");
+  h.checksum = 1;
+  EXPECT_STREQ(checkTransactionHeader(h, 7, payload.get()), "invalid checksum");
+  // A payload length beyond its record.
+  std::vector<uint8_t> over = e;
+  over[over.size() - 7] = 4;  // the low byte of m
+  BlobRef overBlob(over.data(), static_cast<int32_t>(over.size()));
+  pStreamR r2(&overBlob);
+  ASSERT_TRUE(readTransactionHeader(r2, h));
+  CountedPtr<Blob> none;
+  EXPECT_FALSE(readTransactionPayload(r2, none));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The transaction client and server over loopback with the P5 peer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RemoteQV/txnclient.h"
+#include "RemoteQV/txnserver.h"
+#include "testing/fakes/logcapture.h"
+#include "qvtoolslib/aesblob.h"
+#include "qvtoolslib/scrambled.h"
+#include "qvtoolslib/shpsocket.h"
+#include "testing/remote/shpserverpeer.h"
+#include "wirebytes.h"
+
+namespace {
+
+struct Parent : QVTransactionClientParent {
+  void ReceiveError(const char*) override {}
+  void ConnectionClosed() override { closed = true; }
+  bool IsReplyEncrypted(int32_t id) override { return id != 11149; }
+  std::atomic<bool> closed{false};
+};
+
+struct Client {
+  explicit Client(int port, const char* name = "pw") {
+    char text[256];
+    socket.reset(connectSHPSocket("127.0.0.1", port, text, sizeof text));
+    client.reset(newQVTransactionClient(socket, &parent));
+    client->SetClientName(name);
+  }
+  int32_t transact(int32_t id, const std::vector<uint8_t>& request, int32_t timeoutMs = 5000) {
+    BlobRef payload(request.data(), static_cast<int32_t>(request.size()));
+    return client->Transact(id, &payload, reply, timeoutMs);
+  }
+  std::string text() const { return reply ? std::string(reinterpret_cast<const char*>(reply->Data())) : ""; }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(reply->Data(), reply->Data() + reply->Size()); }
+  Parent parent;
+  CountedPtr<SHPSocket> socket;
+  std::unique_ptr<QVTransactionClient> client;
+  CountedPtr<Blob> reply;
+};
+
+std::vector<uint8_t> ping() { return Wire().record(11145, 112, Wire()).b; }
+
+std::vector<uint8_t> padded(std::vector<uint8_t> b) {
+  b.resize((b.size() + 15) / 16 * 16, 0);
+  return b;
+}
+
+TEST(TxnLoopback, TheIdIsFetchedOncePerConnection) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  {
+    Client c(peer.Port());
+    EXPECT_EQ(c.transact(11145, ping()), 22101);
+    EXPECT_EQ(c.transact(11145, ping()), 22101);
+  }
+  Client again(peer.Port());
+  EXPECT_EQ(again.transact(11145, ping()), 22101);
+  EXPECT_EQ(peer.FrameTypes(), (std::vector<int32_t>{101, 11145, 11145, 101, 11145}));
+  ASSERT_EQ(peer.Commands().size(), 3u);
+  EXPECT_EQ(peer.Commands()[0].request, ping());
+}
+
+TEST(TxnLoopback, ClientTextOf64CharactersGoesOutAs63) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  Client c(peer.Port(), std::string(64, 'x').c_str());
+  ASSERT_EQ(c.transact(11145, ping()), 22101);
+  EXPECT_EQ(peer.Commands()[0].clientText, std::string(63, 'x'));
+}
+
+TEST(TxnLoopback, DataRepliesAreDecryptedAndTheHistoryReplyArrivesPlain) {
+  const std::vector<uint8_t> value = Wire().record(11107, 112, Wire().f32(3.5f)).b;
+  const std::vector<uint8_t> hist = Wire().record(11149, 112, Wire().u32(3).u8(1).u8(2).u8(3)).b;
+  ShpServerPeer peer([&](const PeerCommand& c) {
+    return c.id == 11149 ? PeerReply::data(hist, false) : PeerReply::data(value);
+  });
+  Client c(peer.Port());
+  ASSERT_EQ(c.transact(11107, ping()), 11107);
+  EXPECT_EQ(c.bytes(), padded(value));
+  ASSERT_EQ(c.transact(11149, ping()), 11149);
+  EXPECT_EQ(c.bytes(), hist);
+}
+
+TEST(TxnLoopback, StatusAndErrorTextReplies) {
+  ShpServerPeer peer([](const PeerCommand& c) {
+    return c.id == 11104 ? PeerReply::status(101011, "bad password") : PeerReply::errorText("server stopped");
+  });
+  Client c(peer.Port());
+  ASSERT_EQ(c.transact(11104, ping()), 10);
+  EXPECT_EQ(c.bytes(), padded(Wire().record(10, 101, Wire().i32(101011).text("bad password")).b));
+  // Id 1 frames travel plain at both ends.
+  ASSERT_EQ(c.transact(11145, ping()), 1);
+  EXPECT_EQ(c.text(), "server stopped");
+}
+
+TEST(TxnLoopback, SilentServerTimesOutAndClosingServerIsReported) {
+  ShpServerPeer peer([](const PeerCommand& c) { return c.id == 11104 ? PeerReply::silent() : PeerReply::close(); });
+  Client c(peer.Port());
+  ASSERT_EQ(c.transact(11104, ping(), 200), 1);
+  EXPECT_EQ(c.text(), "TCP Receive Timeout");
+  ASSERT_EQ(c.transact(11145, ping()), 1);
+  EXPECT_EQ(c.text(), "Server Connection Closed");
+  EXPECT_TRUE(c.parent.closed);
+}
+
+TEST(TxnLoopback, WrongReplyToTheIdRequest) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  peer.SetTxIdReplyId(22101);
+  Client c(peer.Port());
+  ASSERT_EQ(c.transact(11145, ping()), 1);
+  EXPECT_EQ(c.text(), "Unexpected Responce ID");
+  EXPECT_TRUE(peer.Commands().empty());
+}
+
+TEST(TxnLoopback, APeerThatWentAwayGivesOne) {
+  auto peer = std::make_unique<ShpServerPeer>([](const PeerCommand&) { return PeerReply::done(); });
+  Client c(peer->Port());
+  peer.reset();
+  EXPECT_EQ(c.transact(11145, ping(), 1000), 1);
+  EXPECT_FALSE(c.text().empty());
+}
+
+TEST(TxnLoopback, FastRepliesAreNeverLost) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  Client c(peer.Port());
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(c.transact(11145, ping()), 22101) << i;
+}
+
+TEST(TxnLoopback, TheClientTextNeverReachesTheLogAndTheServerLogsItsTiming) {
+  LogCapture log;
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::silent(); });
+  {
+    Client c(peer.Port(), "Secret-Pw-81");
+    c.transact(11145, ping(), 100);
+  }
+  ASSERT_TRUE(log->WaitFor(",Client(P5),SendResponseCmd(GetTxID)"));
+  EXPECT_TRUE(log->WaitFor("TCP Receive Timeout"));
+  EXPECT_FALSE(log->Contains("Secret-Pw-81"));
+}
+
+TEST(TxnLoopback, TransactionIdsArePositiveAndVary) {
+  int32_t first = newTransactionId();
+  bool varied = false;
+  for (int i = 0; i < 1000; ++i) {
+    const int32_t id = newTransactionId();
+    ASSERT_GT(id, 0);
+    varied |= id != first;
+  }
+  EXPECT_TRUE(varied);
+}
+
+// A raw client that writes envelopes by hand from the wire description and
+// reads the server's replies.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    char text[256];
+    socket_.reset(connectSHPSocket("127.0.0.1", port, text, sizeof text));
+  }
+  // Sends the frame and returns the reply's id and decrypted record bytes.
+  int32_t exchange(uint32_t type, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply, bool seal = true) {
+    BlobRef plain(payload.data(), static_cast<int32_t>(payload.size()));
+    CountedPtr<Blob> sealed(seal ? aesEncryptBlob(&plain) : newBlobImplCopy(&plain));
+    char text[256];
+    if (!socket_->Send(type, sealed->Data(), sealed->Size(), text, sizeof text)) return -1;
+    CountedPtr<SHPResult> r(socket_->Result(5000));
+    if (r->GetState() != kSHPComplete) return -1;
+    BlobRef got(r->Data(), r->GetLength());
+    CountedPtr<Blob> open(aesDecryptBlob(&got));
+    reply.assign(open->Data(), open->Data() + open->Size());
+    return static_cast<int32_t>(r->GetType());
+  }
+  int32_t fetchId() {
+    std::vector<uint8_t> reply;
+    if (exchange(101, Wire().record(101, 101, Wire()).b, reply) != 101 || reply.size() < 16) return 0;
+    return static_cast<int32_t>(reply[12] | (reply[13] << 8) | (reply[14] << 16) | (reply[15] << 24));
+  }
+
+ private:
+  CountedPtr<SHPSocket> socket_;
+};
+
+std::vector<uint8_t> handEnvelope(int32_t id, uint32_t sum, const std::vector<uint8_t>& request, bool damage = false) {
+  const std::vector<uint8_t> h = Wire().record(3011, 101, Wire().i32(id).u32(sum).fixed("raw", 64)).b;
+  int32_t size = 0;
+  std::unique_ptr<uint8_t[]> c(ScrambledContainer::Encode(h.data(), static_cast<int32_t>(h.size()), &size));
+  std::vector<uint8_t> container(c.get(), c.get() + size);
+  if (damage) container[30] ^= 0xFF;
+  return Wire()
+      .record(3010, 101,
+              Wire()
+                  .record(3011, 101, Wire().u32(static_cast<uint32_t>(size)).raw(container))
+                  .record(3012, 101, Wire().u32(static_cast<uint32_t>(request.size())).raw(request)))
+      .b;
+}
+
+uint32_t djb2(const std::vector<uint8_t>& b) {
+  uint32_t h = 5381;
+  for (uint8_t x : b) h = h * 33 + x;
+  return h;
+}
+
+std::vector<uint8_t> txnError(const char* text) {
+  return padded(Wire().record(10, 101, Wire().i32(121001).text(text)).b);
+}
+
+TEST(TxnServer, ChecksEveryEnvelopeBeforeTheHandler) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  RawClient raw(peer.Port());
+  std::vector<uint8_t> reply;
+  const std::vector<uint8_t> request = ping();
+  // Before any id was handed out no id is valid.
+  ASSERT_EQ(raw.exchange(11145, handEnvelope(0, djb2(request), request), reply), 10);
+  EXPECT_EQ(reply, txnError("invalid transaction ID"));
+  const int32_t id = raw.fetchId();
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(raw.exchange(11145, handEnvelope(id + 1, djb2(request), request), reply), 10);
+  EXPECT_EQ(reply, txnError("invalid transaction ID"));
+  ASSERT_EQ(raw.exchange(11145, handEnvelope(id, djb2(request) + 1, request), reply), 10);
+  EXPECT_EQ(reply, txnError("invalid checksum"));
+  ASSERT_EQ(raw.exchange(11145, handEnvelope(id, djb2(request), request, true), reply), 10);
+  EXPECT_EQ(reply, txnError("Header Read Error"));
+  ASSERT_EQ(raw.exchange(11145, {1, 2, 3}, reply), 10);
+  EXPECT_EQ(reply, txnError("Header Read Error"));
+  EXPECT_TRUE(peer.Commands().empty());
+  ASSERT_EQ(raw.exchange(11145, handEnvelope(id, djb2(request), request), reply), 22101);
+  ASSERT_EQ(peer.Commands().size(), 1u);
+  EXPECT_EQ(peer.Commands()[0].clientText, "raw");
+}
+
+TEST(TxnServer, ForwardedErrorIsAnsweredAsATransactionError) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  RawClient raw(peer.Port());
+  std::vector<uint8_t> reply;
+  const std::string text = "relay lost the controller";
+  std::vector<uint8_t> frame(text.begin(), text.end());
+  frame.push_back(0);
+  ASSERT_EQ(raw.exchange(2, frame, reply, false), 10);
+  EXPECT_EQ(reply, txnError("relay lost the controller"));
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "RemoteQV/txnclient_impl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "RemoteNetworkControllerIntf/shpcommands.h"
+#include "qvtoolslib/aesblob.h"
+
+namespace {
+
+constexpr int32_t kGetTxIdTimeoutMs = 8000;
+constexpr int32_t kLogError = 12;
+enum : int { kEventError = 0, kEventClosed = 1, kEventReply = 2 };
+
+}  // namespace
+
+QVTransactionReceiver::QVTransactionReceiver(QVTransactionClientParent* parent) : parent_(parent) {
+  for (auto& e : events_) e.reset(newEventFlag(false, true));
+}
+
+bool QVTransactionReceiver::isEncrypted(uint32_t type) {
+  // Error frames travel plain at both ends.
+  if (type == kShpErrorCmdId) return false;
+  const int32_t id = static_cast<int32_t>(type);
+  return parent_ != nullptr ? parent_->IsReplyEncrypted(id) : shpReplyEncrypted(id);
+}
+
+void QVTransactionReceiver::Received(uint32_t type, const uint8_t* payload, int32_t length) {
+  CountedPtr<Blob> blob;
+  BlobRef bytes(payload, length);
+  if (isEncrypted(type)) {
+    blob.reset(aesDecryptBlob(&bytes));
+  } else {
+    blob.reset(newBlobImplCopy(&bytes));
+  }
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    replyId_ = static_cast<int32_t>(type);
+    reply_ = blob;
+  }
+  events_[kEventReply]->Set();
+}
+
+void QVTransactionReceiver::ReceiveError(const char* text) {
+  log_.Log(kLogError, "Receive error:%s", text);
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::snprintf(errorText_, sizeof errorText_, "Receive error:%s", text);
+  }
+  // The owner hears first, so it knows by the time the caller wakes.
+  if (parent_ != nullptr) parent_->ReceiveError(text);
+  events_[kEventError]->Set();
+}
+
+void QVTransactionReceiver::Closed() {
+  if (parent_ != nullptr) parent_->ConnectionClosed();
+  events_[kEventClosed]->Set();
+}
+
+void QVTransactionReceiver::Arm() {
+  events_[kEventReply]->Reset();
+  events_[kEventError]->Reset();
+}
+
+int32_t QVTransactionReceiver::Wait(int32_t timeoutMs) {
+  const int32_t which = EventFlag::WaitAny({events_[0], events_[1], events_[2]}, false, timeoutMs);
+  if (which == kEventClosed && EventFlag::Wait(events_[kEventReply], 0) == 0) return kEventReply;
+  return which;
+}
+
+int32_t QVTransactionReceiver::ReplyId() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return replyId_;
+}
+
+CountedPtr<Blob> QVTransactionReceiver::Reply() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return reply_;
+}
+
+void QVTransactionReceiver::ErrorText(char* out, int32_t size) {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::snprintf(out, static_cast<size_t>(size), "%s", errorText_);
+}
+
+QVTransactionClientImpl::QVTransactionClientImpl(const CountedPtr<SHPSocket>& socket,
+                                                 QVTransactionClientParent* parent)
+    : socket_(socket), receiver_(parent), envelope_(newbStreamPlusMem()) {
+  socket_->Listen(&receiver_);
+}
+
+// The receive thread calls into the receiver: it stops before the members go.
+QVTransactionClientImpl::~QVTransactionClientImpl() { socket_->Close(); }
+
+void QVTransactionClientImpl::SetClientName(const char* text) { setHeaderClientText(header_, text); }
+
+void QVTransactionClientImpl::setError(const char* text) {
+  std::snprintf(errorText_, sizeof errorText_, "%s", text);
+}
+
+int32_t QVTransactionClientImpl::fail(CountedPtr<Blob>& reply) {
+  errorBlob_.reset(newBlobImplCopy(errorText_, static_cast<int32_t>(std::strlen(errorText_)) + 1));
+  reply = errorBlob_;
+  return kShpErrorCmdId;
+}
+
+bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload, int32_t length) {
+  header_.id = transactionId_;
+  header_.checksum = static_cast<int32_t>(payloadChecksum(payload, length));
+  if (!writeTransactionEnvelope(envelope_.get(), header_, payload, length)) {
+    setError("out of memory");
+    return false;
+  }
+  BlobRef plain(envelope_->Data(), static_cast<int32_t>(envelope_->StreamSize()));
+  CountedPtr<Blob> sealed(aesEncryptBlob(&plain));
+  if (!sealed || sealed->Size() <= 0) {
+    setError("Encryption failed");
+    return false;
+  }
+  receiver_.Arm();
+  char text[kTcpTextSize] = {};
+  if (!socket_->Send(static_cast<uint32_t>(commandId), sealed->Data(), sealed->Size(), text, sizeof text)) {
+    setError(text);
+    return false;
+  }
+  return true;
+}
+
+int32_t QVTransactionClientImpl::GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply) {
+  const int32_t event = receiver_.Wait(timeoutMs);
+  switch (event) {
+    case kEventReply:
+      reply = receiver_.Reply();
+      return receiver_.ReplyId();
+    case kEventError: receiver_.ErrorText(errorText_, sizeof errorText_); break;
+    case kEventClosed:
+      log_.Log(kLogError, "%s", kTxnConnectionClosed);
+      setError(kTxnConnectionClosed);
+      break;
+    case -1:
+      log_.Log(kLogError, "%s", kTxnReceiveTimeout);
+      setError(kTxnReceiveTimeout);
+      break;
+    default: std::snprintf(errorText_, sizeof errorText_, "Unexpected reveive event %d", event); break;
+  }
+  return fail(reply);
+}
+
+bool QVTransactionClientImpl::get_initial_transid() {
+  uint8_t request[kRecordHeaderSize];
+  storeTxIdRequest(request);
+  if (!send_cmd(kGetTxId, request, sizeof request)) return false;
+  CountedPtr<Blob> reply;
+  const int32_t id = GetResponse(kGetTxIdTimeoutMs, reply);
+  if (id == kShpErrorCmdId) return false;
+  if (id != kGetTxId) {
+    setError(kTxnUnexpectedId);
+    return false;
+  }
+  pStreamR record(reply.get());
+  uint32_t value = 0;
+  if (record.ReadUInt(value) != 4) {
+    setError(kTxnUnexpectedId);
+    return false;
+  }
+  transactionId_ = static_cast<int32_t>(value);
+  haveId_ = true;
+  return true;
+}
+
+int32_t QVTransactionClientImpl::Transact(int32_t commandId, Blob* payload, CountedPtr<Blob>& reply,
+                                          int32_t timeoutMs) {
+  errorBlob_.release();
+  if (!haveId_ && !get_initial_transid()) {
+    log_.Log(kLogError, "!connected(err) %s", errorText_);
+    return fail(reply);
+  }
+  const uint8_t* bytes = payload != nullptr ? payload->Data() : nullptr;
+  const int32_t length = payload != nullptr ? payload->Size() : 0;
+  if (!send_cmd(commandId, bytes, length)) {
+    log_.Log(kLogError, "!send_cmd(err) %s", errorText_);
+    return fail(reply);
+  }
+  return GetResponse(timeoutMs, reply);
+}
+
+QVTransactionClient* newQVTransactionClient(const CountedPtr<SHPSocket>& socket, QVTransactionClientParent* parent) {
+  if (!socket) return nullptr;
+  return new (std::nothrow) QVTransactionClientImpl(socket, parent);
+}

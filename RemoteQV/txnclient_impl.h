@@ -1,0 +1,72 @@
+// The client's implementation, shared by its sources and tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "RemoteQV/txnclient.h"
+#include "RemoteQV/txnenvelope.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/msgmgr.h"
+
+// Keeps the last reply and signals the waiting caller through three events
+// (0 error, 1 closed, 2 reply). Runs on the socket's receive thread.
+class QVTransactionReceiver : public SHPReceiver {
+ public:
+  explicit QVTransactionReceiver(QVTransactionClientParent* parent);
+
+  void Received(uint32_t type, const uint8_t* payload, int32_t length) override;
+  void ReceiveError(const char* text) override;
+  void Closed() override;
+
+  // Clears the reply and error events before a request goes out, so a
+  // reply that comes fast is never cleared away.
+  void Arm();
+  // 0 error, 1 closed, 2 reply, -1 time-out. A reply that came before the
+  // connection closed still counts as the reply.
+  int32_t Wait(int32_t timeoutMs);
+  int32_t ReplyId();
+  CountedPtr<Blob> Reply();
+  void ErrorText(char* out, int32_t size);
+
+ private:
+  bool isEncrypted(uint32_t type);
+
+  QVTransactionClientParent* parent_;
+  MsgBase log_{"QVTransactionReceiver", -1};
+  std::mutex mutex_;
+  int32_t replyId_ = 0;
+  CountedPtr<Blob> reply_;
+  char errorText_[1024] = {};
+  CountedPtr<EventFlag> events_[3];
+};
+
+class QVTransactionClientImpl : public QVTransactionClient {
+ public:
+  QVTransactionClientImpl(const CountedPtr<SHPSocket>& socket, QVTransactionClientParent* parent);
+  ~QVTransactionClientImpl() override;
+  QVTransactionClientImpl(const QVTransactionClientImpl&) = delete;
+  QVTransactionClientImpl& operator=(const QVTransactionClientImpl&) = delete;
+
+  void SetClientName(const char* text) override;
+  int32_t Transact(int32_t commandId, Blob* payload, CountedPtr<Blob>& reply, int32_t timeoutMs) override;
+
+ private:
+  bool get_initial_transid();
+  bool send_cmd(int32_t commandId, const uint8_t* payload, int32_t length);
+  int32_t GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply);
+  int32_t fail(CountedPtr<Blob>& reply);
+  void setError(const char* text);
+
+  CountedPtr<SHPSocket> socket_;
+  QVTransactionReceiver receiver_;
+  MsgBase log_{"QVTransactionClientImpl", -1};
+  int32_t transactionId_ = 0;
+  bool haveId_ = false;
+  TransactionHeader header_;
+  std::unique_ptr<bStreamPlus> envelope_;
+  CountedPtr<Blob> errorBlob_;
+  char errorText_[1024] = {};
+};

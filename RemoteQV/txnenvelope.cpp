@@ -1,0 +1,101 @@
+#include "RemoteQV/txnenvelope.h"
+
+#include <cstring>
+#include <memory>
+
+#include "qvtoolslib/bytes.h"
+#include "qvtoolslib/scrambled.h"
+
+void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]) {
+  storeLE32(out, 101);
+  storeLE32(out + 4, kTxnRecordVersion);
+  storeLE32(out + 8, 0);
+}
+
+uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+  uint32_t h = 5381;
+  for (int32_t i = 0; bytes != nullptr && i < n; ++i) h = h * 33 + bytes[i];
+  return h;
+}
+
+void setHeaderClientText(TransactionHeader& header, const char* text) {
+  std::memset(header.clientText, 0, sizeof header.clientText);
+  if (text != nullptr) std::strncpy(header.clientText, text, sizeof header.clientText - 1);
+}
+
+int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer)[kTxnHeaderBufferSize]) {
+  std::memset(buffer, 0, sizeof buffer);
+  std::unique_ptr<bStream> stream(newbStreamMemA(buffer, kTxnHeaderBufferSize));
+  {
+    pStreamWriter w(stream.get(), kTxnHeaderTag, kTxnRecordVersion);
+    w.PutInt(header.id);
+    w.PutInt(header.checksum);
+    char text[kTxnClientTextSize] = {};
+    std::strncpy(text, header.clientText, sizeof text - 1);
+    w.Write(text, sizeof text);
+  }
+  return static_cast<int32_t>(stream->Position());
+}
+
+bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
+                              int32_t length) {
+  uint8_t buffer[kTxnHeaderBufferSize];
+  const int32_t headerSize = writeTransactionHeader(header, buffer);
+  int32_t containerSize = 0;
+  std::unique_ptr<uint8_t[]> container(ScrambledContainer::Encode(buffer, headerSize, &containerSize));
+  if (!container) return false;
+  const int32_t m = payload != nullptr && length > 0 ? length : 0;
+  stream->Reset();
+  pStreamWriter envelope(stream, kTxnEnvelopeTag, kTxnRecordVersion);
+  {
+    pStreamWChild h(envelope, kTxnHeaderTag, kTxnRecordVersion);
+    h.PutUInt(static_cast<uint32_t>(containerSize));
+    h.Write(container.get(), containerSize);
+  }
+  {
+    pStreamWChild p(envelope, kTxnPayloadTag, kTxnRecordVersion);
+    p.PutUInt(static_cast<uint32_t>(m));
+    if (m > 0) p.Write(payload, m);
+  }
+  return true;
+}
+
+bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out) {
+  pStreamR child(envelope);
+  uint32_t n = 0;
+  if (child.IsEmpty() || child.Tag() != kTxnHeaderTag || child.Version() >= 102 || child.ReadUInt(n) != 4) return false;
+  if (n < 1 || n > kTxnContainerMax || n > static_cast<uint32_t>(child.Remaining())) return false;
+  int32_t length = 0;
+  int32_t error = 0;
+  std::unique_ptr<uint8_t[]> plain(
+      ScrambledContainer::Decode(child.Cursor(), static_cast<int32_t>(n), &length, &error));
+  if (!plain || error != ScrambledContainer::kOk) return false;
+  BlobRef blob(plain.get(), length);
+  pStreamR record(&blob);
+  TransactionHeader h;
+  if (record.IsEmpty() || record.Tag() != kTxnHeaderTag || record.Version() > kTxnRecordVersion) return false;
+  if (record.ReadInt(h.id) != 4 || record.ReadInt(h.checksum) != 4 ||
+      record.ReadBytes(h.clientText, kTxnClientTextSize) != kTxnClientTextSize)
+    return false;
+  h.clientText[kTxnClientTextSize - 1] = '\0';
+  out = h;
+  return true;
+}
+
+bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out) {
+  pStreamR child(envelope);
+  uint32_t m = 0;
+  if (child.IsEmpty() || child.ReadUInt(m) != 4 || m > static_cast<uint32_t>(child.Remaining())) return false;
+  CountedPtr<Blob> blob(newBlobImpl(static_cast<int32_t>(m)));
+  if (!blob || (m > 0 && child.ReadBytes(blob->Data(), static_cast<int32_t>(m)) != static_cast<int32_t>(m)))
+    return false;
+  out = blob;
+  return true;
+}
+
+const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload) {
+  if (header.id != connectionId) return kTxnInvalidId;
+  const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : payloadChecksum(nullptr, 0);
+  if (static_cast<uint32_t>(header.checksum) != sum) return kTxnInvalidChecksum;
+  return nullptr;
+}

@@ -1,0 +1,60 @@
+// The transaction envelope that carries every request to a network-
+// controller server: record 3010 version 101 holding child 3011 {u32 n,
+// n bytes of a scrambled container around the 84-byte header record} and
+// child 3012 {u32 m, the m bytes of the request record}. The whole
+// envelope is then AES-128-CBC encrypted with the tools cipher. The DJB2
+// sum and the cipher keep the wire compatible with the servers; neither is
+// a protection against anyone who knows the protocol.
+#pragma once
+
+#include <cstdint>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/pstream.h"
+
+constexpr int32_t kTxnEnvelopeTag = 3010;
+constexpr int32_t kTxnHeaderTag = 3011;
+constexpr int32_t kTxnPayloadTag = 3012;
+constexpr int32_t kTxnRecordVersion = 101;
+constexpr int32_t kTxnHeaderRecordSize = 84;
+constexpr int32_t kTxnHeaderBufferSize = 128;
+constexpr int32_t kTxnContainerMax = 512;
+constexpr int32_t kTxnClientTextSize = 64;
+
+// The checks' texts, answered in an error record 10 {121001, text}.
+inline constexpr const char kTxnHeaderReadError[] = "Header Read Error";
+inline constexpr const char kTxnInvalidId[] = "invalid transaction ID";
+inline constexpr const char kTxnInvalidChecksum[] = "invalid checksum";
+
+struct TransactionHeader {
+  int32_t id = 0;
+  int32_t checksum = 0;
+  char clientText[kTxnClientTextSize] = {};  // at most 63 characters
+};
+
+// The request for the transaction id: an empty record 101 version 101.
+void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]);
+
+// DJB2 over the request record's bytes: 5381, then h * 33 + b, wrapping.
+uint32_t payloadChecksum(const uint8_t* bytes, int32_t n);
+
+// Copies at most 63 characters of text into the header's client text.
+void setHeaderClientText(TransactionHeader& header, const char* text);
+
+// The header record 3011 into the buffer; returns its size (84).
+int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer)[kTxnHeaderBufferSize]);
+
+// Empties the stream and writes the envelope of a request into it; false
+// when the container cannot be made.
+bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
+                              int32_t length);
+
+// The server's reading of a decrypted envelope, child by child from the
+// envelope reader's position. False on any fault.
+bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out);
+bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out);
+// Null when the header holds the connection's id and the payload's sum;
+// else the text to answer.
+const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload);

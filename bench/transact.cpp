@@ -1,0 +1,173 @@
+// Transaction round trips per second over loopback (envelope, cipher,
+// checks, encrypted echo of the request) beside bare SHP round trips of
+// the same payload against an echo of our SHP socket; and the envelope and
+// cipher of one request beside AES-128-CBC alone over the same bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "side_by_side.h"
+#include "RemoteQV/txnclient.h"
+#include "RemoteQV/txnenvelope.h"
+#include "RemoteQV/txnserver.h"
+#include "qvtoolslib/aesblob.h"
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/shpsocket.h"
+#include "testing/tcppeer.h"
+
+namespace {
+
+constexpr int64_t kSizes[] = {0, 1024, 65536};
+
+// Answers every request with its own bytes, encrypted, until the client goes.
+class EchoHandler : public QVTransactionServerParent {
+ public:
+  void Command(int32_t id, const CountedPtr<Blob>& payload, const char*) override {
+    char text[kTcpTextSize];
+    // The client's first command follows the id exchange, long after the
+    // server was made.
+    if (QVTransactionServer* s = server.load()) s->SendResponseCmd(id, payload.get(), text, sizeof text, true);
+  }
+  void ReceiveError(const char*) override {}
+  void Closed() override {
+    std::lock_guard<std::mutex> g(mutex);
+    closed = true;
+    cv.notify_all();
+  }
+  std::atomic<QVTransactionServer*> server{nullptr};  // set once the server exists
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool closed = false;
+};
+
+void serve(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  EchoHandler handler;
+  std::unique_ptr<QVTransactionServer> server(newQVTransactionServer(s, &handler, "bench"));
+  handler.server = server.get();
+  std::unique_lock<std::mutex> l(handler.mutex);
+  handler.cv.wait(l, [&] { return handler.closed; });
+}
+
+// Sends every frame back until the client goes (a TcpTestPeer handler).
+void shpEcho(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
+}
+
+std::vector<uint8_t> request(int64_t size) { return std::vector<uint8_t>(static_cast<size_t>(size), 'p'); }
+
+// The bare side: the same payload as plain SHP frames, echoed as they are
+// (as bench_shp_roundtrip measures it).
+void shpEchoRoundTrips(benchmark::State& state, uint32_t type) {
+  TcpTestPeer peer(shpEcho);
+  char text[kTcpTextSize];
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  if (!s) {
+    state.SkipWithError(text);
+    return;
+  }
+  const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+  for (auto _ : state) {
+    if (!s->Send(type, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
+      state.SkipWithError(text);
+      break;
+    }
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (r->GetState() != kSHPComplete) {
+      state.SkipWithError(r->GetErrorText());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+
+}  // namespace
+
+static void BM_Transact(benchmark::State& state) {
+  TcpTestPeer peer(serve);
+  char text[kTcpTextSize];
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  if (!s) {
+    state.SkipWithError(text);
+    return;
+  }
+  std::unique_ptr<QVTransactionClient> client(newQVTransactionClient(s, nullptr));
+  const std::vector<uint8_t> payload = request(state.range(0));
+  BlobRef blob(payload.data(), static_cast<int32_t>(payload.size()));
+  CountedPtr<Blob> reply;
+  // The id request (with the server's pause) belongs to the connection,
+  // not to the round trips.
+  if (client->Transact(11145, &blob, reply, 10000) != 11145) {
+    state.SkipWithError("transaction failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (client->Transact(11145, &blob, reply, 10000) != 11145) {
+      state.SkipWithError("transaction failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_Transact)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
+
+static void BM_BareSHPRoundTrip(benchmark::State& state) { shpEchoRoundTrips(state, 11145); }
+BENCHMARK(BM_BareSHPRoundTrip)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
+
+static void BM_EnvelopeAndCipher(benchmark::State& state) {
+  const std::vector<uint8_t> payload = request(state.range(0));
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  TransactionHeader header;
+  header.id = 1000;
+  for (auto _ : state) {
+    header.checksum = static_cast<int32_t>(payloadChecksum(payload.data(), static_cast<int32_t>(payload.size())));
+    writeTransactionEnvelope(stream.get(), header, payload.data(), static_cast<int32_t>(payload.size()));
+    BlobRef plain(stream->Data(), static_cast<int32_t>(stream->StreamSize()));
+    std::unique_ptr<Blob> sealed(aesEncryptBlob(&plain));
+    benchmark::DoNotOptimize(sealed->Data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EnvelopeAndCipher)->Arg(kSizes[1])->Arg(kSizes[2]);
+
+static void BM_Aes128CbcAlone(benchmark::State& state) {
+  const std::vector<uint8_t> payload = request(state.range(0));
+  BlobRef plain(payload.data(), static_cast<int32_t>(payload.size()));
+  for (auto _ : state) {
+    std::unique_ptr<Blob> sealed(aesEncryptBlob(&plain));
+    benchmark::DoNotOptimize(sealed->Data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Aes128CbcAlone)->Arg(kSizes[1])->Arg(kSizes[2]);
+
+int main(int argc, char** argv) {
+  std::vector<BenchPair> pairs;
+  for (int64_t size : kSizes) {
+    const std::string arg = std::to_string(size);
+    pairs.push_back({"BM_Transact/" + arg + "/real_time", "BM_BareSHPRoundTrip/" + arg + "/real_time",
+                     "Transact / bare SHP, payload " + arg, 0.5});
+  }
+  for (int64_t size : {kSizes[1], kSizes[2]}) {
+    const std::string arg = std::to_string(size);
+    pairs.push_back({"BM_EnvelopeAndCipher/" + arg, "BM_Aes128CbcAlone/" + arg,
+                     "envelope+cipher / AES-128-CBC, payload " + arg, 0.5});
+  }
+  return runSideBySide(argc, argv, pairs);
+}
