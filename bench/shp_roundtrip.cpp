@@ -1,17 +1,22 @@
-// SHP request/reply round trips per second over loopback against an echo
-// server made of our own SHP socket, beside a raw TCP ping-pong that moves
-// the same bytes (header and payload) each way between plain blocking
-// sockets, and their ratio.
+// SHP request/reply round trips over loopback against an echo server made
+// of our own SHP socket, beside a raw TCP ping-pong that moves the same
+// bytes (header and payload) each way between plain blocking sockets.
+// Both connections stay open side by side; short batches of each alternate
+// (the order swapping every round) and each round gives one ratio of SHP
+// round trips per second to raw ones, so that a busy machine weighs on both
+// alike. The counters are the median ratio (bound 0.9), its range, and the
+// median rates.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "side_by_side.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/shpframe.h"
 #include "qvtoolslib/shpsocket.h"
@@ -20,6 +25,8 @@
 namespace {
 
 constexpr int64_t kSizes[] = {0, 1024, 65536, 1048576};
+constexpr int kRounds = 21;
+constexpr double kBatchSeconds = 0.02;  // per side and round
 
 void echo(int fd) {
   CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
@@ -42,65 +49,97 @@ int rawConnect(const sockaddr_in& address) {
   return -1;
 }
 
-}  // namespace
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
-static void BM_SHPRoundTrip(benchmark::State& state) {
-  TcpTestPeer peer(echo);
+// Seconds taken by `trips` round trips of `one`; negative when one failed.
+template <class F>
+double timeTrips(int trips, F&& one) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < trips; ++i)
+    if (!one()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_SHPBesideRawTcp(benchmark::State& state) {
+  const size_t payloadSize = static_cast<size_t>(state.range(0));
+  const size_t frameSize = payloadSize + kSHPHeaderSize;
+
+  TcpTestPeer shpPeer(echo);
   char text[kTcpTextSize];
-  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", shpPeer.Port(), text, sizeof text));
   if (!s) {
     state.SkipWithError(text);
     return;
   }
-  const std::string payload(static_cast<size_t>(state.range(0)), 'p');
-  for (auto _ : state) {
-    if (!s->Send(10, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
-      state.SkipWithError(text);
-      break;
-    }
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) {
-      state.SkipWithError(r->GetErrorText());
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-}
-BENCHMARK(BM_SHPRoundTrip)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->UseRealTime();
-
-static void BM_RawTcpPingPong(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0)) + kSHPHeaderSize;
-  TcpTestPeer peer([n](int fd) {
-    std::vector<char> in(n);
-    while (TcpTestPeer::ReadExact(fd, in.data(), n) && TcpTestPeer::WriteAll(fd, in.data(), n)) {
+  TcpTestPeer rawPeer([frameSize](int fd) {
+    std::vector<char> in(frameSize);
+    while (TcpTestPeer::ReadExact(fd, in.data(), frameSize) && TcpTestPeer::WriteAll(fd, in.data(), frameSize)) {
     }
   });
-  const int fd = rawConnect(peer.Address());
+  const int fd = rawConnect(rawPeer.Address());
   if (fd < 0) {
     state.SkipWithError("connect failed");
     return;
   }
-  std::vector<char> out(n, 'p');
-  std::vector<char> in(n);
+
+  const std::string payload(payloadSize, 'p');
+  auto shpTrip = [&] {
+    if (!s->Send(10, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) return false;
+    CountedPtr<SHPResult> r(s->Result(10000));
+    return r->GetState() == kSHPComplete && static_cast<size_t>(r->GetLength()) == payloadSize;
+  };
+  std::vector<char> out(frameSize, 'p');
+  std::vector<char> in(frameSize);
+  auto rawTrip = [&] {
+    return TcpTestPeer::WriteAll(fd, out.data(), frameSize) && TcpTestPeer::ReadExact(fd, in.data(), frameSize);
+  };
+
+  std::vector<double> ratios, shpRates, rawRates;
   for (auto _ : state) {
-    if (!TcpTestPeer::WriteAll(fd, out.data(), n) || !TcpTestPeer::ReadExact(fd, in.data(), n)) {
-      state.SkipWithError("ping-pong failed");
+    // Warm both paths, then size a batch to about kBatchSeconds.
+    timeTrips(50, shpTrip);
+    timeTrips(50, rawTrip);
+    const double probe = std::max(timeTrips(50, shpTrip), timeTrips(50, rawTrip));
+    if (probe < 0) {
+      state.SkipWithError("a round trip failed");
       break;
+    }
+    const int trips = std::clamp(static_cast<int>(kBatchSeconds / (probe / 50)), 50, 200000);
+    for (int round = 0; round < kRounds; ++round) {
+      double shp = 0, raw = 0;
+      if (round % 2 == 0) {
+        shp = timeTrips(trips, shpTrip);
+        raw = timeTrips(trips, rawTrip);
+      } else {
+        raw = timeTrips(trips, rawTrip);
+        shp = timeTrips(trips, shpTrip);
+      }
+      if (shp <= 0 || raw <= 0) {
+        state.SkipWithError("a round trip failed");
+        break;
+      }
+      shpRates.push_back(trips / shp);
+      rawRates.push_back(trips / raw);
+      ratios.push_back(raw / shp);
     }
   }
   close(fd);
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+  if (ratios.empty()) return;
+  state.counters["shp_trips_per_s"] = median(shpRates);
+  state.counters["raw_trips_per_s"] = median(rawRates);
+  state.counters["ratio(>=0.9)"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK(BM_RawTcpPingPong)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->UseRealTime();
+BENCHMARK(BM_SHPBesideRawTcp)
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Arg(kSizes[3])
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  std::vector<BenchPair> pairs;
-  for (int64_t size : kSizes) {
-    const std::string arg = std::to_string(size);
-    pairs.push_back({"BM_SHPRoundTrip/" + arg + "/real_time", "BM_RawTcpPingPong/" + arg + "/real_time",
-                     "SHP round trip / raw TCP, payload " + arg, 0.9});
-  }
-  return runSideBySide(argc, argv, pairs);
-}
+}  // namespace

@@ -1,25 +1,46 @@
 // The tagged-record stream. Every record is a 12-byte header {i32 tag,
 // i32 version, i32 body length}, little-endian, followed by its body; child
-// records nest inside a parent's body. Writers stream their bytes straight
-// through and patch only the length at closing; readers never read past the
+// records nest inside a parent's body. Writers gather the bytes of a whole
+// tree in the top record's staging buffer, which goes to the stream as it
+// fills; a length learnt at closing is patched in that buffer while the
+// header is still there, else in the stream. Readers never read past the
 // record they hold, and a field that is not there keeps the caller's value.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
+#include "qvtoolslib/bytes.h"
 
 constexpr int kRecordHeaderSize = 12;
 
 class pStreamWriter;
 
+// The free room of a tree's staging buffer: a field of any record of the
+// tree lands there with one bounds check and a copy.
+struct pStreamStage {
+  uint8_t* next = nullptr;
+  uint8_t* end = nullptr;
+};
+
 class pStreamW {
  public:
-  virtual ~pStreamW() = default;
+  // A top record's closing may pass on a stream's failure to grow (the
+  // stream's last bytes leave then); after one failure the tree writes
+  // nothing more, so unwinding never meets a second.
+  virtual ~pStreamW() noexcept(false) = default;
   virtual int64_t Size() = 0;  // body bytes written so far
-  virtual int32_t Write(const void* bytes, int32_t n) = 0;
+  int32_t Write(const void* bytes, int32_t n) {
+    if (stage_ != nullptr && n > 0 && stage_->end - stage_->next >= n) {
+      std::memcpy(stage_->next, bytes, static_cast<size_t>(n));
+      stage_->next += n;
+      return n;
+    }
+    return WriteOutside(bytes, n);
+  }
   // Overwrites 12 header bytes at a body offset of this record.
   virtual void WriteHeaderAt(const uint8_t* header, int64_t offset) = 0;
   // Writes this record's header again with the current length.
@@ -27,28 +48,46 @@ class pStreamW {
 
   int32_t PutString(const char* text);
   int32_t PutLong(int32_t v) { return PutInt(v); }
-  int32_t PutInt(int32_t v);
-  int32_t PutUInt(uint32_t v);
-  int32_t PutUShort(int32_t v);
-  int32_t PutInt64(int64_t v);
-  int32_t PutFloat(float v);
-  int32_t PutDouble(double v);
-  int32_t PutByte(int32_t v);
-  int32_t PutUInt64(uint64_t v);
+  int32_t PutInt(int32_t v) { return PutUInt(static_cast<uint32_t>(v)); }
+  int32_t PutUInt(uint32_t v) {
+    uint8_t b[4];
+    storeLE32(b, v);
+    return Write(b, 4);
+  }
+  int32_t PutUShort(int32_t v) {
+    uint8_t b[2];
+    storeLE16(b, static_cast<uint16_t>(v));
+    return Write(b, 2);
+  }
+  int32_t PutInt64(int64_t v) { return PutUInt64(static_cast<uint64_t>(v)); }
+  int32_t PutFloat(float v) { return PutUInt(floatBits(v)); }
+  int32_t PutDouble(double v) { return PutUInt64(doubleBits(v)); }
+  int32_t PutByte(int32_t v) {
+    const uint8_t b = static_cast<uint8_t>(v);
+    return Write(&b, 1);
+  }
+  int32_t PutUInt64(uint64_t v) {
+    uint8_t b[8];
+    storeLE64(b, v);
+    return Write(b, 8);
+  }
   int32_t PutTwoInts(int32_t a, int32_t b) { return PutInt(a) + PutInt(b); }
   int32_t PutBlob(Blob* blob);
 
  protected:
+  // A write the staging buffer has no room for (or no buffer at all).
+  virtual int32_t WriteOutside(const void* bytes, int32_t n) = 0;
   void encodeHeader(uint8_t* out) const;
 
   int32_t tag_ = 0;
   int32_t version_ = 0;
   int32_t bodySize_ = 0;
   int64_t headerPos_ = 0;
-  // Every record of a tree writes straight into its top-level record, so a
-  // field costs the same at any depth; a record's body starts at bodyStart_
-  // of the top record's body. Null while the top record is not open.
+  // Every record of a tree writes into its top-level record, so a field
+  // costs the same at any depth; a record's body starts at bodyStart_ of
+  // the top record's body. Both null while the top record is not open.
   pStreamWriter* root_ = nullptr;
+  pStreamStage* stage_ = nullptr;
   int64_t bodyStart_ = 0;
   static pStreamWriter* rootOf(const pStreamW& record) { return record.root_; }
 };
@@ -63,13 +102,16 @@ class pStreamWChild : public pStreamW {
   pStreamWChild& operator=(const pStreamWChild&) = delete;
 
   int64_t Size() override;
-  int32_t Write(const void* bytes, int32_t n) override;
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
   void Flush() override;
+
+ protected:
+  int32_t WriteOutside(const void* bytes, int32_t n) override;
 };
 
 // A top-level record at a stream's position. An unopened writer writes
-// nothing; Begin opens it later.
+// nothing; Begin opens it later. Its bytes reach the stream at the latest
+// when it closes (destructor or Flush).
 class pStreamWriter : public pStreamW {
  public:
   pStreamWriter() = default;
@@ -79,16 +121,28 @@ class pStreamWriter : public pStreamW {
   pStreamWriter& operator=(const pStreamWriter&) = delete;
 
   void Begin(bStream* stream, int32_t tag, int32_t version);
-  int64_t Size() override { return total_; }
-  int32_t Write(const void* bytes, int32_t n) override;
+  int64_t Size() override { return stagedFrom_ + (room_.next - buffer_.get()); }
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
   void Flush() override;
 
+  // The staging buffer starts small, for the many small records, and
+  // doubles at each refill up to its most, which big images reuse.
+  static constexpr int64_t kFirstStage = 4096;
+  static constexpr int64_t kMostStage = 1024 * 1024;
+
+ protected:
+  int32_t WriteOutside(const void* bytes, int32_t n) override;
+
  private:
   friend class pStreamWChild;
+  void drain();
+  void fail();
 
   bStream* stream_ = nullptr;
-  int64_t total_ = 0;  // body bytes of the whole tree so far
+  std::unique_ptr<uint8_t[]> buffer_;
+  int64_t capacity_ = 0;
+  pStreamStage room_;
+  int64_t stagedFrom_ = 0;  // body offset of buffer_[0]; bytes before it are in the stream
 };
 
 // Fixed-layout status replies (weather conditions and forecast).

@@ -15,37 +15,6 @@ int32_t pStreamW::PutString(const char* text) {
   return PutInt(n) + Write(text, n);
 }
 
-int32_t pStreamW::PutInt(int32_t v) { return PutUInt(static_cast<uint32_t>(v)); }
-
-int32_t pStreamW::PutUInt(uint32_t v) {
-  uint8_t b[4];
-  storeLE32(b, v);
-  return Write(b, 4);
-}
-
-int32_t pStreamW::PutUShort(int32_t v) {
-  uint8_t b[2];
-  storeLE16(b, static_cast<uint16_t>(v));
-  return Write(b, 2);
-}
-
-int32_t pStreamW::PutInt64(int64_t v) { return PutUInt64(static_cast<uint64_t>(v)); }
-
-int32_t pStreamW::PutUInt64(uint64_t v) {
-  uint8_t b[8];
-  storeLE64(b, v);
-  return Write(b, 8);
-}
-
-int32_t pStreamW::PutFloat(float v) { return PutUInt(floatBits(v)); }
-
-int32_t pStreamW::PutDouble(double v) { return PutUInt64(doubleBits(v)); }
-
-int32_t pStreamW::PutByte(int32_t v) {
-  uint8_t b = static_cast<uint8_t>(v);
-  return Write(&b, 1);
-}
-
 int32_t pStreamW::PutBlob(Blob* blob) {
   int32_t n = blob != nullptr ? blob->Size() : 0;
   int32_t r = PutInt(n);
@@ -60,17 +29,17 @@ pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
   version_ = version;
   root_ = rootOf(parent);
   if (root_ == nullptr) return;  // under an unopened writer: nothing is written
+  stage_ = &root_->room_;
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
-  root_->pStreamWriter::Write(header, kRecordHeaderSize);
-  bodyStart_ = root_->total_;
+  Write(header, kRecordHeaderSize);
+  bodyStart_ = root_->Size();
 }
 
-int64_t pStreamWChild::Size() { return root_ != nullptr ? root_->total_ - bodyStart_ : 0; }
+int64_t pStreamWChild::Size() { return root_ != nullptr ? root_->pStreamWriter::Size() - bodyStart_ : 0; }
 
-int32_t pStreamWChild::Write(const void* bytes, int32_t n) {
-  if (n <= 0 || root_ == nullptr) return 0;
-  return root_->pStreamWriter::Write(bytes, n);
+int32_t pStreamWChild::WriteOutside(const void* bytes, int32_t n) {
+  return root_ != nullptr ? root_->pStreamWriter::WriteOutside(bytes, n) : 0;
 }
 
 void pStreamWChild::WriteHeaderAt(const uint8_t* header, int64_t offset) {
@@ -86,39 +55,84 @@ void pStreamWChild::Flush() {
 }
 
 void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
+  if (stream_ != nullptr) drain();  // an open record's bytes stay where they were written
   stream_ = stream;
   tag_ = tag;
   version_ = version;
   bodySize_ = 0;
-  total_ = 0;
+  stagedFrom_ = 0;
+  room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
   if (stream_ == nullptr) return;
   root_ = this;
+  stage_ = &room_;
   headerPos_ = stream_->Position();
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
   stream_->Write(header, kRecordHeaderSize);
 }
 
-int32_t pStreamWriter::Write(const void* bytes, int32_t n) {
+// After a failed write to the stream the tree writes nothing more.
+void pStreamWriter::fail() {
+  stream_ = nullptr;
+  buffer_.reset();
+  capacity_ = 0;
+  room_ = pStreamStage{};
+}
+
+// The staged bytes go to the stream, which is kept at the end of them.
+void pStreamWriter::drain() {
+  const int64_t used = room_.next - buffer_.get();
+  if (used <= 0) return;
+  try {
+    stream_->Write(buffer_.get(), static_cast<int32_t>(used));
+  } catch (...) {
+    fail();
+    throw;
+  }
+  stagedFrom_ += used;
+  room_.next = buffer_.get();
+}
+
+int32_t pStreamWriter::WriteOutside(const void* bytes, int32_t n) {
   if (stream_ == nullptr || n <= 0) return 0;
-  total_ += n;
-  stream_->Write(bytes, n);
+  if (room_.end - room_.next >= n) return Write(bytes, n);
+  drain();
+  if (capacity_ < kMostStage) {
+    capacity_ = capacity_ == 0 ? kFirstStage : capacity_ * 2;
+    buffer_.reset(new uint8_t[static_cast<size_t>(capacity_)]);
+    room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
+  }
+  if (n < capacity_) return Write(bytes, n);
+  // A run as big as the buffer goes straight on.
+  try {
+    stream_->Write(bytes, n);
+  } catch (...) {
+    fail();
+    throw;
+  }
+  stagedFrom_ += n;
   return n;
 }
 
 void pStreamWriter::WriteHeaderAt(const uint8_t* header, int64_t offset) {
   if (stream_ == nullptr) return;
+  if (offset >= stagedFrom_ && offset + kRecordHeaderSize <= Size()) {
+    std::memcpy(buffer_.get() + (offset - stagedFrom_), header, kRecordHeaderSize);
+    return;
+  }
+  drain();  // a header partly staged, or past the end
   stream_->Seek(headerPos_ + kRecordHeaderSize + offset);
   stream_->Write(header, kRecordHeaderSize);
-  stream_->Seek(headerPos_ + kRecordHeaderSize + total_);
+  stream_->Seek(headerPos_ + kRecordHeaderSize + stagedFrom_);
 }
 
 void pStreamWriter::Flush() {
   if (stream_ == nullptr) return;
-  bodySize_ = static_cast<int32_t>(total_);
+  drain();
+  bodySize_ = static_cast<int32_t>(stagedFrom_);
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
   stream_->Seek(headerPos_);
   stream_->Write(header, kRecordHeaderSize);
-  stream_->Seek(headerPos_ + kRecordHeaderSize + total_);
+  stream_->Seek(headerPos_ + kRecordHeaderSize + stagedFrom_);
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/bytes.h"
 #include "qvtoolslib/pstream.h"
 #include "qvtoolslib/weather.h"
 
@@ -40,18 +41,6 @@ const std::vector<std::string>& conditionsTable() {
     return t;
   }();
   return table;
-}
-
-uint32_t floatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-float bitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
 }
 
 void put32(uint8_t* p, uint32_t v) {

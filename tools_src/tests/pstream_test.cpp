@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -229,6 +230,162 @@ TEST(pStream, SeveralTopLevelRecordsInOneStream) {
   }
   pStreamR end(s.get());
   EXPECT_TRUE(end.IsEmpty());
+}
+
+namespace {
+
+// A record tree: bytes before its children, the children, bytes after.
+struct Node {
+  int32_t tag = 0;
+  std::vector<uint8_t> before;
+  std::vector<Node> children;
+  std::vector<uint8_t> after;
+};
+
+std::vector<uint8_t> filler(size_t n, int seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed * 131 + i * 7);
+  return v;
+}
+
+// The record's bytes laid out by hand: header {tag, 1, body length}, body.
+std::vector<uint8_t> encode(const Node& n) {
+  std::vector<uint8_t> body(n.before);
+  for (const Node& c : n.children) {
+    std::vector<uint8_t> child = encode(c);
+    body.insert(body.end(), child.begin(), child.end());
+  }
+  body.insert(body.end(), n.after.begin(), n.after.end());
+  std::vector<uint8_t> out = le({n.tag, 1, static_cast<int32_t>(body.size())});
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// Writes a run in pieces of 1, 4 and 13 bytes, or whole when it is big.
+void writeRun(pStreamW& w, const std::vector<uint8_t>& run) {
+  if (run.size() > 100000) {
+    w.Write(run.data(), static_cast<int32_t>(run.size()));
+    return;
+  }
+  size_t i = 0;
+  for (int k = 0; i < run.size(); ++k) {
+    const size_t step = std::min<size_t>(run.size() - i, k % 3 == 0 ? 1 : k % 3 == 1 ? 4 : 13);
+    w.Write(run.data() + i, static_cast<int32_t>(step));
+    i += step;
+  }
+}
+
+void writeNode(pStreamW& w, const Node& n) {
+  writeRun(w, n.before);
+  for (const Node& c : n.children) {
+    pStreamWChild child(w, c.tag, 1);
+    writeNode(child, c);
+  }
+  writeRun(w, n.after);
+}
+
+// Records of every size from empty to several MiB, nested four deep, so
+// that headers land on both sides of every refill of the writer's buffer.
+Node bigTree() {
+  const size_t sizes[] = {0, 1, 11, 12, 4083, 4096, 9000, 70000, 300000, 1100000, 2500000};
+  Node top;
+  top.tag = 1;
+  top.before = filler(5, 1);
+  int seed = 2;
+  for (size_t a : sizes) {
+    Node mid;
+    mid.tag = 100 + seed;
+    mid.before = filler(a / 3, seed++);
+    for (size_t b : {size_t{0}, size_t{7}, a / 2, size_t{5000}}) {
+      Node leaf;
+      leaf.tag = 1000 + seed;
+      leaf.before = filler(b, seed++);
+      Node inner;
+      inner.tag = 5000 + seed;
+      inner.after = filler(b / 5 + 3, seed++);
+      leaf.children.push_back(inner);
+      leaf.after = filler(a % 17, seed++);
+      mid.children.push_back(leaf);
+    }
+    mid.after = filler(a, seed++);
+    top.children.push_back(mid);
+  }
+  top.after = filler(3, 99);
+  return top;
+}
+
+}  // namespace
+
+TEST(pStream, BigTreesKeepEveryByteOnMemoryAndOnAFile) {
+  const Node tree = bigTree();
+  const std::vector<uint8_t> expected = encode(tree);
+  ASSERT_GT(expected.size(), 3u * static_cast<size_t>(pStreamWriter::kMostStage));
+
+  CountedPtr<bStreamPlus> mem(newbStreamPlusMem());
+  mem->Write("ab", 2);  // the record need not start the stream
+  {
+    pStreamWriter w(mem.get(), tree.tag, 1);
+    writeNode(w, tree);
+    EXPECT_EQ(w.Size(), static_cast<int64_t>(expected.size()) - kRecordHeaderSize);
+  }
+  std::vector<uint8_t> got = bytesOf(mem.get());
+  ASSERT_EQ(got.size(), expected.size() + 2);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin() + 2));
+  EXPECT_EQ(mem->Position(), static_cast<int64_t>(got.size()));
+
+  TempFolder dir;
+  const std::string path = dir.file("big_tree.bin");
+  {
+    CountedPtr<bStream> f(openbStreamFileWrite(path.c_str()));
+    pStreamWriter w(f.get(), tree.tag, 1);
+    writeNode(w, tree);
+  }
+  FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::vector<uint8_t> file(expected.size() + 1);
+  EXPECT_EQ(std::fread(file.data(), 1, file.size(), in), expected.size());
+  std::fclose(in);
+  file.resize(expected.size());
+  EXPECT_TRUE(file == expected);
+
+  CountedPtr<bStream> sizer(newbStreamSizer());
+  {
+    pStreamWriter w(sizer.get(), tree.tag, 1);
+    writeNode(w, tree);
+  }
+  EXPECT_EQ(sizer->Size(), static_cast<int64_t>(expected.size()));
+}
+
+// A stream that cannot grow fails the write that reaches it: inside the
+// tree, or at the close of a top record whose last bytes wait in its
+// buffer; after that the tree writes nothing more.
+TEST(pStream, AStreamThatCannotGrowFailsOnceAndTheTreeStops) {
+  const std::vector<uint8_t> run = filler(static_cast<size_t>(kMaxGrowableBytes / 4), 5);
+  CountedPtr<bStreamPlus> s(newbStreamPlusMem());
+  bool thrown = false;
+  try {
+    pStreamWriter w(s.get(), 1, 1);
+    pStreamWChild c(w, 2, 1);
+    for (int i = 0; i < 5; ++i) c.Write(run.data(), static_cast<int32_t>(run.size()));
+  } catch (const ToolsException&) {
+    thrown = true;
+  }
+  EXPECT_TRUE(thrown);
+
+  CountedPtr<bStreamPlus> t(newbStreamPlusMem());
+  thrown = false;
+  try {
+    pStreamWriter w(t.get(), 1, 1);
+    w.Write(run.data(), static_cast<int32_t>(run.size()));
+    w.Write(run.data(), static_cast<int32_t>(run.size()));
+    w.Write(run.data(), static_cast<int32_t>(run.size()));
+    w.Write(run.data(), static_cast<int32_t>(run.size() - 100));
+    pStreamWChild c(w, 2, 1);
+    c.Write(run.data(), 200);  // staged: the stream passes its limit at the close
+  } catch (const ToolsException&) {
+    thrown = true;
+  }
+  EXPECT_TRUE(thrown);
 }
 
 TEST(pStream, UnopenedWriterWritesNothing) {
