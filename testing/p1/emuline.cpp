@@ -140,9 +140,29 @@ void EmuLine::ClearRequests() {
   requests_.clear();
 }
 
+bool EmuLine::WaitRequests(size_t count, int ms) {
+  std::unique_lock<std::mutex> l(mutex_);
+  return changed_.wait_for(l, milliseconds(ms), [&] { return requests_.size() >= count; });
+}
+
 bool EmuLine::WaitIdle(int ms) {
   std::unique_lock<std::mutex> l(mutex_);
   return changed_.wait_for(l, milliseconds(ms), [this] { return out_.empty() && frame_.empty(); });
+}
+
+bool EmuLine::WaitQuiet(int quietMs, int ms) {
+  const auto until = Clock::now() + milliseconds(ms);
+  for (;;) {
+    const int left = static_cast<int>(std::chrono::duration_cast<milliseconds>(until - Clock::now()).count());
+    if (left <= 0 || !WaitIdle(left)) return false;
+    Clock::time_point quietAt;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      quietAt = lastOut_ + milliseconds(quietMs);
+    }
+    if (Clock::now() >= quietAt) return true;
+    std::this_thread::sleep_until(quietAt);
+  }
 }
 
 void EmuLine::wake() {
@@ -274,6 +294,7 @@ void EmuLine::sendDue(Clock::time_point now) {
       }
       o.sent += static_cast<size_t>(w);
       bytesOut_ += static_cast<uint64_t>(w);
+      lastOut_ = Clock::now();
       changed_.notify_all();
     }
     if (o.sent < o.bytes.size()) return;

@@ -72,8 +72,13 @@ class EmuLine {
   // Every request frame so far, as read.
   std::vector<std::vector<uint8_t>> Requests();
   void ClearRequests();
+  // Waits until count request frames have been recorded.
+  bool WaitRequests(size_t count, int ms = 10000);
   // Waits until no request is pending and nothing is queued or being sent.
   bool WaitIdle(int ms = 10000);
+  // WaitIdle, then until the line has been silent for quietMs: longer than
+  // a receiver's frame gap, so that it has closed the last frame.
+  bool WaitQuiet(int quietMs = 30, int ms = 10000);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -111,6 +116,7 @@ class EmuLine {
   std::deque<Output> out_;
   std::vector<std::vector<uint8_t>> requests_;
   uint64_t bytesOut_ = 0;  // bytes written to the line so far
+  Clock::time_point lastOut_{};  // when the last of them was written
   // The frame being read: its bytes, when its first byte came, when the last.
   std::vector<uint8_t> frame_;
   Clock::time_point frameStart_{}, frameLast_{};
