@@ -121,13 +121,14 @@ void EmuLine::Chatter(int ms) {
   const size_t n = static_cast<size_t>(std::chrono::duration_cast<microseconds>(milliseconds(ms)) / ct) + 1;
   std::vector<uint8_t> noise(n);
   for (size_t i = 0; i < n; ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
+  const uint64_t heard = static_cast<uint64_t>(std::chrono::duration_cast<microseconds>(milliseconds(30)) / ct) + 1;
   std::unique_lock<std::mutex> l(mutex_);
   const uint64_t before = bytesOut_;
   queue(std::move(noise), Clock::now());
   l.unlock();
   wake();
   l.lock();
-  changed_.wait_for(l, std::chrono::seconds(10), [&] { return bytesOut_ > before || quit_; });
+  changed_.wait_for(l, std::chrono::seconds(10), [&] { return bytesOut_ >= before + heard || out_.empty(); });
 }
 
 std::vector<std::vector<uint8_t>> EmuLine::Requests() {

@@ -66,7 +66,8 @@ class EmuLine {
   void Inject(uint8_t address, EmuFault fault, int count = 1, int param = 0);
   // Puts raw bytes on the line, paced, after whatever is being sent.
   void Send(const std::vector<uint8_t>& bytes);
-  // Another station talks for about ms: returns once its first byte is out.
+  // Another station talks for about ms: returns once it has talked for
+  // longer than a receiver's frame gap (30 ms), so a receiver has seen it.
   void Chatter(int ms);
 
   // Every request frame so far, as read.
