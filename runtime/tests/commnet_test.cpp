@@ -107,10 +107,10 @@ TEST_F(CommNetTest, LateReplyDoesNotDisturbTheNextTransaction) {
   line_.Devices().Add(2).SetRegister(0, 0x0202);
   auto net = Open();
   const Bytes read{0x03, 0x00, 0x00, 0x00, 0x01};
-  line_.Inject(1, EmuFault::kLate, 1, 500);
+  line_.Inject(1, EmuFault::kLate, 1, 800);
   auto r = Send(net.get(), 1, read);
   EXPECT_EQ(r->GetState(), kMBTimeOut);
-  EXPECT_STREQ(r->GetErrorText(), "COMM Receive timeout after(200ms).");
+  EXPECT_STREQ(r->GetErrorText(), "COMM Receive timeout after(400ms).");
   ASSERT_TRUE(line_.WaitQuiet());  // the late reply has passed the line
   r = Send(net.get(), 2, read);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
@@ -127,7 +127,7 @@ TEST_F(CommNetTest, ReplyFromAnotherAddressIsRefused) {
   line_.Devices().Add(2).SetSilent(true);
   auto net = Open();
   const Bytes read{0x03, 0x00, 0x00, 0x00, 0x01};
-  line_.Inject(1, EmuFault::kLate, 1, 700);
+  line_.Inject(1, EmuFault::kLate, 1, 1000);
   auto r = Send(net.get(), 1, read);
   EXPECT_EQ(r->GetState(), kMBTimeOut);
   r = Send(net.get(), 2, read, true, 1500);
@@ -152,7 +152,7 @@ TEST_F(CommNetTest, PortThatCannotOpenFailsUntilItsPathExists) {
   line_.Devices().Add(1, 41);
   const std::string link = folder_.file("l");
   CountedPtr<CommNet> net(newCommNet());
-  net->SetPort(link.c_str(), 115200, 200);
+  net->SetPort(link.c_str(), 115200, 400);
   const Bytes read{0x03, 0x00, 0x07, 0x00, 0x01};
   for (int i = 0; i < 2; ++i) {
     auto r = Send(net.get(), 1, read);

@@ -32,7 +32,7 @@ class RtuLineTest : public ::testing::Test {
   }
 
   // A transport on the line; a short port time-out unless a case needs more.
-  CountedPtr<CommNet> Open(int32_t baud = 115200, int32_t timeoutMs = 200) {
+  CountedPtr<CommNet> Open(int32_t baud = 115200, int32_t timeoutMs = 400) {
     CountedPtr<CommNet> net(newCommNet());
     net->SetPort(line_.path().c_str(), baud, timeoutMs);
     return net;

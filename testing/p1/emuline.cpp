@@ -30,6 +30,10 @@ int baudOf(speed_t speed) {
 // A request written in several pieces must not be cut by the scheduling
 // delays of the host, whatever the emulated baud.
 constexpr auto kMinFrameGap = milliseconds(2);
+// Reply bytes go out this much ahead of their wire time, so that a host too
+// busy to wake the line on time does not open a gap inside a reply that a
+// receiver would take for the frame's end (25 ms on the serial transport).
+constexpr auto kSendLead = milliseconds(10);
 
 }  // namespace
 
@@ -283,8 +287,8 @@ void EmuLine::sendDue(Clock::time_point now) {
   const auto ct = charTime();
   while (!out_.empty()) {
     Output& o = out_.front();
-    if (now < o.start) return;
-    size_t due = static_cast<size_t>((now - o.start) / ct) + 1;
+    if (now + kSendLead < o.start) return;
+    size_t due = static_cast<size_t>((now + kSendLead - o.start) / ct) + 1;
     if (due > o.bytes.size()) due = o.bytes.size();
     while (o.sent < due) {
       ssize_t w = write(master_, o.bytes.data() + o.sent, due - o.sent);
@@ -309,7 +313,7 @@ EmuLine::Clock::time_point EmuLine::nextWake(Clock::time_point now) {
   const auto ct = charTime();
   if (!out_.empty()) {
     const Output& o = out_.front();
-    const auto next = o.start + ct * static_cast<int64_t>(o.sent);
+    const auto next = o.start + ct * static_cast<int64_t>(o.sent) - kSendLead;
     if (next < until) until = next;
   }
   if (!frame_.empty()) {

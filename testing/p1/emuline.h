@@ -7,7 +7,9 @@
 // back from it): a character is 10 bits at 8N1, 11 with parity or two stop
 // bits. A request counts as on the wire for its length in characters; it
 // ends after 3.5 characters of silence; a reply goes out byte by byte at
-// the same rate. Replies never overlap: a busy line queues the next one.
+// the same rate (each byte up to 10 ms ahead of its time, so that a busy
+// host opens no gap inside it). Replies never overlap: a busy line queues
+// the next one.
 //
 // Every request frame is recorded as read, whatever its CRC; a frame with
 // a bad CRC or for no device gets no reply.
