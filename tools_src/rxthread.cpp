@@ -57,11 +57,14 @@ void RxThread::Arm(int fd, CommSink* sink, int readSize, int gapMs) {
 
 bool RxThread::StopReceiving(int waitMs) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (std::this_thread::get_id() == worker_) {
-    armed_ = false;  // called from a sink: the burst is over already
-    return true;
-  }
   armed_ = false;
+  // An arming not picked up yet: its duplicate would keep the line open
+  // (and, opened exclusively, refuse the port's next open).
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (std::this_thread::get_id() == worker_) return true;  // from a sink: the burst is over already
   if (idle_) return true;  // waiting for an arming: nothing to stop
   stopReceive_ = true;
   uint64_t one = 1;

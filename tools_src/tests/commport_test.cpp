@@ -259,6 +259,16 @@ TEST_F(CommPortPty, ExclusiveOpenCloseAndReopen) {
   EXPECT_EQ(b.bytes, pattern(3));
 }
 
+// Closing right after arming, before the receive thread has taken the
+// arming up, must free the line at once: it is opened exclusively.
+TEST_F(CommPortPty, CloseRightAfterArmingFreesTheLine) {
+  for (int i = 0; i < 50; ++i) {
+    rx->StartReceive(&sink, 0, 0);
+    rx->ClosePort();
+    ASSERT_TRUE(rx->Purge()) << rx->GetErrorText();
+  }
+}
+
 TEST_F(CommPortPty, PeerThatDisappearsEndsTheBurst) {
   rx->StartReceive(&sink, 0, 0);
   pty.Kill();

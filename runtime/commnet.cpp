@@ -1,0 +1,351 @@
+#include "runtime/commnet.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "qvtoolslib/commport.h"
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+constexpr int kWarning = 9;
+constexpr int kError = 12;
+constexpr int kErrorSize = 1024;
+// A reply frame ends after this much silence on the line.
+constexpr int kFrameGapMs = 25;
+// The port's own inter-character interval; reception overrides it.
+constexpr int kPortIntervalMs = 10;
+
+enum RxState { kIdle = 0, kAwaiting = 1, kFailed = 2 };
+
+class MBResultCommNetComplete : public MBResult {
+ public:
+  MBResultCommNetComplete(const uint8_t* frame, int32_t length) {
+    length_ = frame == nullptr || length < 0 ? 0 : (length > kCommNetFrameSize ? kCommNetFrameSize : length);
+    if (length_ > 0) std::memcpy(frame_, frame, static_cast<size_t>(length_));
+  }
+  const uint8_t* GetFrame() override { return length_ > 0 ? frame_ : nullptr; }
+  int32_t GetFrameLength() override { return length_; }
+  int32_t GetTransactionId() override { return 1; }
+  int32_t GetHeaderField() override { return 0; }
+  const uint8_t* GetPdu() override { return length_ >= 3 ? frame_ + 1 : nullptr; }
+  int32_t GetPduLength() override { return length_ >= 3 ? length_ - 3 : 0; }
+  int32_t GetState() override { return kMBComplete; }
+  const char* GetErrorText() override { return ""; }
+
+ private:
+  uint8_t frame_[kCommNetFrameSize] = {};
+  int32_t length_ = 0;
+};
+
+class CommNetImpl : public CommNet, public CommSink, public MsgBase {
+ public:
+  explicit CommNetImpl(CommPort* port);
+  ~CommNetImpl() override;
+  CommNetImpl(const CommNetImpl&) = delete;
+  CommNetImpl& operator=(const CommNetImpl&) = delete;
+
+  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override;
+  const uint8_t* GetLastRequest(int32_t& length) override {
+    length = requestLength_;
+    return request_;
+  }
+  const uint8_t* GetLastResponse(int32_t& length) override {
+    SyncLockGuard s(stateLock_.get());
+    length = responseLength_;
+    return response_;
+  }
+  void Close() override { ClosePort(); }
+  void Lock() override {}
+  void Unlock() override {}
+  const char* GetName() override { return port_->GetConfigText(); }
+  void SetServer(const qvNetSettings& settings) override {
+    SetPort(settings.name, settings.number, settings.timeoutMs);
+  }
+
+  void ClosePort() override;
+  void OpenPort() override;
+  const char* GetPortName() override { return portNameText_; }
+  void SetPortName(const char* name) override { copyString(portNameText_, name != nullptr ? name : "", 32); }
+  void SetPort(const char* portName, int32_t baud, int32_t timeoutMs) override;
+
+  void RxStarted() override;
+  void RxData(const uint8_t* bytes, int count) override;
+  void RxError(int code, const char* text) override;
+
+ private:
+  void buildRequest(uint8_t address, const uint8_t* pdu, int32_t length);
+  int32_t sendAndWait(bool wait, int32_t timeoutMs);
+  int32_t checkReply(uint8_t address);
+  void reopenPort();
+  void startReception() { port_->StartReceive(this, 0, kFrameGapMs); }
+  // Logs the text and keeps it as the transport's last error.
+  __attribute__((format(printf, 3, 4))) void fail(int type, const char* format, ...);
+  void errorText(char (&out)[256]);
+
+  CountedPtr<EventFlag> responseEvent_{newEventFlag(false, true)};
+  CountedPtr<EventFlag> errorEvent_{newEventFlag(false, true)};
+  CountedPtr<SmpLock> txLock_{newSmpLock()};    // one transaction at a time
+  CountedPtr<SmpLock> stateLock_{newSmpLock()}; // lineBusy_, rxState_, the reply
+  bool portOpen_ = false;
+  bool lineBusy_ = false;
+  int rxState_ = kIdle;
+  // The burst being received began before the request was about to go
+  // out: it cannot be the reply (a late answer to an earlier request).
+  bool burstEarly_ = false;
+  char portNameText_[32] = {};
+  int32_t timeoutMs_ = 500;
+  uint8_t response_[kCommNetFrameSize] = {};
+  int32_t responseLength_ = 0;
+  uint8_t request_[kCommNetFrameSize] = {};
+  int32_t requestLength_ = 0;
+  int32_t result_ = kMBComplete;
+  int32_t portIndex_ = 0;  // the activity LED of COM1 and COM2
+  char error_[kErrorSize] = {};
+  CountedPtr<CommPort> port_;  // last: its receive thread ends first
+};
+
+CommNetImpl::CommNetImpl(CommPort* port) : MsgBase("CommNetImpl", -1), port_(port) {
+  port_->Configure("COM1", 19200, 'N', 8, 1, kPortIntervalMs);
+  OpenPort();
+}
+
+CommNetImpl::~CommNetImpl() {
+  port_->StopReceive();
+  port_->ClosePort();
+}
+
+void CommNetImpl::fail(int type, const char* format, ...) {
+  char text[kErrorSize];
+  va_list args;
+  va_start(args, format);
+  vformatToBuffer(text, sizeof text, format, args);
+  va_end(args);
+  Log(type, "%s", text);
+  SyncLockGuard s(stateLock_.get());
+  copyString(error_, text, sizeof error_);
+}
+
+void CommNetImpl::errorText(char (&out)[256]) {
+  SyncLockGuard s(stateLock_.get());
+  copyString(out, error_, sizeof out);
+}
+
+void CommNetImpl::ClosePort() {
+  SyncLockGuard tx(txLock_.get());
+  port_->ClosePort();
+  portOpen_ = false;
+}
+
+// Reception is stopped before the state lock is taken: the receive thread
+// may be waiting for that lock inside a callback.
+void CommNetImpl::OpenPort() {
+  SyncLockGuard tx(txLock_.get());
+  port_->StopReceive();
+  SyncLockGuard s(stateLock_.get());
+  lineBusy_ = false;
+  rxState_ = kIdle;
+  port_->Purge();
+  startReception();  // a port that cannot open reports through RxError
+  portOpen_ = true;
+}
+
+void CommNetImpl::reopenPort() {
+  port_->ClosePort();
+  portOpen_ = false;
+  OpenPort();
+}
+
+void CommNetImpl::SetPort(const char* portName, int32_t baud, int32_t timeoutMs) {
+  SyncLockGuard tx(txLock_.get());
+  if (portName != nullptr && std::strcmp(portName, "COM1") == 0) portIndex_ = 0;
+  if (portName != nullptr && std::strcmp(portName, "COM2") == 0) portIndex_ = 1;
+  timeoutMs_ = timeoutMs;
+  port_->Configure(portName != nullptr ? portName : "", baud, 'N', 8, 1, kPortIntervalMs);
+  portOpen_ = false;
+  OpenPort();
+}
+
+MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                                   int32_t timeoutMs) {
+  if (length > kCommNetFrameSize - 3) {
+    char text[256];
+    formatToBuffer(text, sizeof text, "COMM Modbus command(len=%d), exceeds max length",
+                   static_cast<int32_t>(static_cast<uint32_t>(length) + 3u));
+    fail(kWarning, "%s", text);
+    return newMBResultError(text, kMBBadReply);
+  }
+  SyncLockGuard tx(txLock_.get());
+  buildRequest(address, pdu, length);
+  int32_t state = sendAndWait(wait, timeoutMs);
+  if (wait && state == kMBComplete) state = checkReply(address);
+  if (state != kMBComplete) {
+    char text[256];
+    errorText(text);
+    return newMBResultError(text, state);
+  }
+  if (!wait) return newMBResultCommNetComplete(nullptr, 0);
+  SyncLockGuard s(stateLock_.get());
+  return newMBResultCommNetComplete(response_, responseLength_);
+}
+
+void CommNetImpl::buildRequest(uint8_t address, const uint8_t* pdu, int32_t length) {
+  if (pdu == nullptr || length < 0) length = 0;
+  request_[0] = address;
+  if (length > 0) std::memcpy(request_ + 1, pdu, static_cast<size_t>(length));
+  ModbusCrc crc;
+  crc.Update(request_, length + 1);
+  request_[length + 1] = static_cast<uint8_t>(crc.Value() & 0xFF);
+  request_[length + 2] = static_cast<uint8_t>(crc.Value() >> 8);
+  requestLength_ = length + 3;
+  SyncLockGuard s(stateLock_.get());
+  responseLength_ = 0;
+}
+
+// Writes the request and waits for the receiver; the result state.
+int32_t CommNetImpl::sendAndWait(bool wait, int32_t timeoutMs) {
+  if (!portOpen_) OpenPort();
+  bool reopen = false;
+  {
+    SyncLockGuard s(stateLock_.get());
+    result_ = kMBComplete;
+    if (lineBusy_) {
+      fail(kWarning, "RS485 line is busy");
+      return kMBNetError;
+    }
+    if (rxState_ == kAwaiting) {
+      fail(kWarning, "Transaction in progress");
+      return kMBNetError;
+    }
+    reopen = rxState_ == kFailed;
+  }
+  if (reopen) reopenPort();
+  responseEvent_->Reset();
+  errorEvent_->Reset();
+  {
+    SyncLockGuard s(stateLock_.get());
+    // A port that failed to open again has no receiver: nothing goes out.
+    if (rxState_ == kFailed) {
+      fail(kError, "COMM TX error (%s)", port_->GetErrorText());
+      return kMBNotSent;
+    }
+    rxState_ = kAwaiting;
+  }
+  const char* portText = nullptr;
+  if (!port_->Write(request_, requestLength_, &portText)) {
+    {
+      SyncLockGuard s(stateLock_.get());
+      rxState_ = kFailed;
+    }
+    fail(kError, "COMM TX error (%s)", portText != nullptr ? portText : port_->GetErrorText());
+    return kMBNotSent;
+  }
+  if (!wait) {
+    SyncLockGuard s(stateLock_.get());
+    rxState_ = kIdle;
+    return kMBComplete;
+  }
+  int32_t total = timeoutMs_ + timeoutMs;
+  if (total < 0) total = 0;
+  if (EventFlag::WaitAny({responseEvent_, errorEvent_}, false, total) < 0) {
+    {
+      SyncLockGuard s(stateLock_.get());
+      rxState_ = kIdle;
+    }
+    fail(kWarning, "COMM Receive timeout after(%dms).", total);
+    return kMBTimeOut;
+  }
+  SyncLockGuard s(stateLock_.get());
+  return result_;
+}
+
+// The reply must carry its CRC and come from the device asked.
+int32_t CommNetImpl::checkReply(uint8_t address) {
+  int32_t n = 0;
+  uint8_t from = 0;
+  bool crcOk = false;
+  {
+    SyncLockGuard s(stateLock_.get());
+    n = responseLength_;
+    if (n > 1) {
+      ModbusCrc crc;
+      crc.Update(response_, n - 2);
+      crcOk = crc.Value() == (response_[n - 2] | response_[n - 1] << 8);
+      from = response_[0];
+    }
+  }
+  if (n <= 1) {
+    fail(kWarning, "COMM RX error (len=%d, no CRC found)", n);
+    return kMBBadReply;
+  }
+  if (!crcOk) {
+    fail(kWarning, "COMM RX error (CRC does not match)");
+    return kMBBadReply;
+  }
+  if (from != address) {
+    fail(kWarning, "COMM RX error (address %d, expected %d)", from, address);
+    return kMBBadReply;
+  }
+  return kMBComplete;
+}
+
+void CommNetImpl::RxStarted() {
+  SyncLockGuard s(stateLock_.get());
+  lineBusy_ = true;
+  burstEarly_ = rxState_ != kAwaiting;
+}
+
+// A frame has ended (the line was silent for the interval).
+void CommNetImpl::RxData(const uint8_t* bytes, int count) {
+  SyncLockGuard s(stateLock_.get());
+  if (rxState_ == kAwaiting && !burstEarly_) {
+    if (count <= kCommNetFrameSize) {
+      if (count > 0) std::memcpy(response_, bytes, static_cast<size_t>(count));
+      responseLength_ = count < 0 ? 0 : count;
+      rxState_ = kIdle;
+      responseEvent_->Set();
+    } else {
+      fail(kWarning, "Response too long, len=%d", count);
+      result_ = kMBNetError;
+      rxState_ = kFailed;
+      errorEvent_->Set();
+    }
+  }
+  if (rxState_ == kIdle || rxState_ == kAwaiting) startReception();
+  lineBusy_ = false;
+  burstEarly_ = false;
+}
+
+// Reception is not restarted: the next transaction reopens the port.
+void CommNetImpl::RxError(int code, const char* text) {
+  SyncLockGuard s(stateLock_.get());
+  if (rxState_ == kIdle) {
+    rxState_ = kFailed;
+  } else if (rxState_ == kAwaiting) {
+    rxState_ = kFailed;
+    fail(kError, "RX COMM ERROR(%d):%s.", code, text != nullptr ? text : "");
+    result_ = kMBNetError;
+    errorEvent_->Set();
+  }
+  lineBusy_ = false;
+  burstEarly_ = false;
+}
+
+}  // namespace
+
+CommNet* newCommNetOnPort(CommPort* port) {
+  if (port == nullptr) return nullptr;
+  return new (std::nothrow) CommNetImpl(port);
+}
+
+CommNet* newCommNet() { return newCommNetOnPort(newCommPort()); }
+
+MBResult* newMBResultCommNetComplete(const uint8_t* frame, int32_t length) {
+  return new (std::nothrow) MBResultCommNetComplete(frame, length);
+}

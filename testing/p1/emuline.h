@@ -1,0 +1,128 @@
+// The emulated RS-485 line: a pseudo-terminal whose far end (path()) the
+// transport under test opens as its serial port, and a thread that plays
+// the devices of an EmuDeviceSet on it in Modbus RTU framing (address,
+// PDU, CRC-16 low byte first).
+//
+// Timing follows the line settings the transport gave the terminal (read
+// back from it): a character is 10 bits at 8N1, 11 with parity or two stop
+// bits. A request counts as on the wire for its length in characters; it
+// ends after 3.5 characters of silence; a reply goes out byte by byte at
+// the same rate (each byte up to 10 ms ahead of its time, so that a busy
+// host opens no gap inside it). Replies never overlap: a busy line queues
+// the next one.
+//
+// Every request frame is recorded as read, whatever its CRC; a frame with
+// a bad CRC or for no device gets no reply.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/p1/emudevice.h"
+
+// Faults the line puts on the next replies of one address.
+enum class EmuFault {
+  kSilence,  // no reply
+  kBadCrc,   // the CRC's low byte inverted
+  kLate,     // the reply starts param ms late
+  kShort,    // only the first param bytes of the reply frame go out
+};
+
+// The line settings the transport set on its end.
+struct EmuLineSettings {
+  int baud = 0;
+  char parity = 'N';
+  int dataBits = 8;
+  int stopBits = 1;
+  int bitsPerChar = 10;
+};
+
+// CRC-16/Modbus (reflected 0xA001, start 0xFFFF) of a run of bytes.
+uint16_t emuCrc16(const uint8_t* bytes, size_t n);
+// address + PDU + CRC.
+std::vector<uint8_t> emuRtuFrame(uint8_t address, const std::vector<uint8_t>& pdu);
+
+class EmuLine {
+ public:
+  EmuLine();
+  ~EmuLine();
+  EmuLine(const EmuLine&) = delete;
+  EmuLine& operator=(const EmuLine&) = delete;
+
+  // False when no terminal could be made.
+  bool ready() const { return master_ >= 0; }
+  // The device path of the transport's end ("/dev/pts/N").
+  const std::string& path() const { return path_; }
+  EmuDeviceSet& Devices() { return devices_; }
+  EmuLineSettings Settings() const;
+
+  // The next count replies of address get the fault.
+  void Inject(uint8_t address, EmuFault fault, int count = 1, int param = 0);
+  // Puts raw bytes on the line, paced, after whatever is being sent.
+  void Send(const std::vector<uint8_t>& bytes);
+  // Another station talks for about ms: returns once it has talked for
+  // longer than a receiver's frame gap (30 ms), so a receiver has seen it.
+  void Chatter(int ms);
+
+  // Every request frame so far, as read.
+  std::vector<std::vector<uint8_t>> Requests();
+  void ClearRequests();
+  // Waits until count request frames have been recorded.
+  bool WaitRequests(size_t count, int ms = 10000);
+  // Waits until no request is pending and nothing is queued or being sent.
+  bool WaitIdle(int ms = 10000);
+  // WaitIdle, then until the line has been silent for quietMs: longer than
+  // a receiver's frame gap, so that it has closed the last frame.
+  bool WaitQuiet(int quietMs = 30, int ms = 10000);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Output {
+    Clock::time_point start;
+    std::vector<uint8_t> bytes;
+    size_t sent = 0;
+  };
+  struct Pending {
+    EmuFault fault;
+    int count;
+    int param;
+  };
+
+  void run();
+  Clock::duration charTime() const;
+  void readInput(Clock::time_point now);
+  Clock::time_point frameEnd() const;
+  void endFrame(Clock::time_point now);
+  void answer(const std::vector<uint8_t>& frame, Clock::time_point at);
+  bool takeFault(uint8_t address, Pending* fault);
+  void queue(std::vector<uint8_t> bytes, Clock::time_point at);
+  void sendDue(Clock::time_point now);
+  Clock::time_point nextWake(Clock::time_point now);
+  void wake();
+
+  int master_ = -1;
+  int wakeFd_ = -1;
+  std::string path_;
+  EmuDeviceSet devices_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<uint8_t, std::deque<Pending>> faults_;
+  std::deque<Output> out_;
+  std::vector<std::vector<uint8_t>> requests_;
+  uint64_t bytesOut_ = 0;  // bytes written to the line so far
+  Clock::time_point lastOut_{};  // when the last of them was written
+  // The frame being read: its bytes, when its first byte came, when the last.
+  std::vector<uint8_t> frame_;
+  Clock::time_point frameStart_{}, frameLast_{};
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
