@@ -10,6 +10,8 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/gatewaynet.h"
+#include "runtime/mbscanmgr.h"
+#include "runtime/mbwritemgr.h"
 #include "testing/gatewaypeer.h"
 #include "testing/modbusserver.h"
 
@@ -244,4 +246,42 @@ TEST_F(Gateway, FunctionsOneToSixReachTheLibmodbusServer) {
   }
   EXPECT_TRUE(server.Coil(8));
   EXPECT_EQ(server.HoldingRegister(12), 0xABCD);
+}
+
+// The point managers over the gateway on a standard device: coils read 0
+// or 1 and are switched with the standard on and off words.
+TEST_F(Gateway, PointManagersReadAndSwitchCoilsOfTheLibmodbusServer) {
+  ModbusTestServer server;
+  ASSERT_TRUE(server.IsValid());
+  pointAt(server.Port());
+  std::unique_ptr<MBScanMgr> scan(newMBScanMgr());
+  std::unique_ptr<MBWriteMgr> write(newMBWriteMgr());
+  const MBPointKey coil(1, 1, 21, 0, "Gw");    // coil 20 (counted from 0)
+  const MBPointKey input(1, 2, 10, 0, "Gw");   // discrete input 9: on
+  const MBPointKey holding(1, 3, 3, 0, "Gw");  // register 2: 20
+  const MBPointKey out(1, 5, 21, 0, "Gw");
+  for (const MBPointKey& k : {coil, input, holding}) scan->Subscribe(1, k);
+  write->Subscribe(1, out);
+  auto valueOf = [&](const MBPointKey& k) {
+    while (scan->Step(net.get())) {
+    }
+    int32_t v = -1;
+    uint64_t t = 0;
+    EXPECT_TRUE(scan->GetValue(k, v, t));
+    return v;
+  };
+  EXPECT_EQ(valueOf(coil), 0);
+  EXPECT_EQ(valueOf(input), 1);
+  EXPECT_EQ(valueOf(holding), 20);
+  for (int32_t value : {7, 0}) {
+    write->SetValue(value, out);
+    while (write->Step(net.get())) {
+    }
+    bool written = false;
+    uint64_t t = 0;
+    ASSERT_TRUE(write->GetState(written, t, out));
+    EXPECT_TRUE(written) << value;
+    EXPECT_EQ(server.Coil(20), value != 0);
+    EXPECT_EQ(valueOf(coil), value != 0 ? 1 : 0);
+  }
 }
