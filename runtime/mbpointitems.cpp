@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/timeutil.h"
 
 MBPointKey::MBPointKey(int32_t address, int32_t function, int32_t r, int32_t fmt, const char* comm)
@@ -31,4 +32,48 @@ int32_t MBPointItem::CountFailure(const char* text) {
   if (c < kMBErrorCountReset) return kMBPointSilent;
   errorCount = 0;
   return kMBPointReported;
+}
+
+void MBPointVisit::Take(const MBPointItem& item, uint64_t now) {
+  key = item.key;
+  copyString(name, item.name, sizeof name);
+  heldOff = item.HeldOff(now);
+}
+
+bool MBPointVisit::AnswerHeldOff() {
+  if (!heldOff) return false;
+  status = kMBPointSilent;
+  format1K(text, "%s", kMBHoldOffText);
+  return true;
+}
+
+void MBPointVisit::TimedOut(const char* why) {
+  status = kMBPointTimeOut;
+  format1K(text, "%s", why != nullptr ? why : "");
+}
+
+void MBPointVisit::Settle(MBPointItem& item, bool good, const char* failureText) {
+  if (!good) {
+    status = item.CountFailure(failureText);
+    format1K(text, "%s", item.errorText);
+    return;
+  }
+  item.errorCount = kMBErrorCountReset;
+  status = kMBPointOk;
+  format1K(text, "Success");
+}
+
+bool mbPointStepEnd(MsgBase& log, const MBPointLogTexts& texts, MBPointNext next, int32_t count,
+                    const MBPointVisit& visit) {
+  if (next == MBPointNext::Nothing) return false;
+  if (next == MBPointNext::PassEnded) {
+    log.Log(8, texts.complete, count);
+    return false;
+  }
+  if (visit.status == kMBPointTimeOut) {
+    log.Log(9, texts.timeOut, visit.name, visit.text);
+    return false;
+  }
+  if (visit.status == kMBPointReported) log.Log(9, texts.failure, visit.name, visit.text);
+  return true;
 }

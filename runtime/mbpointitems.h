@@ -11,6 +11,8 @@
 #include "model/remotesets.h"
 #include "qvtoolslib/textutil.h"
 
+class MsgBase;
+
 // One Modbus point of a device on a comm. Two keys name the same point when
 // comm name (byte for byte), device address, function code and register
 // are equal; the format is the subscriber's and is carried along.
@@ -61,6 +63,38 @@ struct MBPointItem {
   int32_t CountFailure(const char* text);
 };
 
+// What one visit of an item found, copied out of the item so that the
+// transaction runs without the manager's mutex.
+struct MBPointVisit {
+  MBPointKey key;
+  char name[256] = {};
+  bool heldOff = false;
+  int32_t status = kMBPointOk;
+  char text[kFormat1KSize] = {};
+
+  void Take(const MBPointItem& item, uint64_t now);
+  // A device held off answers at once, with nothing sent: true.
+  bool AnswerHeldOff();
+  void TimedOut(const char* why);
+  // The outcome on the item, still there after the transaction.
+  void Settle(MBPointItem& item, bool good, const char* failureText);
+};
+
+enum class MBPointNext { Nothing, PassEnded, Visit };
+
+// The lines a manager logs: the end of a pass (count), a time-out and a
+// reported failure (item name, status text).
+struct MBPointLogTexts {
+  const char* complete;
+  const char* timeOut;
+  const char* failure;
+};
+
+// What Step answers once the visit is over, with the lines it logs: false
+// at the end of a pass and after a time-out.
+bool mbPointStepEnd(MsgBase& log, const MBPointLogTexts& texts, MBPointNext next, int32_t count,
+                    const MBPointVisit& visit);
+
 // The items of a manager in the order of their first subscription. Not
 // locked: the manager holds its mutex around every call.
 template <class Item>
@@ -95,6 +129,17 @@ class MBPointList {
   void HoldOffDevice(int32_t deviceAddress, uint64_t now) {
     for (auto& item : items_)
       if (item->key.deviceAddress == deviceAddress) item->holdOffStart = now;
+  }
+  // After a transaction: a time-out holds the device off; otherwise the
+  // visited item, or null when it went meanwhile (nothing to keep or report).
+  Item* Settle(MBPointVisit& visit, bool good, uint64_t now) {
+    if (visit.status == kMBPointTimeOut) {
+      HoldOffDevice(visit.key.deviceAddress, now);
+      return nullptr;
+    }
+    Item* item = Find(visit.key);
+    if (item == nullptr) visit.status = good ? kMBPointOk : kMBPointSilent;
+    return item;
   }
 
  private:

@@ -54,15 +54,11 @@ bool checkedValue(MBResult* result, int32_t functionCode, uint16_t& value) {
   return true;
 }
 
-// What one visit found, copied out of the item.
-struct Visit {
-  MBPointKey key;
+struct Visit : MBPointVisit {
   uint8_t request[kRequestSize] = {};
-  char name[256] = {};
-  bool heldOff = false;
-  int32_t status = kMBPointOk;
-  char text[kFormat1KSize] = {};
 };
+
+constexpr MBPointLogTexts kLogTexts = {"MBScan Complete(%d)", "MB Scan %s CommError:%s", "MB Scan %s Error:%s"};
 
 class MBScanMgrImpl : public MBScanMgr, public MsgBase {
  public:
@@ -75,8 +71,7 @@ class MBScanMgrImpl : public MBScanMgr, public MsgBase {
   bool GetValue(const MBPointKey& key, int32_t& value, uint64_t& time) override;
 
  private:
-  enum class Next { Nothing, PassEnded, Visit };
-  Next takeNext(Visit& visit, int32_t& count);
+  MBPointNext takeNext(Visit& visit, int32_t& count);
   void read(qvNet* net, Visit& visit);
   void settle(Visit& visit, bool good, uint16_t value);
 
@@ -86,86 +81,56 @@ class MBScanMgrImpl : public MBScanMgr, public MsgBase {
   int32_t remaining_ = 9999;
 };
 
-MBScanMgrImpl::Next MBScanMgrImpl::takeNext(Visit& visit, int32_t& count) {
+MBPointNext MBScanMgrImpl::takeNext(Visit& visit, int32_t& count) {
   std::lock_guard<std::mutex> g(mutex_);
   const int32_t n = static_cast<int32_t>(items_.Size());
   count = n;
-  if (n == 0) return Next::Nothing;
+  if (n == 0) return MBPointNext::Nothing;
   if (remaining_ <= 0) {
     remaining_ = n;  // the next call starts the next pass
-    return Next::PassEnded;
+    return MBPointNext::PassEnded;
   }
   if (remaining_ > n) remaining_ = n;  // items were removed
   if (next_ >= items_.Size()) next_ = 0;
   MBScanItem& item = items_.At(next_++);
   --remaining_;
-  visit.key = item.key;
+  visit.Take(item, theClock().UtcNow());
   for (int i = 0; i < kRequestSize; ++i) visit.request[i] = item.request[i];
-  copyString(visit.name, item.name, sizeof visit.name);
-  visit.heldOff = item.HeldOff(theClock().UtcNow());
-  return Next::Visit;
+  return MBPointNext::Visit;
 }
 
 bool MBScanMgrImpl::Step(qvNet* net) {
   Visit visit;
   int32_t count = 0;
-  const Next next = takeNext(visit, count);
-  if (next == Next::Nothing) return false;
-  if (next == Next::PassEnded) {
-    Log(8, "MBScan Complete(%d)", count);
-    return false;
-  }
-  read(net, visit);
-  if (visit.status == kMBPointTimeOut) {
-    Log(9, "MB Scan %s CommError:%s", visit.name, visit.text);
-    return false;
-  }
-  if (visit.status == kMBPointReported) Log(9, "MB Scan %s Error:%s", visit.name, visit.text);
-  return true;
+  const MBPointNext next = takeNext(visit, count);
+  if (next == MBPointNext::Visit) read(net, visit);
+  return mbPointStepEnd(*this, kLogTexts, next, count, visit);
 }
 
 // The transaction runs without the mutex; the item may be gone after it.
 void MBScanMgrImpl::read(qvNet* net, Visit& visit) {
-  if (visit.heldOff) {
-    visit.status = kMBPointSilent;
-    format1K(visit.text, "%s", kMBHoldOffText);
-    return;
-  }
+  if (visit.AnswerHeldOff()) return;
   std::unique_ptr<MBResult> result(
       qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), visit.request, kRequestSize, true, 0));
-  if (result && result->GetState() == kMBTimeOut) {
-    visit.status = kMBPointTimeOut;
-    format1K(visit.text, "%s", result->GetErrorText());
-    settle(visit, false, 0);
-    return;
-  }
   uint16_t value = 0;
-  const bool good = checkedValue(result.get(), visit.key.functionCode, value);
+  bool good = false;
+  if (result && result->GetState() == kMBTimeOut)
+    visit.TimedOut(result->GetErrorText());
+  else
+    good = checkedValue(result.get(), visit.key.functionCode, value);
   settle(visit, good, value);
 }
 
 void MBScanMgrImpl::settle(Visit& visit, bool good, uint16_t value) {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = theClock().UtcNow();
-  if (visit.status == kMBPointTimeOut) {
-    items_.HoldOffDevice(visit.key.deviceAddress, now);
-    return;
-  }
-  MBScanItem* item = items_.Find(visit.key);
-  if (item == nullptr) {  // unsubscribed meanwhile: nothing to keep or report
-    visit.status = good ? kMBPointOk : kMBPointSilent;
-    return;
-  }
+  MBScanItem* item = items_.Settle(visit, good, now);
+  if (item == nullptr) return;
   if (good) {
     item->value = value;
     item->valueTime = now;
-    item->errorCount = kMBErrorCountReset;
-    visit.status = kMBPointOk;
-    format1K(visit.text, "Success");
-    return;
   }
-  visit.status = item->CountFailure(kReadFailedText);
-  format1K(visit.text, "%s", item->errorText);
+  visit.Settle(*item, good, kReadFailedText);
 }
 
 void MBScanMgrImpl::Subscribe(int32_t owner, const MBPointKey& key) {

@@ -31,16 +31,12 @@ struct MBWriteItem : MBPointItem {
       : MBPointItem(k, now), writeTime(fileTimeSubSecs(now, kMBHoldOffStartSeconds)) {}
 };
 
-// What one visit found, copied out of the item.
-struct Visit {
-  MBPointKey key;
-  char name[256] = {};
+struct Visit : MBPointVisit {
   int32_t value = kMBWriteNoValue;
   uint32_t generation = 0;
-  bool heldOff = false;
-  int32_t status = kMBPointOk;
-  char text[kFormat1KSize] = {};
 };
+
+constexpr MBPointLogTexts kLogTexts = {"MBWrite Complete(%d)", "MBWrite %s CommErr:%s", "MBWrite %s Error:%s"};
 
 // The 16 bits that go out: a coil is switched on by 0xFF00 for any value
 // other than 0, off by 0x0000; a register takes the value itself.
@@ -70,8 +66,7 @@ class MBWriteMgrImpl : public MBWriteMgr, public MsgBase {
   bool GetState(bool& written, uint64_t& writeTime, const MBPointKey& key) override;
 
  private:
-  enum class Next { Nothing, PassEnded, Visit };
-  Next takeNext(Visit& visit, int32_t& count);
+  MBPointNext takeNext(Visit& visit, int32_t& count);
   void write(qvNet* net, Visit& visit);
   void settle(Visit& visit, bool confirmed);
 
@@ -81,55 +76,39 @@ class MBWriteMgrImpl : public MBWriteMgr, public MsgBase {
   int32_t remaining_ = 9999;
 };
 
-MBWriteMgrImpl::Next MBWriteMgrImpl::takeNext(Visit& visit, int32_t& count) {
+MBPointNext MBWriteMgrImpl::takeNext(Visit& visit, int32_t& count) {
   std::lock_guard<std::mutex> g(mutex_);
   const int32_t n = static_cast<int32_t>(items_.Size());
   count = n;
-  if (n == 0) return Next::Nothing;
+  if (n == 0) return MBPointNext::Nothing;
   if (remaining_ > n) remaining_ = n;
   while (remaining_ > 0) {
     if (next_ >= items_.Size()) next_ = 0;
     MBWriteItem& item = items_.At(next_++);
     --remaining_;
     if (item.written) continue;
-    visit.key = item.key;
-    copyString(visit.name, item.name, sizeof visit.name);
+    visit.Take(item, theClock().UtcNow());
     visit.value = item.value;
     visit.generation = item.generation;
-    visit.heldOff = item.HeldOff(theClock().UtcNow());
-    return Next::Visit;
+    return MBPointNext::Visit;
   }
   remaining_ = n;  // no pending item left in this pass
-  return Next::PassEnded;
+  return MBPointNext::PassEnded;
 }
 
 bool MBWriteMgrImpl::Step(qvNet* net) {
   Visit visit;
   int32_t count = 0;
-  const Next next = takeNext(visit, count);
-  if (next == Next::Nothing) return false;
-  if (next == Next::PassEnded) {
-    Log(8, "MBWrite Complete(%d)", count);
-    return false;
-  }
-  write(net, visit);
-  if (visit.status == kMBPointTimeOut) {
-    Log(9, "MBWrite %s CommErr:%s", visit.name, visit.text);
-    return false;
-  }
-  if (visit.status == kMBPointReported) Log(9, "MBWrite %s Error:%s", visit.name, visit.text);
-  return true;
+  const MBPointNext next = takeNext(visit, count);
+  if (next == MBPointNext::Visit) write(net, visit);
+  return mbPointStepEnd(*this, kLogTexts, next, count, visit);
 }
 
 // The transaction runs without the mutex; the item may be gone or have a
 // newer value after it.
 void MBWriteMgrImpl::write(qvNet* net, Visit& visit) {
   if (visit.value == kMBWriteNoValue) return;  // nothing to write yet
-  if (visit.heldOff) {
-    visit.status = kMBPointSilent;
-    format1K(visit.text, "%s", kMBHoldOffText);
-    return;
-  }
+  if (visit.AnswerHeldOff()) return;
   const auto reg = static_cast<uint16_t>(visit.key.reg - 1);
   const uint16_t sent = wireValue(visit.key.functionCode, visit.value);
   const uint8_t pdu[kRequestSize] = {static_cast<uint8_t>(visit.key.functionCode), static_cast<uint8_t>(reg >> 8),
@@ -137,35 +116,24 @@ void MBWriteMgrImpl::write(qvNet* net, Visit& visit) {
                                      static_cast<uint8_t>(sent & 0xFF)};
   std::unique_ptr<MBResult> result(
       qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), pdu, kRequestSize, true, 0));
-  if (result && result->GetState() == kMBTimeOut) {
-    visit.status = kMBPointTimeOut;
-    format1K(visit.text, "%s", result->GetErrorText());
-  }
-  settle(visit, visit.status != kMBPointTimeOut && echoConfirms(result.get(), visit.key.functionCode, reg, sent));
+  bool confirmed = false;
+  if (result && result->GetState() == kMBTimeOut)
+    visit.TimedOut(result->GetErrorText());
+  else
+    confirmed = echoConfirms(result.get(), visit.key.functionCode, reg, sent);
+  settle(visit, confirmed);
 }
 
 void MBWriteMgrImpl::settle(Visit& visit, bool confirmed) {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = theClock().UtcNow();
-  if (visit.status == kMBPointTimeOut) {
-    items_.HoldOffDevice(visit.key.deviceAddress, now);
-    return;
-  }
-  MBWriteItem* item = items_.Find(visit.key);
-  if (item == nullptr) {  // unsubscribed meanwhile: nothing to keep or report
-    visit.status = confirmed ? kMBPointOk : kMBPointSilent;
-    return;
-  }
+  MBWriteItem* item = items_.Settle(visit, confirmed, now);
+  if (item == nullptr) return;
   if (confirmed) {
     item->writeTime = now;
     item->written = item->generation == visit.generation;
-    item->errorCount = kMBErrorCountReset;
-    visit.status = kMBPointOk;
-    format1K(visit.text, "Success");
-    return;
   }
-  visit.status = item->CountFailure(kWriteFailedText);
-  format1K(visit.text, "%s", item->errorText);
+  visit.Settle(*item, confirmed, kWriteFailedText);
 }
 
 void MBWriteMgrImpl::Subscribe(int32_t owner, const MBPointKey& key) {

@@ -40,13 +40,7 @@ void ModbusGatewayPeer::listen() {
   port_ = peer_->Port();
 }
 
-sockaddr_in ModbusGatewayPeer::Address() const {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  return a;
-}
+sockaddr_in ModbusGatewayPeer::Address() const { return loopbackAddress(port_); }
 
 void ModbusGatewayPeer::SetClosed(bool closed) {
   if (closed) {

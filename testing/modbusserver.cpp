@@ -1,4 +1,5 @@
 #include "testing/modbusserver.h"
+#include "testing/tcppeer.h"
 
 #include <arpa/inet.h>
 #include <modbus.h>
@@ -42,13 +43,7 @@ ModbusTestServer::~ModbusTestServer() {
   if (ctx_ != nullptr) modbus_free(ctx_);
 }
 
-sockaddr_in ModbusTestServer::Address() const {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  return a;
-}
+sockaddr_in ModbusTestServer::Address() const { return loopbackAddress(port_); }
 
 uint16_t ModbusTestServer::HoldingRegister(int index) {
   std::lock_guard<std::mutex> g(mutex_);

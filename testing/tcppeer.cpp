@@ -42,13 +42,15 @@ TcpTestPeer::~TcpTestPeer() {
   close(stopFd_);
 }
 
-sockaddr_in TcpTestPeer::Address() const {
+sockaddr_in loopbackAddress(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port_));
+  a.sin_port = htons(static_cast<uint16_t>(port));
   return a;
 }
+
+sockaddr_in TcpTestPeer::Address() const { return loopbackAddress(port_); }
 
 void TcpTestPeer::acceptLoop() {
   for (;;) {

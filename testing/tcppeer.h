@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+// 127.0.0.1 and the port.
+sockaddr_in loopbackAddress(int port);
+
 class TcpTestPeer {
  public:
   using Handler = std::function<void(int fd)>;
