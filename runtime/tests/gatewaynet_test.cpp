@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ using Bytes = std::vector<uint8_t>;
 // units stay silent. Replies are written from the function descriptions.
 class TwoDevices {
  public:
+  // Called on the peer's connection threads.
   std::optional<Bytes> operator()(uint8_t unit, const Bytes& pdu) {
+    std::lock_guard<std::mutex> g(mutex_);
     if (unit != 5 && unit != 6) return std::nullopt;
     if (pdu.size() != 5) return Bytes{static_cast<uint8_t>(pdu[0] | 0x80), 0x03};
     const int index = (pdu[1] << 8) | pdu[2];
@@ -60,6 +63,7 @@ class TwoDevices {
       coils_[unit][i] = i % 2 == 0;
     }
   }
+  std::mutex mutex_;
   std::map<int, bool> init_;
   std::map<int, std::map<int, uint16_t>> regs_;
   std::map<int, std::map<int, bool>> coils_;
