@@ -1,4 +1,5 @@
 #include "testing/modbusserver.h"
+#include "testing/tcppeer.h"
 
 #include <arpa/inet.h>
 #include <modbus.h>
@@ -12,8 +13,10 @@
 ModbusTestServer::ModbusTestServer() {
   ctx_ = modbus_new_tcp("127.0.0.1", 0);
   if (ctx_ == nullptr) return;
-  map_ = modbus_mapping_new(0, 0, kRegisters, kRegisters);
+  map_ = modbus_mapping_new(kRegisters, kRegisters, kRegisters, kRegisters);
   for (int i = 0; i < kRegisters; ++i) {
+    map_->tab_bits[i] = static_cast<uint8_t>(i % 2);
+    map_->tab_input_bits[i] = static_cast<uint8_t>(i % 3 == 0);
     map_->tab_registers[i] = static_cast<uint16_t>(i * 10);
     map_->tab_input_registers[i] = static_cast<uint16_t>(1000 + i);
   }
@@ -40,13 +43,7 @@ ModbusTestServer::~ModbusTestServer() {
   if (ctx_ != nullptr) modbus_free(ctx_);
 }
 
-sockaddr_in ModbusTestServer::Address() const {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  return a;
-}
+sockaddr_in ModbusTestServer::Address() const { return loopbackAddress(port_); }
 
 uint16_t ModbusTestServer::HoldingRegister(int index) {
   std::lock_guard<std::mutex> g(mutex_);
@@ -56,6 +53,21 @@ uint16_t ModbusTestServer::HoldingRegister(int index) {
 void ModbusTestServer::SetHoldingRegister(int index, uint16_t value) {
   std::lock_guard<std::mutex> g(mutex_);
   map_->tab_registers[index] = value;
+}
+
+bool ModbusTestServer::Coil(int index) {
+  std::lock_guard<std::mutex> g(mutex_);
+  return map_->tab_bits[index] != 0;
+}
+
+void ModbusTestServer::SetCoil(int index, bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  map_->tab_bits[index] = on ? 1 : 0;
+}
+
+void ModbusTestServer::SetDiscreteInput(int index, bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  map_->tab_input_bits[index] = on ? 1 : 0;
 }
 
 void ModbusTestServer::serve() {

@@ -1,5 +1,7 @@
 // ModbusTestServer: a Modbus/TCP server on loopback made with libmodbus,
-// serving holding and input registers 0..99 to one client at a time.
+// serving coils, discrete inputs, holding and input registers 0..99 to one
+// client at a time. At start coil i is on for odd i, discrete input i for i
+// a multiple of 3, holding register i holds i * 10, input register i 1000 + i.
 #pragma once
 
 #include <netinet/in.h>
@@ -25,6 +27,9 @@ class ModbusTestServer {
   sockaddr_in Address() const;
   uint16_t HoldingRegister(int index);
   void SetHoldingRegister(int index, uint16_t value);
+  bool Coil(int index);
+  void SetCoil(int index, bool on);
+  void SetDiscreteInput(int index, bool on);
   // A silent server reads requests and answers none.
   void SetSilent(bool silent) { silent_ = silent; }
   int Requests() const { return requests_; }

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-TcpTestPeer::TcpTestPeer(Handler handler) : handler_(std::move(handler)) {
+TcpTestPeer::TcpTestPeer(Handler handler, int port) : handler_(std::move(handler)) {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   stopFd_ = eventfd(0, EFD_CLOEXEC);
   const int one = 1;
@@ -19,7 +19,7 @@ TcpTestPeer::TcpTestPeer(Handler handler) : handler_(std::move(handler)) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
+  a.sin_port = htons(static_cast<uint16_t>(port));
   bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   listen(listenFd_, 16);
   socklen_t len = sizeof a;
@@ -42,13 +42,15 @@ TcpTestPeer::~TcpTestPeer() {
   close(stopFd_);
 }
 
-sockaddr_in TcpTestPeer::Address() const {
+sockaddr_in loopbackAddress(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port_));
+  a.sin_port = htons(static_cast<uint16_t>(port));
   return a;
 }
+
+sockaddr_in TcpTestPeer::Address() const { return loopbackAddress(port_); }
 
 void TcpTestPeer::acceptLoop() {
   for (;;) {

@@ -11,11 +11,15 @@
 #include <thread>
 #include <vector>
 
+// 127.0.0.1 and the port.
+sockaddr_in loopbackAddress(int port);
+
 class TcpTestPeer {
  public:
   using Handler = std::function<void(int fd)>;
-  // Listens on 127.0.0.1 with a port chosen by the system.
-  explicit TcpTestPeer(Handler handler);
+  // Listens on 127.0.0.1 with a port chosen by the system, or on the port
+  // given (to come back on a port a test closed).
+  explicit TcpTestPeer(Handler handler, int port = 0);
   ~TcpTestPeer();
   TcpTestPeer(const TcpTestPeer&) = delete;
   TcpTestPeer& operator=(const TcpTestPeer&) = delete;
