@@ -46,6 +46,7 @@ class DevSimRTImpl : public DevSimRT, public MsgBase {
   void GetIdentity(uint8_t out[16]) override;
 
   const char* NVName() const { return nvName_.data(); }
+  SimRtScanBuffer& Table() { return *table_; }
 
  private:
   // The object of a block as built at construction (automatic mode).
