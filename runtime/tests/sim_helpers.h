@@ -90,6 +90,11 @@ class SimFixture : public ::testing::Test {
   SimFixture() : recorder_(new SimTestRecorder) {
     saved_ = g_histRecorder;
     g_histRecorder = recorder_;
+    fresh();
+  }
+  // A new empty device in place of the current one.
+  void fresh() {
+    sim_.reset();
     device_.reset(newDefaultDevice(21, "Dev", kAddress, 0));
     device_->setParent(&comm_);
     device_->setScanMode(SCAN_ON);
