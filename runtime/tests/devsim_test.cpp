@@ -365,3 +365,46 @@ TEST(SimNVFileName, KeepsDevicesApartAndInsideTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The seeds of the fuzz target sim_nv_file are files this simulator wrote
+// for the target's device; QV_REWRITE_CORPUS=1 writes them again.
+class SimNVCorpus : public DevSim {
+ protected:
+  void buildFuzzDevice() {
+    fresh();
+    add(BT_AV, "SP");
+    add(BT_DV, "RUN");
+    add<TXTFncBlkDef>(BT_TXT, "TXT")->input = linked("SP");
+    addFX("F", "SP * 2", true);
+    start();
+  }
+  void check(const std::string& seed) {
+    ASSERT_TRUE(sim_->SaveNV().IsOk());
+    const std::string written = readFile(nvPath());
+    const std::string path = std::string(QV_SOURCE_DIR) + "/fuzz/corpus/sim_nv_file/" + seed;
+    const char* rewrite = std::getenv("QV_REWRITE_CORPUS");
+    if (rewrite != nullptr && std::string(rewrite) == "1") {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << written;
+    }
+    EXPECT_EQ(readFile(path), written) << seed;
+  }
+};
+
+TEST_F(SimNVCorpus, SeedsAreWhatTheDeviceWrites) {
+  buildFuzzDevice();
+  check("start_values");
+  buildFuzzDevice();
+  ASSERT_TRUE(set("SP", 21.5f));
+  ASSERT_TRUE(set("RUN", 1.0f));
+  step();
+  check("set_values");
+  fresh();
+  addAI("T", 1.0f);
+  start();  // reads the file above, which holds none of its blocks
+  ASSERT_TRUE(sim_->ClearNV().IsOk());
+  check("no_values");
+}
+
+}  // namespace
