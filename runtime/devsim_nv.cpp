@@ -21,6 +21,13 @@ bool plainNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
+// A failed file operation: 101005 with the operation's text.
+RTStatus fileFailure(const char* error) {
+  RTStatus s;
+  s.Set(kRtNotFound, error);
+  return s;
+}
+
 }  // namespace
 
 void simNVFileName(char* out, int32_t size, const char* commName, int32_t address) {
@@ -64,9 +71,7 @@ RTStatus DevSimRTImpl::SaveNV() {
   }
   const char* error = nullptr;
   if (!writeBlobFile(nvName_.data(), stream->Data(), static_cast<Blob*>(stream.get())->Size(), &error)) {
-    RTStatus s;
-    s.Set(kRtNotFound, error);
-    return s;
+    return fileFailure(error);
   }
   nvDirty_ = false;
   return rtStatusOk;
@@ -74,11 +79,7 @@ RTStatus DevSimRTImpl::SaveNV() {
 
 RTStatus DevSimRTImpl::ClearNV() {
   const char* error = nullptr;
-  if (!deleteBlobFile(nvName_.data(), &error)) {
-    RTStatus s;
-    s.Set(kRtNotFound, error);
-    return s;
-  }
+  if (!deleteBlobFile(nvName_.data(), &error)) return fileFailure(error);
   nvDirty_ = true;
   return rtStatusOk;
 }

@@ -12,37 +12,29 @@ float digital(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace
 
-ANDSimBlkImpl::ANDSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
-  auto* d = static_cast<ANDFncBlkDef*>(def);
+template <int32_t kType>
+TwoInputSimBlkImpl<kType>::TwoInputSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def)
+    : SimBlkImpl(index, def) {
+  auto* d = static_cast<TwoInputFncBlkDef<kType>*>(def);
   a_ = SimInput(device, d->inputA);
   b_ = SimInput(device, d->inputB);
   invert_ = d->outputEdge != 0;
 }
 
-bool ANDSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
+template <int32_t kType>
+bool TwoInputSimBlkImpl<kType>::Evaluate(SimRtScanBuffer& table) {
   if (a_.HasValue() && b_.HasValue()) {
-    const bool both = isOn(a_.Value(table)) && isOn(b_.Value(table));
-    value_ = digital(both != invert_);
+    const bool a = isOn(a_.Value(table));
+    const bool b = isOn(b_.Value(table));
+    const bool on = kType == BT_AND ? a && b : a || b;
+    value_ = digital(on != invert_);
   }
   publish(table);
   return false;
 }
 
-ORSimBlkImpl::ORSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
-  auto* d = static_cast<ORFncBlkDef*>(def);
-  a_ = SimInput(device, d->inputA);
-  b_ = SimInput(device, d->inputB);
-  invert_ = d->outputEdge != 0;
-}
-
-bool ORSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
-  if (a_.HasValue() && b_.HasValue()) {
-    const bool either = isOn(a_.Value(table)) || isOn(b_.Value(table));
-    value_ = digital(either != invert_);
-  }
-  publish(table);
-  return false;
-}
+template class TwoInputSimBlkImpl<BT_AND>;
+template class TwoInputSimBlkImpl<BT_OR>;
 
 LVDSimBlkImpl::LVDSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
   auto* d = static_cast<LVDFncBlkDef*>(def);
@@ -100,19 +92,15 @@ bool TSTSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
 }
 
 SELSimBlkImpl::SELSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
-  if (def->blockType() == BT_SELD) {
-    auto* d = static_cast<SELDFncBlkDef*>(def);
+  // SEL and SELD definitions hold the same selection fields.
+  auto take = [&](auto* d) {
     a_ = SimInput(device, d->inputA);
     b_ = SimInput(device, d->inputB);
     selector_ = device->findBlock(d->selector);
     selectorInvert_ = d->selectorOption != 0;
-    return;
-  }
-  auto* d = static_cast<SELFncBlkDef*>(def);
-  a_ = SimInput(device, d->inputA);
-  b_ = SimInput(device, d->inputB);
-  selector_ = device->findBlock(d->selector);
-  selectorInvert_ = d->selectorOption != 0;
+  };
+  if (def->blockType() == BT_SELD) take(static_cast<SELDFncBlkDef*>(def));
+  else take(static_cast<SELFncBlkDef*>(def));
 }
 
 const SimInput* SELSimBlkImpl::chosen(SimRtScanBuffer& table) const {

@@ -6,11 +6,15 @@
 
 #include <vector>
 
+#include "model/fncblkdef.h"
 #include "runtime/simblk.h"
 
-class ANDSimBlkImpl : public SimBlkImpl {
+// AND and OR: both inputs must have a value; the types differ only in how
+// the two states combine.
+template <int32_t kType>
+class TwoInputSimBlkImpl : public SimBlkImpl {
  public:
-  ANDSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
+  TwoInputSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
   bool Evaluate(SimRtScanBuffer& table) override;
 
  private:
@@ -18,15 +22,10 @@ class ANDSimBlkImpl : public SimBlkImpl {
   bool invert_;
 };
 
-class ORSimBlkImpl : public SimBlkImpl {
- public:
-  ORSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
-  bool Evaluate(SimRtScanBuffer& table) override;
-
- private:
-  SimInput a_, b_;
-  bool invert_;
-};
+extern template class TwoInputSimBlkImpl<BT_AND>;
+extern template class TwoInputSimBlkImpl<BT_OR>;
+using ANDSimBlkImpl = TwoInputSimBlkImpl<BT_AND>;
+using ORSimBlkImpl = TwoInputSimBlkImpl<BT_OR>;
 
 class LVDSimBlkImpl : public SimBlkImpl {
  public:
