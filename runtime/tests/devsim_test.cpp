@@ -78,6 +78,20 @@ TEST_F(DevSim, RegistersItsBlocksAndLeavesTheRecorderWhenReleased) {
   EXPECT_EQ(recorder_->points.count("Ctrl.comm1.7"), 0u);
 }
 
+TEST_F(DevSim, ADeviceNoLongerSimulatedDoesNotStep) {
+  addAV("SP", 20.0f);
+  device_->setScanMode(SCAN_OFF);
+  start();
+  EXPECT_FALSE(sim_->IsSimulated());
+  step(2);
+  EXPECT_EQ(recorder_->samples, 0);
+  EXPECT_EQ(floatBits(table("SP")), 0xFCF0BDC2u);
+  sim_->SetSimulated(true);
+  step();
+  EXPECT_EQ(recorder_->samples, 1);
+  EXPECT_FLOAT_EQ(table("SP"), 20.0f);
+}
+
 TEST_F(DevSim, AnUncheckedCordReadsAndWritesByName) {
   addAV("SP", 20.0f);
   addAV("OTHER", 1.0f);
@@ -130,6 +144,7 @@ TEST_F(DevSim, BlockAccessChecksItsIndex) {
     RTStatus s = sim_->SetBlkValue(cordAt(index), 1.0f);
     EXPECT_EQ(s.code, kRtNotFound) << index;
   }
+  for (int32_t index : {-1, 2, 300}) EXPECT_EQ(sim_->WriteManOverride(cordAt(index), 1).code, kRtProgramNotSynced);
   // A write to an empty slot is taken and changes nothing.
   EXPECT_TRUE(sim_->SetBlkValue(cord("LOOP"), 5.0f).IsOk());
   EXPECT_EQ(floatBits(table("LOOP")), 0xFCF0BDC2u);
