@@ -7,21 +7,8 @@
 #include <string>
 
 #include "model/project_file.h"
+#include "project_owner.h"
 #include "scratch_file.h"
-
-namespace {
-
-struct Owner : ProjectParent {
-  void changed(uint32_t) override {}
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override {}
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

@@ -21,16 +21,6 @@
 
 namespace {
 
-struct Owner : ProjectParent {
-  void changed(uint32_t) override {}
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override {}
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
-
 struct Project {
   ProjectData data;
   Project() = default;
@@ -91,7 +81,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 bool loads(const std::string& path) {
-  Owner owner;
+  NullParent owner;
   Project p;
   const char* error = nullptr;
   const bool ok = projectFromFile(path.c_str(), p.data, &owner, &error);
