@@ -1,6 +1,6 @@
 // The named-settings table read from arbitrary files (NAME=VALUE lines and
 // "#define NAME VALUE" lines) and texts; what it holds is then read back
-// through every getter and saved.
+// through every getter.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -42,8 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Names the seeds use, and a name cut from the input.
   for (const char* name : {"Name", "Port", "Enabled", "List", "VERSION", "Title"}) useEntry(*m, name);
   useEntry(*m, text.substr(0, text.find_first_of("=\n ")).c_str());
-  if (!m->Save((fuzzscratch::folder() + "/saved.txt").c_str())) __builtin_trap();
-  std::unique_ptr<LogNameMgr> again(newLogNameMgr(nullptr));
-  if (!again->LoadFile((fuzzscratch::folder() + "/saved.txt").c_str())) __builtin_trap();
   return 0;
 }

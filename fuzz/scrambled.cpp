@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (error == ScrambledContainer::kOk || length != 0) {
     __builtin_trap();
   }
+  if (n == 0) return 0;  // an empty payload is never a valid container
   int32_t total = 0;
   std::unique_ptr<uint8_t[]> container(ScrambledContainer::Encode(data, n, &total));
   if (!container) return 0;
