@@ -1,9 +1,9 @@
 // The owner of a project read by a fuzz target: no manager, no listeners.
+// Included after "model/project_file.h": a header of this folder includes
+// no library of its own, as each target links only what its source names.
 #pragma once
 
 #include <cstdint>
-
-#include "model/project_file.h"
 
 struct Owner : ProjectParent {
   void changed(uint32_t) override {}
