@@ -58,6 +58,6 @@ for src in fuzz/*.cpp; do
     verdict="FOUND ${found:+build/fuzz/found-$target/$found }(exit $rc, see $log)"
     failed=1
   fi
-  printf '%-16s %10s execs  cov %6s  %s\n' "$target" "${runs:-?}" "${cov:-?}" "$verdict"
+  printf '%-20s %10s execs  cov %6s  %s\n' "$target" "${runs:-?}" "${cov:-?}" "$verdict"
 done
 exit $failed
