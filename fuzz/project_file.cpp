@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "model/project_file.h"
+#include "project_owner.h"
 
 namespace {
-
-struct Owner : ProjectParent {
-  void changed(uint32_t) override {}
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override {}
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
 
 // Reads bytes and returns the image the result writes; empty when refused.
 std::vector<uint8_t> cycle(const uint8_t* data, size_t size) {

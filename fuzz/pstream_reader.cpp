@@ -15,7 +15,8 @@ void walk(pStreamR& r, int depth) {
   double d;
   while (r.Remaining() > 0) {
     int32_t before = r.Remaining();
-    switch ((r.Tag() + r.Remaining() + depth) & 7) {
+    // Unsigned: a tag read from the input may be near INT_MAX.
+    switch ((static_cast<uint32_t>(r.Tag()) + static_cast<uint32_t>(r.Remaining()) + static_cast<uint32_t>(depth)) & 7u) {
       case 0: r.ReadString(text, sizeof text); break;
       case 1: r.ReadBlob(blob); break;
       case 2: r.ReadInt(v); break;

@@ -79,7 +79,7 @@ bool DefCord::equals(const DefCord& o) const {
 int32_t DefCord::commonLevel(const DefCord& a, const DefCord& b) {
   const int32_t m = std::min(a.level, b.level);
   int32_t result = m;
-  int32_t cut = m - 1;
+  int32_t cut = m > 0 ? m - 1 : 0;  // a level read from a file may be INT_MIN
   // Cords never compare equal above level 4, so the walk down from a higher
   // level ends at 5 there; start it at 4 (a level read from a file may be huge).
   if (cut > 4) {

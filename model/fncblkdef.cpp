@@ -259,7 +259,8 @@ const BlockReader kReaders[kBlockTypeCount] = {
 
 FncBlkDef* loadBlockDef(pStreamR& parent) {
   pStreamR record(parent);
-  const int32_t typeId = record.Tag() - kBlockRecordTagBase;
+  // 64 bits: the tag is read from the file and may be any 32-bit value.
+  const int64_t typeId = int64_t{record.Tag()} - kBlockRecordTagBase;
   if (typeId < 1 || typeId >= kBlockTypeCount) return nullptr;
   return kReaders[typeId](record);
 }

@@ -1,10 +1,14 @@
 #include "platform/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +16,96 @@
 namespace platform {
 
 namespace {
+
+std::atomic<ReplaceStepHook> stepHook{nullptr};
+
+void stepDone() {
+  if (ReplaceStepHook hook = stepHook.load(std::memory_order_relaxed)) hook();
+}
+
+// The temporary of a save is "<name>" kTempMark "XXXXXX".
+constexpr char kTempMark[] = ".qvsave-";
+constexpr size_t kTempRandom = 6;
+constexpr int kMaxLinks = 40;
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a save through `path` replaces: the end of its chain of symbolic
+// links (which need not exist yet). False with errno on a loop or a link
+// that cannot be read.
+bool finalTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= link.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    link.resize(static_cast<size_t>(n));
+    target = link[0] == '/' ? link : folderOf(target) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& prefix) {
+  return entry.size() == prefix.size() + kTempRandom && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Removes the temporaries of saves of `target` that were killed: our own
+// regular files whose lock no running save holds.
+void removeStaleTemporaries(const std::string& target) {
+  DIR* dir = ::opendir(folderOf(target).c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = nameOf(target) + kTempMark;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (!isTemporaryOf(e->d_name, prefix)) continue;
+    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      (void)::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Creates the locked temporary of a save of `target` (mode 0600); -1 with
+// errno on failure. A temporary removed by another save between its
+// creation and its lock is made again. On a file system without locks the
+// temporary stays unlocked, and no save takes it for stale either.
+int createTemporary(const std::string& target, std::string& tmp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmp = target + kTempMark + std::string(kTempRandom, 'X');
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    (void)::flock(fd, LOCK_EX);
+    struct stat mine {}, named {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(tmp.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev) {
+      stepDone();
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
 
 bool writeAllAt(int fd, const char* p, size_t left, int64_t offset) {
   while (left > 0) {
@@ -24,6 +118,7 @@ bool writeAllAt(int fd, const char* p, size_t left, int64_t offset) {
     p += w;
     offset += w;
     left -= static_cast<size_t>(w);
+    stepDone();
   }
   return true;
 }
@@ -31,15 +126,16 @@ bool writeAllAt(int fd, const char* p, size_t left, int64_t offset) {
 // The rename is durable once the folder's entry is on disk. The new file is
 // in place either way, so a folder that cannot be synced is not a failure.
 void syncFolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
+  stepDone();
 }
 
 }  // namespace
+
+void setReplaceStepHook(ReplaceStepHook hook) { stepHook.store(hook); }
 
 std::string ReplaceStatus::text() const { return std::strerror(error != 0 ? error : EIO); }
 
@@ -88,8 +184,13 @@ bool FileSink::flush() {
 
 ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer, mode_t mode) {
   ReplaceStatus status;
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());  // created 0600
+  std::string target;
+  std::string tmp;
+  int fd = -1;
+  if (finalTarget(path, target)) {
+    removeStaleTemporaries(target);
+    fd = createTemporary(target, tmp);
+  }
   if (fd < 0) {
     status.step = ReplaceStep::kCreate;
     status.error = errno;
@@ -108,27 +209,28 @@ ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer,
       err = errno;
     }
   } catch (...) {
-    ::close(fd);
     ::unlink(tmp.c_str());
+    ::close(fd);
     throw;
   }
+  stepDone();
   ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (!ok && err == 0) err = errno;
-  if (::close(fd) != 0 && ok) {
+  if (ok) stepDone();
+  // Renamed while still locked, so that no other save takes it for stale.
+  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
+  if (!ok) ::unlink(tmp.c_str());
+  ::close(fd);  // the bytes are synced: a late close error changes nothing
   if (!ok) {
-    ::unlink(tmp.c_str());
     status.step = ReplaceStep::kWrite;
     status.error = err != 0 ? err : EIO;
     return status;
   }
-  syncFolderOf(path);
+  stepDone();
+  syncFolderOf(target);
   return status;
 }
 

@@ -3,6 +3,11 @@
 // file, after which the folder is synced. On any failure the old file keeps
 // its bytes and no temporary is left behind. Every writer of a file that
 // must not be lost (projects, resources, the key store) goes through here.
+//
+// A path that is a symbolic link replaces the file the link ends at (the
+// link stays). The temporary is "<name>.qvsave-XXXXXX", locked while its
+// save runs; one left by a save that was killed is removed by the next
+// save of the same file.
 #pragma once
 
 #include <sys/types.h>
@@ -91,6 +96,12 @@ ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer,
 // Writes `parts` one after another as the new content of `path`, which gets
 // the permission bits `mode`.
 ReplaceStatus replaceFileParts(const std::string& path, std::initializer_list<FilePart> parts, mode_t mode);
+
+// For tests of interrupted saves: `hook` runs after each step of a
+// replacement that changes the disk (every write to the file included);
+// null for none.
+using ReplaceStepHook = void (*)();
+void setReplaceStepHook(ReplaceStepHook hook);
 
 // The same for one run of bytes: false with "path: reason" in `error` (may
 // be null) on any failure. The new file gets mode 0644 (0600 with

@@ -80,11 +80,11 @@ void KeyStore::Parse(const std::string& text) {
   KeyValues* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t eol = text.find('\n', pos);
+    // A line ends at LF, CRLF or a lone CR (files edited on any system).
+    size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    while (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = eol + (text.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
     std::string t = trimmed(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t[0] == '[') {

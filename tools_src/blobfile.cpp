@@ -64,7 +64,7 @@ bool writeBlobFile(const char* name, const void* data, int32_t length, const cha
     setError(error, kWriteError);
     return false;
   }
-  if (!platform::replaceFile(path, data, static_cast<size_t>(length), nullptr)) {
+  if (!platform::replaceFile(path, data, static_cast<size_t>(length), nullptr, true)) {
     setError(error, kWriteError);
     return false;
   }

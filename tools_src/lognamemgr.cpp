@@ -156,7 +156,7 @@ bool LogNameMgrImpl::Save(const char* path) {
       if (c == '\n') c = kLineFeedMark;
     text += name + "=" + v + "\n";
   }
-  return platform::replaceFile(path, text.data(), text.size(), nullptr);
+  return platform::replaceFile(path, text.data(), text.size(), nullptr, true);
 }
 
 }  // namespace

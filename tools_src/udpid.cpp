@@ -11,6 +11,7 @@
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/udp.h"
+#include "tools_src/udpid_reply.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ class UdpIDclientImpl : public UdpRcvr, public UdpIDclient {
   std::mutex mutex_;
   std::condition_variable replied_;
   bool signalled_ = false;
-  uint8_t reply_[kUdpIdReplySize] = {};
+  char replyText_[kUdpIdTextSize] = {};
+  int32_t replyValue_ = 0;
   bool error_ = true;
 };
 
@@ -96,8 +98,8 @@ bool UdpIDclientImpl::Query(char* text, int32_t textSize, int32_t& value, char* 
     return false;
   }
   // Copied under the lock: the receive thread may store the next datagram.
-  copyString(text, reinterpret_cast<const char*>(reply_ + 4), textSize);
-  value = readLE32(reply_ + 4 + kUdpIdTextSize);
+  copyString(text, replyText_, textSize);
+  value = replyValue_;
   return true;
 }
 
@@ -106,11 +108,7 @@ bool UdpIDclientImpl::Query(char* text, int32_t textSize, int32_t& value, char* 
 void UdpIDclientImpl::Received(const uint8_t* data, int count, TCPAddress* sender) {
   if (sender == nullptr || !sameEndpoint(sender, server_.get())) return;
   std::lock_guard<std::mutex> g(mutex_);
-  if (count == kUdpIdReplySize && readLE32(data) == kUdpIdMagic) {
-    std::memcpy(reply_, data, kUdpIdReplySize);
-    reply_[4 + kUdpIdTextSize - 1] = '\0';  // the text ends inside its field
-    error_ = false;
-  }
+  if (readUdpIdReply(data, count, replyText_, sizeof replyText_, replyValue_)) error_ = false;
   signalled_ = true;
   replied_.notify_all();
 }
@@ -124,6 +122,16 @@ void UdpIDclientImpl::signal() {
 }
 
 }  // namespace
+
+bool readUdpIdReply(const uint8_t* data, int count, char* text, int32_t textSize, int32_t& value) {
+  if (data == nullptr || count != kUdpIdReplySize || readLE32(data) != kUdpIdMagic) return false;
+  char field[kUdpIdTextSize];
+  std::memcpy(field, data + 4, sizeof field);
+  field[kUdpIdTextSize - 1] = '\0';  // the text ends inside its field
+  copyString(text, field, textSize);
+  value = readLE32(data + 4 + kUdpIdTextSize);
+  return true;
+}
 
 UdpIDclient* newUdpIDclient(const char* host, int32_t port) { return new (std::nothrow) UdpIDclientImpl(host, port); }
 

@@ -163,7 +163,7 @@ class WeatherClientImpl : public WeatherClient, public CThread {
     uint8_t bytes[kWeatherCacheSize];
     encodeWeatherCache(current_, days_, bytes);
     std::string folder = cachePath_.substr(0, cachePath_.rfind('/') + 1);
-    if (platform::makeFolders(folder)) platform::replaceFile(cachePath_, bytes, sizeof bytes, nullptr);
+    if (platform::makeFolders(folder)) platform::replaceFile(cachePath_, bytes, sizeof bytes, nullptr, true);
   }
 
   char error_[1024] = {};

@@ -17,17 +17,6 @@
 
 namespace {
 
-struct NullParent : ProjectParent {
-  int changes = 0;
-  void changed(uint32_t) override { ++changes; }
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override { ++changes; }
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
-
 // A project of two controllers, pages, users and a start page.
 void fillSample(ProjectMgr& p) {
   p.getDefaultController();

@@ -16,12 +16,25 @@
 #include <vector>
 
 #include "model/controllerrt.h"
+#include "model/project_file.h"
 #include "model/project_mgr.h"
 #include "model/tests/ctrl_helpers.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 #include "testing/fakes/fakecontrollerrt.h"
 #include "testing/tempfolder.h"
+
+// The owner of a project read without its manager: counts changes.
+struct NullParent : ProjectParent {
+  int changes = 0;
+  void changed(uint32_t) override { ++changes; }
+  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
+    out = DefCord::forControllerId(c->getName(), stamp);
+    return out;
+  }
+  void changed() override { ++changes; }
+  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
+};
 
 // A runtime that records what the project asked of it.
 struct FakeRuntime : FakeControllerRT {

@@ -2,12 +2,16 @@
 // over bytes already passed to the file, or past the end, must get the same
 // bytes a memory image would hold; a writer that gives up or throws leaves
 // the old file as it was and no temporary beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -95,6 +99,67 @@ TEST(FileSink, AWriterThatGivesUpOrThrowsLeavesTheOldFile) {
                std::runtime_error);
   EXPECT_EQ(readText(path), "old bytes");
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+bool replaceWith(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
+  return platform::replaceFileParts(path, {{bytes.data(), bytes.size()}}, mode).ok();
+}
+
+TEST(SafeReplace, ASaveThroughALinkUpdatesItsTargetAndKeepsTheLink) {
+  TempFolder folder("qvlink");
+  std::filesystem::create_directory(folder / "real");
+  folder.write("real/plant.prj", "old");
+  // A relative link to a relative link to the file.
+  ASSERT_EQ(::symlink("real/plant.prj", (folder / "inner").c_str()), 0);
+  ASSERT_EQ(::symlink("inner", (folder / "plant.prj").c_str()), 0);
+  ASSERT_TRUE(replaceWith(folder / "plant.prj", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "plant.prj"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "inner"));
+  EXPECT_EQ(readText(folder / "real/plant.prj"), "new");
+  EXPECT_EQ(namesIn(folder / "real"), std::set<std::string>{"plant.prj"});
+  // A link whose file is not there yet makes it.
+  ASSERT_EQ(::symlink("real/made.prj", (folder / "made").c_str()), 0);
+  ASSERT_TRUE(replaceWith(folder / "made", "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "made"));
+  EXPECT_EQ(readText(folder / "real/made.prj"), "made");
+}
+
+TEST(SafeReplace, ALinkLoopIsRefusedAndLeftAlone) {
+  TempFolder folder("qvlink");
+  ASSERT_EQ(::symlink("b", (folder / "a").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (folder / "b").c_str()), 0);
+  auto s = platform::replaceFileParts(folder / "a", {{"x", 1}}, 0600);
+  EXPECT_EQ(s.step, platform::ReplaceStep::kCreate);
+  EXPECT_EQ(s.error, ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "a"));
+  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"a", "b"}));
+}
+
+// Temporaries of killed saves of the same file go at the next save; those
+// of other files, files of like names and the temporary of a save still
+// running stay.
+TEST(SafeReplace, TheNextSaveRemovesTemporariesOfKilledSaves) {
+  TempFolder folder("qvstale");
+  for (const char* name : {"plant.prj.qvsave-a1B2c3", "plant.prj.qvsave-ZZZZZZ", "plant.prj.qvsave-abc",
+                           "plant.prj.qvsave-abcdefg", "plant.prj.backup", "other.prj.qvsave-a1B2c3", "running"})
+    folder.write(name, "passwords");
+  ASSERT_EQ(::rename((folder / "running").c_str(), (folder / "plant.prj.qvsave-RUNNIN").c_str()), 0);
+  const int running = ::open((folder / "plant.prj.qvsave-RUNNIN").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  ASSERT_EQ(::mkdir((folder / "plant.prj.qvsave-folder").c_str(), 0700), 0);
+
+  ASSERT_TRUE(replaceWith(folder / "plant.prj", "new"));
+  ::close(running);
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::set<std::string>{"plant.prj", "plant.prj.qvsave-abc", "plant.prj.qvsave-abcdefg", "plant.prj.backup",
+                                   "other.prj.qvsave-a1B2c3", "plant.prj.qvsave-RUNNIN", "plant.prj.qvsave-folder"}));
 }
 
 }  // namespace

@@ -54,6 +54,40 @@ TEST(KeyStore, RefusesWhatTheFileCannotHold) {
   EXPECT_EQ(t.Find(kLocalComm)->at("N").number, 4294967295u);
 }
 
+// A store edited on another system: the same keys whatever ends its lines.
+TEST(KeyStore, ReadsEveryLineEnd) {
+  struct Case {
+    const char* name;
+    const char* eol;
+  };
+  const Case cases[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"mixed CR LF", "\r\n\r"}};
+  for (const Case& c : cases) {
+    std::string text = std::string("[") + kLocalComm + "]" + c.eol + "TimeOut=sz:2500" + c.eol + "Retries=dword:7" +
+                       c.eol + c.eol + "[HKEY_CURRENT_USER\\x]" + c.eol + "A=sz:a b";
+    KeyStore s;
+    s.Parse(text);
+    const KeyValues* v = s.Find(kLocalComm);
+    ASSERT_NE(v, nullptr) << c.name;
+    EXPECT_EQ(v->size(), 2u) << c.name;
+    EXPECT_EQ(v->at("TimeOut").text, "2500") << c.name;
+    EXPECT_EQ(v->at("Retries").number, 7u) << c.name;
+    const KeyValues* u = s.Find("HKEY_CURRENT_USER\\x");
+    ASSERT_NE(u, nullptr) << c.name;
+    EXPECT_EQ(u->at("A").text, "a b") << c.name;
+  }
+}
+
+TEST(KeyStore, FileIsPrivate) {
+  TempFolder dir("qvplat");
+  std::string path = dir.file("keystore.ini");
+  KeyStore s;
+  ASSERT_TRUE(s.SetText(kLocalComm, "Password", "secret"));
+  std::string error;
+  ASSERT_TRUE(saveKeyStore(path, s, &error)) << error;
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(KeyStore, SavesAndLoadsThroughTheFile) {
   TempFolder dir("qvplat");
   std::string path = dir.file("sub/keystore.ini");

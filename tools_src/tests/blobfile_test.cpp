@@ -22,6 +22,9 @@ TEST_F(BlobFileTest, WriteSizeReadDelete) {
   const std::string data = "non-volatile values";
   ASSERT_TRUE(writeBlobFile("NV_3_17", data.data(), static_cast<int32_t>(data.size()), &error));
   EXPECT_TRUE(std::filesystem::exists(dir / "NV_3_17.bin"));
+  EXPECT_EQ(std::filesystem::status(dir / "NV_3_17.bin").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "values of other users' plants stay private";
   EXPECT_EQ(blobFileSize("NV_3_17"), static_cast<int32_t>(data.size()));
 
   char buf[64] = {};

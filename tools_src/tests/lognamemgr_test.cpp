@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -124,6 +125,8 @@ TEST(LogNameMgr, SetAndSaveInNameOrder) {
   TempFolder dir;
   ASSERT_TRUE(m->Save((dir / "out.txt").c_str()));
   EXPECT_EQ(readAll(dir / "out.txt"), "Alpha=1.500000\nbeta=B\nzeta=-5\n");
+  EXPECT_EQ(std::filesystem::status(dir / "out.txt").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_FALSE(m->Save((dir / "no/such/folder.txt").c_str()));
   EXPECT_FALSE(m->LoadFile((dir / "missing.txt").c_str()));
   EXPECT_STREQ(m->Lookup("beta"), "B") << "a missing file leaves the table";
