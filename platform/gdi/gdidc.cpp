@@ -186,7 +186,10 @@ void GdiDC::LineTo(int x, int y) {
   }
   if (QPainter* p = Painter()) {
     p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen->color)));
+    // Centred on the pixels of its end points, as the one-pixel line is.
+    p->translate(0.5, 0.5);
     p->drawLine(from.x, from.y, x, y);
+    p->resetTransform();
   }
 }
 

@@ -80,21 +80,19 @@ bool GpPath::IsEmpty() const { return path_->isEmpty(); }
 void GpGraphics::FillRectLinear(GpRectF r, GpPointF p1, Argb c1, GpPointF p2, Argb c2) {
   QPainter* p = dc_ ? dc_->Painter() : nullptr;
   if (!p || r.w <= 0 || r.h <= 0) return;
-  centreOrigin(p);
   QLinearGradient g(p1.x, p1.y, p2.x, p2.y);
   g.setColorAt(0, qArgb(c1));
   g.setColorAt(1, qArgb(c2));
   g.setSpread(QGradient::RepeatSpread);
-  p->fillRect(QRectF(r.x - 0.5, r.y - 0.5, r.w, r.h), QBrush(g));
-  p->resetTransform();
+  // Sampled at the pixels' centres, so a tile's first pixel takes the start colour.
+  p->fillRect(QRectF(r.x, r.y, r.w, r.h), QBrush(g));
 }
 
 void GpGraphics::FillPieGradient(GpRectF box, float start, float sweep, GpPointF centre, Argb centreColor,
                                  Argb surround) {
   QPainter* p = dc_ ? dc_->Painter() : nullptr;
   if (!p || box.w <= 0 || box.h <= 0) return;
-  centreOrigin(p);
-  QRectF r(box.x - 0.5, box.y - 0.5, box.w, box.h);
+  QRectF r(box.x, box.y, box.w, box.h);
   QPainterPath pie;
   pie.moveTo(r.center());
   pie.arcTo(r, -start, -sweep);
@@ -110,7 +108,6 @@ void GpGraphics::FillPieGradient(GpRectF box, float start, float sweep, GpPointF
   t.scale(box.w / 2.0, box.h / 2.0);
   brush.setTransform(t);
   p->fillPath(pie, brush);
-  p->resetTransform();
 }
 
 void GpGraphics::DrawPath(Argb color, float width, const GpPath& path) {
