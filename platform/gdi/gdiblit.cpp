@@ -10,6 +10,16 @@
 #include "platform/gdi/gdisurface.h"
 
 uint32_t gdiRop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  switch (code) {  // the operations the drawing code uses, in closed form
+    case 0x00: return 0;
+    case 0xFF: return ~0u;
+    case 0xAA: return d;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0xE2: return ((p ^ d) & s) ^ d;   // DSPDxax
+    case 0xE6: return s ^ (d & ~(p & s));  // SDPSanax
+    default: break;
+  }
   // Bit i of the code is the result for P = bit 2 of i, S = bit 1, D = bit 0.
   uint32_t out = 0;
   for (int i = 0; i < 8; ++i) {
@@ -63,6 +73,47 @@ bool paintBlt(const Blt& b, QPainter* p) {
   return true;
 }
 
+// The common case, a 32-bit destination with a 32-bit or one-bit source and
+// a one-bit mask, row by row on the pixel words (the channel order does not
+// matter to bitwise operations, as long as all three operands share it).
+void rgb32Rows(const Blt& b, QImage& dimg, const QImage* simg, GdiFormat sf, const GdiRect& area) {
+  const uint32_t pat = gdiPixelOf(GdiFormat::Rgb32, b.dst->CurrentBrush() && !b.dst->CurrentBrush()->hollow
+                                                        ? b.dst->CurrentBrush()->color
+                                                        : 0);
+  const uint32_t fg = gdiPixelOf(GdiFormat::Rgb32, b.dst->TextColor());
+  const uint32_t bg = gdiPixelOf(GdiFormat::Rgb32, b.dst->BkColor());
+  const QImage* mimg = b.mask ? &b.mask->image() : nullptr;
+  for (int yy = area.top; yy < area.bottom; ++yy) {
+    int syy = b.sy + (yy - b.y), myy = b.my + (yy - b.y);
+    if (simg && (syy < 0 || syy >= simg->height())) continue;
+    if (mimg && (myy < 0 || myy >= mimg->height())) continue;
+    auto* d = reinterpret_cast<uint32_t*>(dimg.scanLine(yy));
+    const uint8_t* srow = simg ? simg->constScanLine(syy) : nullptr;
+    const uint8_t* mrow = mimg ? mimg->constScanLine(myy) : nullptr;
+    if (!mrow && b.fore == 0xCC && srow && sf == GdiFormat::Rgb32) {  // a plain copy: whole spans
+      int x0 = std::max(area.left, b.x - b.sx), x1 = std::min(area.right, b.x - b.sx + simg->width());
+      if (x1 > x0) std::memmove(d + x0, reinterpret_cast<const uint32_t*>(srow) + (b.sx + x0 - b.x),
+                                static_cast<size_t>(x1 - x0) * 4);
+      continue;
+    }
+    for (int xx = area.left; xx < area.right; ++xx) {
+      int sxx = b.sx + (xx - b.x), mxx = b.mx + (xx - b.x);
+      uint8_t code = b.fore;
+      if (mrow) {
+        if (mxx < 0 || mxx >= mimg->width()) continue;
+        code = mrow[mxx] ? b.fore : b.back;
+      }
+      if (code == 0xAA) continue;  // the destination stays
+      uint32_t sv = 0;
+      if (srow) {
+        if (sxx < 0 || sxx >= simg->width()) continue;
+        sv = sf == GdiFormat::Mono ? (srow[sxx] ? bg : fg) : reinterpret_cast<const uint32_t*>(srow)[sxx];
+      }
+      d[xx] = code == 0xCC ? (sv | 0xFF000000u) : (0xFF000000u | gdiRop3(code, pat, sv, d[xx]));
+    }
+  }
+}
+
 bool imageBlt(Blt b, QImage& dimg) {
   GdiFormat df = b.dst->Format();
   GdiRect area{b.x, b.y, b.x + b.w, b.y + b.h};
@@ -77,6 +128,11 @@ bool imageBlt(Blt b, QImage& dimg) {
     simg = &copy;
   }
   GdiFormat sf = b.src ? b.src->Format() : GdiFormat::Rgb32;
+  if (df == GdiFormat::Rgb32 && (!simg || sf != GdiFormat::Rgb555) &&
+      (!b.mask || b.mask->format() == GdiFormat::Mono)) {
+    rgb32Rows(b, dimg, simg, sf, area);
+    return true;
+  }
   ColorRef srcBk = b.src ? b.src->BkColor() : 0xFFFFFF;
   uint32_t pat = b.dst->CurrentBrush() && !b.dst->CurrentBrush()->hollow ? b.dst->CurrentBrush()->color : 0;
   uint32_t fg = b.dst->TextColor() & kRgbMask, bg = b.dst->BkColor() & kRgbMask;

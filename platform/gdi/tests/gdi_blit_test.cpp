@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include "canvas.h"
 
@@ -169,6 +171,66 @@ TEST(GdiPixels, ScanLinesOfABitmapAfterDrawing) {
   EXPECT_EQ(c.at(0, 0), kGreen);
   EXPECT_EQ(c.at(3, 3), kRed);
   EXPECT_EQ(c.at(-1, 0), 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiRop, OtherCodesFollowTheirTruthTables) {
+  const uint32_t p = 0xF0F0F0, s = 0xCCCCCC, d = 0xAAAAAA;
+  // With the three operands on the classic patterns, the result is the code itself.
+  for (int code : {0x66, 0x88, 0xEE, 0x5A, 0x33, 0xB8, 0x1D}) {
+    EXPECT_EQ(gdiRop3(static_cast<uint8_t>(code), p, s, d) & 0xFF, static_cast<uint32_t>(code)) << code;
+  }
+  EXPECT_EQ(gdiRop3(0x66, 0, 0x0F0F0F, 0x00FF00), 0x0FF00Fu);  // source XOR destination
+  EXPECT_EQ(gdiRop3(0x88, 0, 0x0F0F0F, 0x00FF00), 0x000F00u);  // source AND destination
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiTargets, AContextOnAnImageOwnedElsewhere) {
+  platform::ui::ensureApplication();
+  QImage pick(16, 16, QImage::Format_RGB555);
+  pick.fill(0);
+  {
+    std::unique_ptr<GdiDC> dc(GdiDC::onDevice(&pick));
+    EXPECT_EQ(dc->Format(), GdiFormat::Rgb555);
+    GdiBrush key(false, rgbRef(1 << 3, 2 << 3, 3 << 3));
+    GdiPen none(kPenNull, 1, 0);
+    dc->Select(&none);
+    dc->Select(&key);
+    dc->Rectangle(2, 2, 6, 6);  // through the painter
+    dc->SetPixel(10, 10, rgbRef(31 << 3, 0, 31 << 3));
+  }
+  auto at = [&](int x, int y) { return reinterpret_cast<const uint16_t*>(pick.constScanLine(y))[x]; };
+  EXPECT_EQ(at(3, 3), (1 << 10) | (2 << 5) | 3);
+  EXPECT_EQ(at(5, 5), 0);
+  EXPECT_EQ(at(10, 10), (31 << 10) | 31);
+}
+
+TEST(GdiTargets, APdfPage) {
+  platform::ui::ensureApplication();
+  std::filesystem::path path = std::filesystem::current_path() / "gdi_page.pdf";
+  {
+    QPdfWriter writer(QString::fromStdString(path.string()));
+    QPainter painter(&writer);
+    std::unique_ptr<GdiDC> dc(GdiDC::onPainter(&painter, writer.width(), writer.height()));
+    GdiPen pen(kPenSolid, 3, 0x800000);
+    GdiBrush brush(false, 0xC0C0C0);
+    GdiFont font(GdiFontSpec{120, 0, 700, false, "Arial"});
+    dc->Select(&pen);
+    dc->Select(&brush);
+    dc->Select(&font);
+    dc->Rectangle(100, 100, 2000, 800);
+    dc->SetBkMode(kBkTransparent);
+    dc->TextOut(200, 300, "Printed page");
+    EXPECT_EQ(dc->GetPixel(10, 10), 0xFFFFFFFFu);  // nothing to read on a page
+  }
+  std::printf("picture: %s\n", path.string().c_str());
+  EXPECT_GT(QFileInfo(QString::fromStdString(path.string())).size(), 500);
 }
 
 }  // namespace
