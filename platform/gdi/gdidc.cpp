@@ -29,17 +29,24 @@ GdiDC* GdiDC::onDevice(QPaintDevice* device) {
 GdiDC* GdiDC::onPainter(QPainter* painter, int width, int height) {
   auto* dc = new GdiDC();
   dc->external_ = painter;
+  if (painter) dc->base_ = std::make_unique<QTransform>(painter->transform());
   dc->width_ = width;
   dc->height_ = height;
   return dc;
 }
 
+// A selected bitmap keeps its painter until it is selected out, read or
+// deleted: the context may go before or after it.
 GdiDC::~GdiDC() {
   if (own_) {
     own_->end();
     delete own_;
   }
-  if (bitmap_) bitmap_->endPaint();
+}
+
+const QTransform& GdiDC::BaseTransform() const {
+  static const QTransform identity;
+  return base_ ? *base_ : identity;
 }
 
 void gdiDeleteDC(GdiDC* dc) { delete dc; }
@@ -107,7 +114,7 @@ QPainter* GdiDC::Painter() {
   p->setRenderHint(QPainter::Antialiasing, false);
   p->setRenderHint(QPainter::TextAntialiasing, false);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->resetTransform();
+  p->setTransform(BaseTransform());
   if (st_.clip) {
     const GdiRect& c = *st_.clip;
     p->setClipRect(QRect(c.left, c.top, std::max(c.right - c.left, 0), std::max(c.bottom - c.top, 0)));
@@ -189,7 +196,7 @@ void GdiDC::LineTo(int x, int y) {
     // Centred on the pixels of its end points, as the one-pixel line is.
     p->translate(0.5, 0.5);
     p->drawLine(from.x, from.y, x, y);
-    p->resetTransform();
+    p->setTransform(BaseTransform());
   }
 }
 

@@ -11,6 +11,7 @@
 // one pixel have round caps and joins; nothing is smoothed.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/gdi/gdiobjects.h"
 
 class QPaintDevice;
+class QTransform;
 
 constexpr int kBkTransparent = 1;
 constexpr int kBkOpaque = 2;
@@ -108,6 +110,9 @@ class GdiDC {
   QImage* Pixels();
   // The painter set up for the current clip, begun on first use.
   QPainter* Painter();
+  // The transform a running painter had when the context was made on it
+  // (identity elsewhere); drawing returns the painter to it.
+  const QTransform& BaseTransform() const;
 
  private:
   GdiDC() = default;
@@ -123,6 +128,7 @@ class GdiDC {
   QPainter* own_ = nullptr;  // painter on device_
   int width_ = 0, height_ = 0;
   GdiFormat deviceFormat_ = GdiFormat::Rgb32;
+  std::unique_ptr<QTransform> base_;
 };
 
 void gdiDeleteDC(GdiDC* dc);

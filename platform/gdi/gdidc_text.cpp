@@ -81,7 +81,7 @@ void GdiDC::TextOut(int x, int y, const std::string& text) {
   p->setFont(font);
   p->setPen(qColorOf(surfaceColor(st_.textColor)));
   p->drawText(dx, dy + asc, s);
-  p->resetTransform();
+  p->setTransform(BaseTransform());
 }
 
 int GdiDC::DrawText(const std::string& text, GdiRect& r, unsigned flags) {

@@ -16,7 +16,7 @@ QColor qArgb(Argb c) {
 }
 
 // Qt's pixel centres sit half a pixel in; the smoothed calls count from centres.
-void centreOrigin(QPainter* p) { p->translate(0.5, 0.5); }
+void centreOrigin(QPainter* p) { p->translate(0.5, 0.5); }  // after the base transform
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void GpGraphics::DrawPath(Argb color, float width, const GpPath& path) {
   centreOrigin(p);
   QPen pen(qArgb(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   p->strokePath(path.path(), pen);
-  p->resetTransform();
+  p->setTransform(dc_->BaseTransform());
   p->setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -127,7 +127,7 @@ void GpGraphics::FillPath(Argb color, const GpPath& path) {
   p->setRenderHint(QPainter::Antialiasing, true);
   centreOrigin(p);
   p->fillPath(path.path(), qArgb(color));
-  p->resetTransform();
+  p->setTransform(dc_->BaseTransform());
   p->setRenderHint(QPainter::Antialiasing, false);
 }
 

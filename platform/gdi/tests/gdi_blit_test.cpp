@@ -234,3 +234,27 @@ TEST(GdiTargets, APdfPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiTargets, APainterKeepsItsOwnTransform) {
+  platform::ui::ensureApplication();
+  QImage page(16, 16, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  painter.scale(2, 2);
+  std::unique_ptr<GdiDC> dc(GdiDC::onPainter(&painter, 8, 8));
+  GdiBrush black(false, 0);
+  dc->FillRect({1, 1, 3, 3}, &black);
+  GdiFont f(GdiFontSpec{6, 900, 0, false, "Arial"});
+  dc->Select(&f);
+  dc->TextOut(6, 6, "x");
+  EXPECT_TRUE(painter.transform() == QTransform::fromScale(2, 2));
+  painter.end();
+  EXPECT_EQ(page.pixel(2, 2), qRgb(0, 0, 0));
+  EXPECT_EQ(page.pixel(5, 5), qRgb(0, 0, 0));
+  EXPECT_EQ(page.pixel(6, 6), qRgb(255, 255, 255));
+  EXPECT_EQ(page.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+}  // namespace
