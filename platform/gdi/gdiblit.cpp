@@ -76,40 +76,66 @@ bool paintBlt(const Blt& b, QPainter* p) {
 // The common case, a 32-bit destination with a 32-bit or one-bit source and
 // a one-bit mask, row by row on the pixel words (the channel order does not
 // matter to bitwise operations, as long as all three operands share it).
-void rgb32Rows(const Blt& b, QImage& dimg, const QImage* simg, GdiFormat sf, const GdiRect& area) {
-  const uint32_t pat = gdiPixelOf(GdiFormat::Rgb32, b.dst->CurrentBrush() && !b.dst->CurrentBrush()->hollow
-                                                        ? b.dst->CurrentBrush()->color
-                                                        : 0);
-  const uint32_t fg = gdiPixelOf(GdiFormat::Rgb32, b.dst->TextColor());
-  const uint32_t bg = gdiPixelOf(GdiFormat::Rgb32, b.dst->BkColor());
-  const QImage* mimg = b.mask ? &b.mask->image() : nullptr;
-  for (int yy = area.top; yy < area.bottom; ++yy) {
-    int syy = b.sy + (yy - b.y), myy = b.my + (yy - b.y);
-    if (simg && (syy < 0 || syy >= simg->height())) continue;
-    if (mimg && (myy < 0 || myy >= mimg->height())) continue;
-    auto* d = reinterpret_cast<uint32_t*>(dimg.scanLine(yy));
-    const uint8_t* srow = simg ? simg->constScanLine(syy) : nullptr;
-    const uint8_t* mrow = mimg ? mimg->constScanLine(myy) : nullptr;
-    if (!mrow && b.fore == 0xCC && srow && sf == GdiFormat::Rgb32) {  // a plain copy: whole spans
-      int x0 = std::max(area.left, b.x - b.sx), x1 = std::min(area.right, b.x - b.sx + simg->width());
-      if (x1 > x0) std::memmove(d + x0, reinterpret_cast<const uint32_t*>(srow) + (b.sx + x0 - b.x),
-                                static_cast<size_t>(x1 - x0) * 4);
-      continue;
-    }
-    for (int xx = area.left; xx < area.right; ++xx) {
-      int sxx = b.sx + (xx - b.x), mxx = b.mx + (xx - b.x);
-      uint8_t code = b.fore;
-      if (mrow) {
-        if (mxx < 0 || mxx >= mimg->width()) continue;
-        code = mrow[mxx] ? b.fore : b.back;
-      }
-      if (code == 0xAA) continue;  // the destination stays
+struct Rows32 {
+  const Blt& b;
+  const QImage* simg;
+  const QImage* mimg;
+  bool monoSrc;
+  uint32_t pat, fg, bg;
+
+  template <class Op>
+  void span(uint32_t* d, const uint8_t* srow, const uint8_t* mrow, int x0, int x1, Op op) const {
+    const int ds = b.sx - b.x, dm = b.mx - b.x;
+    for (int x = x0; x < x1; ++x) {
       uint32_t sv = 0;
-      if (srow) {
-        if (sxx < 0 || sxx >= simg->width()) continue;
-        sv = sf == GdiFormat::Mono ? (srow[sxx] ? bg : fg) : reinterpret_cast<const uint32_t*>(srow)[sxx];
-      }
-      d[xx] = code == 0xCC ? (sv | 0xFF000000u) : (0xFF000000u | gdiRop3(code, pat, sv, d[xx]));
+      if (srow) sv = monoSrc ? (srow[x + ds] ? bg : fg) : reinterpret_cast<const uint32_t*>(srow)[x + ds];
+      uint8_t code = !mrow || mrow[x + dm] ? b.fore : b.back;
+      d[x] = op(code, sv, d[x]);
+    }
+  }
+};
+
+void rgb32Rows(const Blt& b, QImage& dimg, const QImage* simg, GdiFormat sf, GdiRect area) {
+  const QImage* mimg = b.mask ? &b.mask->image() : nullptr;
+  // Only where source and mask have pixels.
+  if (simg) {
+    area.left = std::max(area.left, b.x - b.sx);
+    area.right = std::min(area.right, b.x - b.sx + simg->width());
+    area.top = std::max(area.top, b.y - b.sy);
+    area.bottom = std::min(area.bottom, b.y - b.sy + simg->height());
+  }
+  if (mimg) {
+    area.left = std::max(area.left, b.x - b.mx);
+    area.right = std::min(area.right, b.x - b.mx + mimg->width());
+    area.top = std::max(area.top, b.y - b.my);
+    area.bottom = std::min(area.bottom, b.y - b.my + mimg->height());
+  }
+  if (area.right <= area.left) return;
+  const GdiBrush* brush = b.dst->CurrentBrush();
+  Rows32 rows{b,
+              simg,
+              mimg,
+              sf == GdiFormat::Mono,
+              gdiPixelOf(GdiFormat::Rgb32, brush && !brush->hollow ? brush->color : 0),
+              gdiPixelOf(GdiFormat::Rgb32, b.dst->TextColor()),
+              gdiPixelOf(GdiFormat::Rgb32, b.dst->BkColor())};
+  const uint32_t pat = rows.pat;
+  for (int yy = area.top; yy < area.bottom; ++yy) {
+    auto* d = reinterpret_cast<uint32_t*>(dimg.scanLine(yy));
+    const uint8_t* srow = simg ? simg->constScanLine(b.sy + (yy - b.y)) : nullptr;
+    const uint8_t* mrow = mimg ? mimg->constScanLine(b.my + (yy - b.y)) : nullptr;
+    if (!mrow && b.fore == 0xCC && srow && !rows.monoSrc) {  // a plain copy: whole spans
+      std::memmove(d + area.left, reinterpret_cast<const uint32_t*>(srow) + (b.sx + area.left - b.x),
+                   static_cast<size_t>(area.right - area.left) * 4);
+    } else if (b.fore == 0xCC && b.back == 0xAA) {  // the masked copy of widgets
+      rows.span(d, srow, mrow, area.left, area.right,
+                [](uint8_t code, uint32_t sv, uint32_t dv) { return code == 0xCC ? (sv | 0xFF000000u) : dv; });
+    } else if (b.fore == 0xE2 && b.back == 0xE2) {  // curve masks
+      rows.span(d, srow, mrow, area.left, area.right,
+                [pat](uint8_t, uint32_t sv, uint32_t dv) { return 0xFF000000u | (((pat ^ dv) & sv) ^ dv); });
+    } else {
+      rows.span(d, srow, mrow, area.left, area.right,
+                [pat](uint8_t code, uint32_t sv, uint32_t dv) { return 0xFF000000u | gdiRop3(code, pat, sv, dv); });
     }
   }
 }
