@@ -3,7 +3,7 @@
 #   scripts/check-deps.sh BUILD_DIR
 # Over every source and header of the tree it checks that
 #   - no Qt header is included below the forms framework (the platform layer
-#     outside platform/ui, the tools library, the model, the runtime, the
+#     outside platform/ui and platform/gdi, the tools library, the model, the runtime, the
 #     history, the remote interfaces);
 #   - the model never includes forms, common dialogs, graphics or the editor;
 #   - each target includes only the folders it may see: its own and those of
@@ -29,7 +29,7 @@ find . -mindepth 1 \( -name '.*' -o -path './build*' \) -prune -o -type f \
 function dirname(p,   i) { i = match(p, /\/[^\/]*$/); return i ? substr(p, 1, i - 1) : "" }
 function under(p, d) { return p == d || substr(p, 1, length(d) + 1) == d "/" }
 function qtfree(f) {
-  if (under(f, "platform")) return !under(f, "platform/ui")
+  if (under(f, "platform")) return !under(f, "platform/ui") && !under(f, "platform/gdi")
   return under(f, "qvtoolslib") || under(f, "tools_src") || under(f, "model") ||
          under(f, "runtime") || under(f, "Hist") || under(f, "RemoteQV") ||
          under(f, "RemoteNetworkControllerIntf")

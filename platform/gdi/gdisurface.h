@@ -1,0 +1,24 @@
+// Pixel and painter helpers shared by the context's sources.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QImage>
+#include <QPen>
+#include <vector>
+
+#include "platform/gdi/gdiobjects.h"
+
+inline QColor qColorOf(ColorRef c) { return QColor(refRed(c), refGreen(c), refBlue(c)); }
+// The painter pen of a GDI pen: none for the null pen, round caps and joins when wide.
+QPen qPenOf(const GdiPen* pen, ColorRef color);
+QBrush qBrushOf(const GdiBrush* brush, ColorRef color);
+
+GdiRect gdiIntersect(const GdiRect& a, const GdiRect& b);
+// The points of a one-pixel line from a to b, b itself left out.
+std::vector<GdiPoint> gdiLinePoints(GdiPoint a, GdiPoint b);
+
+uint32_t gdiGetPixel(const QImage& img, GdiFormat f, int x, int y);
+void gdiPutPixel(QImage& img, GdiFormat f, int x, int y, uint32_t pixel);
+// Fills r (already inside the clip) of the image with a colour.
+void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c);

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "canvas.h"
+
+namespace {
+
+struct LineCase {
+  GdiPoint from, to;
+};
+
+class LineEnds : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineEnds, LineToPaintsStartButNeverEnd) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  c.dc->Select(&pen);
+  const LineCase& k = GetParam();
+  c.dc->MoveTo(k.from.x, k.from.y);
+  c.dc->LineTo(k.to.x, k.to.y);
+  EXPECT_TRUE(c.inked(k.from.x, k.from.y));
+  EXPECT_FALSE(c.inked(k.to.x, k.to.y));
+  EXPECT_EQ(c.inkCount(), std::max(std::abs(k.to.x - k.from.x), std::abs(k.to.y - k.from.y)));
+  EXPECT_EQ(c.dc->Position().x, k.to.x);
+  EXPECT_EQ(c.dc->Position().y, k.to.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gdi, LineEnds,
+                         testing::Values(LineCase{{5, 5}, {20, 5}}, LineCase{{20, 5}, {5, 5}},
+                                         LineCase{{5, 5}, {5, 30}}, LineCase{{5, 30}, {5, 5}},
+                                         LineCase{{5, 5}, {25, 15}}, LineCase{{30, 30}, {10, 40}},
+                                         LineCase{{7, 7}, {8, 8}}));
+
+TEST(GdiShapes, ZeroLengthLinePaintsNothing) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  c.dc->Select(&pen);
+  c.dc->MoveTo(9, 9);
+  c.dc->LineTo(9, 9);
+  EXPECT_EQ(c.inkCount(), 0);
+}
+
+enum class Shape { Rect, Ellipse, RoundRect };
+struct ExtentCase {
+  Shape shape;
+  bool nullPen;
+  GdiRect expect;  // inclusive box of ink for (10, 12, 40, 30)
+};
+
+class ShapeExtents : public testing::TestWithParam<ExtentCase> {};
+
+TEST_P(ShapeExtents, CoverLeftToRightMinusOne) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  GdiPen none(kPenNull, 1, 0);
+  GdiBrush brush(false, 0x0000FF);
+  c.dc->Select(GetParam().nullPen ? &none : &pen);
+  c.dc->Select(&brush);
+  switch (GetParam().shape) {
+    case Shape::Rect: c.dc->Rectangle(10, 12, 40, 30); break;
+    case Shape::Ellipse: c.dc->Ellipse(10, 12, 40, 30); break;
+    case Shape::RoundRect: c.dc->RoundRect(10, 12, 40, 30, 8, 6); break;
+  }
+  EXPECT_EQ(c.ink(), GetParam().expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gdi, ShapeExtents,
+                         testing::Values(ExtentCase{Shape::Rect, false, {10, 12, 39, 29}},
+                                         ExtentCase{Shape::Rect, true, {10, 12, 38, 28}},
+                                         ExtentCase{Shape::Ellipse, false, {10, 12, 39, 29}},
+                                         ExtentCase{Shape::RoundRect, false, {10, 12, 39, 29}}));
+
+TEST(GdiShapes, RectangleOutlineInPenAndInsideInBrush) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  GdiBrush brush(false, 0x0000FF);
+  c.dc->Select(&pen);
+  c.dc->Select(&brush);
+  c.dc->Rectangle(10, 10, 20, 20);
+  EXPECT_EQ(c.at(10, 10), 0u);
+  EXPECT_EQ(c.at(19, 19), 0u);
+  EXPECT_EQ(c.at(15, 15), 0x0000FFu);
+  EXPECT_EQ(c.at(20, 15), 0xFFFFFFu);
+}
+
+TEST(GdiShapes, FillRectLeavesOutRightAndBottom) {
+  Canvas c;
+  GdiBrush brush(false, 0x00FF00);
+  const GdiRect cases[] = {{3, 4, 10, 9}, {0, 0, 1, 1}, {60, 60, 70, 70}};
+  const GdiRect expect[] = {{3, 4, 9, 8}, {0, 0, 0, 0}, {60, 60, 63, 63}};
+  for (int i = 0; i < 3; ++i) {
+    Canvas k;
+    k.dc->FillRect(cases[i], &brush);
+    EXPECT_EQ(k.ink(), expect[i]) << i;
+  }
+  c.dc->FillRect({5, 5, 5, 9}, &brush);  // empty
+  EXPECT_EQ(c.inkCount(), 0);
+}
+
+TEST(GdiShapes, WidePenHasRoundCaps) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 5, 0);
+  c.dc->Select(&pen);
+  c.dc->MoveTo(20, 20);
+  c.dc->LineTo(40, 20);
+  // The cap reaches past both ends on the line's axis ...
+  EXPECT_TRUE(c.inked(18, 20));
+  EXPECT_TRUE(c.inked(42, 20));
+  // ... but not into the corners a square cap would fill.
+  EXPECT_FALSE(c.inked(18, 18));
+  EXPECT_FALSE(c.inked(42, 22));
+}
+
+TEST(GdiShapes, PolygonFillsAlternate) {
+  Canvas c(80, 80);
+  GdiPen none(kPenNull, 1, 0);
+  GdiBrush brush(false, 0);
+  c.dc->Select(&none);
+  c.dc->Select(&brush);
+  // A five-pointed star drawn in one stroke: its centre lies inside twice.
+  const GdiPoint star[] = {{40, 5}, {61, 70}, {6, 29}, {74, 29}, {19, 70}};
+  c.dc->Polygon(star, 5);
+  EXPECT_FALSE(c.inked(40, 40));
+  EXPECT_TRUE(c.inked(40, 15));
+  EXPECT_TRUE(c.inked(14, 31));
+}
+
+TEST(GdiShapes, ArcRunsCounterClockwise) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  c.dc->Select(&pen);
+  // From the right-hand point to the top point: the upper right quarter.
+  c.dc->Arc(0, 0, 41, 41, 40, 20, 20, 0);
+  bool upperRight = false, lowerRight = false, upperLeft = false;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      if (!c.inked(x, y)) continue;
+      upperRight |= x > 24 && y < 16;
+      lowerRight |= x > 24 && y > 24;
+      upperLeft |= x < 16 && y < 16;
+    }
+  EXPECT_TRUE(upperRight);
+  EXPECT_FALSE(lowerRight);
+  EXPECT_FALSE(upperLeft);
+}
+
+TEST(GdiShapes, PolyBezierRunsThroughItsEnds) {
+  Canvas c;
+  GdiPen pen(kPenSolid, 1, 0);
+  c.dc->Select(&pen);
+  const GdiPoint pts[] = {{5, 50}, {20, 5}, {40, 5}, {55, 50}};
+  c.dc->PolyBezier(pts, 4);
+  EXPECT_TRUE(c.inked(5, 50));
+  EXPECT_TRUE(c.inked(30, 16) || c.inked(30, 17) || c.inked(30, 15));
+  EXPECT_FALSE(c.inked(30, 40));
+}
+
+TEST(GdiShapes, SaveAndRestoreBringBackSelectionsAndClip) {
+  Canvas c;
+  GdiPen a(kPenSolid, 1, 0), b(kPenSolid, 1, 0xFF);
+  c.dc->Select(&a);
+  int depth = c.dc->Save();
+  c.dc->Select(&b);
+  c.dc->IntersectClip({0, 0, 10, 10});
+  c.dc->SetTextColor(0x123456);
+  EXPECT_TRUE(c.dc->Restore(-1));
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(c.dc->CurrentPen(), &a);
+  EXPECT_FALSE(c.dc->Clip().has_value());
+  EXPECT_EQ(c.dc->TextColor(), 0u);
+  EXPECT_FALSE(c.dc->Restore(-1));
+}
+
+TEST(GdiShapes, ClipKeepsDrawingInside) {
+  Canvas c;
+  GdiBrush brush(false, 0);
+  c.dc->IntersectClip({10, 10, 20, 20});
+  c.dc->FillRect({0, 0, 64, 64}, &brush);
+  c.dc->SetPixel(30, 30, 0);
+  EXPECT_EQ(c.ink(), (GdiRect{10, 10, 19, 19}));
+}
+
+TEST(GdiShapes, SelectReturnsWhatItReplaces) {
+  Canvas c;
+  GdiPen a(kPenSolid, 1, 0), b(kPenSolid, 2, 0);
+  GdiBrush br(false, 0);
+  EXPECT_EQ(c.dc->Select(&a), nullptr);
+  EXPECT_EQ(c.dc->Select(&b), &a);
+  EXPECT_EQ(c.dc->Select(&br), nullptr);
+  EXPECT_EQ(c.dc->CurrentPen(), &b);
+}
+
+TEST(GdiShapes, PrimitivesSheet) {
+  Canvas c(240, 120);
+  GdiPen thin(kPenSolid, 1, rgbRef(8, 8, 128)), wide(kPenSolid, 4, rgbRef(128, 8, 8));
+  GdiBrush grey(false, rgbRef(192, 192, 192)), yellow(false, rgbRef(255, 255, 0));
+  c.dc->Select(&thin);
+  c.dc->Select(&grey);
+  c.dc->Rectangle(5, 5, 45, 35);
+  c.dc->Ellipse(50, 5, 90, 35);
+  c.dc->RoundRect(95, 5, 135, 35, 12, 12);
+  c.dc->Arc(140, 5, 180, 45, 180, 25, 160, 5);
+  c.dc->Select(&wide);
+  c.dc->MoveTo(190, 10);
+  c.dc->LineTo(230, 40);
+  c.dc->Select(&thin);
+  c.dc->Select(&yellow);
+  const GdiPoint star[] = {{30, 50}, {45, 95}, {8, 65}, {52, 65}, {15, 95}};
+  c.dc->Polygon(star, 5);
+  const GdiPoint bez[] = {{60, 100}, {70, 50}, {100, 50}, {110, 100}};
+  c.dc->PolyBezier(bez, 4);
+  GdiFont font(GdiFontSpec{14, 0, 0, false, "Arial"});
+  c.dc->Select(&font);
+  c.dc->SetBkMode(kBkTransparent);
+  c.dc->TextOut(120, 60, "TextOut Hg");
+  GdiFont up(GdiFontSpec{12, 900, 0, false, "Arial"});
+  c.dc->Select(&up);
+  c.dc->TextOut(225, 115, "up 900");
+  c.save("gdi_primitives");
+  EXPECT_GT(c.inkCount(), 500);
+}
+
+}  // namespace
