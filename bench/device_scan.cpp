@@ -7,10 +7,15 @@
 // that must see a whole scan. A read extends the device's scan
 // window and answers from its table, so it should cost a few lock round
 // trips, not a transaction.
+//
+// Also one scan of the same device over the serial transport against the
+// emulated controller line at 19200 baud, as a ratio to its wire bound.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,15 +25,31 @@
 #include "side_by_side.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/bytes.h"
+#include "runtime/commnet.h"
 #include "runtime/devrt.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakecommparent.h"
 #include "testing/fakes/fakeqvnet.h"
+#include "testing/p1/emuline.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
 constexpr int32_t kDigital = 8;
 constexpr int32_t kAnalog = 32;
+
+// Device 1: the digital blocks first, then the analog ones; scan mode ON.
+CountedPtr<DeviceDef> fortyBlockDevice(FakeCommParent* comm) {
+  CountedPtr<DeviceDef> def(newDefaultDevice(14, "Dev", 1, 0));
+  while (def->countBlocks(kAllBlocksMask) > 0) def->removeBlock(0);
+  for (int32_t i = 0; i < kDigital + kAnalog; ++i) {
+    const std::string name = (i < kDigital ? "D" : "A") + std::to_string(i);
+    def->insertBlock(CountedPtr<FncBlkDef>(newBlockDef(i < kDigital ? BT_DV : BT_AV, name.c_str(), 0)));
+  }
+  def->setScanMode(SCAN_ON);
+  def->setParent(comm);
+  return def;
+}
 
 // The device, its runtime (no recorder, scan mode ON) and a scanner thread.
 struct ScannedDevice {
@@ -42,14 +63,7 @@ struct ScannedDevice {
 
   ScannedDevice() {
     qvNet::SetRequestPauseMs(0);
-    def.reset(newDefaultDevice(14, "Dev", 1, 0));
-    while (def->countBlocks(kAllBlocksMask) > 0) def->removeBlock(0);
-    for (int32_t i = 0; i < kDigital + kAnalog; ++i) {
-      const std::string name = (i < kDigital ? "D" : "A") + std::to_string(i);
-      def->insertBlock(CountedPtr<FncBlkDef>(newBlockDef(i < kDigital ? BT_DV : BT_AV, name.c_str(), 0)));
-    }
-    def->setScanMode(SCAN_ON);
-    def->setParent(&comm);
+    def = fortyBlockDevice(&comm);
     uint8_t stamp[16];
     def->getStamp(stamp);
     std::vector<uint8_t> ident = {0x46, 67};
@@ -143,6 +157,87 @@ void BM_PlainLockedReads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainLockedReads)->Threads(4)->UseRealTime();
+
+// One scan over the line. The wire bound of a scan is its one transaction
+// ("DevScan", no block has a manual override, so no override read follows)
+// at 10 bits a character (8N1):
+//   request  5 characters: address, 0x46, 0x04, CRC (2);
+//   reply  137 characters: address, 0x46, 0x44, the digital bits as one
+//          32-bit word (4), 32 floats (128), CRC (2);
+// 142 characters * 10 bits / 19200 baud = 73.96 ms of wire time, plus the
+// 20 ms pause before every request and the 25 ms of silence that ends the
+// reply: 118.96 ms. The ratio is that bound over the measured time of one
+// scan (1.0 would be a scan at the bound). The emulated line puts each reply
+// byte out up to 10 ms ahead of its wire time, so a ratio a little above
+// 1.0 is possible.
+constexpr int kLineBaud = 19200;
+constexpr int32_t kScanRequestChars = 5;
+constexpr int32_t kScanReplyChars = 3 + 4 * ((kDigital + 31) / 32) + 4 * kAnalog + 2;
+constexpr double kRequestPauseS = 0.020;
+constexpr double kFrameSilenceS = 0.025;
+
+// The device on the emulated line: the controller at address 1 runs the
+// program (its stamp) and holds a value per block; the transport opens the
+// line's terminal ("COM1", where a new transport starts, points nowhere).
+struct LineDevice {
+  ScratchFolder folder{"qvbench"};
+  EmuLine line;
+  FakeCommParent comm;
+  CountedPtr<DeviceDef> def;
+  CountedPtr<CommNet> net;
+  CountedPtr<DevRT> rt;
+
+  LineDevice() {
+    qvNet::SetRequestPauseMs(20);
+    std::ofstream(folder.file("keystore.ini"))
+        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM1=sz:" << folder.file("none") << "\n";
+    def = fortyBlockDevice(&comm);
+    EmuDevice& d = line.Devices().Add(1, 14);
+    // The controller's program has the definition's blocks in its order.
+    std::vector<EmuBlock> blocks;
+    for (int32_t i = 0; i < def->countBlocks(kAllBlocksMask); ++i) blocks.push_back({def->getBlockAt(i)->isDigital()});
+    d.SetBlocks(blocks);
+    for (int32_t i = 0; i < def->countBlocks(kAllBlocksMask); ++i) {
+      d.SetValue(i, blocks[static_cast<size_t>(i)].digital ? static_cast<float>(i % 2) : 1.5f * static_cast<float>(i));
+    }
+    uint8_t stamp[16];
+    def->getStamp(stamp);
+    d.SetStamp(loadLE64(stamp + 8));
+    net.reset(newCommNet());
+    net->SetPort(line.path().c_str(), kLineBaud, 500);
+    rt.reset(newDevRT(def.get(), nullptr, 5.0, CountedPtr<HistRecorderRT>()));
+  }
+  // A scan that filled the table with one transaction of the sizes the
+  // bound counts.
+  bool Scanned() {
+    bool ready = false;
+    int32_t request = 0, reply = 0;
+    net->GetLastRequest(request);
+    net->GetLastResponse(reply);
+    return rt->IsDataReady(ready).IsOk() && ready && request == kScanRequestChars && reply == kScanReplyChars;
+  }
+};
+
+void BM_LineDeviceScan(benchmark::State& state) {
+  LineDevice device;
+  device.rt->Scan(device.net.get());  // identification and the first scan
+  if (!device.Scanned()) {
+    state.SkipWithError("the device was not scanned");
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) device.rt->Scan(device.net.get());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!device.Scanned()) {
+    state.SkipWithError("a scan failed");
+    return;
+  }
+  const double wire = static_cast<double>((kScanRequestChars + kScanReplyChars) * 10) / kLineBaud;
+  const double bound = kRequestPauseS + wire + kFrameSilenceS;
+  state.counters["of_bound"] = bound / (took.count() / static_cast<double>(state.iterations()));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LineDeviceScan)->UseRealTime();
 
 }  // namespace
 
