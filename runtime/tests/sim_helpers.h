@@ -22,24 +22,12 @@
 #include "runtime/devsim.h"
 #include "runtime/devsim_impl.h"
 #include "testing/fakes/fakeclock.h"
+#include "testing/fakes/fakecommparent.h"
 #include "testing/tempfolder.h"
 
-struct SimTestComm : DeviceDefParent {
-  std::string name = "comm1";
-  void changed(uint32_t, int32_t) override {}
-  DefCord& getDeviceCord(DefCord& out, DeviceDef* device, const uint8_t stamp[16]) override {
-    out = DefCord::forController("Ctrl");
-    out.level = 3;
-    std::snprintf(out.commName, sizeof out.commName, "%s", name.c_str());
-    out.deviceAddress = device->getAddress();
-    std::memcpy(out.deviceStamp, stamp, 16);
-    return out;
-  }
-  void collectRemoteSources(DeviceBlockRefSet&) override {}
-  void collectModbusSources(MBSourceSet&) override {}
-  DeviceDef* getDeviceByAddress(int32_t) override { return nullptr; }
-  MutableNameList* getCommNames() override { return nullptr; }
-  DeviceDef* getInternalDevice() override { return nullptr; }
+// The simulator's tests name their comm "comm1".
+struct SimTestComm : FakeCommParent {
+  SimTestComm() { name = "comm1"; }
 };
 
 // Keeps the calls of the devices; one device at a time is enough here.

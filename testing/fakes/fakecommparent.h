@@ -1,20 +1,22 @@
 // FakeCommParent: the comm a device definition sits on in a test - a
-// controller "Ctrl" and a comm "Line1" that give the device its cord and
-// nothing else.
+// controller "Ctrl" and a comm ("Line1" unless a test names it) that give the
+// device its cord and nothing else.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "model/devicedef.h"
 
 class FakeCommParent : public DeviceDefParent {
  public:
+  std::string name = "Line1";
   void changed(uint32_t, int32_t) override {}
   DefCord& getDeviceCord(DefCord& out, DeviceDef* device, const uint8_t stamp[16]) override {
-    out.clear();
+    out = DefCord::forController("Ctrl");
     out.level = 3;
-    std::strcpy(out.controllerName, "Ctrl");
-    std::strcpy(out.commName, "Line1");
+    std::snprintf(out.commName, sizeof out.commName, "%s", name.c_str());
     out.deviceAddress = device->getAddress();
     std::memcpy(out.deviceStamp, stamp, 16);
     return out;
