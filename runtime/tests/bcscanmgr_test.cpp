@@ -10,7 +10,7 @@
 #include "model/controllerrt.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/bcscanmgr.h"
-#include "runtime/mbpointitems.h"
+#include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/fakeqvnet.h"
 #include "testing/fakes/logcapture.h"
@@ -18,35 +18,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The controller's own blocks by name; records the cords it is asked for.
-class FakeRTdata : public RTdata {
- public:
-  std::map<std::string, float> values;
-  std::vector<DefCord> asked;
-
-  RTStatus GetBlkValue(float& value, uint64_t& time, DefCord cord) override {
-    asked.push_back(cord);
-    auto it = values.find(cord.blockName);
-    if (it == values.end()) return RTStatus{kRtNotFound, "Block not found"};
-    value = it->second;
-    time = 1;
-    return statusSuccess;
-  }
-  RTStatus ReadRegValue(int32_t, int32_t, int16_t&) override { return rtStatusNotImplemented; }
-  RTStatus WriteRegValue(int32_t, int32_t, int16_t) override { return rtStatusNotImplemented; }
-  RTStatus SetBlkValue(float, DefCord) override { return rtStatusNotImplemented; }
-  RTStatus SubscribeMBScan(void*, const MBPointKey&) override { return rtStatusNotImplemented; }
-  RTStatus UnsubscribeMBScan(void*, MBPointKey) override { return rtStatusNotImplemented; }
-  RTStatus SubscribeMBWrite(void*, const MBPointKey&) override { return rtStatusNotImplemented; }
-  RTStatus UnsubscribeMBWrite(void*, MBPointKey) override { return rtStatusNotImplemented; }
-  RTStatus GetMBValue(float&, uint64_t&, const MBPointKey&) override { return rtStatusNotImplemented; }
-  RTStatus SetMBValue(float, const MBPointKey&) override { return rtStatusNotImplemented; }
-  RTStatus GetMBWriteState(float&, uint64_t&, const MBPointKey&) override { return rtStatusNotImplemented; }
-  RTStatus GetDevScanMode(int32_t, int32_t&) override { return rtStatusNotImplemented; }
-  MBResult* DoTransaction(int32_t, const uint8_t*, int32_t) override { return nullptr; }
-  int32_t FindBlock(const char*, int32_t, const char*) override { return -1; }
-};
 
 DeviceBlockRefSet sources(const std::vector<std::string>& blocks) {
   DeviceBlockRefSet s;

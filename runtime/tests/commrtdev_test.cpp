@@ -14,6 +14,7 @@
 #include "runtime/commrtdev.h"
 #include "runtime/qvcommnet.h"
 #include "runtime/tests/devrt_fixture.h"
+#include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/logcapture.h"
 
@@ -50,8 +51,15 @@ class CommRTDevTest : public ::testing::Test {
     qvNet::SetRequestPauseMs(20);
   }
 
-  void make(const std::vector<int32_t>& addresses) {
+  void make(const std::vector<int32_t>& addresses, bool withSource = false) {
     def = commWith(PK_SERIAL, addresses);
+    if (withSource) {
+      CountedPtr<RAVFncBlkDef> remote(new RAVFncBlkDef("FromCtrl"));
+      std::strcpy(remote->source.comm, "Line1");
+      remote->source.deviceAddress = 7;
+      std::strcpy(remote->source.block, "Supply");
+      def->getDeviceAt(0)->insertBlock(CountedPtr<FncBlkDef>(remote));
+    }
     net = new FakeQvNet;
     CommDef* d = def.get();
     net->SetResponder([d](uint8_t address, const Bytes& pdu) -> Bytes {
@@ -65,7 +73,7 @@ class CommRTDevTest : public ::testing::Test {
     setup.net = net;
     setup.startThread = false;
     setup.recorder = CountedPtr<HistRecorderRT>();
-    rt.reset(newCommRTDevWith(def.get(), nullptr, 5.0, setup));
+    rt.reset(newCommRTDevWith(def.get(), &data, 5.0, setup));
     cycle = commRTDevCycle(rt.get());
     ASSERT_NE(cycle, nullptr);
   }
@@ -92,6 +100,7 @@ class CommRTDevTest : public ::testing::Test {
   }
 
   FakeClock clock;
+  FakeRTdata data;
   CountedPtr<CommDef> def;
   FakeQvNet* net = nullptr;  // the comm's
   std::unique_ptr<CommRTDevice> rt;
@@ -105,6 +114,21 @@ TEST_F(CommRTDevTest, EachDeviceIsScannedOncePerCycleInListOrder) {
   EXPECT_EQ(scanned(), (std::vector<int32_t>{7, 3, 5}));
   runCycle();
   EXPECT_EQ(scanned(), (std::vector<int32_t>{7, 3, 5}));
+}
+
+TEST_F(CommRTDevTest, AScannedDeviceGetsItsSourcesBroadcast) {
+  data.values["Supply"] = 21.5f;
+  make({1}, true);
+  runCycle();
+  const Bytes expected{0x46, 0x0D, 0x00, 0x00, 0x00, 0x00, 0xAC, 0x41};
+  int broadcasts = 0;
+  for (const auto& r : net->Requests()) {
+    if (r.address == 0) {
+      ++broadcasts;
+      EXPECT_EQ(r.pdu, expected);
+    }
+  }
+  EXPECT_EQ(broadcasts, 1);
 }
 
 TEST_F(CommRTDevTest, TheWaitIsOneSecondLessTheLastCyclesWorkNeverUnder100Ms) {
