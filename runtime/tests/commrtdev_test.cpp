@@ -426,3 +426,52 @@ TEST_F(CommRTDevLineTest, ThreeDevicesOnTheLineAreScannedInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scanner stepping without pause, user-interface-like and point-data-like
+// readers, and a reconfiguring writer: the writer gets in between steps and
+// every reader keeps answering.
+TEST_F(CommRTDevTest, ReadersAndAReconfiguringWriterShareTheScanningComm) {
+  make({1, 2, 3});
+  std::atomic<bool> done{false};
+  std::atomic<int> steps{0}, reads{0}, writes{0};
+  std::thread scanner([&] {
+    while (!done.load()) {
+      cycle->StartWork();
+      while (cycle->CycleStep()) ++steps;
+    }
+  });
+  auto reader = [&](int32_t address) {
+    while (!done.load()) {
+      DefCord c = deviceCord(def->getDeviceAt(0));
+      c.deviceAddress = address;
+      std::memset(c.deviceStamp + 8, 0xFF, 8);
+      bool ready = false;
+      rt->IsDevDataReady(c, ready);
+      int32_t mode = 0;
+      rt->GetDevScanMode(address, mode);
+      rt->HasDevice(address);
+      ++reads;
+    }
+  };
+  std::thread ui(reader, 1), points(reader, 2), panes(reader, 3);
+  std::vector<CountedPtr<DeviceDef>> spares;
+  for (int i = 0; i < 20; ++i) spares.push_back(bareDevice("Spare", 2 + (i % 2)));
+  for (int i = 0; i < 20; ++i) {
+    rt->SyncDev(spares[static_cast<size_t>(i)].get());
+    rt->UnsyncAllDevices();
+    rt->UpdateConfigStamp(loadLE64(rt->GetDefId() + 8), static_cast<uint64_t>(i));
+    ++writes;
+  }
+  while (reads.load() < 100 || steps.load() < 20) std::this_thread::yield();
+  done.store(true);
+  scanner.join();
+  ui.join();
+  points.join();
+  panes.join();
+  EXPECT_EQ(writes.load(), 20);
+  EXPECT_TRUE(rt->HasDevice(3));
+}
+
+}  // namespace
