@@ -475,3 +475,37 @@ TEST_F(CommRTDevTest, ReadersAndAReconfiguringWriterShareTheScanningComm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommRTDevTest, TheHourlyClockGoesToAddressZeroOncePerHourWhenTurnedOn) {
+  make({});
+  runCycle();
+  EXPECT_TRUE(net->Requests().empty());  // off by default
+  setCommHourlyClock(true);
+  runCycle();
+  runCycle();
+  setCommHourlyClock(false);
+  const auto sent = net->Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].address, 0);
+  ASSERT_GE(sent[0].pdu.size(), 2u);
+  EXPECT_EQ(sent[0].pdu[0], 0x46);
+}
+
+TEST_F(CommRTDevTest, ANewPortWithoutATransportStopsTheLineOperations) {
+  make({1});
+  def->getPortDef()->setPortKind(PK_VEYNET);
+  uint8_t before[16], after[16];
+  std::memcpy(before, rt->GetDefId(), 16);
+  def->getStamp(after);
+  ASSERT_NE(std::memcmp(before, after, 8), 0);
+  rt->SyncComm(def.get());
+  DeviceIdentRecord ident;
+  const RTStatus st = rt->IdentScan(1, ident);
+  EXPECT_EQ(st.code, kRtDeviceComm);
+  EXPECT_STREQ(st.text, "No transport for port kind 2");
+  EXPECT_EQ(std::memcmp(rt->GetDefId(), after, 16), 0);
+}
+
+}  // namespace
