@@ -51,7 +51,10 @@ bool commHourlyClock() {
 void setCommHourlyClock(bool on) { g_hourlyClock.store(on ? 1 : 0); }
 
 CommRTDevImpl::CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterval, const CommRTDevSetup& setup)
-    : MsgBase("CommRTDev", -1), recordingInterval_(recordingInterval), recorder_(setup.recorder) {
+    : MsgBase("CommRTDev", -1),
+      recordingInterval_(recordingInterval),
+      recorder_(setup.recorder),
+      autoStart_(setup.startThread) {
   def->getStamp(defId_);
   name_ = def->getName();
   Log(8, "CommRTDev:: %s", name_.c_str());
@@ -73,7 +76,7 @@ CommRTDevImpl::CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterva
   }
   StartWork();
   computeConfigStamp();
-  if (setup.startThread) StartScanner();
+  if (autoStart_) StartScanner();
 }
 
 CommRTDevImpl::~CommRTDevImpl() {
@@ -284,7 +287,7 @@ void CommRTDevImpl::SyncComm(CommDef* def) {
   }
   configLock_->UnlockWrite();
   // A comm that gained a transport starts scanning now.
-  if (!stopped_.load()) StartScanner();
+  if (autoStart_ && !stopped_.load()) StartScanner();
 }
 
 void CommRTDevImpl::SyncDev(DeviceDef* def) {

@@ -137,7 +137,6 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   mutable std::mutex stateMutex_;
   std::string name_;
   uint8_t defId_[16] = {};
-  uint8_t defIdCopy_[16] = {};
 
   CountedPtr<qvCommNet> net_;  // changes under netLock_
   std::atomic<bool> hasNet_{false};
@@ -161,6 +160,7 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   std::atomic<bool> uploadActive_{false}, flashActive_{false}, cancelRequested_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> threadStarted_{false};
+  bool autoStart_ = true;  // false: the caller drives the cycle
   std::atomic<bool> stopped_{false};
   std::atomic<int32_t> stopWaitMs_{5000};
   std::atomic<uint64_t> configStamp_{0};

@@ -26,10 +26,13 @@ const char* CommRTDevImpl::GetName() {
   return name_.c_str();
 }
 
+// A copy in a buffer of the calling thread, valid until its next call: the
+// stamp may change under another thread's reconfiguration.
 const uint8_t* CommRTDevImpl::GetDefId() {
+  thread_local uint8_t copy[16];
   std::lock_guard<std::mutex> hold(stateMutex_);
-  std::memcpy(defIdCopy_, defId_, 16);
-  return defIdCopy_;
+  std::memcpy(copy, defId_, 16);
+  return copy;
 }
 
 bool CommRTDevImpl::UpdateConfigStamp(uint64_t oldStamp, uint64_t newStamp) {
