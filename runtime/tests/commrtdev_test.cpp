@@ -509,3 +509,50 @@ TEST_F(CommRTDevTest, ANewPortWithoutATransportStopsTheLineOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reply whose CRC is corrupted on the emulated line rests every device of
+// the comm for a minute.
+TEST_F(CommRTDevLineTest, ACorruptedCrcSuspendsEveryDevice) {
+  qvNet::SetRequestPauseMs(0);
+  FakeClock clock;
+  CountedPtr<CommDef> def = commWith(PK_SERIAL, {2, 9, 4});
+  def->getPortDef()->serialPort()->setPortName(line_.path().c_str());
+  def->getPortDef()->serialPort()->setBaudRate(115200);
+  def->getPortDef()->serialPort()->setTimeOut(200);
+  for (int32_t i = 0; i < 3; ++i) {
+    DeviceDef* d = def->getDeviceAt(i);
+    line_.Devices().Add(static_cast<uint8_t>(d->getAddress())).SetStamp(programStamp(d));
+  }
+  CommRTDevSetup setup;
+  setup.startThread = false;
+  setup.recorder = CountedPtr<HistRecorderRT>();
+  std::unique_ptr<CommRTDevice> rt(newCommRTDevWith(def.get(), nullptr, 5.0, setup));
+  CommRTDevCycle* cycle = commRTDevCycle(rt.get());
+  auto runCycle = [&] {
+    cycle->StartWork();
+    while (cycle->CycleStep()) {
+    }
+    line_.WaitQuiet();
+  };
+  auto scans = [&] {
+    std::vector<int32_t> out;
+    for (const auto& f : line_.Requests()) {
+      if (f.size() > 2 && f[1] == 0x46 && f[2] == kScanCmd) out.push_back(f[0]);
+    }
+    line_.ClearRequests();
+    return out;
+  };
+  runCycle();
+  EXPECT_EQ(scans(), (std::vector<int32_t>{2, 9, 4}));
+  line_.Inject(9, EmuFault::kBadCrc);
+  runCycle();
+  EXPECT_EQ(scans(), (std::vector<int32_t>{2, 9}));
+  runCycle();
+  EXPECT_EQ(scans(), (std::vector<int32_t>{}));
+  rt.reset();
+  qvNet::SetRequestPauseMs(20);
+}
+
+}  // namespace
