@@ -21,13 +21,16 @@ bool allFF(const uint8_t* bytes, int n) {
 
 }  // namespace
 
+// The name and the stamp are copied into buffers of the calling thread,
+// valid until its next call: another thread's reconfiguration may change
+// them.
 const char* CommRTDevImpl::GetName() {
+  thread_local std::string copy;
   std::lock_guard<std::mutex> hold(stateMutex_);
-  return name_.c_str();
+  copy = name_;
+  return copy.c_str();
 }
 
-// A copy in a buffer of the calling thread, valid until its next call: the
-// stamp may change under another thread's reconfiguration.
 const uint8_t* CommRTDevImpl::GetDefId() {
   thread_local uint8_t copy[16];
   std::lock_guard<std::mutex> hold(stateMutex_);
