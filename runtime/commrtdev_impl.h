@@ -1,0 +1,167 @@
+// The device comm's state and its private steps; see commrtdev.h.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/locks.h"
+#include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/threads.h"
+#include "runtime/bcscanmgr.h"
+#include "runtime/commrtdev.h"
+#include "runtime/devrt.h"
+#include "runtime/mbscanmgr.h"
+#include "runtime/mbwritemgr.h"
+#include "runtime/qvcommnet.h"
+
+class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, public MsgBase, public CommRTDevCycle {
+ public:
+  CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterval, const CommRTDevSetup& setup);
+  ~CommRTDevImpl() override;
+
+  // The thread's step: one whole cycle.
+  bool Step() override;
+
+  // CommRT
+  int32_t GetKind() override { return 0; }
+  const char* GetName() override;
+  const uint8_t* GetDefId() override;
+  uint64_t GetConfigStamp() override { return configStamp_.load(); }
+  bool UpdateConfigStamp(uint64_t oldStamp, uint64_t newStamp) override;
+  void UnsyncAllDevices() override;
+  void SyncComm(CommDef* def) override;
+  void SyncDev(DeviceDef* def) override;
+  void CollectPoints(std::vector<DefCord>& list) override;
+  int32_t GetCycleTime() override { return lastCycleMs_.load(); }
+  RTStatus IdentScan(int32_t address, DeviceIdentRecord& record) override;
+  RTStatus PreConfig(int32_t address, PreConfigRecord& record) override;
+  RTStatus StartProgramUpload(int32_t address, AsyncProgressMonitor* monitor, HwProgBuf* image) override;
+  RTStatus StartDeviceFlash(int32_t address, AsyncProgressMonitor* monitor, const uint8_t* blob,
+                            int32_t length) override;
+  RTStatus CancelFlash() override;
+  RTStatus IsDevDataReady(DefCord cord, bool& ready) override;
+  RTStatus RequestTempScan(DefCord cord) override;
+  RTStatus CancelTempScan(DefCord cord) override;
+  RTStatus GetBlkValue(DefCord cord, float& value, uint64_t& time) override;
+  RTStatus SetBlkValue(DefCord cord, float value) override;
+  RTStatus WriteManOverride(DefCord cord, int32_t state) override;
+  RTStatus GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) override;
+  RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) override;
+  RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) override;
+  bool HasDevice(int32_t address) override;
+  RTStatus SaveNV() override { return rtStatusNotImplemented; }
+  RTStatus ClearNV(DefCord cord) override;
+  RTStatus IsNVChanged(bool&) override { return rtStatusNotImplemented; }
+  bool StopScanning() override;
+
+  // CommRTDevice
+  MBResult* DoTransaction(int32_t address, const uint8_t* pdu, int32_t length, bool wait) override;
+  RTStatus GetDevScanMode(int32_t address, int32_t& mode) override;
+  RTStatus ChangeAddress(int32_t newAddress, int32_t address) override;
+  RTStatus ReadDevClock(DefCord cord, SYSTEMTIME& time) override;
+  RTStatus WriteDevClock(DefCord cord, SYSTEMTIME time) override;
+  RTStatus ResetDevice(int32_t address) override;
+  RTStatus SetDevScanMode(DefCord cord, int32_t mode) override;
+  int32_t FindBlock(int32_t address, const char* name) override;
+  void SubscribeMBWrite(int32_t owner, const MBPointKey& key) override;
+  void UnsubscribeMBWrite(int32_t owner) override;
+  void SubscribeMBScan(int32_t owner, const MBPointKey& key) override;
+  void UnsubscribeMBScan(int32_t owner) override;
+  RTStatus GetMBValue(const MBPointKey& key, int32_t& value, uint64_t& time) override;
+  RTStatus SetMBValue(const MBPointKey& key, int32_t value) override;
+  RTStatus GetMBWriteState(const MBPointKey& key, bool& written, uint64_t& time) override;
+
+  // DevRTParent: none of these takes the configuration lock (a device
+  // runtime being dropped under an exclusive hold waits for them).
+  void AddScanRequests(const void* owner, const DeviceAddressSet& addresses) override;
+  void RemoveScanRequests(const void* owner, const DeviceAddressSet& addresses) override;
+  void SubscribeMBScanSet(const void* owner, const MBSourceSet& points) override;
+  void UnsubscribeMBScanAll(const void* owner) override;
+  void SubscribeBCScan(const void* owner, const DeviceBlockRefSet& sources) override;
+  void UnsubscribeBCScan(const void* owner) override;
+  void SuspendAllScans() override;
+
+  // CommRTDevCycle
+  int32_t BeginCycle() override;
+  void StartWork() override;
+  bool CycleStep() override;
+  int32_t Phase() override { return phase_.load(); }
+  void SetStopWaitMs(int32_t ms) override { stopWaitMs_.store(ms); }
+
+  bool HasTransport() const { return hasNet_.load(); }
+  bool StartScanner();
+
+ private:
+  using DevList = std::vector<CountedPtr<DevRT>>;
+
+  // Holds one reader slot of the configuration lock for its life.
+  class ReaderSlot {
+   public:
+    explicit ReaderSlot(MultiReaderLock* lock) : lock_(lock), slot_(lock->LockRead()) {}
+    ~ReaderSlot() { lock_->UnlockRead(slot_); }
+    ReaderSlot(const ReaderSlot&) = delete;
+    ReaderSlot& operator=(const ReaderSlot&) = delete;
+
+   private:
+    MultiReaderLock* lock_;
+    int slot_;
+  };
+
+  // Construction and reconfiguration (commrtdev.cpp).
+  void createNet(CommDef* def);
+  void setNet(qvNet* inner);
+  CountedPtr<DevRT> makeDevice(DeviceDef* def);
+  void computeConfigStamp();
+  bool stopRequested();
+  bool runPhaseStep(int32_t phase);
+  bool scanDevicesPhase();
+  void clockPhase();
+  CountedPtr<DevRT> nextDevice();
+
+  // Lookups (commrtdev_ops.cpp): per call, the failure in status.
+  DevList devices();
+  CountedPtr<DevRT> findDevice(int32_t address);
+  CountedPtr<DevRT> findDeviceByCord(DefCord& cord, RTStatus& status);
+  // The transport, or none with 101004 "No transport for port kind %d".
+  CountedPtr<qvCommNet> lineNet(RTStatus& status);
+
+  double recordingInterval_;
+  CountedPtr<HistRecorderRT> recorder_;
+  std::atomic<int32_t> portKind_{0};
+
+  // name_ and defId_ change only under the exclusive lock and stateMutex_.
+  mutable std::mutex stateMutex_;
+  std::string name_;
+  uint8_t defId_[16] = {};
+
+  CountedPtr<qvCommNet> net_;  // changes under netLock_
+  std::atomic<bool> hasNet_{false};
+  std::unique_ptr<MultiReaderLock> configLock_;
+  std::unique_ptr<SmpLock> netLock_;
+  std::unique_ptr<SyncMonitor> stopMonitor_;
+  std::unique_ptr<MBScanMgr> mbScanMgr_;
+  std::unique_ptr<MBWriteMgr> mbWriteMgr_;
+  std::unique_ptr<BCScanMgr> bcScanMgr_;
+
+  // The device list changes under the exclusive lock and listMutex_; the
+  // lookups and the parent services copy it under listMutex_ alone.
+  std::mutex listMutex_;
+  DevList devices_;
+
+  std::atomic<int32_t> lastCycleMs_{0};
+  std::atomic<int32_t> lastClockHour_{-1};
+  std::atomic<int64_t> workStartMs_{0};
+  std::atomic<int32_t> phase_{1};
+  std::atomic<int32_t> lastScanned_{-1};  // -1: none this cycle
+  std::atomic<bool> uploadActive_{false}, flashActive_{false}, cancelRequested_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> threadStarted_{false};
+  bool autoStart_ = true;  // false: the caller drives the cycle
+  std::atomic<bool> stopped_{false};
+  std::atomic<int32_t> stopWaitMs_{5000};
+  std::atomic<uint64_t> configStamp_{0};
+};
