@@ -97,28 +97,9 @@ MBResult* ServerGatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu,
     return newMBResultCopied(nullptr, 0, nullptr, 0, 0);
   }
   if (!awaitReply()) return fail(kMBNetError, true);
-  char text[kTextSize];
-  replyText(text, sizeof text);
-  switch (replyType_) {
-    case kSrvGwDone:
-      return newMBResultCopied(reply_, replyLength_, reply_ + 1, replyLength_ - 1, replyLength_ > 0 ? reply_[0] : 0);
-    case kSrvGwUnknown:
-      format1K(errorText_, "TCP/IP Server Gateway(%s:%d) Error Response:%s", host(), port(), text);
-      break;
-    case kSrvGwTimedOut:
-      format1K(errorText_, "TCP/IP Server Gateway(%s:%d) Timeout:%s", host(), port(), text);
-      break;
-    case kSrvGwCrcError:
-      format1K(errorText_, "TCP/IP Server Gateway(%s:%d) CRC Error:%s", host(), port(), text);
-      break;
-    case kSrvGwFailed:
-      format1K(errorText_, "TCP/IP Server Gateway(%s:%d) Error:%s", host(), port(), text);
-      break;
-    default:
-      format1K(errorText_, "TCP/IP Server Gateway(%s:%d) Unexpected RSP ID:%d", host(), port(),
-               static_cast<int>(replyType_));
-      break;
-  }
+  MBResult* result = readServerGatewayReply(replyType_, reply_, replyLength_, host(), port(), errorText_,
+                                            sizeof errorText_);
+  if (result != nullptr) return result;
   return fail(kMBNetError, true);
 }
 

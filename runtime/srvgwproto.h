@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class MBResult;
 class qvNet;
 class SHPSocket;
 class MsgBase;
@@ -76,8 +78,17 @@ class ServerGatewaySession {
 
 // Reads requests from the socket and answers each in turn until the peer
 // closes, a request cannot be read, the session asks to close, or stop
-// becomes true (looked at twice a second). The socket is not closed.
-void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop = nullptr);
+// becomes true (looked at twice a second). The socket is not closed. The
+// observer, when given, sees the type of each request and of its reply.
+using ServerGatewayObserver = std::function<void(uint32_t request, uint32_t reply)>;
+void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop = nullptr,
+                        const ServerGatewayObserver& observer = nullptr);
+
+// The client's reading of the reply to a 1001: a complete result for 2001
+// (unit byte, then the PDU; copied), else null with the failure's text,
+// naming the server by host and port.
+MBResult* readServerGatewayReply(uint32_t type, const uint8_t* payload, int32_t length, const char* host, int port,
+                                 char* errorText, int32_t size);
 
 // A text message's bytes with its NUL, cut to 255 characters.
 void serverGatewayText(std::vector<uint8_t>& out, const char* text);

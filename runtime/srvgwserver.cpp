@@ -158,7 +158,8 @@ void ServerGatewaySession::LogSendError(uint32_t type, const char* text) {
   log_->Log(kLogW1, "%s", line);
 }
 
-void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop) {
+void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop,
+                        const ServerGatewayObserver& observer) {
   constexpr int32_t kPollMs = 500;
   std::vector<uint8_t> out;
   while (socket != nullptr && (stop == nullptr || !stop->load())) {
@@ -168,6 +169,7 @@ void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const 
     if (request->GetState() != kSHPComplete) return;
     uint32_t replyType = 0;
     const bool keep = session.Handle(request->GetType(), request->Data(), request->GetLength(), replyType, out);
+    if (observer) observer(request->GetType(), replyType);
     char text[256] = "";
     if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), text, sizeof text)) {
       session.LogSendError(request->GetType(), text);

@@ -48,7 +48,6 @@ class ServerGatewayPeer {
   }
 
  private:
-  // Like serveServerGateway, with every type recorded.
   void serve(int fd) {
     CountedPtr<TcpSocket> tcp(newTcpSocket(dup(fd)));
     std::unique_ptr<SHPSocket> socket(newSHPSocket(tcp));
@@ -57,16 +56,7 @@ class ServerGatewayPeer {
       std::lock_guard<std::mutex> g(mutex_);
       ++connections_;
     }
-    std::vector<uint8_t> out;
-    for (;;) {
-      std::unique_ptr<SHPResult> request(socket->Result(60000));
-      if (!request || request->GetState() != kSHPComplete) return;
-      uint32_t replyType = 0;
-      const bool keep = session.Handle(request->GetType(), request->Data(), request->GetLength(), replyType, out);
-      record(request->GetType(), replyType);
-      char text[256];
-      if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), text, sizeof text) || !keep) return;
-    }
+    serveServerGateway(socket.get(), session, nullptr, [this](uint32_t in, uint32_t out) { record(in, out); });
   }
   void record(uint32_t request, uint32_t reply) {
     std::lock_guard<std::mutex> g(mutex_);
