@@ -154,8 +154,8 @@ TEST(ServerGatewayNoServer, ConnectFailureIsState4) {
   point(*net, port, "x");
   auto r = transact(*net, 1, kReadReg0);
   EXPECT_EQ(r->GetState(), kMBNotSent);
-  EXPECT_EQ(std::string(r->GetErrorText()).rfind(withPort("TCP/IP Server Gateway(127.0.0.1:%d) Connect Error:", port), 0),
-            0u) << r->GetErrorText();
+  const std::string expected = withPort("TCP/IP Server Gateway(127.0.0.1:%d) Connect Error:", port);
+  EXPECT_EQ(std::string(r->GetErrorText()).rfind(expected, 0), 0u) << r->GetErrorText();
 }
 
 // A server that logs every client in and then never answers a transaction.

@@ -38,7 +38,9 @@ class VeyNetToControllers : public ::testing::Test {
     return std::unique_ptr<MBResult>(net_->Transaction(address, pdu.data(), static_cast<int32_t>(pdu.size()), true, 0));
   }
   std::string Last() { return stub_.Paths().back(); }
-  static Bytes Pdu(MBResult& r) { return r.GetPduLength() > 0 ? Bytes(r.GetPdu(), r.GetPdu() + r.GetPduLength()) : Bytes{}; }
+  static Bytes Pdu(MBResult& r) {
+    return r.GetPduLength() > 0 ? Bytes(r.GetPdu(), r.GetPdu() + r.GetPduLength()) : Bytes{};
+  }
 
   EmuDeviceSet devices_;
   VeyNetStub stub_{devices_, "Op", "pass word"};
