@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 class HTTPClient {
  public:
@@ -27,3 +28,7 @@ class HTTPClient {
 // When cancel (owned by the caller) becomes true, a request in progress
 // fails within about a second, so that its owner can end its thread.
 HTTPClient* newHTTPClient(const char* host, int port, const std::atomic<bool>* cancel = nullptr);
+
+// The text with every byte but letters, digits and "-._~" written as %XX,
+// for a value inserted into a path or query.
+std::string percentEncode(const char* text);

@@ -2,31 +2,11 @@
 #include <string>
 
 #include "platform/datadir.h"
+#include "qvtoolslib/httpclient.h"
 #include "qvtoolslib/toolsettings.h"
 #include "qvtoolslib/weather.h"
 
 namespace {
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percentEncode(const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char* p = text; p != nullptr && *p != 0; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (unreserved(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
 
 bool keptInFileName(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == ',' ||

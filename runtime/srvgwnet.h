@@ -1,0 +1,26 @@
+// ServerGatewayNet: the transport to a server gateway, a program that lends
+// its comm over TCP. Each new connection logs in first (salt, then the MD5
+// digest of salt and password with the user name); then every transaction
+// is one 1001 request and its reply. The connection is dropped after a
+// failed send or a failed, unexpected or refused reply; the next
+// transaction connects and logs in again.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/qvnet.h"
+
+// How long a connect and a reply may take, whatever the caller passes.
+constexpr int32_t kServerGatewayConnectMs = 2000;
+constexpr int32_t kServerGatewayReplyMs = 5000;
+
+class ServerGatewayNet : public qvNet {
+ public:
+  // The last failure's text.
+  virtual const char* GetErrorText() = 0;
+};
+
+// "localhost", port 2020, not connected. SetServer takes settings.name as
+// the host, settings.number as the TCP port, user and password, and
+// settings.id (decimal) as the network id.
+ServerGatewayNet* newServerGatewayNet();

@@ -1,0 +1,282 @@
+// The server-gateway transport against P4 (the server end on a loopback
+// port), and the server end's answers to each message.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/md5hash.h"
+#include "qvtoolslib/shpsocket.h"
+#include "runtime/srvgwnet.h"
+#include "runtime/srvgwproto.h"
+#include "runtime/tests/srvgw_peer.h"
+#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/logcapture.h"
+#include "testing/p1/emudevice.h"
+#include "testing/tcppeer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Types = std::vector<uint32_t>;
+
+const Bytes kReadReg0 = {3, 0, 0, 0, 1};
+const Bytes kReadReg1 = {3, 0, 1, 0, 1};
+
+std::unique_ptr<MBResult> transact(qvNet& net, uint8_t address, const Bytes& pdu, bool wait = true) {
+  return std::unique_ptr<MBResult>(net.Transaction(address, pdu.data(), static_cast<int32_t>(pdu.size()), wait, 0));
+}
+
+Bytes pduOf(MBResult& r) { return r.GetPduLength() > 0 ? Bytes(r.GetPdu(), r.GetPdu() + r.GetPduLength()) : Bytes{}; }
+
+void point(ServerGatewayNet& net, int port, const char* password, const char* user = "op") {
+  qvNetSettings s;
+  s.name = "127.0.0.1";
+  s.number = port;
+  s.user = user;
+  s.password = password;
+  s.id = "7";
+  net.SetServer(s);
+}
+
+std::string withPort(const char* format, int port) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, port);
+  return text;
+}
+
+class ServerGatewayClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvNet::SetRequestPauseMs(0);
+    serveEmuDevices(line_, devices_);
+    devices_.Add(1).SetRegister(0, 0x1234);
+    devices_.Find(1)->SetRegister(1, 0x5678);
+    point(*net_, peer_.Port(), "s3cret");
+  }
+  void TearDown() override { qvNet::SetRequestPauseMs(20); }
+
+  EmuDeviceSet devices_;
+  FakeQvNet line_;
+  ServerGatewayPeer peer_{&line_, "op", "s3cret"};
+  std::unique_ptr<ServerGatewayNet> net_{newServerGatewayNet()};
+};
+
+}  // namespace
+
+TEST_F(ServerGatewayClient, NewConnectionLogsInThenCarriesTheTransaction) {
+  auto r = transact(*net_, 1, kReadReg0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(pduOf(*r), (Bytes{3, 2, 0x12, 0x34}));
+  EXPECT_EQ(r->GetFrameLength(), 5);  // unit byte, then the PDU
+  EXPECT_EQ(peer_.Wire(), (Types{101, 201, 102, 202, 1001, 2001}));
+  int32_t n = 0;
+  const uint8_t* last = net_->GetLastRequest(n);
+  EXPECT_EQ(Bytes(last, last + n), (Bytes{7, 0, 0, 0, 1, 3, 0, 0, 0, 1}));  // network id, address, PDU
+
+  auto again = transact(*net_, 1, kReadReg1);
+  EXPECT_EQ(pduOf(*again), (Bytes{3, 2, 0x56, 0x78}));
+  EXPECT_EQ(peer_.Wire().size(), 8u);  // logged in once per connection
+  EXPECT_EQ(peer_.Connections(), 1);
+}
+
+TEST_F(ServerGatewayClient, ResultKeepsItsPayloadAfterTheNextTransaction) {
+  auto first = transact(*net_, 1, kReadReg0);
+  auto second = transact(*net_, 1, kReadReg1);
+  EXPECT_EQ(pduOf(*first), (Bytes{3, 2, 0x12, 0x34}));
+  EXPECT_EQ(pduOf(*second), (Bytes{3, 2, 0x56, 0x78}));
+}
+
+TEST_F(ServerGatewayClient, AnswerToARequestSentWithoutWaitingIsNotTakenForTheNext) {
+  auto sent = transact(*net_, 1, kReadReg0, false);
+  EXPECT_EQ(sent->GetState(), kMBComplete);
+  EXPECT_EQ(sent->GetFrameLength(), 0);
+  auto r = transact(*net_, 1, kReadReg1);
+  EXPECT_EQ(pduOf(*r), (Bytes{3, 2, 0x56, 0x78}));
+}
+
+TEST_F(ServerGatewayClient, WrongPasswordEndsWithState4AndLogsInAgainOnTheSameConnection) {
+  point(*net_, peer_.Port(), "wrong");
+  auto r = transact(*net_, 1, kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNotSent);
+  EXPECT_EQ(std::string(r->GetErrorText()),
+            withPort("TCP/IP Server Gateway(127.0.0.1:%d) Authorization Error:Wrong Password.", peer_.Port()));
+  transact(*net_, 1, kReadReg0);
+  EXPECT_EQ(peer_.Wire(), (Types{101, 201, 102, 203, 101, 201, 102, 203}));
+  EXPECT_EQ(peer_.Connections(), 1);
+}
+
+TEST_F(ServerGatewayClient, UnknownUserIsRefused) {
+  point(*net_, peer_.Port(), "s3cret", "Op");  // the name is compared case-sensitively
+  auto r = transact(*net_, 1, kReadReg0);
+  EXPECT_EQ(std::string(r->GetErrorText()),
+            withPort("TCP/IP Server Gateway(127.0.0.1:%d) Authorization Error:Unknown User.", peer_.Port()));
+}
+
+TEST_F(ServerGatewayClient, TransactionFormatErrorDropsTheConnection) {
+  auto r = transact(*net_, 1, Bytes{});  // a 5-byte 1001
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_EQ(std::string(r->GetErrorText()),
+            withPort("TCP/IP Server Gateway(127.0.0.1:%d) Error:Transaction format error.", peer_.Port()));
+  auto next = transact(*net_, 1, kReadReg0);
+  EXPECT_EQ(next->GetState(), kMBComplete);
+  EXPECT_EQ(peer_.Connections(), 2);
+}
+
+TEST_F(ServerGatewayClient, DeviceFailureIsReportedWithTheServersText) {
+  auto r = transact(*net_, 9, kReadReg0);  // no device 9: the server's transport times out
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_NE(std::string(r->GetErrorText()).find(") Error:Modbus Transaction error:"), std::string::npos)
+      << r->GetErrorText();
+}
+
+TEST_F(ServerGatewayClient, OversizedPduIsRefusedBeforeAnythingIsSent) {
+  auto r = transact(*net_, 1, Bytes(1025, 3));
+  EXPECT_EQ(r->GetState(), kMBBadReply);
+  EXPECT_EQ(peer_.Connections(), 0);
+  transact(*net_, 1, Bytes(1024, 3));  // goes out whole
+  int32_t n = 0;
+  net_->GetLastRequest(n);
+  EXPECT_EQ(n, 1029);
+}
+
+TEST(ServerGatewayNoServer, ConnectFailureIsState4) {
+  int port = 0;
+  { TcpTestPeer gone([](int) {}); port = gone.Port(); }
+  std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
+  point(*net, port, "x");
+  auto r = transact(*net, 1, kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNotSent);
+  const std::string expected = withPort("TCP/IP Server Gateway(127.0.0.1:%d) Connect Error:", port);
+  EXPECT_EQ(std::string(r->GetErrorText()).rfind(expected, 0), 0u) << r->GetErrorText();
+}
+
+// A server that logs every client in and then never answers a transaction.
+TEST(ServerGatewaySilentServer, ReplyTimeOutIsState3AndTheNextTransactionReconnects) {
+  qvNet::SetRequestPauseMs(0);
+  std::atomic<int> connections{0};
+  TcpTestPeer peer([&connections](int fd) {
+    ++connections;
+    CountedPtr<TcpSocket> tcp(newTcpSocket(dup(fd)));
+    std::unique_ptr<SHPSocket> socket(newSHPSocket(tcp));
+    for (;;) {
+      std::unique_ptr<SHPResult> in(socket->Result(60000));
+      if (!in || in->GetState() != kSHPComplete) return;
+      char text[256];
+      if (in->GetType() == kSrvGwSaltRequest) socket->Send(kSrvGwSalt, "0A1B", 5, text, sizeof text);
+      if (in->GetType() == kSrvGwAuthorise) socket->Send(kSrvGwAuthorised, "", 0, text, sizeof text);
+    }
+  });
+  std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
+  point(*net, peer.Port(), "x");
+  auto r = transact(*net, 1, kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_EQ(std::string(r->GetErrorText()),
+            withPort("TCP/IP Server Gateway(127.0.0.1:%d) Response Error:Time-Out", peer.Port()));
+  transact(*net, 1, kReadReg0, false);
+  EXPECT_EQ(connections.load(), 2);
+  qvNet::SetRequestPauseMs(20);
+}
+
+// The server end, message by message.
+namespace {
+
+struct Answer {
+  uint32_t type = 0;
+  Bytes payload;
+  bool keep = true;
+  std::string Text() const { return payload.empty() ? "" : std::string(payload.begin(), payload.end() - 1); }
+};
+
+Answer ask(ServerGatewaySession& s, uint32_t type, const Bytes& payload) {
+  Answer a;
+  a.keep = s.Handle(type, payload.data(), static_cast<int32_t>(payload.size()), a.type, a.payload);
+  return a;
+}
+
+Bytes login(const std::string& salt, const std::string& password, const std::string& user) {
+  std::unique_ptr<Hash> h(newMD5Hash((salt + password).c_str()));
+  Bytes p(h->Data(), h->Data() + 16);
+  p.insert(p.end(), user.begin(), user.end());
+  p.push_back(0);
+  return p;
+}
+
+}  // namespace
+
+TEST(ServerGatewaySession, AnswersEachMessageAsTheProtocolSays) {
+  FakeQvNet net;
+  ServerGatewaySession s(&net, "op", "pw");
+  struct Case {
+    uint32_t type;
+    Bytes payload;
+    uint32_t replyType;
+    std::string text;
+  };
+  const std::vector<Case> before = {
+      {102, login("0000", "pw", "op"), 203, "No salt."},
+      {1001, {7, 0, 0, 0, 1, 3}, 2004, "Not authorised."},
+      {1001, {7, 0, 0, 0, 1}, 2004, "Transaction format error."},
+      {7, {}, 99, "Unknown Server Gateway Command:7"},
+  };
+  for (const Case& c : before) {
+    Answer a = ask(s, c.type, c.payload);
+    EXPECT_EQ(a.type, c.replyType) << c.type;
+    EXPECT_EQ(a.Text(), c.text);
+  }
+  EXPECT_TRUE(net.Requests().empty());
+
+  Answer salt = ask(s, 101, {});
+  ASSERT_EQ(salt.type, 201u);
+  ASSERT_EQ(salt.payload.size(), 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isxdigit(salt.payload[i]) && !std::islower(salt.payload[i]));
+  EXPECT_EQ(salt.payload[4], 0);
+  EXPECT_EQ(ask(s, 102, Bytes(16, 0)).Text(), "Authorization format error.");
+  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pw", "OP")).Text(), "Unknown User.");
+  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pW", "op")).Text(), "Wrong Password.");
+  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pw", "op")).type, 202u);
+
+  net.QueueReply({3, 2, 0, 9});
+  net.QueueFailure(kMBTimeOut, "TCPIP Network Time-out");
+  Answer done = ask(s, 1001, {7, 0, 0, 0, 4, 3, 0, 0, 0, 1});
+  EXPECT_EQ(done.type, 2001u);
+  EXPECT_EQ(done.payload, (Bytes{0, 3, 2, 0, 9}));
+  ASSERT_EQ(net.Requests().size(), 1u);
+  EXPECT_EQ(net.Requests()[0].address, 4);
+  EXPECT_EQ(net.Requests()[0].pdu, (Bytes{3, 0, 0, 0, 1}));
+  Answer failed = ask(s, 1001, {7, 0, 0, 0, 4, 3, 0, 0, 0, 1});
+  EXPECT_EQ(failed.type, 2004u);
+  EXPECT_EQ(failed.Text(), "Modbus Transaction error:TCPIP Network Time-out");
+}
+
+TEST(ServerGatewaySession, EverySaltIsFresh) {
+  FakeQvNet net;
+  ServerGatewaySession s(&net, "op", "pw");
+  std::string first = ask(s, 101, {}).Text();
+  bool changed = false;
+  for (int i = 0; i < 8 && !changed; ++i) changed = ask(s, 101, {}).Text() != first;
+  EXPECT_TRUE(changed);
+  // A login made for an earlier salt no longer passes.
+  EXPECT_EQ(ask(s, 102, login(first, "pw", "op")).type, s.Salt() == first ? 202u : 203u);
+}
+
+TEST(ServerGatewaySession, FailedLoginsCloseTheConnectionAfterTheLimitAndNeverLogThePassword) {
+  LogCapture capture;
+  FakeQvNet net;
+  ServerGatewaySession s(&net, "op", "Sup3rSecret");
+  const std::string salt = ask(s, 101, {}).Text();
+  for (int i = 1; i < kServerGatewayMaxFailedLogins; ++i) EXPECT_TRUE(ask(s, 102, login(salt, "guess", "op")).keep);
+  Answer last = ask(s, 102, login(salt, "guess", "op"));
+  EXPECT_EQ(last.Text(), "Wrong Password.");
+  EXPECT_FALSE(last.keep);
+  ASSERT_TRUE(capture->WaitFor("failed logins"));
+  EXPECT_FALSE(capture->Contains("Sup3rSecret"));
+  EXPECT_FALSE(capture->Contains("guess"));
+}

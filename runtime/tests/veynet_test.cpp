@@ -1,0 +1,190 @@
+// The VeyNet transport against P3 (the service stand-in on loopback, in
+// front of the emulated controllers), and its answer reader and masking.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/mbresult.h"
+#include "runtime/veynet.h"
+#include "runtime/veynetanswer.h"
+#include "testing/fakes/logcapture.h"
+#include "testing/p1/emudevice.h"
+#include "testing/p1/veynetstub.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const Bytes kReadReg0 = {3, 0, 0, 0, 1};
+
+class VeyNetToControllers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devices_.Add(1).SetRegister(0, 0x1234);
+    Point(false);
+  }
+  void Point(bool deviceMode, const char* password = "pass word", const char* id = "1") {
+    qvNetSettings s;
+    s.name = "127.0.0.1";
+    s.number = stub_.Port();
+    s.user = "Op";
+    s.password = password;
+    s.id = id;
+    s.deviceMode = deviceMode ? 1 : 0;
+    net_->SetServer(s);
+  }
+  std::unique_ptr<MBResult> Transact(const Bytes& pdu, uint8_t address = 1) {
+    return std::unique_ptr<MBResult>(net_->Transaction(address, pdu.data(), static_cast<int32_t>(pdu.size()), true, 0));
+  }
+  std::string Last() { return stub_.Paths().back(); }
+  static Bytes Pdu(MBResult& r) {
+    return r.GetPduLength() > 0 ? Bytes(r.GetPdu(), r.GetPdu() + r.GetPduLength()) : Bytes{};
+  }
+
+  EmuDeviceSet devices_;
+  VeyNetStub stub_{devices_, "Op", "pass word"};
+  std::unique_ptr<VeyNet> net_{newVeyNet()};
+};
+
+}  // namespace
+
+TEST_F(VeyNetToControllers, FirstTransactionLogsInThenWritesInDriverMode) {
+  auto r = Transact(kReadReg0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
+  const auto paths = stub_.Paths();
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].rfind("/services/user.ks/login?user=", 0), 0u);
+  const std::string user = VeyNetStub::Query(paths[0], "user");
+  EXPECT_EQ(user.size(), 64u);
+  EXPECT_EQ(user.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(paths[1].rfind("/services/file.ks/writeRawData?user=", 0), 0u);
+  EXPECT_EQ(VeyNetStub::Query(paths[1], "driverID"), "1");
+  EXPECT_NE(paths[1].find("&timeout=500&data=010300000001840A"), std::string::npos) << paths[1];
+  EXPECT_EQ(VeyNetStub::Query(paths[1], "user"), "s+1/a&b=c");  // the session id went out encoded
+  auto again = Transact(kReadReg0);
+  EXPECT_EQ(stub_.Logins(), 1);
+}
+
+TEST_F(VeyNetToControllers, DeviceModeSendsTheHeaderWithTheProgramWideId) {
+  Point(true, "pass word", "1");
+  setVeyNetTransactionId(1);
+  auto r = Transact(kReadReg0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
+  EXPECT_NE(Last().find("writeRawDataToDevice?user="), std::string::npos);
+  EXPECT_NE(Last().find("&deviceID=1&timeout=5000&data=000100000006010300000001"), std::string::npos) << Last();
+  setVeyNetTransactionId(65535);
+  Transact(kReadReg0);
+  EXPECT_EQ(VeyNetStub::Query(Last(), "data").substr(0, 4), "FFFF");
+  Transact(kReadReg0);
+  EXPECT_EQ(VeyNetStub::Query(Last(), "data").substr(0, 4), "0000");
+}
+
+TEST_F(VeyNetToControllers, EmptyPasswordStillAddsItsDigest) {
+  VeyNetStub open(devices_, "", "");
+  qvNetSettings s;
+  s.name = "127.0.0.1";
+  s.number = open.Port();
+  net_->SetServer(s);
+  auto r = Transact(kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(VeyNetStub::Query(open.Paths()[0], "user"),
+            "d41d8cd98f00b204e9800998ecf8427ed41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST_F(VeyNetToControllers, AccessDeniedEndsTheSessionAndTheNextTransactionLogsIn) {
+  Transact(kReadReg0);
+  stub_.EndSessions();
+  auto r = Transact(kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_STREQ(r->GetErrorText(), "The session has Timed-Out, please try again");
+  auto next = Transact(kReadReg0);
+  EXPECT_EQ(next->GetState(), kMBComplete) << next->GetErrorText();
+  EXPECT_EQ(stub_.Logins(), 2);
+}
+
+TEST_F(VeyNetToControllers, AnswersThatFail) {
+  struct Case {
+    std::string answer;
+    int32_t state;
+    std::string text;
+  };
+  const std::vector<Case> table = {
+      {"{\"status\":\"ok\"}", kMBNetError, "Unknown VeyNet response"},
+      {"not json at all", kMBNetError, "Unknown VeyNet response"},
+      {"{\"error\":\"Driver busy\"}", kMBNetError, "VeyNet Device Error::Driver busy"},
+  };
+  Transact(kReadReg0);  // logged in
+  for (const Case& c : table) {
+    stub_.AnswerNext(c.answer);
+    auto r = Transact(kReadReg0);
+    EXPECT_EQ(r->GetState(), c.state) << c.answer;
+    EXPECT_EQ(std::string(r->GetErrorText()), c.text);
+  }
+}
+
+TEST_F(VeyNetToControllers, ShortLoginAnswerIsState4) {
+  stub_.AnswerNext("{\"a\":1}");
+  auto r = Transact(kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNotSent);
+  EXPECT_STREQ(r->GetErrorText(), "HTTP Response to short (7)");
+}
+
+TEST_F(VeyNetToControllers, WrongPasswordFailsTheLoginWithState4) {
+  Point(false, "nope");
+  auto r = Transact(kReadReg0);
+  EXPECT_EQ(r->GetState(), kMBNotSent);
+  EXPECT_EQ(std::string(r->GetErrorText()).rfind("JsonInterpreter::", 0), 0u) << r->GetErrorText();
+}
+
+TEST_F(VeyNetToControllers, DeviceModeResendAfterAnErrorGivesTheResult) {
+  Point(true);
+  stub_.FailNext("Device busy", 1);
+  auto r = Transact(kReadReg0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
+  stub_.FailNext("Device busy", 2);
+  auto failed = Transact(kReadReg0);
+  EXPECT_STREQ(failed->GetErrorText(), "VeyNet Device Error::Device busy");
+}
+
+TEST_F(VeyNetToControllers, RequestTooLongForThePathIsRefusedBeforeSending) {
+  Transact(kReadReg0);
+  const size_t before = stub_.Paths().size();
+  auto r = Transact(Bytes(700, 3));
+  EXPECT_EQ(r->GetState(), kMBBadReply);
+  EXPECT_EQ(stub_.Paths().size(), before);
+}
+
+TEST_F(VeyNetToControllers, SecretsNeverReachTheLog) {
+  LogCapture capture;
+  Transact(kReadReg0);
+  stub_.AnswerNext("{\"status\":\"s+1/a&b=c\"}");
+  Transact(kReadReg0);
+  ASSERT_TRUE(capture->WaitFor("HTTP Unknown response"));
+  ASSERT_TRUE(capture->WaitFor("HTTP writeRawData request http://127.0.0.1:"));
+  EXPECT_FALSE(capture->Contains(VeyNetStub::Md5Hex("Op")));
+  EXPECT_FALSE(capture->Contains(VeyNetStub::Md5Hex("pass word")));
+  EXPECT_FALSE(capture->Contains("s+1/a"));
+  EXPECT_FALSE(capture->Contains("s%2B1"));
+  EXPECT_TRUE(capture->Contains("user=****"));
+}
+
+TEST(VeyNetAnswer, ReplyPduOffsetsOfEachMode) {
+  VeyNetAnswer device = readVeyNetAnswer("{\"responseData\":\"00010000000501030200FF\"}", true);
+  EXPECT_EQ(device.kind, VeyNetAnswer::kReply);
+  EXPECT_EQ(device.pdu, (Bytes{3, 2, 0, 0xFF}));
+  VeyNetAnswer driver = readVeyNetAnswer("{\"responseData\":\"01030200FFB8\"}", false);
+  EXPECT_EQ(driver.pdu, (Bytes{3, 2, 0}));
+  EXPECT_TRUE(readVeyNetAnswer("{\"responseData\":\"0001\"}", true).pdu.empty());
+  EXPECT_EQ(readVeyNetAnswer("{\"x\":\"Access denied\",\"responseData\":\"00\"}", false).kind,
+            VeyNetAnswer::kAccessDenied);
+}
+
+TEST(VeyNetAnswer, MaskingCoversTheUserParameterAndTheSession) {
+  EXPECT_EQ(maskVeyNetSecrets("/login?user=abc123", ""), "/login?user=****");
+  EXPECT_EQ(maskVeyNetSecrets("/w?user=s%2B1&driverID=1", "s+1"), "/w?user=****&driverID=1");
+  EXPECT_EQ(maskVeyNetSecrets("{\"sessionID\":\"s+1\"}", "s+1"), "{\"sessionID\":\"****\"}");
+}
