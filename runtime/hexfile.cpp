@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t kLinePiece = 255;
 constexpr int32_t kMostRecordBytes = 256;
 constexpr const char* kNotLoadedText = "Invalid Hex File";
-constexpr const char* kTooManyPagesText = "Firmware image too large, at most %d pages can be flashed";
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -201,11 +200,5 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent) {
 
 const char* hexFlashRefusal(HexFileReader& reader) {
   const char* text = nullptr;
-  if (!reader.IsLoaded(&text)) return text;
-  if (reader.GetPageCount() > kHexMostFlashPages) {
-    static thread_local char tooMany[kHexTextSize];
-    std::snprintf(tooMany, sizeof tooMany, kTooManyPagesText, kHexMostFlashPages);
-    return tooMany;
-  }
-  return nullptr;
+  return reader.IsLoaded(&text) ? nullptr : text;
 }

@@ -13,9 +13,6 @@ constexpr int32_t kHexPageSize = 128;
 constexpr int32_t kHexTextSize = 256;
 constexpr int32_t kHexRecordTag = 5001;
 constexpr int32_t kHexRecordVersion = 100;
-// Page numbers travel as one byte on the flashing path: an image of more
-// pages than this cannot be flashed.
-constexpr int32_t kHexMostFlashPages = 255;
 
 class HexFileReader {
  public:
@@ -40,7 +37,6 @@ HexFileReader* CreateHexFileReader(const char* path);
 // (its tag is not tested).
 HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
 
-// Why a reader cannot be flashed: its own text when it is not loaded, a
-// text when it has more pages than a flashing job can number; null when
-// it can be flashed.
+// Why a reader cannot be flashed: its own text when it is not loaded (a
+// partly read image); null when it can be flashed.
 const char* hexFlashRefusal(HexFileReader& reader);

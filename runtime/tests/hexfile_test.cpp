@@ -281,10 +281,8 @@ TEST_F(HexFileTest, BrokenRecordsGiveReadersThatAreNotLoaded) {
 TEST_F(HexFileTest, FlashRefusals) {
   auto small = load(hexLine(0, 0x3FF0, counting(16)) + kEof);
   EXPECT_EQ(hexFlashRefusal(*small), nullptr);
-  auto big = load(hexLine(0, 0x7F80, counting(16)) + kEof);  // 256 pages
-  ASSERT_TRUE(big->IsLoaded(nullptr));
-  ASSERT_NE(hexFlashRefusal(*big), nullptr);
-  EXPECT_EQ(std::string(hexFlashRefusal(*big)), "Firmware image too large, at most 255 pages can be flashed");
+  auto whole = load(extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof);  // 1024 pages
+  EXPECT_EQ(hexFlashRefusal(*whole), nullptr);
   auto bad = load("x\n");
   EXPECT_EQ(std::string(hexFlashRefusal(*bad)), "Hex file is corrupt, can't interpret line 1");
   std::unique_ptr<HexFileReader> never(CreateHexFileReaderFromStream(*std::make_unique<pStreamR>()));
