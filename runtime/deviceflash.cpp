@@ -23,7 +23,7 @@ DeviceFlashMgr::DeviceFlashMgr()
 RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t length, AsyncProgressMonitor* monitor,
                                int32_t& pageCount) {
   std::lock_guard<std::mutex> hold(mutex_);
-  BlobRef bytes(blob, blob != nullptr ? length : 0);
+  BlobRef bytes(blob, blob != nullptr && length > 0 ? length : 0);
   pStreamR outer(&bytes);
   std::unique_ptr<HexFileReader> reader(CreateHexFileReaderFromStream(outer));
   // A reader that is not loaded holds a partly read image or none.

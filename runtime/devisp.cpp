@@ -110,7 +110,12 @@ bool DevISPintfImpl::SetIspMode(const char** errorText) {
 }
 
 bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) {
-  if (length < 1 || page == nullptr || allErased(page, length)) return true;
+  if (length < 1) return true;
+  if (page == nullptr) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:no page data");
+    return answer(false, errorText);
+  }
+  if (allErased(page, length)) return true;
   if (length > kPageSize) {  // more than a page does not fit the one-byte byte count of every device
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page of %d bytes too long", length);
     return answer(false, errorText);
