@@ -14,40 +14,14 @@
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvcommands.h"
 #include "runtime/qvnet.h"
+#include "scripted_steps.h"
 #include "testing/fakes/fakeqvnet.h"
 
 namespace {
 
-struct Step {
-  int32_t state;
-  std::vector<uint8_t> pdu;
-};
-
-std::vector<Step> readSteps(const uint8_t* data, size_t size) {
-  std::vector<Step> steps;
-  size_t at = 0;
-  while (at + 2 <= size) {
-    const uint8_t s = data[at];
-    const size_t n = data[at + 1];
-    at += 2;
-    const size_t take = n < size - at ? n : size - at;
-    steps.push_back(Step{s < 0xC0 ? kMBComplete : s % 6, std::vector<uint8_t>(data + at, data + at + take)});
-    at += take;
-  }
-  return steps;
-}
-
-void queueFrom(FakeQvNet& net, const std::vector<Step>& steps, size_t first) {
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const Step& s = steps[(first + i) % steps.size()];
-    if (s.state == kMBComplete)
-      net.QueueReply(s.pdu);
-    else if (s.state == 0)
-      net.QueueNoResult();
-    else
-      net.QueueFailure(s.state, "fuzz");
-  }
-}
+using fuzzsteps::queueFrom;
+using fuzzsteps::readSteps;
+using fuzzsteps::Step;
 
 void mustEndInside(const char* text, size_t size) {
   if (strnlen(text, size) >= size) std::abort();

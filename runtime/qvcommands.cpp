@@ -119,6 +119,15 @@ RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address) {
                      kIdentReply, kIdentMinLength, reply);
 }
 
+RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident) {
+  Reply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), kIdentCheckTimeoutMs, "Ident Scan", kIdentReply,
+                  kIdentMinLength, reply)
+          .IsOk())
+    fillDeviceIdentRecord(reply.data(), reply.length(), ident);
+  return status;
+}
+
 RTStatus& cmdSetValue(RTStatus& status, qvNet* net, int32_t address, int32_t item, float value) {
   QVCommandFrame frame(kSetValue);
   frame.AddByte(static_cast<uint8_t>(item));

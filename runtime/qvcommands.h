@@ -46,6 +46,8 @@ void fillPreConfigRecord(const uint8_t* data, int32_t length, PreConfigRecord& r
 // Identification; cmdIdentCheck waits 3000 ms more and keeps nothing.
 RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);
 RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address);
+// The same keeping the record (the upload checks the stamp it reports).
+RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);
 
 // The live value scan into a device's value area (size bytes): the bit
 // area (bitAreaLength bytes) copied as bytes, then the analog values as

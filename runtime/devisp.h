@@ -1,0 +1,29 @@
+// DevISPintf: in-system programming of one device over its Modbus line -
+// into the boot loader, erase, 128-byte pages, end of programming - each
+// step one transaction through a qvNet. Register mode (1) drives the boot
+// loader's command register and writes pages at their byte address;
+// command mode (2) enters it with controller command 12 and numbers pages.
+#pragma once
+
+#include <cstdint>
+
+class qvNet;
+
+constexpr int32_t kIspRegisterMode = 1;
+constexpr int32_t kIspCommandMode = 2;
+
+class DevISPintf {
+ public:
+  virtual ~DevISPintf() = default;
+  // Each answers false on failure and then points errorText (when given)
+  // to the object's text of it.
+  virtual bool SetIspMode(const char** errorText) = 0;
+  virtual bool EraseFlash(const char** errorText) = 0;
+  virtual bool EraseFlashAlt(const char** errorText) = 0;
+  // A page of no bytes or only 0xFF is not sent and answers true.
+  virtual bool SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) = 0;
+  virtual bool SetIspEOF(const char** errorText) = 0;
+};
+
+// The net is not owned and must outlive the object.
+DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address);

@@ -1,0 +1,204 @@
+// The Intel HEX reader: one pass over the file in lines of at most 255
+// characters, data records (00) into the image, extended linear address
+// records (04) setting the upper address bits; every other valid type is
+// accepted and ignored.
+#include "runtime/hexfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kLinePiece = 255;
+constexpr int32_t kMostRecordBytes = 256;
+constexpr const char* kNotLoadedText = "Invalid Hex File";
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool blankName(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (std::strchr(" ,\t\n\r", *p) == nullptr) return false;
+  }
+  return true;
+}
+
+// Copies a text into a fixed field, cut to fit and terminated.
+void putText(char* field, int32_t size, const char* text) {
+  std::snprintf(field, static_cast<size_t>(size), "%s", text != nullptr ? text : "");
+}
+
+// One decoded record: its bytes (count, address high, address low, type,
+// data..., checksum) and how many there are.
+struct HexRecord {
+  uint8_t bytes[kMostRecordBytes] = {};
+  int32_t count = 0;
+  int32_t length() const { return bytes[0]; }
+  int32_t type() const { return bytes[3]; }
+  int32_t address() const { return bytes[1] * 256 + bytes[2]; }
+  const uint8_t* data() const { return bytes + 4; }
+};
+
+// Decodes one line (line end included). The hex digit pairs after the ':'
+// are taken up to the first pair that is not one (the line end).
+bool decodeRecord(const char* line, int32_t n, HexRecord& out) {
+  if (n < 11 || line[0] != ':') return false;
+  out = HexRecord();
+  for (int32_t i = 1; i + 1 < n && out.count < kMostRecordBytes; i += 2) {
+    const int hi = hexDigit(line[i]);
+    const int lo = hexDigit(line[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out.bytes[out.count++] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  if (out.count < 5 || out.type() >= 6 || out.count != out.length() + 5) return false;
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < out.count; ++i) sum += out.bytes[i];
+  return (sum & 0xFF) == 0;
+}
+
+// Reads the next piece of a line: up to and including its line feed, at
+// most 255 characters. Its length, 0 at the end of the file.
+int32_t readPiece(std::FILE* f, char* buffer) {
+  int32_t n = 0;
+  while (n < kLinePiece) {
+    const int c = std::getc(f);
+    if (c == EOF) break;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return n;
+}
+
+class HexFileReaderImpl : public HexFileReader {
+ public:
+  HexFileReaderImpl() {
+    std::memset(image_.get(), 0xFF, kHexImageSize);
+    putText(errorText_, kHexTextSize, kNotLoadedText);
+  }
+
+  void Load(const char* path);
+  void Read(pStreamR& parent);
+
+  bool IsLoaded(const char** errorText) override {
+    if (errorText != nullptr) *errorText = errorText_;
+    return loaded_;
+  }
+  int32_t GetPageCount() override { return (highest_ + kHexPageSize) / kHexPageSize; }
+  const uint8_t* GetPage(int32_t index) override {
+    if (index < 0 || index >= kHexImageSize / kHexPageSize) return nullptr;
+    return image_.get() + static_cast<ptrdiff_t>(index) * kHexPageSize;
+  }
+  int32_t GetPageAddress(int32_t index) override { return index * kHexPageSize; }
+  int32_t GetPageSize(int32_t /*index*/) override { return kHexPageSize; }
+  const char* GetFileName() override { return fileName_; }
+  void Save(pStreamW& parent) override;
+
+ private:
+  bool takeRecord(const HexRecord& r);
+
+  std::unique_ptr<uint8_t[]> image_{new uint8_t[kHexImageSize]};
+  char fileName_[kHexTextSize] = {};
+  bool loaded_ = false;
+  int64_t addressBase_ = 0;
+  int32_t highest_ = 0;
+  int32_t lowest_ = kHexImageSize;
+  char errorText_[kHexTextSize] = {};
+};
+
+bool HexFileReaderImpl::takeRecord(const HexRecord& r) {
+  if (r.type() == 4) {
+    addressBase_ = static_cast<int64_t>(r.data()[0] * 256 + r.data()[1]) << 16;
+    return true;
+  }
+  if (r.type() != 0 || r.length() == 0) return true;
+  const int64_t start = r.address() + addressBase_;
+  const int64_t last = start + r.length() - 1;
+  if (last >= kHexImageSize) return true;  // beyond the image: skipped silently
+  lowest_ = std::min(lowest_, static_cast<int32_t>(start));
+  highest_ = std::max(highest_, static_cast<int32_t>(last));
+  std::memcpy(image_.get() + start, r.data(), static_cast<size_t>(r.length()));
+  return true;
+}
+
+void HexFileReaderImpl::Load(const char* path) {
+  putText(fileName_, kHexTextSize, path);
+  if (blankName(fileName_)) {
+    putText(errorText_, kHexTextSize, "Hex filename is blank, please enter a valid hex file");
+    return;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fileName_, "r"), std::fclose);
+  if (!f) {
+    const std::string text = std::string("File(") + fileName_ + ") doesn't exists";
+    putText(errorText_, kHexTextSize, text.c_str());
+    return;
+  }
+  char line[kLinePiece + 1];
+  HexRecord record;
+  for (int32_t number = 1;; ++number) {
+    const int32_t n = readPiece(f.get(), line);
+    if (n == 0) break;
+    if (!decodeRecord(line, n, record)) {
+      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, can't interpret line %d", number);
+      return;
+    }
+    takeRecord(record);
+  }
+  errorText_[0] = '\0';
+  loaded_ = true;
+}
+
+void HexFileReaderImpl::Save(pStreamW& parent) {
+  pStreamWChild w(parent, kHexRecordTag, kHexRecordVersion);
+  w.Write(image_.get(), kHexImageSize);
+  w.Write(fileName_, kHexTextSize);
+  w.PutByte(loaded_ ? 1 : 0);
+  w.PutInt(highest_);
+  w.PutInt(lowest_);
+  w.Write(errorText_, kHexTextSize);
+}
+
+// A record missing any field (later fields would be read from the wrong
+// place) or with a highest address outside the image (pages beyond it)
+// gives a reader that is not loaded. The texts are always terminated.
+void HexFileReaderImpl::Read(pStreamR& parent) {
+  pStreamR r(parent);
+  bool whole = r.ReadBytes(image_.get(), kHexImageSize) == kHexImageSize;
+  whole = whole && r.ReadBytes(fileName_, kHexTextSize) == kHexTextSize;
+  whole = whole && r.ReadBool(loaded_) == 1;
+  whole = whole && r.ReadInt(highest_) == 4;
+  whole = whole && r.ReadInt(lowest_) == 4;
+  whole = whole && r.ReadBytes(errorText_, kHexTextSize) == kHexTextSize;
+  fileName_[kHexTextSize - 1] = '\0';
+  errorText_[kHexTextSize - 1] = '\0';
+  if (!whole || highest_ < 0 || highest_ >= kHexImageSize) {
+    highest_ = 0;
+    loaded_ = false;
+    putText(errorText_, kHexTextSize, kNotLoadedText);
+  }
+}
+
+}  // namespace
+
+HexFileReader* CreateHexFileReader(const char* path) {
+  auto* reader = new HexFileReaderImpl();
+  reader->Load(path != nullptr ? path : "");
+  return reader;
+}
+
+HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent) {
+  auto* reader = new HexFileReaderImpl();
+  reader->Read(parent);
+  return reader;
+}
+
+const char* hexFlashRefusal(HexFileReader& reader) {
+  const char* text = nullptr;
+  return reader.IsLoaded(&text) ? nullptr : text;
+}

@@ -1,0 +1,42 @@
+// HexFileReader: an Intel HEX firmware file loaded into a fixed 128 KB image
+// (every byte 0xFF until written) and served in 128-byte pages from address
+// 0 to the flashing code. A loaded reader travels to a runtime as child
+// record 5001 version 100 and is rebuilt there from the stream.
+#pragma once
+
+#include <cstdint>
+
+#include "qvtoolslib/pstream.h"
+
+constexpr int32_t kHexImageSize = 0x20000;
+constexpr int32_t kHexPageSize = 128;
+constexpr int32_t kHexTextSize = 256;
+constexpr int32_t kHexRecordTag = 5001;
+constexpr int32_t kHexRecordVersion = 100;
+
+class HexFileReader {
+ public:
+  virtual ~HexFileReader() = default;
+  // The loaded flag; errorText (when given) points to the reader's text:
+  // empty after a good load, else why it is not loaded.
+  virtual bool IsLoaded(const char** errorText) = 0;
+  // (highest address written + 128) / 128: pages 0 to highest / 128.
+  virtual int32_t GetPageCount() = 0;
+  // The 128 bytes of a page in the image; null outside the image.
+  virtual const uint8_t* GetPage(int32_t index) = 0;
+  virtual int32_t GetPageAddress(int32_t index) = 0;
+  virtual int32_t GetPageSize(int32_t index) = 0;
+  virtual const char* GetFileName() = 0;
+  // Writes the image as child record 5001 version 100 of the parent.
+  virtual void Save(pStreamW& parent) = 0;
+};
+
+// A reader that loads the file at once (see IsLoaded for the outcome).
+HexFileReader* CreateHexFileReader(const char* path);
+// A reader filled from the child record at the parent reader's position
+// (its tag is not tested).
+HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
+
+// Why a reader cannot be flashed: its own text when it is not loaded (a
+// partly read image); null when it can be flashed.
+const char* hexFlashRefusal(HexFileReader& reader);

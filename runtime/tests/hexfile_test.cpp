@@ -1,0 +1,327 @@
+// The Intel HEX reader: files written line by line (and one by objcopy),
+// the image and pages they give, the texts of bad files, and record 5001.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/pstream.h"
+#include "runtime/hexfile.h"
+#include "testing/tempfolder.h"
+
+namespace {
+
+// One Intel HEX line: ':' count address type data checksum, line feed.
+std::string hexLine(int type, int address, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                                static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+  std::string line = ":";
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    line += two;
+  }
+  return line + "\n";
+}
+
+std::string extended(int upper) {
+  return hexLine(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
+}
+const std::string kEof = ":00000001FF\n";
+
+std::vector<uint8_t> counting(int n, int from = 0) {
+  std::vector<uint8_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(from + i));
+  return v;
+}
+
+class HexFileTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HexFileReader> load(const std::string& text) {
+    folder_.write("fw.hex", text);
+    return std::unique_ptr<HexFileReader>(CreateHexFileReader(folder_.file("fw.hex").c_str()));
+  }
+  static std::string text(HexFileReader& r) {
+    const char* t = nullptr;
+    r.IsLoaded(&t);
+    return t;
+  }
+  static bool allFF(HexFileReader& r, int first, int last) {
+    for (int p = first; p <= last; ++p) {
+      const uint8_t* page = r.GetPage(p);
+      for (int i = 0; i < kHexPageSize; ++i) {
+        if (page[i] != 0xFF) return false;
+      }
+    }
+    return true;
+  }
+  TempFolder folder_;
+};
+
+TEST_F(HexFileTest, ExtendedAddressFillsTheTopOfTheImage) {
+  auto r = load(extended(1) + hexLine(0, 0xFFF0, counting(16, 0x30)) + kEof);
+  ASSERT_TRUE(r->IsLoaded(nullptr));
+  EXPECT_EQ(text(*r), "");
+  EXPECT_EQ(r->GetPageCount(), 1024);
+  const uint8_t* last = r->GetPage(1023);
+  for (int i = 0; i < 0x70; ++i) ASSERT_EQ(last[i], 0xFF) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(last[0x70 + i], 0x30 + i) << i;
+  EXPECT_EQ(r->GetPageAddress(1023), 0x1FF80);
+  EXPECT_EQ(r->GetPageSize(1023), 128);
+  EXPECT_EQ(r->GetPage(1024), nullptr);
+}
+
+TEST_F(HexFileTest, DataPastTheImageAreSkippedSilently) {
+  auto r = load(hexLine(0, 0x0000, {1, 2}) + extended(1) + hexLine(0, 0xFFF1, counting(16)) + kEof);
+  ASSERT_TRUE(r->IsLoaded(nullptr));
+  EXPECT_EQ(r->GetPageCount(), 1);
+  EXPECT_TRUE(allFF(*r, 1, 1023));
+  EXPECT_EQ(r->GetPage(0)[0], 1);
+}
+
+TEST_F(HexFileTest, BadFilesNameTheirLine) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* text;
+  };
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += hexLine(0, i * 16, counting(16));
+  std::string badSum = hexLine(0, 0x60, counting(16));
+  badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+  const Case cases[] = {
+      {"checksum on line 7", six + badSum + kEof, "Hex file is corrupt, can't interpret line 7"},
+      {"trailing empty line", six + kEof + "\n", "Hex file is corrupt, can't interpret line 8"},
+      {"no colon", "00000001FF\n", "Hex file is corrupt, can't interpret line 1"},
+      {"count too small", ":0200000001FD\n", "Hex file is corrupt, can't interpret line 1"},
+      {"type 6", ":00000006FA\n", "Hex file is corrupt, can't interpret line 1"},
+      {"trailing garbage", ":00000001FF00\n", "Hex file is corrupt, can't interpret line 1"},
+      {"short line", ":000001FF\n", "Hex file is corrupt, can't interpret line 1"},
+  };
+  for (const Case& c : cases) {
+    auto r = load(c.file);
+    EXPECT_FALSE(r->IsLoaded(nullptr)) << c.what;
+    EXPECT_EQ(text(*r), c.text) << c.what;
+  }
+}
+
+TEST_F(HexFileTest, WhatIsStoredBeforeAFailureStays) {
+  std::string bad = hexLine(0, 0x100, {9});
+  bad[1] = 'Z';
+  auto r = load(hexLine(0, 0x10, {7, 8}) + bad);
+  EXPECT_FALSE(r->IsLoaded(nullptr));
+  EXPECT_EQ(r->GetPage(0)[0x10], 7);
+}
+
+TEST_F(HexFileTest, AcceptedFilesWithoutData) {
+  const std::string files[] = {kEof, "", ":00000001FF", ":00000001FF\r\n", ":020000021000EC\n:0400000300001000E9\n:04000005000000CD2A\n" + kEof};
+  for (const std::string& f : files) {
+    auto r = load(f);
+    EXPECT_TRUE(r->IsLoaded(nullptr)) << f;
+    EXPECT_EQ(r->GetPageCount(), 1) << f;
+    EXPECT_TRUE(allFF(*r, 0, 1023)) << f;
+  }
+}
+
+TEST_F(HexFileTest, DataAfterTheEndRecordStillCount) {
+  auto r = load(kEof + hexLine(0, 0x80, {0x55}));
+  ASSERT_TRUE(r->IsLoaded(nullptr));
+  EXPECT_EQ(r->GetPageCount(), 2);
+  EXPECT_EQ(r->GetPage(1)[0], 0x55);
+}
+
+TEST_F(HexFileTest, LateDataLeaveTheFirstPagesErased) {
+  std::string f;
+  for (int a = 0x8000; a < 0x8080; a += 16) f += hexLine(0, a, counting(16, a));
+  auto r = load(f + kEof);
+  ASSERT_TRUE(r->IsLoaded(nullptr));
+  EXPECT_EQ(r->GetPageCount(), 257);
+  EXPECT_TRUE(allFF(*r, 0, 255));
+  EXPECT_EQ(r->GetPage(256)[0x11], 0x11);
+}
+
+TEST_F(HexFileTest, LongLinesAreReadInPieces) {
+  // A record of 122 data bytes is exactly 255 characters: its line feed is
+  // a piece of its own, the too-short line 2.
+  const std::string record = hexLine(0, 0, counting(122));
+  ASSERT_EQ(record.size(), 256u);
+  auto r = load(record);
+  EXPECT_EQ(text(*r), "Hex file is corrupt, can't interpret line 2");
+  auto last = load(record.substr(0, 255));
+  EXPECT_TRUE(last->IsLoaded(nullptr));
+  EXPECT_EQ(last->GetPage(0)[121], 121);
+  // One more data byte: the first piece holds no whole record.
+  auto longer = load(kEof + hexLine(0, 0, counting(123)));
+  EXPECT_EQ(text(*longer), "Hex file is corrupt, can't interpret line 2");
+}
+
+TEST_F(HexFileTest, NamesThatLoadNothing) {
+  for (const char* blank : {"", " ,\t\r\n"}) {
+    std::unique_ptr<HexFileReader> r(CreateHexFileReader(blank));
+    EXPECT_FALSE(r->IsLoaded(nullptr));
+    EXPECT_EQ(text(*r), "Hex filename is blank, please enter a valid hex file");
+  }
+  const std::string missing = folder_.file("none.hex");
+  std::unique_ptr<HexFileReader> r(CreateHexFileReader(missing.c_str()));
+  EXPECT_FALSE(r->IsLoaded(nullptr));
+  EXPECT_EQ(text(*r), "File(" + missing + ") doesn't exists");
+  EXPECT_EQ(std::string(r->GetFileName()), missing);
+}
+
+TEST_F(HexFileTest, ObjcopyImage) {
+  std::vector<uint8_t> bin;
+  for (int i = 0; i < 0x4000; ++i) bin.push_back(static_cast<uint8_t>((i * 7) ^ (i >> 8)));
+  folder_.write("fw.bin", std::string(bin.begin(), bin.end()));
+  const std::string cmd = "objcopy -I binary -O ihex " + folder_.file("fw.bin") + " " + folder_.file("fw.hex") +
+                          " 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "objcopy is not installed";
+  std::unique_ptr<HexFileReader> r(CreateHexFileReader(folder_.file("fw.hex").c_str()));
+  ASSERT_TRUE(r->IsLoaded(nullptr)) << text(*r);
+  ASSERT_EQ(r->GetPageCount(), 128);
+  for (int p = 0; p < 128; ++p) {
+    ASSERT_EQ(std::vector<uint8_t>(r->GetPage(p), r->GetPage(p) + 128),
+              std::vector<uint8_t>(bin.begin() + p * 128, bin.begin() + p * 128 + 128))
+        << p;
+  }
+}
+
+// A flashing blob: one record of any tag whose body begins with record 5001.
+std::vector<uint8_t> flashingBlob(HexFileReader& r, int32_t tag = 77) {
+  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
+  {
+    pStreamWriter w(stream.get(), tag, 1);
+    r.Save(w);
+  }
+  const uint8_t* data = stream->Data();
+  return std::vector<uint8_t>(data, data + static_cast<Blob*>(stream.get())->Size());
+}
+
+std::unique_ptr<HexFileReader> fromBlob(std::vector<uint8_t> bytes) {
+  BlobRef blob(bytes.data(), static_cast<int32_t>(bytes.size()));
+  pStreamR outer(&blob);
+  return std::unique_ptr<HexFileReader>(CreateHexFileReaderFromStream(outer));
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST_F(HexFileTest, Record5001RoundTrips) {
+  auto r = load(hexLine(0, 0x1234, counting(16)) + kEof);
+  const std::vector<uint8_t> blob = flashingBlob(*r);
+  // Outer header, then the child's header and body field by field.
+  ASSERT_EQ(blob.size(), 12u + 12u + 131072u + 256u + 1u + 4u + 4u + 256u);
+  EXPECT_EQ(le32(blob, 12), 5001u);
+  EXPECT_EQ(le32(blob, 16), 100u);
+  EXPECT_EQ(le32(blob, 20), 131072u + 256u + 1u + 4u + 4u + 256u);
+  const size_t body = 24;
+  EXPECT_EQ(blob[body + 0x1234], 0);
+  EXPECT_EQ(blob[body + 0x1233], 0xFF);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&blob[body + 131072])), folder_.file("fw.hex"));
+  EXPECT_EQ(blob[body + 131072 + 256], 1);
+  EXPECT_EQ(le32(blob, body + 131072 + 257), 0x1243u);  // highest
+  EXPECT_EQ(le32(blob, body + 131072 + 261), 0x1234u);  // lowest
+  EXPECT_EQ(blob[body + 131072 + 265], 0);              // empty error text
+
+  auto back = fromBlob(blob);
+  ASSERT_TRUE(back->IsLoaded(nullptr));
+  EXPECT_EQ(back->GetPageCount(), r->GetPageCount());
+  EXPECT_EQ(std::string(back->GetFileName()), folder_.file("fw.hex"));
+  for (int p = 0; p < 1024; ++p) {
+    ASSERT_EQ(std::vector<uint8_t>(back->GetPage(p), back->GetPage(p) + 128),
+              std::vector<uint8_t>(r->GetPage(p), r->GetPage(p) + 128));
+  }
+  auto failed = load("garbage line here\n");
+  auto failedBack = fromBlob(flashingBlob(*failed, 5001));
+  EXPECT_FALSE(failedBack->IsLoaded(nullptr));
+  EXPECT_EQ(text(*failedBack), "Hex file is corrupt, can't interpret line 1");
+}
+
+TEST_F(HexFileTest, BrokenRecordsGiveReadersThatAreNotLoaded) {
+  auto r = load(hexLine(0, 0, {1}) + kEof);
+  std::vector<uint8_t> blob = flashingBlob(*r);
+  // A highest address outside the image would serve pages beyond it.
+  std::vector<uint8_t> far = blob;
+  far[24 + 131072 + 257 + 3] = 0x7F;
+  auto farBack = fromBlob(far);
+  EXPECT_FALSE(farBack->IsLoaded(nullptr));
+  EXPECT_EQ(farBack->GetPageCount(), 1);
+  EXPECT_EQ(text(*farBack), "Invalid Hex File");
+  // Unterminated texts are cut.
+  std::vector<uint8_t> open = blob;
+  for (size_t i = 0; i < 256; ++i) open[24 + 131072 + i] = 'x';
+  auto openBack = fromBlob(open);
+  EXPECT_EQ(std::string(openBack->GetFileName()), std::string(255, 'x'));
+  // A cut record reads as a reader that was never loaded.
+  std::vector<uint8_t> cut(blob.begin(), blob.begin() + 24 + 1000);
+  cut[20] = 1000 & 0xFF;
+  cut[21] = 1000 >> 8;
+  cut[8] = (12 + 1000) & 0xFF;
+  cut[9] = (12 + 1000) >> 8;
+  cut[10] = 0;
+  cut[22] = 0;
+  cut[23] = 0;
+  auto cutBack = fromBlob(cut);
+  EXPECT_FALSE(cutBack->IsLoaded(nullptr));
+  EXPECT_EQ(text(*cutBack), "Invalid Hex File");
+}
+
+TEST_F(HexFileTest, FlashRefusals) {
+  auto small = load(hexLine(0, 0x3FF0, counting(16)) + kEof);
+  EXPECT_EQ(hexFlashRefusal(*small), nullptr);
+  auto whole = load(extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof);  // 1024 pages
+  EXPECT_EQ(hexFlashRefusal(*whole), nullptr);
+  auto bad = load("x\n");
+  EXPECT_EQ(std::string(hexFlashRefusal(*bad)), "Hex file is corrupt, can't interpret line 1");
+  std::unique_ptr<HexFileReader> never(CreateHexFileReaderFromStream(*std::make_unique<pStreamR>()));
+  EXPECT_EQ(std::string(hexFlashRefusal(*never)), "Invalid Hex File");
+}
+
+}  // namespace
+
+namespace {
+
+// The seeds of the flashing-blob fuzz target are what the reader writes;
+// QV_REWRITE_CORPUS=1 writes them again.
+TEST_F(HexFileTest, FlashingBlobSeedsAreWhatTheReaderWrites) {
+  const std::string top = extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof;
+  std::string small;
+  for (int a = 0; a < 0x100; a += 16) small += hexLine(0, a, counting(16, a));
+  struct Seed {
+    const char* name;
+    std::string file;
+  };
+  const Seed seeds[] = {{"loaded_top", top}, {"loaded_small", small + kEof}, {"not_loaded", small + "\n"}};
+  const char* rewrite = std::getenv("QV_REWRITE_CORPUS");
+  for (const Seed& s : seeds) {
+    auto r = load(s.file);
+    std::vector<uint8_t> blob = flashingBlob(*r);
+    // The name differs from folder to folder: the seeds hold a fixed one.
+    const size_t name = 24 + 131072;
+    std::fill(blob.begin() + name, blob.begin() + name + 256, 0);
+    const std::string fixed = "fw.hex";
+    std::copy(fixed.begin(), fixed.end(), blob.begin() + name);
+    const std::string path = std::string(QV_SOURCE_DIR) + "/fuzz/corpus/hex_record/" + s.name;
+    if (rewrite != nullptr && std::string(rewrite) == "1") {
+      std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(blob.data()),
+                                                                     static_cast<std::streamsize>(blob.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seed, blob) << s.name;
+  }
+}
+
+}  // namespace
