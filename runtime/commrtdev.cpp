@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "model/commdef.h"
 #include "model/devicedef.h"
@@ -14,6 +15,8 @@
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
 #include "runtime/larkmeshnet.h"
+#include "runtime/srvgwnet.h"
+#include "runtime/veynet.h"
 
 namespace {
 
@@ -108,6 +111,7 @@ void CommRTDevImpl::createNet(CommDef* def) {
   COMMPortDef* port = def->getPortDef();
   qvNet* inner = nullptr;
   qvNetSettings s;
+  std::string idText;  // the settings' id is text
   switch (port != nullptr ? port->getPortKind() : -1) {
     case PK_SERIAL: {
       inner = newCommNet();
@@ -123,6 +127,31 @@ void CommRTDevImpl::createNet(CommDef* def) {
       s.number = port->mbGateway()->getTcpPort();
       inner->SetServer(s);
       break;
+    case PK_VEYNET: {
+      VeynetDef* v = port->veynet();
+      inner = newVeyNet();
+      s.name = v->getHost();
+      s.number = v->getTcpPort();
+      s.user = v->getUserName();
+      s.password = v->getPassword();
+      idText = std::to_string(v->getDriverId());
+      s.id = idText.c_str();
+      s.deviceMode = v->getUseTcp();
+      inner->SetServer(s);
+      break;
+    }
+    case PK_SERVERGATEWAY: {
+      ServerGatewayDef* g = port->serverGateway();
+      inner = newServerGatewayNet();
+      s.name = g->getHost();
+      s.number = g->getTcpPort();
+      s.user = g->getUserName();
+      s.password = g->getPassword();
+      idText = std::to_string(g->getNetworkId());
+      s.id = idText.c_str();
+      inner->SetServer(s);
+      break;
+    }
     case PK_LARKMESH:
       inner = newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress());
       break;

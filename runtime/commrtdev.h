@@ -16,9 +16,10 @@ class CommDef;
 class qvNet;
 class RTdata;
 
-// A comm of port kind 0 (serial), 1 (Modbus/TCP gateway) or 3 (Lark Mesh)
-// starts scanning at once. A kind without a transport here (2, 4) does not
-// start: its line operations answer 101004 "No transport for port kind %d".
+// A comm of port kind 0 (serial), 1 (Modbus/TCP gateway), 2 (VeyNet), 3 (Lark
+// Mesh) or 4 (server gateway) starts scanning at once. A kind without a
+// transport (the simulated kind never comes here) does not start: its line
+// operations answer 101004 "No transport for port kind %d".
 CommRTDevice* newCommRTDev(CommDef* def, RTdata* data, double recordingInterval);
 
 // What tests and benchmarks change of a new comm.

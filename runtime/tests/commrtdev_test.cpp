@@ -326,7 +326,7 @@ TEST_F(CommRTDevTest, StopScanningWithoutAThreadTurnsDevicesOff) {
 }
 
 TEST(CommRTDevNoTransport, KindsWithoutATransportDoNotScanAndSaySo) {
-  for (int32_t kind : {PK_VEYNET, PK_SERVERGATEWAY}) {
+  for (int32_t kind : {PK_SIMULATED}) {
     CountedPtr<CommDef> def = commWith(kind, {3});
     CommRTDevSetup setup;
     setup.recorder = CountedPtr<HistRecorderRT>();
@@ -495,7 +495,7 @@ TEST_F(CommRTDevTest, TheHourlyClockGoesToAddressZeroOncePerHourWhenTurnedOn) {
 
 TEST_F(CommRTDevTest, ANewPortWithoutATransportStopsTheLineOperations) {
   make({1});
-  def->getPortDef()->setPortKind(PK_VEYNET);
+  def->getPortDef()->setPortKind(PK_SIMULATED);
   uint8_t before[16], after[16];
   std::memcpy(before, rt->GetDefId(), 16);
   def->getStamp(after);
@@ -504,7 +504,7 @@ TEST_F(CommRTDevTest, ANewPortWithoutATransportStopsTheLineOperations) {
   DeviceIdentRecord ident;
   const RTStatus st = rt->IdentScan(1, ident);
   EXPECT_EQ(st.code, kRtDeviceComm);
-  EXPECT_STREQ(st.text, "No transport for port kind 2");
+  EXPECT_STREQ(st.text, "No transport for port kind 5");
   EXPECT_EQ(std::memcmp(rt->GetDefId(), after, 16), 0);
 }
 

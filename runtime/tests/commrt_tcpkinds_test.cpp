@@ -1,0 +1,93 @@
+// The comms whose transport runs over TCP services: a VeyNet comm (through
+// the VeyNet stand-in) and a server-gateway comm (through the server end on
+// a loopback port) scan the emulated controllers like any other comm.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "model/devicedef.h"
+#include "runtime/commrtdev.h"
+#include "runtime/tests/devrt_fixture.h"
+#include "runtime/tests/srvgw_peer.h"
+#include "testing/fakes/fakeclock.h"
+#include "testing/fakes/fakeqvnet.h"
+#include "testing/p1/emudevice.h"
+#include "testing/p1/veynetstub.h"
+
+namespace {
+
+CountedPtr<CommDef> commOf(int32_t portKind, int32_t address) {
+  CountedPtr<CommDef> c(newCommDef(portKind, 0, "Line1"));
+  CountedPtr<DeviceDef> d(newDefaultDevice(14, "Dev", address, 0));
+  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
+  d->setScanMode(SCAN_ON);
+  c->addDevice(d, -1);
+  return c;
+}
+
+// One cycle of a comm driven by the test; answers whether its device's
+// values became available.
+bool scanOnce(CommDef* def) {
+  CommRTDevSetup setup;
+  setup.startThread = false;
+  setup.recorder = CountedPtr<HistRecorderRT>();
+  std::unique_ptr<CommRTDevice> rt(newCommRTDevWith(def, nullptr, 5.0, setup));
+  CommRTDevCycle* cycle = commRTDevCycle(rt.get());
+  cycle->StartWork();
+  while (cycle->CycleStep()) {
+  }
+  DefCord cord;
+  def->getDeviceAt(0)->getCord(cord);
+  bool ready = false;
+  EXPECT_TRUE(rt->IsDevDataReady(cord, ready).IsOk());
+  return ready;
+}
+
+class CommRTDevTcpKinds : public ::testing::Test {
+ protected:
+  void SetUp() override { qvNet::SetRequestPauseMs(0); }
+  void TearDown() override { qvNet::SetRequestPauseMs(20); }
+  FakeClock clock_;
+  EmuDeviceSet devices_;
+};
+
+TEST_F(CommRTDevTcpKinds, AVeyNetCommScansThroughTheService) {
+  CountedPtr<CommDef> def = commOf(PK_VEYNET, 3);
+  devices_.Add(3).SetStamp(programStamp(def->getDeviceAt(0)));
+  VeyNetStub stub(devices_, "Op", "pass word");
+  VeynetDef* v = def->getPortDef()->veynet();
+  v->setHost("127.0.0.1");
+  v->setTcpPort(stub.Port());
+  v->setUserName("Op");
+  v->setPassword("pass word");
+  v->setDriverId(1);
+  v->setUseTcp(0);
+  EXPECT_TRUE(scanOnce(def.get()));
+  EXPECT_EQ(stub.Logins(), 1);
+  EXPECT_GE(stub.Paths().size(), 3u);  // login, identification, scan
+}
+
+TEST_F(CommRTDevTcpKinds, AServerGatewayCommScansThroughTheServer) {
+  CountedPtr<CommDef> def = commOf(PK_SERVERGATEWAY, 4);
+  devices_.Add(4).SetStamp(programStamp(def->getDeviceAt(0)));
+  FakeQvNet lent;
+  serveEmuDevices(lent, devices_);
+  ServerGatewayPeer server(&lent, "Op", "secret");
+  ServerGatewayDef* g = def->getPortDef()->serverGateway();
+  g->setHost("127.0.0.1");
+  g->setTcpPort(server.Port());
+  g->setUserName("Op");
+  g->setPassword("secret");
+  g->setNetworkId(0);
+  EXPECT_TRUE(scanOnce(def.get()));
+  const std::vector<uint32_t> wire = server.Wire();
+  ASSERT_GE(wire.size(), 6u);
+  EXPECT_EQ(wire[0], 101u);
+  EXPECT_EQ(wire[4], 1001u);
+}
+
+}  // namespace
