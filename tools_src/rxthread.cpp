@@ -96,6 +96,15 @@ bool RxThread::Step() {
     gapMs = gapMs_;
   }
   drainWake();
+  {
+    // A stop asked between taking the arming and the drain above lost its
+    // wake-up to the drain, not its flag: the line must not stay held.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopReceive_ || quit_) {
+      if (fd >= 0) close(fd);
+      return !quit_;
+    }
+  }
   bool goOn = true;
   if (fd < 0) {
     report(sink, "Comm read error:(%s).\n", std::strerror(EBADF));
