@@ -11,7 +11,7 @@
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/clock.h"
-#include "qvtoolslib/registry.h"
+#include "qvtoolslib/toolsettings.h"
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
 #include "runtime/larkmeshnet.h"
@@ -25,17 +25,8 @@ constexpr int32_t kLastPhase = 8;
 std::atomic<int> g_hourlyClock{-1};  // -1: not read from the key store yet
 
 bool readHourlyClockSetting() {
-  try {
-    RegistryKey key;
-    key.Open(2, "SOFTWARE\\Brackwen\\Quorvel\\LocalComm");
-    char* text = nullptr;
-    if (key.ReadString("HourlyClock", text) == 0) return false;
-    const bool on = std::strcmp(text, "1") == 0;
-    delete[] text;
-    return on;
-  } catch (const char*) {
-    return false;
-  }
+  char text[8];
+  return std::strcmp(readToolSetting("LocalComm", "HourlyClock", "", text, sizeof text), "1") == 0;
 }
 
 }  // namespace
