@@ -51,6 +51,6 @@ Blob* newBlobImplCopy(const void* data, int32_t n);
 uint8_t ReadByteAt(const uint8_t* buffer, int offset);
 int16_t ReadBEInt16At(const uint8_t* buffer, int offset);
 uint16_t ReadBEUInt16At(const uint8_t* buffer, int offset);
-// value * factor rounded half away from zero, saturated to 16 bits.
+// value * factor rounded half away from zero, saturated to 16 bits; not-a-number gives 0.
 int16_t scaleToInt16(float value, float factor);
 float unscaleFromInt(float factor, int32_t raw);

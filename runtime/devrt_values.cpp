@@ -1,9 +1,9 @@
 // The device runtime's value reads and writes: block values, override
 // states, 16-bit register values, and the block lookups they rest on.
-#include <cmath>
 
 #include "model/blkunits.h"
 #include "model/devicedef.h"
+#include "qvtoolslib/blob.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/devrt_impl.h"
 #include "runtime/qvcommands.h"
@@ -21,16 +21,11 @@ RTStatus status(int32_t code, const char* text) {
 }  // namespace
 
 int16_t blockValueToRegister(float value, int32_t format) {
-  const double x = static_cast<double>(value) * formatFactorOf(format);
-  if (std::isnan(x)) return 0;
-  const double r = std::round(x);
-  if (r < -32768.0) return -32768;
-  if (r > 32767.0) return 32767;
-  return static_cast<int16_t>(r);
+  return scaleToInt16(value, static_cast<float>(formatFactorOf(format)));
 }
 
 float registerToBlockValue(int16_t value, int32_t format) {
-  return static_cast<float>(static_cast<double>(value) / formatFactorOf(format));
+  return unscaleFromInt(static_cast<float>(formatFactorOf(format)), value);
 }
 
 RTStatus DevRTImpl::IsDataReady(bool& ready) {

@@ -1,5 +1,7 @@
 #include "qvtoolslib/blob.h"
 
+#include <cmath>
+
 #include <cstring>
 #include <new>
 
@@ -29,6 +31,7 @@ uint16_t ReadBEUInt16At(const uint8_t* buffer, int offset) {
 
 int16_t scaleToInt16(float value, float factor) {
   float p = value * factor;
+  if (std::isnan(p)) return 0;  // a missing value must not reach the integer conversion
   double r = p > 0 ? static_cast<double>(p) + 0.5 : static_cast<double>(p) - 0.5;
   if (r >= 32767) return 32767;
   if (r <= -32768) return -32768;

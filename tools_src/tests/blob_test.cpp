@@ -1,3 +1,4 @@
+#include <cmath>
 #include "qvtoolslib/blob.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ TEST(Blob, RegisterValues) {
 TEST(Blob, ScaleToInt16) {
   struct Case { float value, factor; int16_t expected; };
   const Case cases[] = {{2.5f, 1, 3},      {-2.5f, 1, -3},     {40000, 1, 32767}, {-40000, 1, -32768},
-                        {0.49f, 1, 0},     {-0.5f, 1, -1},     {1.25f, 10, 13},   {32766.6f, 1, 32767}};
+                        {0.49f, 1, 0},     {-0.5f, 1, -1},     {1.25f, 10, 13},   {32766.6f, 1, 32767},
+                        {std::nanf(""), 100, 0}, {12.34f, 100, 1234}, {400.0f, 1000, 32767}};
   for (const auto& c : cases) EXPECT_EQ(scaleToInt16(c.value, c.factor), c.expected) << c.value << "*" << c.factor;
   EXPECT_FLOAT_EQ(unscaleFromInt(10, 255), 25.5f);
 }
