@@ -16,13 +16,9 @@ namespace {
 
 class NCInt : public SimCommFixture {
  protected:
-  // The controller's own device at address 1 on a comm whose stamp has
-  // both halves set.
+  // The controller's own device at address 1 on a comm of its own.
   CommRT& makeNC(const char* name = "Own", SimCommSetup setup = manual()) {
     def_.reset(newCommDef(PK_SIMULATED, 0, "NCComm"));
-    uint8_t stamp[16];
-    def_->getStamp(stamp);
-    EXPECT_TRUE(def_->checkAndSetStamp(loadLE64(stamp + 8), 0x1122334455667788ULL));
     CountedPtr<DeviceDef> d = simDevice(1);
     d->setName(name);
     def_->addDevice(d, -1);
@@ -142,7 +138,7 @@ TEST_F(NCInt, TheStampIsComputedFromItsDeviceAndTheCommIdentity) {
   EXPECT_EQ(std::vector<uint8_t>(nc.GetDefId(), nc.GetDefId() + 16), std::vector<uint8_t>(comm, comm + 16));
   EXPECT_EQ(nc.GetConfigStamp(), loadLE64(comm) + loadLE64(comm + 8) + loadLE64(dev + 8));
   EXPECT_FALSE(nc.UpdateConfigStamp(1, 2));
-  ASSERT_TRUE(nc.UpdateConfigStamp(0x1122334455667788ULL, 40));
+  ASSERT_TRUE(nc.UpdateConfigStamp(loadLE64(comm + 8), 40));
   EXPECT_EQ(nc.GetConfigStamp(), loadLE64(comm) + 40 + loadLE64(dev + 8));
 }
 
