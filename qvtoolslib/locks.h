@@ -49,6 +49,31 @@ class MultiReaderLock {
   virtual void UnlockWrite() = 0;
 };
 
+// Holds one reader slot of the lock for the life of the guard.
+class ReadSlotGuard {
+ public:
+  explicit ReadSlotGuard(MultiReaderLock* lock) : lock_(lock), slot_(lock->LockRead()) {}
+  ~ReadSlotGuard() { lock_->UnlockRead(slot_); }
+  ReadSlotGuard(const ReadSlotGuard&) = delete;
+  ReadSlotGuard& operator=(const ReadSlotGuard&) = delete;
+
+ private:
+  MultiReaderLock* lock_;
+  int slot_;
+};
+
+// Holds every slot of the lock for the life of the guard.
+class WriteLockGuard {
+ public:
+  explicit WriteLockGuard(MultiReaderLock* lock) : lock_(lock) { lock_->LockWrite(); }
+  ~WriteLockGuard() { lock_->UnlockWrite(); }
+  WriteLockGuard(const WriteLockGuard&) = delete;
+  WriteLockGuard& operator=(const WriteLockGuard&) = delete;
+
+ private:
+  MultiReaderLock* lock_;
+};
+
 class SyncMonitor {
  public:
   virtual ~SyncMonitor() = default;

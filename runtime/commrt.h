@@ -57,9 +57,9 @@ class CommRT {
   virtual RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) = 0;
   virtual RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) = 0;
   virtual bool HasDevice(int32_t address) = 0;
-  virtual RTStatus SaveNV() = 0;
+  virtual RTStatus SaveNV(DefCord cord) = 0;
   virtual RTStatus ClearNV(DefCord cord) = 0;
-  virtual RTStatus IsNVChanged(bool& changed) = 0;
+  virtual RTStatus IsNVChanged(DefCord cord, bool& changed) = 0;
   // False when the scanner did not stop in time.
   virtual bool StopScanning() = 0;
 };

@@ -53,9 +53,9 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) override;
   RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) override;
   bool HasDevice(int32_t address) override;
-  RTStatus SaveNV() override { return rtStatusNotImplemented; }
+  RTStatus SaveNV(DefCord) override { return rtStatusNotImplemented; }
   RTStatus ClearNV(DefCord cord) override;
-  RTStatus IsNVChanged(bool&) override { return rtStatusNotImplemented; }
+  RTStatus IsNVChanged(DefCord, bool&) override { return rtStatusNotImplemented; }
   bool StopScanning() override;
 
   // CommRTDevice

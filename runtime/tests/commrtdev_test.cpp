@@ -288,7 +288,7 @@ TEST_F(CommRTDevTest, JobsAreNotOfferedYet) {
   make({5, 6});
   EXPECT_EQ(rt->StartProgramUpload(5, nullptr, nullptr).code, kRtNotImplemented);
   EXPECT_STREQ(rt->StartDeviceFlash(5, nullptr, nullptr, 0).text, "Not Implemented Yet");
-  EXPECT_EQ(rt->SaveNV().code, kRtNotImplemented);
+  EXPECT_EQ(rt->SaveNV(DefCord()).code, kRtNotImplemented);
 }
 
 TEST(QvCommNet, TheOwnersRequestsAreHeldBackButProgramPagesPass) {
