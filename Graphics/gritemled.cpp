@@ -138,7 +138,8 @@ class GrItemLink final : public GrPointItemBase<GrLink> {
   }
 
  private:
-  bool Within(int x, int y) { return x < GetWidth() && y < GetHeight(); }
+  // Left of or above the link is outside it as much as right of or below it.
+  bool Within(int x, int y) { return x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight(); }
 
   int colorIndex_ = 5;
   bool pressed_ = false;
