@@ -72,8 +72,9 @@ void GrGraphImpl::Draw(GdiDC* hdc, int x, int y, float, const char*, bool, bool 
   if (hdc == nullptr) return;
   gdiBitBlt(hdc, x, y, width_, height_, imageDC_.get(), 0, 0, kRopSrcCopy);
   if (!selected) return;
-  GdiObject* oldPen = hdc->Select(g_globalGraphics->PalettePen(9));
-  GdiObject* oldBrush = hdc->Select(gdiStockObject(GdiStock::NullBrush));
+  DCStateGuard guard(hdc);
+  hdc->Select(g_globalGraphics->PalettePen(9));
+  hdc->Select(gdiStockObject(GdiStock::NullBrush));
   hdc->Rectangle(x - 2, y - 2, x + width_ + 2, y + height_ + 2);
   const int l = handle_.left + x, t = handle_.top + y, r = handle_.right + x, b = handle_.bottom + y;
   hdc->Rectangle(l, t, r, b);
@@ -85,8 +86,6 @@ void GrGraphImpl::Draw(GdiDC* hdc, int x, int y, float, const char*, bool, bool 
                                 {{r - d, b - d}, {r - d, b - 2 * d}},
                                 {{r - d, b - d}, {r - 2 * d, b - d}}};
   for (const auto& seg : lines) line(hdc, seg, 2);
-  hdc->Select(oldPen);
-  hdc->Select(oldBrush);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "Graphics/grobject.h"
 
+#include "Graphics/gdihandles.h"
+
 void GrObject::Erase(GdiDC* hdc, int x, int y, GdiBrush* brush) {
   if (hdc == nullptr) return;
-  GdiObject* oldPen = hdc->Select(gdiStockObject(GdiStock::NullPen));
-  GdiObject* oldBrush = hdc->Select(brush);
+  DCStateGuard guard(hdc);
+  hdc->Select(gdiStockObject(GdiStock::NullPen));
+  hdc->Select(brush);
   hdc->Rectangle(x, y, x + width_, y + height_);
-  hdc->Select(oldPen);
-  hdc->Select(oldBrush);
 }

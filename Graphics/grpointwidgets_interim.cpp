@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "Graphics/gdihandles.h"
 #include "Graphics/globalgraphics.h"
 #include "Graphics/grpointwidgets.h"
 #include "forms_src/grcolor.h"
@@ -97,6 +98,7 @@ class BarGraph final : public GrBarGraph {
     height_ = px(t, 30000, 96);
   }
   void Draw(GdiDC* dc, int x, int y, float fraction, const char* value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     BarLayout l(tools_, width_, height_);
     panel(dc, tools_, x, y, width_, height_, l.strip.bottom, title_);
     bar(dc, at(l.bar, x, y), fraction);
@@ -126,6 +128,7 @@ class QVBarGraph final : public GrQVBarGraph {
     height_ = px(t, 30000, 96);
   }
   void Draw(GdiDC* dc, int x, int y, float fraction, const char* value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     BarLayout l(tools_, width_, height_);
     panel(dc, tools_, x, y, width_, height_, l.strip.bottom, "");
     closeBox(dc, at(closeRect(width_, l.strip.bottom), x, y));
@@ -154,6 +157,7 @@ class QVSmallBarGraph final : public GrQVSmallBarGraph {
     height_ = px(t, 7000, 26);
   }
   void Draw(GdiDC* dc, int x, int y, float, const char* value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     const int s = px(tools_, 3500, 12);
     panel(dc, tools_, x, y, width_, height_, s, "");
     closeBox(dc, at(closeRect(width_, s), x, y));
@@ -182,6 +186,7 @@ class Led final : public GrLED {
     height_ = px(t, 4000, 16);
   }
   void Draw(GdiDC* dc, int x, int y, float value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     panel(dc, tools_, x, y, width_, height_, 0, "");
     writeText(dc, tools_, x + 3, y + 1, label_, pal(5));
     const GdiRect l = at(Lamp(), x, y);
@@ -211,6 +216,7 @@ class QVLed final : public GrQVLED {
     height_ = px(t, 4000, 16);
   }
   void Draw(GdiDC* dc, int x, int y, float value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     panel(dc, tools_, x, y, width_, height_, 0, "");
     const GdiRect l = at(Lamp(), x, y);
     GdiObject* oldBrush = dc->Select(lampBrush(value));
@@ -241,6 +247,7 @@ class Link final : public GrLink {
     height_ = std::max(e.y + 4, 12);
   }
   void Draw(GdiDC* dc, int x, int y, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     writeText(dc, tools_, x + 2, y + 1, text_, pal(colour_ >= 0 && colour_ < kStdPaletteSize ? colour_ : 5));
     if (hover_) dc->FillRect({x + 2, y + height_ - 3, x + width_ - 2, y + height_ - 2}, g_globalGraphics->PaletteBrush(5));
     marks(dc, tools_, x, y, width_, height_, focus, selected);
@@ -266,6 +273,7 @@ class Numeric final : public GrNumeric {
     height_ = px(t, 8000, 30);
   }
   void Draw(GdiDC* dc, int x, int y, float, const char* value, bool focus, bool selected) override {
+    DCStateGuard guard(dc);
     const int s = px(tools_, 3500, 12);
     panel(dc, tools_, x, y, width_, height_, s, label_);
     writeText(dc, tools_, x + px(tools_, 2124, 3), y + s + 2, joined(value, unit_), pal(5));
@@ -288,6 +296,7 @@ class Arrow final : public GrArrow {
     height_ = horizontal_ ? thick : len;
   }
   void Draw(GdiDC* dc, int x, int y, int side) override {
+    DCStateGuard guard(dc);
     const int ox = horizontal_ ? (side == 0 ? -width_ : 0) : -(width_ / 2);
     const int oy = horizontal_ ? -(height_ / 2) : (side == 0 ? -height_ : 0);
     const int l = x + ox, t = y + oy, r = l + width_, b = t + height_;

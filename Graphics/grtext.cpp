@@ -18,16 +18,13 @@ constexpr int kMaxToolTipText = 255;
 
 ColorRef pal(int k) { return g_stdPalette[k].toColorRef(); }
 
-// A widget's font must not stay selected in a context that outlives the
-// widget: the previous font goes back, or the tools' own when there was none.
-void unselect(GdiDC* dc, GdiObject* old, SizedDrawingTools* tools) { dc->Select(old != nullptr ? old : tools->GetFont()); }
-
-GdiPoint measure(GdiDC* dc, GdiFont* font, const std::string& text, SizedDrawingTools* tools) {
+// The context's state comes back after measuring and drawing: a widget's
+// font or pen must not stay selected in a context that outlives the widget.
+GdiPoint measure(GdiDC* dc, GdiFont* font, const std::string& text) {
   if (dc == nullptr || text.empty()) return {0, 0};
-  GdiObject* old = dc->Select(font);
-  const GdiPoint e = dc->TextExtent(text);
-  unselect(dc, old, tools);
-  return e;
+  DCStateGuard guard(dc);
+  dc->Select(font);
+  return dc->TextExtent(text);
 }
 
 }  // namespace
@@ -42,28 +39,26 @@ GrTextImpl::GrTextImpl(const char* face, int colorIndex, const char* text, Sized
   framePen_.reset(gdiCreatePen(kPenSolid, 2, rgbRef(255, 255, 255)));
   GdiDC* mem = tools->GetMemDC();
   if (mem != nullptr) mem->SetTextAlign(kTaLeft | kTaTop);
-  const GdiPoint e = measure(mem, Font(), text_, tools);
+  const GdiPoint e = measure(mem, Font(), text_);
   width_ = e.x < kMinTextWidth ? kEmptyWidth : e.x;
   height_ = e.y < kMinTextHeight ? kEmptyHeight : e.y;
 }
 
 void GrTextImpl::Draw(GdiDC* hdc, int x, int y, bool, bool selected) {
   if (hdc == nullptr) return;
+  DCStateGuard guard(hdc);
   GdiRect box{x, y, x + width_, y + height_};
   hdc->SetTextAlign(kTaLeft | kTaTop);
   hdc->SetBkMode(kBkTransparent);
-  GdiObject* oldFont = hdc->Select(Font());
+  hdc->Select(Font());
   // Only the standard palette's colours exist.
   hdc->SetTextColor(pal(colorIndex_ >= 0 && colorIndex_ < kStdPaletteSize ? colorIndex_ : 0));
   hdc->DrawText(text_, box, kDtWordBreak);
-  unselect(hdc, oldFont, tools_);
   GdiObject* pen = selected ? tools_->GetSelectionPen() : (framed_ ? framePen_.get() : nullptr);
   if (pen == nullptr) return;
-  GdiObject* oldPen = hdc->Select(pen);
-  GdiObject* oldBrush = hdc->Select(gdiStockObject(GdiStock::NullBrush));
+  hdc->Select(pen);
+  hdc->Select(gdiStockObject(GdiStock::NullBrush));
   hdc->Rectangle(x - 2, y - 2, x + width_ + 2, y + height_ + 2);
-  hdc->Select(oldPen);
-  hdc->Select(oldBrush);
 }
 
 GrText* createGrText(const char* face, int colorIndex, const char* text, SizedDrawingTools* tools, int style,
@@ -99,7 +94,7 @@ GrToolTipImpl::GrToolTipImpl(const char* text, bool pointingDown, SizedDrawingTo
   text_ = text != nullptr ? text : "";
   if (text_.size() > kMaxToolTipText) text_.resize(kMaxToolTipText);
   GdiPoint e{0, 0};
-  if (hdc != nullptr && !text_.empty()) e = measure(hdc, Font(), text_, tools);
+  if (hdc != nullptr && !text_.empty()) e = measure(hdc, Font(), text_);
   shape_ = grToolTipShape(e.x, e.y, tools->ToPixelsX(1000), tail_, tools->ToPixelsX(1500), pointingDown);
   width_ = shape_.width;
   height_ = shape_.height;
@@ -107,8 +102,9 @@ GrToolTipImpl::GrToolTipImpl(const char* text, bool pointingDown, SizedDrawingTo
 
 void GrToolTipImpl::Draw(GdiDC* hdc, int x, int y) {
   if (hdc == nullptr) return;
-  GdiObject* oldBrush = hdc->Select(brush_.get());
-  GdiObject* oldPen = hdc->Select(pen_.get());
+  DCStateGuard guard(hdc);
+  hdc->Select(brush_.get());
+  hdc->Select(pen_.get());
   const int w = width_, h = height_, t = tail_;
   // Rounded only at the top left and the bottom right.
   hdc->RoundRect(x, y, x + w, y + h - t, kToolTipCorner, kToolTipCorner);
@@ -119,14 +115,11 @@ void GrToolTipImpl::Draw(GdiDC* hdc, int x, int y) {
   hdc->Polygon(p, 3);
   GdiRect box{shape_.textBox.left + x + tools_->ToPixelsX(500), shape_.textBox.top + y, shape_.textBox.right + x,
               shape_.textBox.bottom + y};
-  GdiObject* oldFont = hdc->Select(Font());
+  hdc->Select(Font());
   hdc->SetTextColor(pal(1));
   hdc->SetBkMode(kBkTransparent);
   hdc->SetTextAlign(kTaLeft | kTaTop);
   hdc->DrawText(text_, box, kDtWordBreak);
-  unselect(hdc, oldFont, tools_);
-  hdc->Select(oldBrush);
-  hdc->Select(oldPen);
 }
 
 GrToolTip* createGrToolTip(const char* text, bool pointingDown, SizedDrawingTools* tools, GdiDC* hdc) {
