@@ -1,5 +1,4 @@
 // The bar graph item and the two QV bar graph items of value monitors.
-#include "Graphics/grhover.h"
 #include "Graphics/grpointitem_base.h"
 #include "Graphics/grpointitems.h"
 #include "Graphics/grpointwidgets.h"
@@ -10,10 +9,10 @@ namespace {
 constexpr int kTextSize = 256;
 constexpr int kRangeText = 64;
 
-class GrItemBarGraph final : public GrPointItemBase<GrBarGraph> {
+class GrItemBarGraph final : public GrHoverPointItem<GrBarGraph> {
  public:
   GrItemBarGraph(const char* label, GrItemFmt* fmt, int id, GrItemParent* owner)
-      : GrPointItemBase(id, owner, kGrMissingValue), fmt_(fmt) {
+      : GrHoverPointItem(id, owner, kGrMissingValue), fmt_(fmt) {
     copyString(label_, label, sizeof label_);
   }
   int GetKind() override { return kGrKindBarGraph; }
@@ -24,10 +23,7 @@ class GrItemBarGraph final : public GrPointItemBase<GrBarGraph> {
     widget_.reset(createGrBarGraph(label_, fmt_->GetUnit(), minText, maxText, tools));
   }
   void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    if (!widget_.isSet()) return;
-    char text[kTextSize];
-    widget_->Draw(hdc, x, y, fmt_->ToFraction(value_), ShownText(entry_, fmt_, value_, text, sizeof text), focus,
-                  selected);
+    DrawValue(hdc, x, y, value_, entry_, fmt_, focus, selected);
   }
   bool OnMouseDown(int x, int y, unsigned) override {
     if (!widget_.isSet() || !widget_->HitBar(x, y)) return false;
@@ -48,16 +44,7 @@ class GrItemBarGraph final : public GrPointItemBase<GrBarGraph> {
     }
     pressed_ = false;
   }
-  bool OnMouseHover(int x, int y) override {
-    hover_.OnHover(widget_.isSet() && widget_->HitTitle(x, y), owner_, id_);
-    return false;
-  }
-  void OnTimer() override { hover_.OnTimer(owner_, id_); }
-  bool IsInfoShown() override { return hover_.IsInfoShown(); }
-  bool OnMouseLeave() override {
-    hover_.OnLeave(owner_, id_);
-    return false;
-  }
+  bool InHoverArea(int x, int y) override { return widget_->HitTitle(x, y); }
   bool OnChar(char c) override { return TypeA(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }
 
@@ -68,7 +55,6 @@ class GrItemBarGraph final : public GrPointItemBase<GrBarGraph> {
   GrItemFmt* fmt_;
   char label_[kTextSize] = {};
   bool pressed_ = false;
-  GrHover hover_;
 };
 
 class GrItemQVBarGraph final : public GrPointItemBase<GrQVBarGraph> {
@@ -83,11 +69,8 @@ class GrItemQVBarGraph final : public GrPointItemBase<GrQVBarGraph> {
     widget_.reset(createGrQVBarGraph(fmt_->GetUnit(), minText, maxText, tools));
   }
   void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    if (!widget_.isSet()) return;
     const float shown = barPressed_ ? dragValue_ : value_;
-    char text[kTextSize];
-    widget_->Draw(hdc, x, y, fmt_->ToFraction(shown), ShownText(entry_, fmt_, shown, text, sizeof text), focus,
-                  selected);
+    DrawValue(hdc, x, y, shown, entry_, fmt_, focus, selected);
   }
   bool OnMouseDown(int x, int y, unsigned) override {
     if (!widget_.isSet()) return false;
@@ -113,14 +96,8 @@ class GrItemQVBarGraph final : public GrPointItemBase<GrQVBarGraph> {
       value_ = ValueAt(x, y);
       Notify(kGrEvCommit);
     }
-    // A box press released outside its box stays armed.
-    if (closePressed_ && widget_->HitCloseBox(x, y)) {
-      closePressed_ = false;
-      Notify(kGrEvClose);
-    } else if (sizePressed_ && widget_->HitSizeBox(x, y)) {
-      sizePressed_ = false;
-      Notify(kGrEvShowSmall);
-    }
+    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y),
+                 kGrEvShowSmall);
   }
   bool OnChar(char c) override { return TypeB(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }
@@ -143,10 +120,7 @@ class GrItemQVBarGraphSmall final : public GrPointItemBase<GrQVSmallBarGraph> {
     widget_.reset(createGrQVSmallBarGraph(fmt_->GetUnit(), tools));
   }
   void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    if (!widget_.isSet()) return;
-    char text[kTextSize];
-    widget_->Draw(hdc, x, y, fmt_->ToFraction(value_), ShownText(entry_, fmt_, value_, text, sizeof text), focus,
-                  selected);
+    DrawValue(hdc, x, y, value_, entry_, fmt_, focus, selected);
   }
   bool OnMouseDown(int x, int y, unsigned) override {
     if (!widget_.isSet()) return false;
@@ -156,13 +130,8 @@ class GrItemQVBarGraphSmall final : public GrPointItemBase<GrQVSmallBarGraph> {
   }
   void OnMouseUp(int x, int y) override {
     if (!widget_.isSet()) return;
-    if (closePressed_ && widget_->HitCloseBox(x, y)) {
-      closePressed_ = false;
-      Notify(kGrEvClose);
-    } else if (sizePressed_ && widget_->HitSizeBox(x, y)) {
-      sizePressed_ = false;
-      Notify(kGrEvShowFull);
-    }
+    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y),
+                 kGrEvShowFull);
   }
   bool OnChar(char c) override { return TypeB(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }

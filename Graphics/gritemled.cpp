@@ -1,5 +1,4 @@
 // The LED items, the page link item and the numeric item.
-#include "Graphics/grhover.h"
 #include "Graphics/grpointitem_base.h"
 #include "Graphics/grpointitems.h"
 #include "Graphics/grpointwidgets.h"
@@ -10,9 +9,9 @@ namespace {
 constexpr int kTextSize = 256;
 constexpr float kNoPress = -1;
 
-class GrItemLed final : public GrPointItemBase<GrLED> {
+class GrItemLed final : public GrHoverPointItem<GrLED> {
  public:
-  GrItemLed(const char* label, int id, GrItemParent* owner) : GrPointItemBase(id, owner, 0) {
+  GrItemLed(const char* label, int id, GrItemParent* owner) : GrHoverPointItem(id, owner, 0) {
     copyString(label_, label, sizeof label_);
   }
   int GetKind() override { return kGrKindLed; }
@@ -41,30 +40,15 @@ class GrItemLed final : public GrPointItemBase<GrLED> {
     pressed_ = false;
     pressValue_ = kNoPress;
   }
-  bool OnMouseHover(int x, int y) override {
-    hover_.OnHover(widget_.isSet() && widget_->HitLabel(x, y), owner_, id_);
-    return false;
-  }
-  void OnTimer() override { hover_.OnTimer(owner_, id_); }
-  bool IsInfoShown() override { return hover_.IsInfoShown(); }
-  bool OnMouseLeave() override {
-    hover_.OnLeave(owner_, id_);
-    return false;
-  }
-  bool OnChar(char c) override { return c == kGrCharEnter && Toggle(); }
-  bool OnKey(int key) override { return (key == kVkUp || key == kVkDown) && Toggle(); }
+  bool InHoverArea(int x, int y) override { return widget_->HitLabel(x, y); }
+  bool OnChar(char c) override { return ToggleOnChar(c); }
+  bool OnKey(int key) override { return ToggleOnKey(key); }
 
  private:
-  bool Toggle() {
-    value_ = grToggled(value_);
-    Notify(kGrEvCommit);
-    return true;
-  }
 
   char label_[kTextSize] = {};
   bool pressed_ = false;
   float pressValue_ = kNoPress;
-  GrHover hover_;
 };
 
 class GrItemLedSmall final : public GrPointItemBase<GrQVLED> {
@@ -93,15 +77,10 @@ class GrItemLedSmall final : public GrPointItemBase<GrQVLED> {
       Notify(kGrEvClose);
     }
   }
-  bool OnChar(char c) override { return c == kGrCharEnter && Toggle(); }
-  bool OnKey(int key) override { return (key == kVkUp || key == kVkDown) && Toggle(); }
+  bool OnChar(char c) override { return ToggleOnChar(c); }
+  bool OnKey(int key) override { return ToggleOnKey(key); }
 
  private:
-  bool Toggle() {
-    value_ = grToggled(value_);
-    Notify(kGrEvCommit);
-    return true;
-  }
 
   char label_[kTextSize] = {};
   bool closePressed_ = false;
@@ -147,10 +126,10 @@ class GrItemLink final : public GrPointItemBase<GrLink> {
   char face_[kTextSize] = "Times New Roman";
 };
 
-class GrItemNumeric final : public GrPointItemBase<GrNumeric> {
+class GrItemNumeric final : public GrHoverPointItem<GrNumeric> {
  public:
   GrItemNumeric(const char* label, GrItemFmt* fmt, int id, GrItemParent* owner)
-      : GrPointItemBase(id, owner, kGrMissingValue), fmt_(fmt) {
+      : GrHoverPointItem(id, owner, kGrMissingValue), fmt_(fmt) {
     copyString(label_, label, sizeof label_);
   }
   int GetKind() override { return kGrKindNumeric; }
@@ -158,28 +137,15 @@ class GrItemNumeric final : public GrPointItemBase<GrNumeric> {
     widget_.reset(createGrNumeric(fmt_->GetUnit(), label_, tools));
   }
   void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    if (!widget_.isSet()) return;
-    char text[kTextSize];
-    widget_->Draw(hdc, x, y, fmt_->ToFraction(value_), ShownText(entry_, fmt_, value_, text, sizeof text), focus,
-                  selected);
+    DrawValue(hdc, x, y, value_, entry_, fmt_, focus, selected);
   }
-  bool OnMouseHover(int x, int y) override {
-    hover_.OnHover(widget_.isSet() && widget_->HitLabel(x, y), owner_, id_);
-    return false;
-  }
-  void OnTimer() override { hover_.OnTimer(owner_, id_); }
-  bool IsInfoShown() override { return hover_.IsInfoShown(); }
-  bool OnMouseLeave() override {
-    hover_.OnLeave(owner_, id_);
-    return false;
-  }
+  bool InHoverArea(int x, int y) override { return widget_->HitLabel(x, y); }
   bool OnChar(char c) override { return TypeB(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }
 
  private:
   NumEntry entry_;
   GrItemFmt* fmt_;
-  GrHover hover_;
   char label_[kTextSize] = {};
 };
 

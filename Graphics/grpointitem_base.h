@@ -2,6 +2,7 @@
 // the two ways typed numbers reach the value, the arrow steps and the toggle.
 #pragma once
 
+#include "Graphics/grhover.h"
 #include "Graphics/gritem.h"
 #include "Graphics/gritem_widget.h"
 #include "Graphics/itemfmt/gritemfmt.h"
@@ -9,6 +10,9 @@
 
 constexpr float kGrMissingValue = -1e37f;
 constexpr char kGrCharEnter = '\r';
+
+// The LED toggle: 1 only from exactly 0; the missing value and NaN give 0.
+inline float grToggled(float v) { return v == 0 ? 1.0f : 0.0f; }
 
 template <class Widget>
 class GrPointItemBase : public GrWidgetItem<GrPointItem, Widget> {
@@ -76,10 +80,32 @@ class GrPointItemBase : public GrWidgetItem<GrPointItem, Widget> {
     Notify(kGrEvCommit);
     return true;
   }
-  // The text an entry item shows: the entry while one is typed.
-  const char* ShownText(NumEntry& entry, const GrItemFmt* fmt, float v, char* buffer, int size) {
-    return entry.editing ? entry.Text() : fmt->Format(buffer, size, v, false);
+  // The value widgets show the entry while one is typed, else the value formatted.
+  void DrawValue(GdiDC* hdc, int x, int y, float shown, NumEntry& entry, const GrItemFmt* fmt, bool focus,
+                 bool selected) {
+    if (!widget_.isSet()) return;
+    char text[256];
+    const char* t = entry.editing ? entry.Text() : fmt->Format(text, sizeof text, shown, false);
+    widget_->Draw(hdc, x, y, fmt->ToFraction(shown), t, focus, selected);
   }
+  // A box press ends only with a release inside its own box; close comes first.
+  void ReleaseBoxes(bool& closePressed, bool inClose, bool& sizePressed, bool inSize, int sizeEvent) {
+    if (closePressed && inClose) {
+      closePressed = false;
+      Notify(kGrEvClose);
+    } else if (sizePressed && inSize) {
+      sizePressed = false;
+      Notify(sizeEvent);
+    }
+  }
+  // The LED toggle by Enter or an arrow key.
+  bool Toggle() {
+    value_ = grToggled(value_);
+    Notify(kGrEvCommit);
+    return true;
+  }
+  bool ToggleOnChar(char c) { return c == kGrCharEnter && Toggle(); }
+  bool ToggleOnKey(int key) { return (key == kVkUp || key == kVkDown) && Toggle(); }
 
   using GrWidgetItem<GrPointItem, Widget>::widget_;
   int id_;
@@ -87,5 +113,25 @@ class GrPointItemBase : public GrWidgetItem<GrPointItem, Widget> {
   float value_;
 };
 
-// The LED toggle: 1 only from exactly 0; the missing value and NaN give 0.
-inline float grToggled(float v) { return v == 0 ? 1.0f : 0.0f; }
+// A point item with the hover-and-info timing over its widget's hover area.
+template <class Widget>
+class GrHoverPointItem : public GrPointItemBase<Widget> {
+ public:
+  bool OnMouseHover(int x, int y) override {
+    hover_.OnHover(this->widget_.isSet() && InHoverArea(x, y), this->owner_, this->id_);
+    return false;
+  }
+  void OnTimer() override { hover_.OnTimer(this->owner_, this->id_); }
+  bool IsInfoShown() override { return hover_.IsInfoShown(); }
+  bool OnMouseLeave() override {
+    hover_.OnLeave(this->owner_, this->id_);
+    return false;
+  }
+
+ protected:
+  using GrPointItemBase<Widget>::GrPointItemBase;
+  virtual bool InHoverArea(int x, int y) = 0;
+
+ private:
+  GrHover hover_;
+};

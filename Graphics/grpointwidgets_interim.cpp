@@ -88,6 +88,14 @@ struct BarLayout {
     press = {bar.left - pad, bar.top, bar.right + pad, bar.bottom};
     valueY = bar.bottom + pad;
   }
+  // The bar with its range texts at its ends and the value below it.
+  void DrawBar(GdiDC* dc, SizedDrawingTools* t, int x, int y, float fraction, const std::string& value,
+               const std::string& minText, const std::string& maxText) const {
+    ::bar(dc, at(bar, x, y), fraction);
+    writeText(dc, t, x + 2, y + bar.top, maxText, pal(2));
+    writeText(dc, t, x + 2, y + bar.bottom - 12, minText, pal(2));
+    writeText(dc, t, x + 3, y + valueY, value, pal(5));
+  }
 };
 
 class BarGraph final : public GrBarGraph {
@@ -101,10 +109,7 @@ class BarGraph final : public GrBarGraph {
     DCStateGuard guard(dc);
     BarLayout l(tools_, width_, height_);
     panel(dc, tools_, x, y, width_, height_, l.strip.bottom, title_);
-    bar(dc, at(l.bar, x, y), fraction);
-    writeText(dc, tools_, x + 2, y + l.bar.top, max_, pal(2));
-    writeText(dc, tools_, x + 2, y + l.bar.bottom - 12, min_, pal(2));
-    writeText(dc, tools_, x + 3, y + l.valueY, joined(value, unit_), pal(5));
+    l.DrawBar(dc, tools_, x, y, fraction, joined(value, unit_), min_, max_);
     marks(dc, tools_, x, y, width_, height_, focus, selected);
   }
   bool HitBar(int x, int y) override { return inside(BarLayout(tools_, width_, height_).press, x, y); }
@@ -133,10 +138,7 @@ class QVBarGraph final : public GrQVBarGraph {
     panel(dc, tools_, x, y, width_, height_, l.strip.bottom, "");
     closeBox(dc, at(closeRect(width_, l.strip.bottom), x, y));
     box(dc, at(sizeRect(width_, l.strip.bottom), x, y), g_globalGraphics->PalettePen(0), g_globalGraphics->PaletteBrush(1));
-    bar(dc, at(l.bar, x, y), fraction);
-    writeText(dc, tools_, x + 2, y + l.bar.top, max_, pal(2));
-    writeText(dc, tools_, x + 2, y + l.bar.bottom - 12, min_, pal(2));
-    writeText(dc, tools_, x + 3, y + l.valueY, joined(value, unit_), pal(5));
+    l.DrawBar(dc, tools_, x, y, fraction, joined(value, unit_), min_, max_);
     marks(dc, tools_, x, y, width_, height_, focus, selected);
   }
   bool HitBar(int x, int y) override { return inside(BarLayout(tools_, width_, height_).press, x, y); }
