@@ -2,7 +2,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +20,29 @@ namespace {
 std::unique_ptr<GrItemFmtImpl> fmt(int index, float min, float max, const char* states = nullptr,
                                    const char* unit = "") {
   return std::unique_ptr<GrItemFmtImpl>(static_cast<GrItemFmtImpl*>(createItemFmt(unit, index, min, max, states)));
+}
+
+// Switches LC_NUMERIC to a locale whose decimal mark is a comma, compiling
+// one into a private folder when the system has none; false when neither works.
+bool useCommaLocale() {
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return true;
+  // Made once per run and removed when the program ends.
+  static struct Folder {
+    std::string path = (std::filesystem::temp_directory_path() / ("qv_locale_" + std::to_string(getpid()))).string();
+    bool made = std::filesystem::create_directories(path) &&
+                std::system(("localedef -i de_DE -f UTF-8 " + path + "/de_DE.UTF-8 >/dev/null 2>&1").c_str()) == 0;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder;
+  if (!folder.made) return false;
+  const std::string& dir = folder.path;
+  // Only for this one look-up: other locales come from the system's folder.
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  unsetenv("LOCPATH");
+  return ok;
 }
 
 std::string text(const GrItemFmt& f, float v, bool useStates = false) {
@@ -81,11 +107,14 @@ TEST(Entry, ResetSaysWhetherAnEntryWasInProgress) {
 TEST(Entry, ReadsThePointWhateverTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  if (!useCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma here";
+  char probe[8];
+  std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+  EXPECT_STREQ(probe, "2,5");  // the process prints with a comma now
   NumEntry e;
   for (char c : std::string("2.5\r")) e.OnChar(c);
   std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_FLOAT_EQ(e.value, 2.5f) << (comma ? "under de_DE" : "no de_DE locale here");
+  EXPECT_FLOAT_EQ(e.value, 2.5f);
 }
 
 // ---- formatter
@@ -122,7 +151,7 @@ TEST(ItemFmt, EmptyValues) {
 TEST(ItemFmt, NumbersUseThePointWhateverTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  if (!useCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma here";
   const std::string shown = text(*fmt(2, 0, 100), 3.5f);
   auto states = fmt(0, 0, 100, "0.5,Half\r\n1.5,More");
   std::setlocale(LC_NUMERIC, saved.c_str());
