@@ -18,15 +18,15 @@
 
 // Events of GrItemParent::Notify.
 enum GrItemEvent {
-  kGrEvLook = 0,        // the look changed without a new value
-  kGrEvChanging = 1,    // the shown state changed; the value is not final
-  kGrEvCommit = 2,      // a new value: read GetValue and write it to the point
-  kGrEvLink = 3,        // the link was activated
-  kGrEvInfoShow = 4,    // the pointer rested on the hover area: show the information
-  kGrEvInfoHide = 5,    // hide the information
-  kGrEvClose = 50,      // the close box was clicked
-  kGrEvShowSmall = 100, // the size box of the full QV bar graph
-  kGrEvShowFull = 101,  // the size box of the small QV bar graph
+  kGrEvLook = 0,         // the look changed without a new value
+  kGrEvChanging = 1,     // the shown state changed; the value is not final
+  kGrEvCommit = 2,       // a new value: read GetValue and write it to the point
+  kGrEvLink = 3,         // the link was activated
+  kGrEvInfoShow = 4,     // the pointer rested on the hover area: show the information
+  kGrEvInfoHide = 5,     // hide the information
+  kGrEvClose = 50,       // the close box was clicked
+  kGrEvShowSmall = 100,  // the size box of the full QV bar graph
+  kGrEvShowFull = 101,   // the size box of the small QV bar graph
 };
 
 // Kinds of GrItem::GetKind (6 is not used; texts are 7 + their style).

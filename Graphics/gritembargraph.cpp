@@ -49,7 +49,8 @@ class GrItemBarGraph final : public GrHoverPointItem<GrBarGraph> {
   bool OnKey(int key) override { return StepKey(fmt_, key); }
 
  private:
-  float ValueAt(int x, int y) { return fmt_->FromFraction(widget_->FractionAt(x, y)); }
+  // Without a widget (its tools failed) the pointer changes nothing.
+  float ValueAt(int x, int y) { return widget_.isSet() ? fmt_->FromFraction(widget_->FractionAt(x, y)) : value_; }
 
   NumEntry entry_;
   GrItemFmt* fmt_;
@@ -96,14 +97,14 @@ class GrItemQVBarGraph final : public GrPointItemBase<GrQVBarGraph> {
       value_ = ValueAt(x, y);
       Notify(kGrEvCommit);
     }
-    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y),
-                 kGrEvShowSmall);
+    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y), kGrEvShowSmall);
   }
   bool OnChar(char c) override { return TypeB(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }
 
  private:
-  float ValueAt(int x, int y) { return fmt_->FromFraction(widget_->FractionAt(x, y)); }
+  // Without a widget (its tools failed) the pointer changes nothing.
+  float ValueAt(int x, int y) { return widget_.isSet() ? fmt_->FromFraction(widget_->FractionAt(x, y)) : value_; }
 
   NumEntry entry_;
   GrItemFmt* fmt_;
@@ -116,9 +117,7 @@ class GrItemQVBarGraphSmall final : public GrPointItemBase<GrQVSmallBarGraph> {
   GrItemQVBarGraphSmall(GrItemFmt* fmt, int id, GrItemParent* owner)
       : GrPointItemBase(id, owner, kGrMissingValue), fmt_(fmt) {}
   int GetKind() override { return kGrKindQVBarGraphSmall; }
-  void SetTools(SizedDrawingTools* tools) override {
-    widget_.reset(createGrQVSmallBarGraph(fmt_->GetUnit(), tools));
-  }
+  void SetTools(SizedDrawingTools* tools) override { widget_.reset(createGrQVSmallBarGraph(fmt_->GetUnit(), tools)); }
   void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
     DrawValue(hdc, x, y, value_, entry_, fmt_, focus, selected);
   }
@@ -130,8 +129,7 @@ class GrItemQVBarGraphSmall final : public GrPointItemBase<GrQVSmallBarGraph> {
   }
   void OnMouseUp(int x, int y) override {
     if (!widget_.isSet()) return;
-    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y),
-                 kGrEvShowFull);
+    ReleaseBoxes(closePressed_, widget_->HitCloseBox(x, y), sizePressed_, widget_->HitSizeBox(x, y), kGrEvShowFull);
   }
   bool OnChar(char c) override { return TypeB(entry_, c); }
   bool OnKey(int key) override { return StepKey(fmt_, key); }

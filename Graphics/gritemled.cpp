@@ -1,4 +1,4 @@
-// The LED items, the page link item and the numeric item.
+// The LED items: a lamp toggled by click, Enter or an arrow key.
 #include "Graphics/grpointitem_base.h"
 #include "Graphics/grpointitems.h"
 #include "Graphics/grpointwidgets.h"
@@ -29,7 +29,7 @@ class GrItemLed final : public GrHoverPointItem<GrLED> {
   }
   void OnMouseUp(int x, int y) override {
     if (pressed_) {
-      if (widget_->HitLamp(x, y)) {
+      if (widget_.isSet() && widget_->HitLamp(x, y)) {
         value_ = grToggled(pressValue_);
         Notify(kGrEvCommit);
       } else {
@@ -45,7 +45,6 @@ class GrItemLed final : public GrHoverPointItem<GrLED> {
   bool OnKey(int key) override { return ToggleOnKey(key); }
 
  private:
-
   char label_[kTextSize] = {};
   bool pressed_ = false;
   float pressValue_ = kNoPress;
@@ -81,75 +80,12 @@ class GrItemLedSmall final : public GrPointItemBase<GrQVLED> {
   bool OnKey(int key) override { return ToggleOnKey(key); }
 
  private:
-
   char label_[kTextSize] = {};
   bool closePressed_ = false;
 };
 
-class GrItemLink final : public GrPointItemBase<GrLink> {
- public:
-  GrItemLink(const char* text, int id, GrItemParent* owner) : GrPointItemBase(id, owner, 0) {
-    copyString(text_, text, sizeof text_);
-  }
-  int GetKind() override { return kGrKindLink; }
-  void SetTools(SizedDrawingTools* tools) override {
-    widget_.reset(createGrLink(face_, colorIndex_, text_, tools));
-  }
-  void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    if (widget_.isSet()) widget_->Draw(hdc, x, y, focus, selected);
-  }
-  // The link holds no value.
-  bool SetValue(float) override { return false; }
-  float GetValue() override { return 0; }
-  bool OnMouseDown(int x, int y, unsigned) override {
-    pressed_ = Within(x, y);
-    return true;
-  }
-  void OnMouseUp(int x, int y) override {
-    if (pressed_ && Within(x, y)) Notify(kGrEvLink);
-    pressed_ = false;
-  }
-  bool OnMouseHover(int x, int y) override { return widget_.isSet() && widget_->UpdateHover(x, y); }
-  bool OnChar(char c) override {
-    if (c != kGrCharEnter) return false;
-    Notify(kGrEvLink);
-    return true;
-  }
-
- private:
-  // Left of or above the link is outside it as much as right of or below it.
-  bool Within(int x, int y) { return x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight(); }
-
-  int colorIndex_ = 5;
-  bool pressed_ = false;
-  char text_[kTextSize] = {};
-  char face_[kTextSize] = "Times New Roman";
-};
-
-class GrItemNumeric final : public GrHoverPointItem<GrNumeric> {
- public:
-  GrItemNumeric(const char* label, GrItemFmt* fmt, int id, GrItemParent* owner)
-      : GrHoverPointItem(id, owner, kGrMissingValue), fmt_(fmt) {
-    copyString(label_, label, sizeof label_);
-  }
-  int GetKind() override { return kGrKindNumeric; }
-  void SetTools(SizedDrawingTools* tools) override {
-    widget_.reset(createGrNumeric(fmt_->GetUnit(), label_, tools));
-  }
-  void Draw(GdiDC* hdc, int x, int y, bool focus, bool selected) override {
-    DrawValue(hdc, x, y, value_, entry_, fmt_, focus, selected);
-  }
-  bool InHoverArea(int x, int y) override { return widget_->HitLabel(x, y); }
-  bool OnChar(char c) override { return TypeB(entry_, c); }
-  bool OnKey(int key) override { return StepKey(fmt_, key); }
-
- private:
-  NumEntry entry_;
-  GrItemFmt* fmt_;
-  char label_[kTextSize] = {};
-};
-
 }  // namespace
+
 
 GrPointItem* createGrItemLed(SizedDrawingTools* tools, const char* label, GrItemFmt*, int id, GrItemParent* owner) {
   return grMakeItem<GrItemLed>(tools, label, id, owner);
@@ -158,13 +94,4 @@ GrPointItem* createGrItemLed(SizedDrawingTools* tools, const char* label, GrItem
 GrPointItem* createGrItemLedSmall(SizedDrawingTools* tools, const char* label, GrItemFmt*, int id,
                                   GrItemParent* owner) {
   return grMakeItem<GrItemLedSmall>(tools, label, id, owner);
-}
-
-GrPointItem* createGrItemLink(SizedDrawingTools* tools, const char* linkText, int id, GrItemParent* owner) {
-  return grMakeItem<GrItemLink>(tools, linkText, id, owner);
-}
-
-GrPointItem* createGrItemNumeric(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
-                                 GrItemParent* owner) {
-  return fmt != nullptr ? grMakeItem<GrItemNumeric>(tools, label, fmt, id, owner) : nullptr;
 }

@@ -12,8 +12,7 @@ GrPointItem* createGrItemBarGraph(SizedDrawingTools* tools, const char* label, G
                                   GrItemParent* owner);
 GrPointItem* createGrItemQVBarGraph(SizedDrawingTools* tools, GrItemFmt* fmt, int id, GrItemParent* owner);
 GrPointItem* createGrItemQVBarGraphSmall(SizedDrawingTools* tools, GrItemFmt* fmt, int id, GrItemParent* owner);
-GrPointItem* createGrItemLed(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
-                             GrItemParent* owner);
+GrPointItem* createGrItemLed(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id, GrItemParent* owner);
 GrPointItem* createGrItemLedSmall(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
                                   GrItemParent* owner);
 GrPointItem* createGrItemLink(SizedDrawingTools* tools, const char* linkText, int id, GrItemParent* owner);

@@ -74,5 +74,5 @@ GrLED* createGrLED(const char* label, SizedDrawingTools* tools);
 GrQVLED* createGrQVLED(const char* label, SizedDrawingTools* tools);
 GrLink* createGrLink(const char* face, int colorIndex, const char* text, SizedDrawingTools* tools);
 GrNumeric* createGrNumeric(const char* unit, const char* label, SizedDrawingTools* tools);
-GrArrow* createGrArrow(const char* label, bool atTip, int direction, int style, bool headOnly,
-                       SizedDrawingTools* tools, int size);
+GrArrow* createGrArrow(const char* label, bool atTip, int direction, int style, bool headOnly, SizedDrawingTools* tools,
+                       int size);

@@ -40,7 +40,8 @@ GdiRect at(const GdiRect& r, int x, int y) { return {r.left + x, r.top + y, r.ri
 // Panel with a title strip, then the focus and selection marks on top.
 void panel(GdiDC* dc, SizedDrawingTools* t, int x, int y, int w, int h, int strip, const std::string& title) {
   box(dc, {x, y, x + w, y + h}, g_globalGraphics->PalettePen(12), g_globalGraphics->PaletteBrush(1));
-  if (strip > 0) box(dc, {x, y, x + w, y + strip}, g_globalGraphics->PalettePen(12), g_globalGraphics->PaletteBrush(12));
+  if (strip > 0)
+    box(dc, {x, y, x + w, y + strip}, g_globalGraphics->PalettePen(12), g_globalGraphics->PaletteBrush(12));
   if (!title.empty()) writeText(dc, t, x + 3, y + 1, title, pal(1));
 }
 
@@ -137,7 +138,8 @@ class QVBarGraph final : public GrQVBarGraph {
     BarLayout l(tools_, width_, height_);
     panel(dc, tools_, x, y, width_, height_, l.strip.bottom, "");
     closeBox(dc, at(closeRect(width_, l.strip.bottom), x, y));
-    box(dc, at(sizeRect(width_, l.strip.bottom), x, y), g_globalGraphics->PalettePen(0), g_globalGraphics->PaletteBrush(1));
+    box(dc, at(sizeRect(width_, l.strip.bottom), x, y), g_globalGraphics->PalettePen(0),
+        g_globalGraphics->PaletteBrush(1));
     l.DrawBar(dc, tools_, x, y, fraction, joined(value, unit_), min_, max_);
     marks(dc, tools_, x, y, width_, height_, focus, selected);
   }
@@ -251,7 +253,8 @@ class Link final : public GrLink {
   void Draw(GdiDC* dc, int x, int y, bool focus, bool selected) override {
     DCStateGuard guard(dc);
     writeText(dc, tools_, x + 2, y + 1, text_, pal(colour_ >= 0 && colour_ < kStdPaletteSize ? colour_ : 5));
-    if (hover_) dc->FillRect({x + 2, y + height_ - 3, x + width_ - 2, y + height_ - 2}, g_globalGraphics->PaletteBrush(5));
+    if (hover_)
+      dc->FillRect({x + 2, y + height_ - 3, x + width_ - 2, y + height_ - 2}, g_globalGraphics->PaletteBrush(5));
     marks(dc, tools_, x, y, width_, height_, focus, selected);
   }
   bool UpdateHover(int x, int y) override {
@@ -270,7 +273,8 @@ class Link final : public GrLink {
 
 class Numeric final : public GrNumeric {
  public:
-  Numeric(const char* unit, const char* label, SizedDrawingTools* t) : tools_(t), unit_(text(unit)), label_(text(label)) {
+  Numeric(const char* unit, const char* label, SizedDrawingTools* t)
+      : tools_(t), unit_(text(unit)), label_(text(label)) {
     width_ = px(t, 15900, 60);
     height_ = px(t, 8000, 30);
   }
@@ -299,15 +303,21 @@ class Arrow final : public GrArrow {
   }
   void Draw(GdiDC* dc, int x, int y, int side) override {
     DCStateGuard guard(dc);
-    const int ox = horizontal_ ? (side == 0 ? -width_ : 0) : -(width_ / 2);
-    const int oy = horizontal_ ? -(height_ / 2) : (side == 0 ? -height_ : 0);
-    const int l = x + ox, t = y + oy, r = l + width_, b = t + height_;
+    const int l = x + OffsetX(side), t = y + OffsetY(side), r = l + width_, b = t + height_;
     GdiPoint p[3];
     switch (direction_) {
-      case 0: p[0] = {l, (t + b) / 2}, p[1] = {r, t}, p[2] = {r, b}; break;
-      case 1: p[0] = {r, (t + b) / 2}, p[1] = {l, t}, p[2] = {l, b}; break;
-      case 2: p[0] = {(l + r) / 2, t}, p[1] = {l, b}, p[2] = {r, b}; break;
-      default: p[0] = {(l + r) / 2, b}, p[1] = {l, t}, p[2] = {r, t}; break;
+      case 0:
+        p[0] = {l, (t + b) / 2}, p[1] = {r, t}, p[2] = {r, b};
+        break;
+      case 1:
+        p[0] = {r, (t + b) / 2}, p[1] = {l, t}, p[2] = {l, b};
+        break;
+      case 2:
+        p[0] = {(l + r) / 2, t}, p[1] = {l, b}, p[2] = {r, b};
+        break;
+      default:
+        p[0] = {(l + r) / 2, b}, p[1] = {l, t}, p[2] = {r, t};
+        break;
     }
     const int colour = style_ == 0 || style_ == 4 ? 8 : (style_ == 1 || style_ == 5 || style_ == 6 ? 5 : 2);
     GdiObject* oldPen = dc->Select(g_globalGraphics->NullPen());
@@ -317,8 +327,14 @@ class Arrow final : public GrArrow {
     dc->Select(oldBrush);
     writeText(dc, tools_, l, b + 1, label_, pal(colour));
   }
+  // The items draw on side 0, so that is where the area is.
+  void Erase(GdiDC* dc, int x, int y, GdiBrush* brush) override {
+    GrObject::Erase(dc, x + OffsetX(0), y + OffsetY(0), brush);
+  }
 
  private:
+  int OffsetX(int side) const { return horizontal_ ? (side == 0 ? -width_ : 0) : -(width_ / 2); }
+  int OffsetY(int side) const { return horizontal_ ? -(height_ / 2) : (side == 0 ? -height_ : 0); }
   SizedDrawingTools* tools_;
   std::string label_;
   int direction_, style_;

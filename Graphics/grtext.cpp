@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kArialFrom = 8;        // pixels of height from which the face is used
-constexpr int kMinTextWidth = 11;    // narrower texts get kEmptyWidth
+constexpr int kArialFrom = 8;      // pixels of height from which the face is used
+constexpr int kMinTextWidth = 11;  // narrower texts get kEmptyWidth
 constexpr int kEmptyWidth = 50;
-constexpr int kMinTextHeight = 6;    // lower texts get kEmptyHeight
+constexpr int kMinTextHeight = 6;  // lower texts get kEmptyHeight
 constexpr int kEmptyHeight = 15;
 constexpr int kToolTipCorner = 16;
 constexpr int kMaxToolTipText = 255;

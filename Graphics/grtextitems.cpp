@@ -1,7 +1,7 @@
 #include "Graphics/grtextitems.h"
 
-#include "Graphics/gritem_widget.h"
 #include "Graphics/grgraph.h"
+#include "Graphics/gritem_widget.h"
 #include "Graphics/grpointwidgets.h"
 #include "Graphics/grtext.h"
 #include "qvtoolslib/textutil.h"

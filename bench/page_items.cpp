@@ -30,10 +30,14 @@ struct Page {
   ~Page() { dc.reset(); }
   GrPointItem* Make(int i, SizedDrawingTools* t) {
     switch (i % 4) {
-      case 0: return createGrItemBarGraph(t, "Flow", fmt.get(), 0, nullptr);
-      case 1: return createGrItemNumeric(t, "Supply", fmt.get(), 0, nullptr);
-      case 2: return createGrItemLed(t, "Pump", fmt.get(), 0, nullptr);
-      default: return createGrItemQVBarGraph(t, fmt.get(), 0, nullptr);
+      case 0:
+        return createGrItemBarGraph(t, "Flow", fmt.get(), 0, nullptr);
+      case 1:
+        return createGrItemNumeric(t, "Supply", fmt.get(), 0, nullptr);
+      case 2:
+        return createGrItemLed(t, "Pump", fmt.get(), 0, nullptr);
+      default:
+        return createGrItemQVBarGraph(t, fmt.get(), 0, nullptr);
     }
   }
   std::unique_ptr<SizedDrawingTools> a, b;
@@ -63,10 +67,18 @@ void BM_WidgetsMade(benchmark::State& state) {
     SizedDrawingTools* t = other ? page.b.get() : page.a.get();
     for (int i = 0; i < kRebuilt; ++i) {
       switch (i % 4) {
-        case 0: delete createGrBarGraph("Flow", "kPa", "0.0", "100.0", t); break;
-        case 1: delete createGrNumeric("kPa", "Supply", t); break;
-        case 2: delete createGrLED("Pump", t); break;
-        default: delete createGrQVBarGraph("kPa", "0.0", "100.0", t); break;
+        case 0:
+          delete createGrBarGraph("Flow", "kPa", "0.0", "100.0", t);
+          break;
+        case 1:
+          delete createGrNumeric("kPa", "Supply", t);
+          break;
+        case 2:
+          delete createGrLED("Pump", t);
+          break;
+        default:
+          delete createGrQVBarGraph("kPa", "0.0", "100.0", t);
+          break;
       }
     }
   }
@@ -112,9 +124,8 @@ int main(int argc, char** argv) {
   // Bounds: an item's rebuild is its widget's plus two range texts, so at
   // least half the widgets' rate; a live tick adds one formatted value to
   // each draw, so at least 0.7 of drawing the widgets alone.
-  return runSideBySide(argc, argv,
-                       {{"BM_ItemsSetTools/real_time", "BM_WidgetsMade/real_time", "200 items SetTools / widgets made",
-                         0.5},
-                        {"BM_ItemsTick/real_time", "BM_WidgetsDrawn/real_time", "500 items SetValue+Draw / drawn",
-                         0.7}});
+  return runSideBySide(
+      argc, argv,
+      {{"BM_ItemsSetTools/real_time", "BM_WidgetsMade/real_time", "200 items SetTools / widgets made", 0.5},
+       {"BM_ItemsTick/real_time", "BM_WidgetsDrawn/real_time", "500 items SetValue+Draw / drawn", 0.7}});
 }

@@ -1,9 +1,10 @@
 #include "Graphics/itemfmt/cnumbers.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace {
 

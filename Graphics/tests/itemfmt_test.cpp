@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -74,22 +74,15 @@ TEST_P(Entry, BuildsTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphics, Entry,
-                         testing::Values(EntryCase{"-12\r", true, -12, ""},
-                                         EntryCase{"12-\r", true, -12, ""},
-                                         EntryCase{"12-", false, 0, "-12"},
-                                         EntryCase{"-12+", false, 0, "12"},
-                                         EntryCase{"+5", false, 0, "5"},
-                                         EntryCase{".5\r", true, 0.5f, ""},
-                                         EntryCase{".5.2", false, 0, ".52"},
-                                         EntryCase{"1.5.\r", true, 1.5f, ""},
+                         testing::Values(EntryCase{"-12\r", true, -12, ""}, EntryCase{"12-\r", true, -12, ""},
+                                         EntryCase{"12-", false, 0, "-12"}, EntryCase{"-12+", false, 0, "12"},
+                                         EntryCase{"+5", false, 0, "5"}, EntryCase{".5\r", true, 0.5f, ""},
+                                         EntryCase{".5.2", false, 0, ".52"}, EntryCase{"1.5.\r", true, 1.5f, ""},
                                          EntryCase{"12345678901234567890", false, 0, "1234567890123456789"},
                                          EntryCase{"1234567890123456789-", false, 0, "-1234567890123456789"},
-                                         EntryCase{"12\x1b", false, 0, ""},
-                                         EntryCase{"12\x1b\r", true, 0, ""},
-                                         EntryCase{"12\b3\r", true, 3, ""},
-                                         EntryCase{"\r", false, 0, ""},
-                                         EntryCase{"7x\r", true, 7, ""},
-                                         EntryCase{"-\r", true, 0, ""}));
+                                         EntryCase{"12\x1b", false, 0, ""}, EntryCase{"12\x1b\r", true, 0, ""},
+                                         EntryCase{"12\b3\r", true, 3, ""}, EntryCase{"\r", false, 0, ""},
+                                         EntryCase{"7x\r", true, 7, ""}, EntryCase{"-\r", true, 0, ""}));
 
 TEST(Entry, ResetSaysWhetherAnEntryWasInProgress) {
   NumEntry e;
@@ -205,15 +198,14 @@ TEST_P(StateLines, ParsableLinesBecomeStates) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Graphics, StateLines,
-    testing::Values(StateCase{"5\nx,Five\n3,Three", {{3, "Three"}}},
-                    StateCase{"\r\n\n\r1,A\n\n\n2,B\r\r", {{1, "A"}, {2, "B"}}},
-                    StateCase{"  4 ,\t Four  , extra\n", {{4, "Four"}}},
-                    StateCase{"1,A\n1,A\n0,Z", {{0, "Z"}, {1, "A"}}},
-                    StateCase{"1,ABCDEFGHIJKLMNOPQRSTUVWXYZ", {{1, "ABCDEFGHIJKLMNOPQRS"}}},
-                    StateCase{"2.5e1,Big\n-1,Neg", {{-1, "Neg"}, {25, "Big"}}},
-                    StateCase{"nan,Nothing\n1,One", {{1, "One"}}}));
+INSTANTIATE_TEST_SUITE_P(Graphics, StateLines,
+                         testing::Values(StateCase{"5\nx,Five\n3,Three", {{3, "Three"}}},
+                                         StateCase{"\r\n\n\r1,A\n\n\n2,B\r\r", {{1, "A"}, {2, "B"}}},
+                                         StateCase{"  4 ,\t Four  , extra\n", {{4, "Four"}}},
+                                         StateCase{"1,A\n1,A\n0,Z", {{0, "Z"}, {1, "A"}}},
+                                         StateCase{"1,ABCDEFGHIJKLMNOPQRSTUVWXYZ", {{1, "ABCDEFGHIJKLMNOPQRS"}}},
+                                         StateCase{"2.5e1,Big\n-1,Neg", {{-1, "Neg"}, {25, "Big"}}},
+                                         StateCase{"nan,Nothing\n1,One", {{1, "One"}}}));
 
 TEST(ItemFmt, NoParsableLineLeavesNoStates) {
   auto f = fmt(2, 10, 20, "5\nx,Five\n\r\n");

@@ -62,13 +62,20 @@ class Items : public testing::TestWithParam<ItemCase> {
   GrPointItem* Make(int kind) {
     SizedDrawingTools* t = tools_.get();
     switch (kind) {
-      case 1: return createGrItemBarGraph(t, "Flow", fmt_.get(), 7, &owner_);
-      case 2: return createGrItemQVBarGraph(t, fmt_.get(), 7, &owner_);
-      case 3: return createGrItemQVBarGraphSmall(t, fmt_.get(), 7, &owner_);
-      case 4: return createGrItemLed(t, "Pump", fmt_.get(), 7, &owner_);
-      case 5: return createGrItemLedSmall(t, "", fmt_.get(), 7, &owner_);
-      case 10: return createGrItemLink(t, "Boiler room", 7, &owner_);
-      case 11: return createGrItemNumeric(t, "Supply", fmt_.get(), 7, &owner_);
+      case 1:
+        return createGrItemBarGraph(t, "Flow", fmt_.get(), 7, &owner_);
+      case 2:
+        return createGrItemQVBarGraph(t, fmt_.get(), 7, &owner_);
+      case 3:
+        return createGrItemQVBarGraphSmall(t, fmt_.get(), 7, &owner_);
+      case 4:
+        return createGrItemLed(t, "Pump", fmt_.get(), 7, &owner_);
+      case 5:
+        return createGrItemLedSmall(t, "", fmt_.get(), 7, &owner_);
+      case 10:
+        return createGrItemLink(t, "Boiler room", 7, &owner_);
+      case 11:
+        return createGrItemNumeric(t, "Supply", fmt_.get(), 7, &owner_);
     }
     return nullptr;
   }
@@ -149,17 +156,39 @@ TEST_P(Items, ScriptGivesResultsEventsAndValue) {
       ASSERT_GE(p.x + 40, 0) << "place " << s.arg << " not found";
     }
     switch (s.op) {
-      case Down: answer(item->OnMouseDown(p.x, p.y, 0)); break;
-      case Move: item->OnMouseMove(p.x, p.y); break;
-      case Up: item->OnMouseUp(p.x, p.y); break;
-      case Char: answer(item->OnChar(static_cast<char>(s.arg))); break;
-      case Key: answer(item->OnKey(s.arg)); break;
-      case Hover: answer(item->OnMouseHover(p.x, p.y)); break;
-      case Leave: answer(item->OnMouseLeave()); break;
-      case Timer: item->OnTimer(); break;
-      case AdvanceMs: clock.AdvanceMs(s.arg); break;
-      case Info: answer(item->IsInfoShown()); break;
-      case ReTool: item->SetTools(other_.get()); break;
+      case Down:
+        answer(item->OnMouseDown(p.x, p.y, 0));
+        break;
+      case Move:
+        item->OnMouseMove(p.x, p.y);
+        break;
+      case Up:
+        item->OnMouseUp(p.x, p.y);
+        break;
+      case Char:
+        answer(item->OnChar(static_cast<char>(s.arg)));
+        break;
+      case Key:
+        answer(item->OnKey(s.arg));
+        break;
+      case Hover:
+        answer(item->OnMouseHover(p.x, p.y));
+        break;
+      case Leave:
+        answer(item->OnMouseLeave());
+        break;
+      case Timer:
+        item->OnTimer();
+        break;
+      case AdvanceMs:
+        clock.AdvanceMs(s.arg);
+        break;
+      case Info:
+        answer(item->IsInfoShown());
+        break;
+      case ReTool:
+        item->SetTools(other_.get());
+        break;
     }
   }
   EXPECT_EQ(results, k.results);
@@ -207,8 +236,14 @@ const ItemCase kCases[] = {
     {"QVDragKeepsValueUntilRelease", 2, 0, 60, {{Down, Bar25}}, "T", {1}, 60},
     {"QVDragRelease", 2, 0, 60, {{Down, Bar25}, {Up, Bar25}}, "T", {1, 2}, 25, kPixel},
     {"QVClosePressReleasedOutsideStaysArmed", 2, 0, 5, {{Down, CloseBox}, {Up, Outside}}, "T", {}, 5},
-    {"QVClosePressArmedThenReleasedInside", 2, 0, 5, {{Down, CloseBox}, {Up, Outside}, {Down, CloseBox}, {Up, CloseBox}},
-     "TT", {50}, 5},
+    {"QVClosePressArmedThenReleasedInside",
+     2,
+     0,
+     5,
+     {{Down, CloseBox}, {Up, Outside}, {Down, CloseBox}, {Up, CloseBox}},
+     "TT",
+     {50},
+     5},
     {"QVCloseArmedOverNewTools", 2, 0, 5, {{Down, CloseBox}, {ReTool}, {Up, CloseBox}}, "T", {50}, 5},
     {"QVSizeBox", 2, 0, 5, {{Down, SizeBox}, {Up, SizeBox}}, "T", {100}, 5},
     {"QVSmallSizeBox", 3, 0, 5, {{Down, SizeBox}, {Up, SizeBox}}, "T", {101}, 5},
@@ -238,14 +273,40 @@ const ItemCase kCases[] = {
     {"LinkPressedOutside", 10, 0, 0, {{Down, Outside}, {Up, Inside}}, "T", {}, 0},
     {"LinkEnter", 10, 0, 0, {{Char, '\r'}, {Char, 'a'}}, "TF", {3}, 0},
     // Hover and information: exactly one second shows nothing.
-    {"BarHover", 1, 0, 5,
-     {{Hover, Title}, {AdvanceMs, 1000}, {Timer}, {Info}, {AdvanceMs, 1}, {Timer}, {Timer}, {Info}, {Hover, Outside},
-      {Timer}, {Info}},
-     "FFTFF", {4, 5}, 5},
-    {"BarHoverLeave", 1, 0, 5, {{Hover, Title}, {AdvanceMs, 1500}, {Timer}, {Leave}, {Leave}, {Timer}}, "FFF", {4, 5}, 5},
-    {"BarHoverEndsBeforeTheSecond", 1, 0, 5, {{Hover, Title}, {AdvanceMs, 900}, {Hover, Outside}, {AdvanceMs, 900},
-                                              {Timer}},
-     "FF", {}, 5},
+    {"BarHover",
+     1,
+     0,
+     5,
+     {{Hover, Title},
+      {AdvanceMs, 1000},
+      {Timer},
+      {Info},
+      {AdvanceMs, 1},
+      {Timer},
+      {Timer},
+      {Info},
+      {Hover, Outside},
+      {Timer},
+      {Info}},
+     "FFTFF",
+     {4, 5},
+     5},
+    {"BarHoverLeave",
+     1,
+     0,
+     5,
+     {{Hover, Title}, {AdvanceMs, 1500}, {Timer}, {Leave}, {Leave}, {Timer}},
+     "FFF",
+     {4, 5},
+     5},
+    {"BarHoverEndsBeforeTheSecond",
+     1,
+     0,
+     5,
+     {{Hover, Title}, {AdvanceMs, 900}, {Hover, Outside}, {AdvanceMs, 900}, {Timer}},
+     "FF",
+     {},
+     5},
     {"LedHoverOnLabel", 4, 0, 0, {{Hover, Label}, {AdvanceMs, 1001}, {Timer}, {Leave}}, "FF", {4, 5}, 0},
     {"NumericHoverOnLabel", 11, 0, 5, {{Hover, Label}, {AdvanceMs, 2000}, {Timer}, {Info}}, "FT", {4}, 5},
     {"QVHasNoHover", 2, 0, 5, {{Hover, CloseBox}, {AdvanceMs, 2000}, {Timer}, {Info}}, "FF", {}, 5},

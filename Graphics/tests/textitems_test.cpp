@@ -46,7 +46,9 @@ TEST(TextWidget, StyleFontsAtSmallFontTen) {
   struct Want {
     int style, height, weight;
     const char* face;
-  } wants[] = {{0, 10, 0, "Times New Roman"}, {1, 15, 700, "Times New Roman"}, {2, 6, 0, "Small Fonts"},
+  } wants[] = {{0, 10, 0, "Times New Roman"},
+               {1, 15, 700, "Times New Roman"},
+               {2, 6, 0, "Small Fonts"},
                {9, 6, 0, "Small Fonts"}};
   for (const Want& w : wants) {
     std::unique_ptr<GrText> text(createGrText("Times New Roman", 0, "Pump 1", tools.get(), w.style, true));
@@ -198,9 +200,9 @@ TEST(GraphPlaceholder, PictureIsTheImageWithAxesAndCurve) {
   Picture pic(720, 320, kGround);
   g->Draw(pic.get(), 10, 10, 0, "", false, false);
   const ColorRef axis = rgbRef(128, 128, 192);
-  EXPECT_EQ(pic.at(10 + 350, 10 + 100), 0xFFFFFFu);  // inside, away from the lines
-  EXPECT_EQ(pic.at(10 + 2, 10 + 150), axis);          // the left axis, 14 pixels wide
-  EXPECT_EQ(pic.at(10 + 350, 10 + 300 - 2), axis);    // the bottom axis
+  EXPECT_EQ(pic.at(10 + 350, 10 + 100), 0xFFFFFFu);    // inside, away from the lines
+  EXPECT_EQ(pic.at(10 + 2, 10 + 150), axis);           // the left axis, 14 pixels wide
+  EXPECT_EQ(pic.at(10 + 350, 10 + 300 - 2), axis);     // the bottom axis
   EXPECT_EQ(pic.at(10 + 700 + 1, 10 + 150), kGround);  // nothing beyond when not selected
   g->Draw(pic.get(), 10, 10, 0, "", false, true);
   EXPECT_EQ(pic.at(10 + 700 + 1, 10 + 150), rgbRef(255, 8, 8));
