@@ -86,7 +86,6 @@ class GrItemLedSmall final : public GrPointItemBase<GrQVLED> {
 
 }  // namespace
 
-
 GrPointItem* createGrItemLed(SizedDrawingTools* tools, const char* label, GrItemFmt*, int id, GrItemParent* owner) {
   return grMakeItem<GrItemLed>(tools, label, id, owner);
 }
