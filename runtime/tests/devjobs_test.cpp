@@ -18,36 +18,14 @@
 #include "runtime/deviceupload.h"
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
+#include "runtime/tests/jobs_fixture.h"
+#include "testing/fakes/fakejobs.h"
 #include "testing/fakes/fakeqvnet.h"
 #include "testing/tempfolder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Monitor : AsyncProgressMonitor {
-  std::vector<std::pair<int32_t, int32_t>> progressed;
-  std::vector<std::string> errors;
-  std::vector<std::pair<int32_t, int32_t>> errorAt;
-  int completes = 0;
-  void progress(int32_t done, int32_t total) override { progressed.emplace_back(done, total); }
-  void error(const char* text, int32_t page, int32_t pages) override {
-    errors.emplace_back(text);
-    errorAt.emplace_back(page, pages);
-  }
-  void complete() override { ++completes; }
-};
-
-struct Program : HwProgBuf {
-  Bytes bytes;
-  uint64_t stamp = 0x1122334455667788ULL;
-  const uint8_t* data() override { return bytes.data(); }
-  int32_t size() override { return static_cast<int32_t>(bytes.size()); }
-  int32_t deviceType() override { return 1; }
-  int32_t formatNumber() override { return 17; }
-  uint64_t getStamp() override { return stamp; }
-  const char* password() override { return ""; }
-};
 
 Bytes identReply(uint64_t stamp) {
   Bytes r = {0x46, 67};
@@ -152,7 +130,7 @@ class DevJobsTest : public ::testing::Test {
     return out;
   }
   FakeQvNet net_;
-  Monitor monitor_;
+  RecordingMonitor monitor_;
 };
 
 // ---- upload
@@ -170,7 +148,7 @@ class UploadTest : public DevJobsTest {
     ASSERT_TRUE(job_.Start(5, program_, &monitor_, pages).IsOk());
     EXPECT_EQ(pages, (size + 63) / 64);
   }
-  Program program_;
+  FakeProgram program_;
   ProgramStore store_;
   DeviceUploadMgr job_;
 };
@@ -187,9 +165,9 @@ TEST_F(UploadTest, ShortImageGoesInThreePagesThenIdentifies) {
   EXPECT_EQ(sent[0].timeoutMs, 1500);
   EXPECT_EQ(sent[3].pdu, (Bytes{0x46, 0x03}));
   EXPECT_EQ(sent[3].timeoutMs, 3000);
-  EXPECT_EQ(monitor_.completes, 1);
-  EXPECT_TRUE(monitor_.errors.empty());
-  EXPECT_EQ(monitor_.progressed.back(), std::make_pair(3, 3));
+  EXPECT_EQ(monitor_.Completes(), 1);
+  EXPECT_TRUE(monitor_.Errors().empty());
+  EXPECT_EQ(monitor_.Progressed().back(), std::make_pair(3, 3));
   EXPECT_TRUE(job_.Accepted());
 }
 
@@ -197,46 +175,46 @@ TEST_F(UploadTest, TwentyPagesPerCycle) {
   start(2000);
   EXPECT_EQ(cycles(job_), (std::vector<int>{20, 13}));
   EXPECT_EQ(store_.stored(), program_.bytes);
-  EXPECT_EQ(monitor_.completes, 1);
+  EXPECT_EQ(monitor_.Completes(), 1);
 }
 
 TEST_F(UploadTest, FailedPageEndsTheJobOnce) {
   store_.failPage = 3;
   start(640);
   cycles(job_);
-  ASSERT_EQ(monitor_.errors.size(), 1u);
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(3, 10));
-  EXPECT_EQ(monitor_.completes, 0);
+  ASSERT_EQ(monitor_.Errors().size(), 1u);
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(3, 10));
+  EXPECT_EQ(monitor_.Completes(), 0);
   EXPECT_FALSE(job_.Running());
   EXPECT_EQ(store_.order, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(job_.Step(&net_), JobStep::kEnded);
-  EXPECT_EQ(monitor_.errors.size(), 1u);
+  EXPECT_EQ(monitor_.Errors().size(), 1u);
 }
 
 TEST_F(UploadTest, IdentificationOnTheSecondTry) {
   store_.identsToIgnore = 1;
   start(64);
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 1);
-  EXPECT_TRUE(monitor_.errors.empty());
+  EXPECT_EQ(monitor_.Completes(), 1);
+  EXPECT_TRUE(monitor_.Errors().empty());
 }
 
 TEST_F(UploadTest, TwoSilentIdentificationsFail) {
   store_.identsToIgnore = 2;
   start(64);
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 0);
-  ASSERT_EQ(monitor_.errors.size(), 1u);
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(1, 1));
+  EXPECT_EQ(monitor_.Completes(), 0);
+  ASSERT_EQ(monitor_.Errors().size(), 1u);
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(1, 1));
 }
 
 TEST_F(UploadTest, ADeviceReportingAnotherStampDidNotTakeTheProgram) {
   start(64);
   store_.stamp = 42;
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 0);
-  ASSERT_EQ(monitor_.errors.size(), 1u);
-  EXPECT_EQ(monitor_.errors[0], "program not accepted");
+  EXPECT_EQ(monitor_.Completes(), 0);
+  ASSERT_EQ(monitor_.Errors().size(), 1u);
+  EXPECT_EQ(monitor_.Errors()[0], "program not accepted");
   EXPECT_FALSE(job_.Accepted());
   // Not asked twice: the device answered.
   EXPECT_EQ(net_.Requests().size(), 2u);
@@ -248,13 +226,13 @@ TEST_F(UploadTest, CancelEndsAtTheNextStepAndAStartClearsIt) {
   job_.Cancel();
   EXPECT_EQ(job_.Step(&net_), JobStep::kEnded);
   EXPECT_EQ(store_.order.size(), 1u);
-  ASSERT_EQ(monitor_.errors, std::vector<std::string>{"Cancelled"});
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(1, 32));
+  ASSERT_EQ(monitor_.Errors(), std::vector<std::string>{"Cancelled"});
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(1, 32));
   job_.Cancel();  // nothing runs: the next job must not see it
   int32_t pages = 0;
   ASSERT_TRUE(job_.Start(5, program_, &monitor_, pages).IsOk());
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 1);
+  EXPECT_EQ(monitor_.Completes(), 1);
 }
 
 TEST_F(UploadTest, ImagesBeyondOneBytePageNumbersAreRefused) {
@@ -271,26 +249,6 @@ TEST_F(UploadTest, ImagesBeyondOneBytePageNumbersAreRefused) {
 
 // ---- flash
 
-std::string hexFor(const Bytes& image) {
-  std::string out;
-  char buf[24];
-  for (size_t a = 0; a < image.size(); a += 16) {
-    const int n = static_cast<int>(std::min<size_t>(16, image.size() - a));
-    unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
-    out += ":";
-    std::snprintf(buf, sizeof buf, "%02X%04X00", n, static_cast<unsigned>(a));
-    out += buf;
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(buf, sizeof buf, "%02X", image[a + i]);
-      out += buf;
-      sum += image[a + i];
-    }
-    std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += buf;
-  }
-  return out + ":00000001FF\n";
-}
-
 class FlashTest : public DevJobsTest {
  protected:
   void SetUp() override {
@@ -299,16 +257,7 @@ class FlashTest : public DevJobsTest {
     // 0x4000 bytes with every third page erased.
     for (int i = 0; i < 0x4000; ++i) image_.push_back((i / 128) % 3 == 1 ? 0xFF : static_cast<uint8_t>(i * 7 + 3));
   }
-  Bytes blobOf(const std::string& hexText) {
-    folder_.write("fw.hex", hexText);
-    std::unique_ptr<HexFileReader> r(CreateHexFileReader(folder_.file("fw.hex").c_str()));
-    CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
-    {
-      pStreamWriter w(stream.get(), 9, 1);
-      r->Save(w);
-    }
-    return Bytes(stream->Data(), stream->Data() + static_cast<Blob*>(stream.get())->Size());
-  }
+  Bytes blobOf(const std::string& hexText) { return flashBlobOf(folder_, hexText); }
   RTStatus start(const Bytes& blob, int32_t& pages) {
     return job_.Start(7, blob.data(), static_cast<int32_t>(blob.size()), &monitor_, pages);
   }
@@ -332,9 +281,9 @@ TEST_F(FlashTest, WholeImageInOneHundredTwentyNineSteps) {
   EXPECT_EQ(loader_.pageWrites, 128 - 43);  // erased pages cost nothing
   EXPECT_TRUE(loader_.ended);
   EXPECT_EQ(waits_, std::vector<int32_t>{3000});
-  EXPECT_EQ(monitor_.completes, 1);
-  EXPECT_EQ(monitor_.progressed.size(), 128u);
-  EXPECT_EQ(monitor_.progressed.back(), std::make_pair(128, 128));
+  EXPECT_EQ(monitor_.Completes(), 1);
+  EXPECT_EQ(monitor_.Progressed().size(), 128u);
+  EXPECT_EQ(monitor_.Progressed().back(), std::make_pair(128, 128));
 }
 
 TEST_F(FlashTest, FourFailuresInARowGoOnFiveEndTheJob) {
@@ -342,7 +291,7 @@ TEST_F(FlashTest, FourFailuresInARowGoOnFiveEndTheJob) {
   loader_.failPage[2] = 4;
   ASSERT_TRUE(start(blobOf(hexFor(image_)), pages).IsOk());
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 1);
+  EXPECT_EQ(monitor_.Completes(), 1);
   EXPECT_EQ(Bytes(loader_.flash.begin(), loader_.flash.begin() + 0x4000), image_);
 
   loader_ = BootLoader();
@@ -350,8 +299,8 @@ TEST_F(FlashTest, FourFailuresInARowGoOnFiveEndTheJob) {
   ASSERT_TRUE(start(blobOf(hexFor(image_)), pages).IsOk());
   const std::vector<int> c = cycles(job_);
   EXPECT_EQ(c, (std::vector<int>{3, 1, 1, 1, 1}));
-  ASSERT_EQ(monitor_.errors, std::vector<std::string>{"SendProgPage Error: ExceptionCode:4"});
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(2, 128));
+  ASSERT_EQ(monitor_.Errors(), std::vector<std::string>{"SendProgPage Error: ExceptionCode:4"});
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(2, 128));
 }
 
 TEST_F(FlashTest, IspRefusalsRepeatTheWholeEntry) {
@@ -359,8 +308,8 @@ TEST_F(FlashTest, IspRefusalsRepeatTheWholeEntry) {
   int32_t pages = 0;
   ASSERT_TRUE(start(blobOf(hexFor(image_)), pages).IsOk());
   cycles(job_);
-  ASSERT_EQ(monitor_.errors, std::vector<std::string>{"SetIspMode Not acknowledged, rsp code=(42)"});
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(0, 128));
+  ASSERT_EQ(monitor_.Errors(), std::vector<std::string>{"SetIspMode Not acknowledged, rsp code=(42)"});
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(0, 128));
   EXPECT_TRUE(waits_.empty());
 }
 
@@ -372,7 +321,7 @@ TEST_F(FlashTest, AFailedEraseIsAFailedStep) {
   EXPECT_EQ(loader_.pageWrites, 0);
   cycles(job_);
   EXPECT_EQ(loader_.erases, 1);
-  EXPECT_EQ(monitor_.completes, 1);
+  EXPECT_EQ(monitor_.Completes(), 1);
 }
 
 TEST_F(FlashTest, AFailedEndIsAnError) {
@@ -380,9 +329,9 @@ TEST_F(FlashTest, AFailedEndIsAnError) {
   int32_t pages = 0;
   ASSERT_TRUE(start(blobOf(hexFor(Bytes(256, 0x11))), pages).IsOk());
   cycles(job_);
-  EXPECT_EQ(monitor_.completes, 0);
-  ASSERT_EQ(monitor_.errors, std::vector<std::string>{"SetIspEOF Exception code:4"});
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(2, 2));
+  EXPECT_EQ(monitor_.Completes(), 0);
+  ASSERT_EQ(monitor_.Errors(), std::vector<std::string>{"SetIspEOF Exception code:4"});
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(2, 2));
 }
 
 TEST_F(FlashTest, ReadersThatAreNotLoadedAreRefused) {
@@ -406,8 +355,8 @@ TEST_F(FlashTest, CancelEndsWithAReport) {
   const size_t before = net_.Requests().size();
   EXPECT_EQ(job_.Step(&net_), JobStep::kEnded);
   EXPECT_EQ(net_.Requests().size(), before);
-  ASSERT_EQ(monitor_.errors, std::vector<std::string>{"Cancelled"});
-  EXPECT_EQ(monitor_.errorAt[0], std::make_pair(2, 128));
+  ASSERT_EQ(monitor_.Errors(), std::vector<std::string>{"Cancelled"});
+  EXPECT_EQ(monitor_.ErrorAt()[0], std::make_pair(2, 128));
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ bool EmuDevice::Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& repl
     exception(reply, pdu[0], failCode_);
     return true;
   }
+  if (serveLoader(pdu, length, reply)) return true;
   if (pdu[0] == kCommand) {
     serveCommand(pdu, length, reply);
   } else {
@@ -246,6 +247,7 @@ void EmuDevice::serveCommand(const uint8_t* pdu, int length, std::vector<uint8_t
     case 0x03: return identify(reply);
     case 0x04: return servePiece(0, reply);
     case 0x05: return ack(setValue(data, n));
+    case 0x06: return ack(storePage(data, n));
     case 0x08: ++log_.resets; return ack(true);
     case 0x0A: return preConfig(reply);
     case 0x0B:
