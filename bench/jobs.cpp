@@ -18,15 +18,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "side_by_side.h"
-#include "model/asyncprogress.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
-#include "model/hwprogbuf.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/pstream.h"
@@ -34,6 +33,7 @@
 #include "runtime/commrtdev.h"
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
+#include "testing/fakes/fakejobs.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 
@@ -41,24 +41,6 @@ namespace {
 
 constexpr int kBlocks = 16;
 constexpr int kFlashBytes = 0x20000;
-
-struct Monitor : AsyncProgressMonitor {
-  bool ended = false, failed = false;
-  void progress(int32_t, int32_t) override {}
-  void error(const char*, int32_t, int32_t) override { ended = failed = true; }
-  void complete() override { ended = true; }
-};
-
-struct Program : HwProgBuf {
-  std::vector<uint8_t> bytes;
-  uint64_t stamp = 0;
-  const uint8_t* data() override { return bytes.data(); }
-  int32_t size() override { return static_cast<int32_t>(bytes.size()); }
-  int32_t deviceType() override { return 1; }
-  int32_t formatNumber() override { return 17; }
-  uint64_t getStamp() override { return stamp; }
-  const char* password() override { return ""; }
-};
 
 CountedPtr<DeviceDef> analogDevice(int32_t address) {
   CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
@@ -107,33 +89,37 @@ struct LineComm {
     while (cycle->CycleStep()) {
     }
   }
-  void runJob(Monitor& monitor) {
-    for (int k = 0; k < 200 && !monitor.ended; ++k) runCycle();
+  void runJob(RecordingMonitor& monitor) {
+    for (int k = 0; k < 200 && monitor.Completes() == 0 && monitor.Errors().empty(); ++k) runCycle();
   }
 };
 
+using FrameFilter = std::function<bool(const std::vector<uint8_t>& frame)>;
+
 // Wire microseconds of the frames to address that pass the filter, with
-// the replies the device gives to them now.
-template <class Filter>
-double wireMicros(EmuLine& line, int baud, uint8_t address, Filter keep) {
+// the replies the device gives to them.
+double wireMicros(EmuLine& line, int baud, uint8_t address, const FrameFilter& keep) {
   size_t chars = 0, frames = 0;
   for (const auto& frame : line.Requests()) {
     if (frame.size() < 4 || frame[0] != address || !keep(frame)) continue;
     ++frames;
     chars += frame.size();
-    // A page write's reply is its first five PDU bytes; others are short
-    // acknowledgements or the 58-byte identification.
+    // Reply PDUs: a register or page write's first five bytes, the
+    // identification's 60, an acknowledgement's 2.
     const uint8_t fc = frame[1];
-    size_t reply = 4;  // 'A' acknowledgement
+    size_t reply = 2;
     if (fc == 0x10 || fc == 0x06) reply = 5;
     if (fc == 0x46 && frame[2] == 0x03) reply = 60;
-    chars += reply + 3;
+    chars += reply + 3;  // address and CRC
   }
   return 10.0 * 1e6 / baud * (static_cast<double>(chars) + 7.0 * static_cast<double>(frames));
 }
 
-void BM_UploadWhileThreeScan(benchmark::State& state) {
-  constexpr int kBaud = 19200;
+// One job per iteration to address 5 of a line with 1, 2 and 3 scanned
+// beside it: the time against the wire time of the frames to 5 that the
+// filter keeps, plus fixedUs.
+void runJobBench(benchmark::State& state, int baud, const std::function<RTStatus(LineComm&, RecordingMonitor*)>& start,
+                 const FrameFilter& jobFrames, double fixedUs, int64_t bytesPerJob) {
   ScratchFolder folder("qvbench");
   EmuLine line;
   if (!line.ready()) {
@@ -142,30 +128,39 @@ void BM_UploadWhileThreeScan(benchmark::State& state) {
   }
   qvNet::SetRequestPauseMs(0);
   {
-    LineComm c(line, kBaud, {1, 2, 3, 5});
+    LineComm c(line, baud, {1, 2, 3, 5});
     c.runCycle();  // identification
-    Program program;
-    for (int i = 0; i < 80 * 64; ++i) program.bytes.push_back(static_cast<uint8_t>(i * 31 + 7));
-    program.stamp = programStampOf(c.def->getDeviceAt(3));
     double wire = 0, spent = 0;
     for (auto _ : state) {
-      Monitor monitor;
+      RecordingMonitor monitor;
       line.WaitQuiet();
       line.ClearRequests();
       StopWatch watch;
-      c.comm->StartProgramUpload(5, &monitor, &program);
+      if (start(c, &monitor).IsError()) state.SkipWithError("the job did not start");
       c.runJob(monitor);
       spent += watch.ElapsedUs();
-      if (monitor.failed) state.SkipWithError("upload failed");
+      if (monitor.Completes() == 0) state.SkipWithError("the job failed");
       state.PauseTiming();
       line.WaitQuiet();
-      wire += wireMicros(line, kBaud, 5, [](const std::vector<uint8_t>&) { return true; });
+      wire += fixedUs + wireMicros(line, baud, 5, jobFrames);
       state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(program.bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytesPerJob);
     state.counters["ratio_to_wire"] = wire > 0 ? spent / wire : 0;
   }
   qvNet::SetRequestPauseMs(20);
+}
+
+void BM_UploadWhileThreeScan(benchmark::State& state) {
+  FakeProgram program;
+  for (int i = 0; i < 80 * 64; ++i) program.bytes.push_back(static_cast<uint8_t>(i * 31 + 7));
+  runJobBench(
+      state, 19200,
+      [&program](LineComm& c, RecordingMonitor* monitor) {
+        program.stamp = programStampOf(c.def->getDeviceAt(3));  // the device's own program again
+        return c.comm->StartProgramUpload(5, monitor, &program);
+      },
+      [](const std::vector<uint8_t>&) { return true; }, 0, program.size());
 }
 BENCHMARK(BM_UploadWhileThreeScan)->Iterations(2)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -215,39 +210,16 @@ std::vector<uint8_t> flashBlob(const std::string& path) {
 }
 
 void BM_Flash128K(benchmark::State& state) {
-  constexpr int kBaud = 115200;
   ScratchFolder folder("qvbench");
-  EmuLine line;
-  if (!line.ready()) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
-  qvNet::SetRequestPauseMs(0);
-  {
-    LineComm c(line, kBaud, {1, 2, 3, 5});
-    c.runCycle();
-    const std::vector<uint8_t> blob = flashBlob(writeHex(folder, firmwareImage()));
-    double wire = 0, spent = 0;
-    for (auto _ : state) {
-      Monitor monitor;
-      line.WaitQuiet();
-      line.ClearRequests();
-      StopWatch watch;
-      c.comm->StartDeviceFlash(5, &monitor, blob.data(), static_cast<int32_t>(blob.size()));
-      c.runJob(monitor);
-      spent += watch.ElapsedUs();
-      if (monitor.failed) state.SkipWithError("flash failed");
-      state.PauseTiming();
-      line.WaitQuiet();
-      wire += 3000.0 * 1000 + wireMicros(line, kBaud, 5, [](const std::vector<uint8_t>& f) {
-                return f[1] == 0x10 || f[1] == 0x06 || (f[1] == 0x46 && f[2] == 0x0C);
-              });
-      state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlashBytes);
-    state.counters["ratio_to_wire"] = wire > 0 ? spent / wire : 0;
-  }
-  qvNet::SetRequestPauseMs(20);
+  const std::vector<uint8_t> blob = flashBlob(writeHex(folder, firmwareImage()));
+  runJobBench(
+      state, 115200,
+      [&blob](LineComm& c, RecordingMonitor* monitor) {
+        return c.comm->StartDeviceFlash(5, monitor, blob.data(), static_cast<int32_t>(blob.size()));
+      },
+      // The boot loader's requests; the erase pause counts as wire time.
+      [](const std::vector<uint8_t>& f) { return f[1] == 0x10 || f[1] == 0x06 || (f[1] == 0x46 && f[2] == 0x0C); },
+      3000.0 * 1000, kFlashBytes);
 }
 BENCHMARK(BM_Flash128K)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
