@@ -180,6 +180,11 @@ void EmuDevice::FailNext(uint8_t exceptionCode, int count) {
   failCount_ = count;
 }
 
+void EmuDevice::IgnoreIdentifications(int count) {
+  std::lock_guard<std::mutex> l(mutex_);
+  ignoreIdents_ = count;
+}
+
 EmuDeviceLog EmuDevice::Log() const {
   std::lock_guard<std::mutex> l(mutex_);
   return log_;
@@ -193,6 +198,10 @@ bool EmuDevice::Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& repl
     --failCount_;
     exception(reply, pdu[0], failCode_);
     return true;
+  }
+  if (length == 2 && pdu[0] == kCommand && pdu[1] == 0x03 && ignoreIdents_ > 0) {
+    --ignoreIdents_;
+    return false;
   }
   if (serveLoader(pdu, length, reply)) return true;
   if (pdu[0] == kCommand) {

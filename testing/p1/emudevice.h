@@ -105,6 +105,8 @@ class EmuDevice {
   // requests are answered with this exception code.
   void SetSilent(bool silent);
   void FailNext(uint8_t exceptionCode, int count = 1);
+  // The next count identification requests go unanswered.
+  void IgnoreIdentifications(int count);
 
   EmuDeviceLog Log() const;
 
@@ -114,6 +116,11 @@ class EmuDevice {
   void RefuseUploadPage(int page, int count = 1);
   // The stored program: pages 0 to count - 1 of the last upload, in order.
   std::vector<uint8_t> Program() const;
+  // The next count requests for the boot loader (command 12) are refused
+  // ('B'); the next count writes of value to the command register get the
+  // exception code.
+  void RefuseBootLoader(int count);
+  void FailCommandRegister(uint16_t value, uint8_t exceptionCode, int count = 1);
   // The next count flash writes with this start get the exception code.
   void FailFlashWrite(int start, uint8_t exceptionCode, int count = 1);
   bool InBootLoader() const;
@@ -171,6 +178,10 @@ class EmuDevice {
   std::vector<uint8_t> flash_;  // made on first use
   int failStart_ = -1, failWrites_ = 0;
   uint8_t failWriteCode_ = 0;
+  int refuseLoader_ = 0;
+  int failRegisterValue_ = -1, failRegisterCount_ = 0;
+  uint8_t failRegisterCode_ = 0;
+  int ignoreIdents_ = 0;
 };
 
 // The devices of one line or gateway, looked up by their current address.

@@ -48,6 +48,18 @@ void EmuDevice::FailFlashWrite(int start, uint8_t exceptionCode, int count) {
   failWrites_ = count;
 }
 
+void EmuDevice::RefuseBootLoader(int count) {
+  std::lock_guard<std::mutex> l(mutex_);
+  refuseLoader_ = count;
+}
+
+void EmuDevice::FailCommandRegister(uint16_t value, uint8_t exceptionCode, int count) {
+  std::lock_guard<std::mutex> l(mutex_);
+  failRegisterValue_ = value;
+  failRegisterCode_ = exceptionCode;
+  failRegisterCount_ = count;
+}
+
 bool EmuDevice::InBootLoader() const {
   std::lock_guard<std::mutex> l(mutex_);
   return loader_ != Loader::kOff;
@@ -84,9 +96,20 @@ bool EmuDevice::storePage(const uint8_t* data, int length) {
 bool EmuDevice::serveLoader(const uint8_t* pdu, int length, std::vector<uint8_t>& reply) {
   const uint8_t fc = pdu[0];
   if (fc == kCommand && length == 2 && pdu[1] == 0x0C) {
+    if (refuseLoader_ > 0) {
+      --refuseLoader_;
+      reply = {kCommand, 'B'};
+      return true;
+    }
     loader_ = Loader::kCommandMode;
     ++log_.ispEntries;
     reply = {kCommand, 'A'};
+    return true;
+  }
+  if (fc == 0x06 && length == 5 && word(pdu + 1) == kCommandRegister && word(pdu + 3) == failRegisterValue_ &&
+      failRegisterCount_ > 0) {
+    --failRegisterCount_;
+    refuse(reply, fc, failRegisterCode_);
     return true;
   }
   if (fc == 0x06 && length == 5 && (word(pdu + 1) == kCommandRegister || word(pdu + 1) == kBankRegister)) {
