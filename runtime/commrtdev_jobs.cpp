@@ -1,9 +1,7 @@
 // The device comm's jobs: starting and cancelling a program upload or a
 // firmware flash, and the two phases of the cycle that step them. While a
-// job runs, the line's wrapper belongs to the job's device, so that its
-// scans and writes wait while the other devices go on being scanned.
-#include <cstring>
-
+// job runs, the line's wrapper belongs to the job's device: its scans and
+// writes fail as busy while the other devices go on being scanned.
 #include "qvtoolslib/bytes.h"
 #include "runtime/commrtdev_impl.h"
 
