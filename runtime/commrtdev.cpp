@@ -48,6 +48,7 @@ CommRTDevImpl::CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterva
     : MsgBase("CommRTDev", -1),
       recordingInterval_(recordingInterval),
       recorder_(setup.recorder),
+      flashJob_(setup.flashWait ? new DeviceFlashMgr(setup.flashWait) : new DeviceFlashMgr()),
       autoStart_(setup.startThread) {
   def->getStamp(defId_);
   name_ = def->getName();
@@ -225,8 +226,11 @@ bool CommRTDevImpl::runPhaseStep(int32_t phase) {
       return mbWriteMgr_->Step(net);
     case 4:
       return bcScanMgr_ != nullptr && bcScanMgr_->Step(net);
+    case 5:
+      return uploadPhase();
+    case 6:
+      return flashPhase();
     default:
-      // Program pages and firmware pages go out in their own phases.
       return false;
   }
 }

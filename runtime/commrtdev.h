@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Hist/histrecorder.h"
 #include "runtime/commrt.h"
@@ -27,6 +28,8 @@ struct CommRTDevSetup {
   qvNet* net = nullptr;      // taken as the transport instead of the port's
   bool startThread = true;   // false: the caller drives the cycle
   CountedPtr<HistRecorderRT> recorder = g_histRecorder;
+  // The pause after a flash job's erase (3000 ms); empty: a real sleep.
+  std::function<void(int32_t ms)> flashWait;
 };
 CommRTDevice* newCommRTDevWith(CommDef* def, RTdata* data, double recordingInterval, const CommRTDevSetup& setup);
 

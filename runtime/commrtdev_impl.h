@@ -13,6 +13,8 @@
 #include "qvtoolslib/threads.h"
 #include "runtime/bcscanmgr.h"
 #include "runtime/commrtdev.h"
+#include "runtime/deviceflash.h"
+#include "runtime/deviceupload.h"
 #include "runtime/devrt.h"
 #include "runtime/mbscanmgr.h"
 #include "runtime/mbwritemgr.h"
@@ -122,6 +124,11 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   void clockPhase();
   CountedPtr<DevRT> nextDevice();
 
+  // The job phases (commrtdev_jobs.cpp), under the line lock; true to stay.
+  bool uploadPhase();
+  bool flashPhase();
+  bool jobRunning() const { return uploadJob_.Running() || flashJob_->Running(); }
+
   // Lookups (commrtdev_ops.cpp): per call, the failure in status.
   DevList devices();
   CountedPtr<DevRT> findDevice(int32_t address);
@@ -157,7 +164,11 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   std::atomic<int64_t> workStartMs_{0};
   std::atomic<int32_t> phase_{1};
   std::atomic<int32_t> lastScanned_{-1};  // -1: none this cycle
-  std::atomic<bool> uploadActive_{false}, flashActive_{false}, cancelRequested_{false};
+  // One job (upload or flash) at a time: a start checks and starts under
+  // jobMutex_; the scanner steps the running one under the line lock.
+  std::mutex jobMutex_;
+  DeviceUploadMgr uploadJob_;
+  std::unique_ptr<DeviceFlashMgr> flashJob_;
   std::atomic<bool> running_{false};
   std::atomic<bool> threadStarted_{false};
   bool autoStart_ = true;  // false: the caller drives the cycle

@@ -126,21 +126,6 @@ RTStatus CommRTDevImpl::PreConfig(int32_t address, PreConfigRecord& record) {
   return status;
 }
 
-// Program upload and firmware flash jobs are not offered by this comm yet.
-RTStatus CommRTDevImpl::StartProgramUpload(int32_t, AsyncProgressMonitor*, HwProgBuf*) {
-  return rtStatusNotImplemented;
-}
-
-RTStatus CommRTDevImpl::StartDeviceFlash(int32_t, AsyncProgressMonitor*, const uint8_t*, int32_t) {
-  return rtStatusNotImplemented;
-}
-
-RTStatus CommRTDevImpl::CancelFlash() {
-  ReaderSlot slot(configLock_.get());
-  cancelRequested_.store(true);
-  return rtStatusOk;
-}
-
 RTStatus CommRTDevImpl::IsDevDataReady(DefCord cord, bool& ready) {
   ReaderSlot slot(configLock_.get());
   RTStatus status;

@@ -41,6 +41,7 @@ class DeviceFlashMgr {
   // One step with its retries and its report to the monitor.
   JobStep Step(qvNet* net);
   void Cancel() { cancel_ = true; }
+  bool CancelPending() const { return cancel_; }
 
   bool Running() const { return running_; }
   int32_t Address() const { return address_; }

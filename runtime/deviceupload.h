@@ -33,6 +33,7 @@ class DeviceUploadMgr {
   JobStep Step(qvNet* net);
   // The job ends with "Cancelled" at its next step.
   void Cancel() { cancel_ = true; }
+  bool CancelPending() const { return cancel_; }
 
   bool Running() const { return running_; }
   // True after a job whose device reported the image's stamp.
@@ -40,6 +41,7 @@ class DeviceUploadMgr {
   int32_t Address() const { return address_; }
   int32_t PageIndex() const { return page_; }
   int32_t PageCount() const { return pages_; }
+  uint64_t Stamp() const { return stamp_; }
 
  private:
   JobStep end(const char* text);
@@ -51,7 +53,7 @@ class DeviceUploadMgr {
   std::atomic<int32_t> address_{0};
   std::atomic<int32_t> page_{0};
   std::atomic<int32_t> pages_{0};
-  uint64_t stamp_ = 0;
+  std::atomic<uint64_t> stamp_{0};
   std::vector<uint8_t> image_;
   AsyncProgressMonitor* monitor_ = nullptr;
 };

@@ -284,10 +284,8 @@ TEST_F(CommRTDevTest, ACorruptedReplySuspendsEveryDeviceOfTheComm) {
   EXPECT_EQ(scanned(), (std::vector<int32_t>{1, 2}));
 }
 
-TEST_F(CommRTDevTest, JobsAreNotOfferedYet) {
+TEST_F(CommRTDevTest, NonVolatileSavesAreNotOffered) {
   make({5, 6});
-  EXPECT_EQ(rt->StartProgramUpload(5, nullptr, nullptr).code, kRtNotImplemented);
-  EXPECT_STREQ(rt->StartDeviceFlash(5, nullptr, nullptr, 0).text, "Not Implemented Yet");
   EXPECT_EQ(rt->SaveNV(DefCord()).code, kRtNotImplemented);
 }
 

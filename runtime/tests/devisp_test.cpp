@@ -10,6 +10,7 @@
 #include "runtime/devisp.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeqvnet.h"
+#include "testing/p1/emudevice.h"
 
 namespace {
 
@@ -167,6 +168,40 @@ TEST_F(DevIspTest, RegisterModePagesAboveSixtyFourKAreRefused) {
   net_.QueueReply({0x10, 0x02, 0x00, 0x00, 0x80});
   EXPECT_TRUE(c->SendProgPage(p.data(), 0x10000, 128, &text_));
   EXPECT_EQ(pdus()[0][1], 0x02);
+}
+
+}  // namespace
+
+namespace {
+
+// Register mode against the emulated controller's boot loader: pages land
+// at their byte address, and the end selects the memory bank first.
+TEST(DevIspEmulated, RegisterModeProgramsTheBootLoader) {
+  qvNet::SetRequestPauseMs(0);
+  EmuDevice device(9);
+  FakeQvNet net;
+  net.SetResponder([&device](uint8_t, const Bytes& pdu) {
+    Bytes reply;
+    device.Serve(pdu.data(), static_cast<int>(pdu.size()), reply);
+    return reply;
+  });
+  std::unique_ptr<DevISPintf> isp(CreateDevISPintf(kIspRegisterMode, &net, 9));
+  const char* text = nullptr;
+  ASSERT_TRUE(isp->SetIspMode(&text)) << text;
+  ASSERT_TRUE(isp->EraseFlash(&text)) << text;
+  Bytes data(128);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_TRUE(isp->SendProgPage(data.data(), 0x1180, 128, &text)) << text;
+  ASSERT_TRUE(isp->SetIspEOF(&text)) << text;
+  const Bytes flash = device.Flash();
+  EXPECT_EQ(Bytes(flash.begin() + 0x1180, flash.begin() + 0x1200), data);
+  EXPECT_EQ(flash[0x117F], 0xFF);
+  const EmuDeviceLog log = device.Log();
+  EXPECT_EQ(log.erases, 1);
+  EXPECT_EQ(log.bankSelects, 1);
+  EXPECT_EQ(log.flashEnds, 1);
+  EXPECT_FALSE(device.InBootLoader());
+  qvNet::SetRequestPauseMs(20);
 }
 
 }  // namespace

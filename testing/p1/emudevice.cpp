@@ -180,6 +180,11 @@ void EmuDevice::FailNext(uint8_t exceptionCode, int count) {
   failCount_ = count;
 }
 
+void EmuDevice::IgnoreIdentifications(int count) {
+  std::lock_guard<std::mutex> l(mutex_);
+  ignoreIdents_ = count;
+}
+
 EmuDeviceLog EmuDevice::Log() const {
   std::lock_guard<std::mutex> l(mutex_);
   return log_;
@@ -194,6 +199,11 @@ bool EmuDevice::Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& repl
     exception(reply, pdu[0], failCode_);
     return true;
   }
+  if (length == 2 && pdu[0] == kCommand && pdu[1] == 0x03 && ignoreIdents_ > 0) {
+    --ignoreIdents_;
+    return false;
+  }
+  if (serveLoader(pdu, length, reply)) return true;
   if (pdu[0] == kCommand) {
     serveCommand(pdu, length, reply);
   } else {
@@ -246,6 +256,7 @@ void EmuDevice::serveCommand(const uint8_t* pdu, int length, std::vector<uint8_t
     case 0x03: return identify(reply);
     case 0x04: return servePiece(0, reply);
     case 0x05: return ack(setValue(data, n));
+    case 0x06: return ack(storePage(data, n));
     case 0x08: ++log_.resets; return ack(true);
     case 0x0A: return preConfig(reply);
     case 0x0B:

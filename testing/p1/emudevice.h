@@ -15,7 +15,18 @@
 //   the reply), 0x0E Modbus mode, 0x10/0x11 clock, 0x20 VDD mode, 0x21
 //   manual override write, 0x22 override scan, 0x23 clear NV. Acknowledges
 //   are 'A' (accepted) and 'B' (refused); anything else is exception 1.
-//   Multi-byte values inside function 70 data are little-endian.
+//   Multi-byte values inside function 70 data are little-endian;
+// - the program store: 0x06 "Program Upload" (page, page count, length,
+//   data) keeps 64-byte pages by number and accepts them with 'A'; once
+//   every page of the count has come, the device runs the new program and
+//   identifies with the stamp a test gave it (else the old one);
+// - the boot loader (emuloader.cpp): 0x0C or the value 0x7F written to the
+//   command register 0x0010 enter it; there 0x3F or 0x1F erase the 128 KB
+//   flash, 0x0001 ends programming (bank register 0x0021 selected first in
+//   register mode) and function 16 writes flash: start, quantity = byte
+//   count = the data bytes (more than a standard server takes). The start
+//   is a 128-byte page number after 0x0C, the address after 0x7F. While in
+//   it the device answers nothing else (exception 1).
 //
 // Every operation locks the device, so a test may read and change it while
 // a peer's thread serves it.
@@ -37,6 +48,13 @@ struct EmuBlock {
 
 // What the device has been told to do, for tests to check.
 struct EmuDeviceLog {
+  int uploadPages = 0;   // "Program Upload" pages accepted
+  int programs = 0;      // whole programs taken (every page of the count)
+  int ispEntries = 0;
+  int erases = 0;
+  int bankSelects = 0;
+  int flashEnds = 0;     // end of programming
+  int flashWrites = 0;   // function 16 pages written
   int resets = 0;
   int clearNV = 0;
   int devScans = 0;      // value table pieces served (first and continuations)
@@ -87,14 +105,38 @@ class EmuDevice {
   // requests are answered with this exception code.
   void SetSilent(bool silent);
   void FailNext(uint8_t exceptionCode, int count = 1);
+  // The next count identification requests go unanswered.
+  void IgnoreIdentifications(int count);
 
   EmuDeviceLog Log() const;
+
+  // The stamp identification reports once a whole program has come.
+  void SetUploadStamp(uint64_t stamp);
+  // The next count "Program Upload" pages numbered page are refused ('B').
+  void RefuseUploadPage(int page, int count = 1);
+  // The stored program: pages 0 to count - 1 of the last upload, in order.
+  std::vector<uint8_t> Program() const;
+  // The next count requests for the boot loader (command 12) are refused
+  // ('B'); the next count writes of value to the command register get the
+  // exception code.
+  void RefuseBootLoader(int count);
+  void FailCommandRegister(uint16_t value, uint8_t exceptionCode, int count = 1);
+  // The next count flash writes with this start get the exception code.
+  void FailFlashWrite(int start, uint8_t exceptionCode, int count = 1);
+  bool InBootLoader() const;
+  // The 128 KB flash memory, 0xFF where erased.
+  std::vector<uint8_t> Flash() const;
 
   // One request to one reply; false when the device stays silent.
   bool Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& reply);
 
  private:
   void serveStandard(const uint8_t* pdu, int length, std::vector<uint8_t>& reply);
+  // The boot loader's requests (emuloader.cpp); false for any other.
+  bool serveLoader(const uint8_t* pdu, int length, std::vector<uint8_t>& reply);
+  void commandRegister(uint16_t value);
+  void writeFlash(const uint8_t* pdu, int length, std::vector<uint8_t>& reply);
+  bool storePage(const uint8_t* data, int length);
   void serveCommand(const uint8_t* pdu, int length, std::vector<uint8_t>& reply);
   void servePiece(int piece, std::vector<uint8_t>& reply);
   void identify(std::vector<uint8_t>& reply);
@@ -123,6 +165,23 @@ class EmuDevice {
   uint8_t failCode_ = 0;
   int failCount_ = 0;
   EmuDeviceLog log_;
+
+  // Program store.
+  std::vector<std::vector<uint8_t>> pages_;  // by page number; empty: not come
+  int pageCount_ = 0;
+  bool hasUploadStamp_ = false;
+  uint64_t uploadStamp_ = 0;
+  int refusedPage_ = -1, refusedCount_ = 0;
+  // Boot loader.
+  enum class Loader { kOff, kCommandMode, kRegisterMode };
+  Loader loader_ = Loader::kOff;
+  std::vector<uint8_t> flash_;  // made on first use
+  int failStart_ = -1, failWrites_ = 0;
+  uint8_t failWriteCode_ = 0;
+  int refuseLoader_ = 0;
+  int failRegisterValue_ = -1, failRegisterCount_ = 0;
+  uint8_t failRegisterCode_ = 0;
+  int ignoreIdents_ = 0;
 };
 
 // The devices of one line or gateway, looked up by their current address.
