@@ -1,6 +1,6 @@
 // A scratch data folder for a benchmark program's files (non-volatile files
 // of simulated devices and the like), never the user's data folder: made
-// at the first use, named by QV_DATA_DIR, removed at the program's end.
+// at the first use, named by QV_DATA_DIR (the key store goes there too), removed at the program's end.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +13,7 @@ struct ScratchData {
     std::string pattern = "/tmp/" + std::string(prefix) + "XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
     setenv("QV_DATA_DIR", folder.c_str(), 1);
+    setenv("QV_KEYSTORE", (folder + "/keystore.ini").c_str(), 1);
   }
   ~ScratchData() {
     std::error_code ec;

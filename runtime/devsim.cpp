@@ -48,7 +48,7 @@ DevSimRTImpl::~DevSimRTImpl() {
 RtSimBlk* DevSimRTImpl::buildBlock(int32_t index) {
   // Remote-value blocks read and write other devices through dataIntf_;
   // they have no simulated form yet, so their slots stay empty.
-  return CreateSimBlock(deviceDef_.get(), index);
+  return CreateSimBlock(deviceDef_.get(), index, deviceCord_.controllerName);
 }
 
 void DevSimRTImpl::CollectPoints(std::vector<DefCord>& list) {

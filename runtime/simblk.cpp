@@ -8,7 +8,11 @@
 #include "qvtoolslib/clock.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/fxeval.h"
+#include "runtime/simblk_clock.h"
 #include "runtime/simblk_logic.h"
+#include "runtime/simblk_pid.h"
+#include "runtime/simblk_system.h"
+#include "runtime/simblk_timing.h"
 
 SimBlkImpl::SimBlkImpl(int32_t index, const char* name, bool nonVolatile, float value)
     : index_(index), value_(value), nonVolatile_(nonVolatile) {
@@ -85,7 +89,7 @@ RtSimBlk* newHeldBlock(int32_t index, FncBlkDef* def) {
 
 }  // namespace
 
-RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index) {
+RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName) {
   if (device == nullptr) return nullptr;
   CountedPtr<FncBlkDef> def = device->getBlockAt(index);
   if (def.isEmpty()) return nullptr;
@@ -102,21 +106,25 @@ RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index) {
     case BT_TBL:
     case BT_TXT:
       return newLogicSimBlk(device, index, def.get());
-    // Timing, counting, clock, PID, system, e-mail and weather blocks have
-    // no simulated form yet: their slots stay empty, as for a block that
-    // cannot be made. Remote-value blocks are the device's own business.
-    case BT_PID:
-    case BT_PWM:
-    case BT_PUL:
-    case BT_CTR:
     case BT_DLY:
+    case BT_PUL:
+    case BT_PWM:
+    case BT_CTR:
+      return newTimingSimBlk(device, index, def.get());
     case BT_CLK:
-    case BT_RTC:
     case BT_SCH:
+    case BT_RTC:
+      return newClockSimBlk(device, index, def.get());
+    case BT_PID:
+      return new PIDSimBlkImpl(device, index, def.get());
     case BT_SYS:
+    case BT_EM:
+      return newSystemSimBlk(device, index, def.get(), controllerName);
+    // Weather blocks have no simulated form yet: their slots stay empty,
+    // as for a block that cannot be made. Remote-value blocks are the
+    // device's own business.
     case BT_WV:
     case BT_WFV:
-    case BT_EM:
     case BT_RAV:
     case BT_RDV:
     case BT_WAV:

@@ -116,4 +116,6 @@ inline bool isOn(float v) { return v != 0.0f; }
 
 // The simulated object of block index of the device, by its type; null for
 // a type without simulated form here and for an index without a block.
-RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index);
+// controllerName: the controller the device runs in (the e-mail block's
+// sender).
+RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName = "");

@@ -25,6 +25,7 @@ class HttpTestServer {
     int status = 200;
     std::string body;
     bool silent = false;  // accept the request and never answer
+    bool drop = false;    // close the connection without an answer
     int trickleMs = 0;    // > 0: the body goes out one byte per trickleMs
   };
   using Handler = std::function<Reply(const Request&)>;
@@ -126,6 +127,7 @@ class HttpTestServer {
         waitFor(stop_[0]);
         break;
       }
+      if (reply.drop) break;
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
                         std::to_string(reply.body.size()) + "\r\nContent-Type: application/json\r\n\r\n" + reply.body;
       if (reply.trickleMs > 0) {
