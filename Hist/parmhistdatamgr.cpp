@@ -141,15 +141,18 @@ ParmHistData* ParmHistDataMgrImpl::GetParmHistData(const DefCord& point, HistTim
   if (it == devices_.end()) return new BlankParmHistData;
   // The builder is not appended to while it is read.
   std::lock_guard<std::mutex> hold(lock_);
-  const CountedPtr<HistDataBuilder>& builder = it->second->Builder();
-  const int32_t index = builder.isSet() ? builder->GetPointNames().IndexOf(point.blockName) : -1;
-  std::unique_ptr<HistData> points(index >= 0 ? createHistDataPoints(builder.get(), {index}) : new EmptyHistData);
-  std::unique_ptr<HistData> window(createHistDataTime(points.get(), HistTimeSpan{start, end}));
-  std::unique_ptr<HistData> stepped(createHistDataDT(window.get(), step));
-  return newParmHistData(*stepped);
+  return parmSeriesOf(it->second->Builder().get(), point.blockName, HistTimeSpan{start, end}, step);
 }
 
 }  // namespace
+
+ParmHistData* parmSeriesOf(const HistData* history, const char* pointName, const HistTimeSpan& window, int32_t step) {
+  const int32_t index = history != nullptr ? history->GetPointNames().IndexOf(pointName) : -1;
+  std::unique_ptr<HistData> points(index >= 0 ? createHistDataPoints(history, {index}) : new EmptyHistData);
+  std::unique_ptr<HistData> cut(createHistDataTime(points.get(), window));
+  std::unique_ptr<HistData> stepped(createHistDataDT(cut.get(), step));
+  return newParmHistData(*stepped);
+}
 
 HistDeviceKey& histKeyOfCord(HistDeviceKey& key, const DefCord& cord) {
   return makeHistDeviceKey(key, cord.controllerName, cord.commName, cord.deviceAddress);

@@ -48,5 +48,9 @@ class ParmHistDataMgr {
 // A manager over the devices of the points, its thread running. The source
 // is not owned and must outlive the manager.
 ParmHistDataMgr* createParmHistDataMgr(HistDataSource* source, const std::vector<DefCord>& points);
+// The series of one point of a held history (none gives the empty series):
+// the point named pointName (ignoring case), cut to the window and thinned
+// to step seconds.
+ParmHistData* parmSeriesOf(const HistData* history, const char* pointName, const HistTimeSpan& window, int32_t step);
 // The device key of a point: controller, comm, address.
 HistDeviceKey& histKeyOfCord(HistDeviceKey& key, const DefCord& cord);
