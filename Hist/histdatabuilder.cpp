@@ -1,20 +1,39 @@
 #include "Hist/histdatabuilder.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // Records first..last of one segment of a source piece; empty when last < first.
+// A read finds its range by position: source record k stands at position
+// offset + (k - origin) of the builder's segment, where origin is the range's
+// first record when it was added (trimming moves first, not the positions).
 struct Range {
   CountedPtr<HistData> source;
   int32_t segment = 0;
   int32_t first = 0;
   int32_t last = -1;
+  int32_t origin = 0;
+  int64_t offset = 0;
 
   int32_t Count() const { return last >= first ? last - first + 1 : 0; }
+  int64_t Begin() const { return offset + (first - origin); }
+  int64_t End() const { return offset + (last - origin) + 1; }
 };
 
-using Segment = std::vector<Range>;
+// Ranges in order of position, so that a read searches them, never walks them.
+struct Segment {
+  std::vector<Range> ranges;
+
+  int64_t Begin() const { return ranges.empty() ? 0 : ranges.front().Begin(); }
+  int64_t End() const { return ranges.empty() ? 0 : std::max(ranges.back().End(), ranges.back().offset); }
+  int32_t Count() const { return static_cast<int32_t>(End() - Begin()); }
+  void Add(const CountedPtr<HistData>& source, int32_t segment, int32_t first, int32_t last) {
+    const int64_t at = End();
+    ranges.push_back(Range{source, segment, first, last, first, at});
+  }
+};
 
 class HDBuilderImpl : public HistDataBuilder {
  public:
@@ -47,25 +66,21 @@ class HDBuilderImpl : public HistDataBuilder {
   CountedPtr<NameList> names_;  // none until the first append
   EmptyNameList noNames_;
   std::vector<Segment> segments_;
-  const Segment outside_;
+  const Segment outside_{};
 };
 
-int32_t HDBuilderImpl::GetRecordCount(int32_t segment) const {
-  int32_t n = 0;
-  for (const Range& r : segmentAt(segment)) n += r.Count();
-  return n;
-}
+int32_t HDBuilderImpl::GetRecordCount(int32_t segment) const { return segmentAt(segment).Count(); }
 
 const Range* HDBuilderImpl::locate(int32_t segment, int32_t record, int32_t& sourceRecord) const {
-  if (record < 0) return nullptr;
-  for (const Range& r : segmentAt(segment)) {
-    if (record < r.Count()) {
-      sourceRecord = r.first + record;
-      return &r;
-    }
-    record -= r.Count();
-  }
-  return nullptr;
+  const Segment& s = segmentAt(segment);
+  if (record < 0 || record >= s.Count()) return nullptr;
+  const int64_t at = s.Begin() + record;
+  // The last range starting at or before the position holds it (empty ranges share their successor's offset).
+  auto it = std::upper_bound(s.ranges.begin(), s.ranges.end(), at,
+                             [](int64_t position, const Range& r) { return position < r.offset; });
+  const Range& r = *(it - 1);
+  sourceRecord = r.origin + static_cast<int32_t>(at - r.offset);
+  return &r;
 }
 
 HistTime HDBuilderImpl::GetRecordTime(int32_t segment, int32_t record) const {
@@ -91,7 +106,7 @@ const char* HDBuilderImpl::refuse(const HistData& piece) const {
 void HDBuilderImpl::addSegments(const CountedPtr<HistData>& piece, int32_t from) {
   if (from < 0) return;  // a piece without records
   for (int32_t s = from; s < piece->GetSegmentCount(); ++s)
-    segments_.push_back(Segment{Range{piece, s, 0, piece->GetRecordCount(s) - 1}});
+    segments_.emplace_back().Add(piece, s, 0, piece->GetRecordCount(s) - 1);
 }
 
 bool HDBuilderImpl::Append(const CountedPtr<HistData>& piece, const char*& error) {
@@ -112,7 +127,7 @@ bool HDBuilderImpl::Append(const CountedPtr<HistData>& piece, const char*& error
   const HistPosition at = piece->FindExactTime(RecordTimeAt(LastPosition()));
   if (at.segment >= 0) {
     // The piece continues the last segment without a break.
-    segments_.back().push_back(Range{piece, at.segment, at.record + 1, piece->GetRecordCount(at.segment) - 1});
+    segments_.back().Add(piece, at.segment, at.record + 1, piece->GetRecordCount(at.segment) - 1);
     addSegments(piece, at.segment + 1);
   } else {
     addSegments(piece, piece->FirstPosition().segment);
@@ -132,13 +147,13 @@ void HDBuilderImpl::trimRange(Range& range, HistTime t) {
 
 void HDBuilderImpl::TrimBefore(HistTime t) {
   while (!segments_.empty()) {
-    Segment& segment = segments_.front();
-    while (!segment.empty()) {
-      trimRange(segment.front(), t);
-      if (segment.front().Count() > 0) break;
-      segment.erase(segment.begin());
+    std::vector<Range>& ranges = segments_.front().ranges;
+    while (!ranges.empty()) {
+      trimRange(ranges.front(), t);
+      if (ranges.front().Count() > 0) break;
+      ranges.erase(ranges.begin());
     }
-    if (!segment.empty()) return;
+    if (!ranges.empty()) return;
     segments_.erase(segments_.begin());
   }
 }

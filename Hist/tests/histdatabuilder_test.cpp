@@ -132,6 +132,23 @@ TEST_F(BuilderTest, ReadsOutsideAnswerNoTimeAndTheBlankValue) {
   EXPECT_EQ(b->GetRecordCount(5), 0);
 }
 
+// A live chart's history: many short pieces, each continuing the last
+// segment, trimmed as the window moves; every record reads from its piece.
+TEST_F(BuilderTest, ManyContinuingPiecesReadInOrderAfterTrims) {
+  ASSERT_TRUE(append(piece({secondsSegment({0, 1}, 2)})));
+  for (int i = 2; i < 200; ++i) {
+    ASSERT_TRUE(append(piece({secondsSegment({i - 1.0, static_cast<double>(i)}, 2)})));
+    if (i % 10 == 0) b->TrimBefore(T(i - 50));
+  }
+  ASSERT_EQ(b->GetSegmentCount(), 1);
+  ASSERT_EQ(b->GetRecordCount(0), 200 - 140);
+  for (int32_t r = 0; r < b->GetRecordCount(0); ++r) {
+    EXPECT_EQ(b->GetRecordTime(0, r), T(140 + r));
+    EXPECT_EQ(b->GetValue(0, r, 1).average, static_cast<float>(141 + r));
+  }
+  EXPECT_EQ(b->GetRecordTime(0, 60), HistNoTime);
+}
+
 // The builder keeps its pieces alive on its own.
 TEST_F(BuilderTest, PiecesLiveAsLongAsTheBuilderNeedsThem) {
   {
