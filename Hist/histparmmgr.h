@@ -28,6 +28,8 @@ class HistParmMgr {
   // Appends the parameter at index (a parameter may be selected twice); an
   // index out of range does nothing.
   virtual void AddSelection(int32_t index) = 0;
+  // The parameters read their series through this manager: a chart calls
+  // their GetData only while the manager lives.
   virtual void GetSelection(std::vector<CountedPtr<HistqvParm>>& out) = 0;
   // Passes a changed selection on, then asks for the window; *done is set
   // when the series may be read. False without points.
