@@ -32,3 +32,19 @@ int32_t FindParmSegment(const ParmHistData& series, HistTime t);
 HistPosition FindParmSample(const ParmHistData& series, HistTime t);
 // The sample at a position, unchanged.
 const ParmHistSample* GetParmSample(const ParmHistData& series, HistPosition position);
+
+class HistData;
+
+// No segment; GetSample answers its one blank sample {0, no values}.
+class BlankParmHistData : public ParmHistData {
+ public:
+  int32_t GetSegmentCount() const override { return 0; }
+  int32_t GetSampleCount(int32_t) const override { return 0; }
+  const ParmHistSample* GetSample(int32_t, int32_t) const override { return &blank_; }
+
+ private:
+  ParmHistSample blank_;
+};
+
+// A copy of point 0 of a history: per segment, per record its time and value.
+ParmHistData* newParmHistData(const HistData& history);

@@ -1,13 +1,17 @@
 // Opens arbitrary bytes as a history blob and reads every position, directly
 // and through each view; the blob written from a view must read back with
-// the view's shape.
+// the view's shape. The history is also merged into a builder as a chart's
+// manager does, and read back as each point's chart series.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Hist/histblob.h"
+#include "Hist/histdatabuilder.h"
 #include "Hist/histdataram.h"
 #include "Hist/histviews.h"
+#include "Hist/parmhistdatamgr.h"
 
 namespace {
 
@@ -61,6 +65,35 @@ CountedPtr<HistFile> storeOf(const HistData& h) {
   return store;
 }
 
+float touchSeries(const ParmHistData& series) {
+  float sum = 0;
+  for (int32_t s = 0; s < series.GetSegmentCount(); ++s)
+    for (int32_t i = 0; i < series.GetSampleCount(s); ++i) sum += series.GetSample(s, i)->average;
+  return sum;
+}
+
+// The history merged into a builder, then a later piece of itself (which
+// continues it or is refused), trimmed at t; each point read as a series.
+void checkBuilder(const CountedPtr<HistData>& h, HistTime middle) {
+  std::unique_ptr<HistDataBuilder> builder(createHistDataBuilder());
+  const char* error = "";
+  if (!builder->Append(h, error) && builder->GetSegmentCount() != 0) __builtin_trap();
+  const HistTimeSpan span = h->GetTimeSpan();
+  CountedPtr<HistData> later(createHistDataTime(h.get(), HistTimeSpan{middle, span.end}));
+  const bool appended = builder->Append(later, error);
+  touchAll(*builder);
+  builder->TrimBefore(middle);
+  touchAll(*builder);
+  if (!appended && builder->GetSegmentCount() > h->GetSegmentCount()) __builtin_trap();
+  for (int32_t p = 0; p < builder->GetPointCount(); ++p) {
+    for (int32_t step : {0, 1, 60}) {
+      std::unique_ptr<ParmHistData> series(
+          parmSeriesOf(builder.get(), builder->GetPointNames().Get(p), HistTimeSpan{span.start, span.end}, step));
+      touchSeries(*series);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountedPtr<HistData> step(createHistDataDT(h.get(), dt));
     checkView(*step);
   }
+
+  checkBuilder(h, middle);
 
   CountedPtr<HistFile> store(storeOf(*h));
   touchAll(*store);

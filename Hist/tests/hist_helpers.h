@@ -58,6 +58,8 @@ class VecHistData : public LeveledHistData {
       : names_(namesOf(names)), segments_(std::move(segments)) {
     makeHistDeviceKey(key_, "ctl", "comm", 7);
   }
+  // Another device of the same controller and comm.
+  void SetAddress(int32_t address) { makeHistDeviceKey(key_, "ctl", "comm", address); }
   const HistDeviceKey* GetDeviceKey() const override { return &key_; }
   const NameList& GetPointNames() const override { return *names_; }
   int32_t GetSegmentCount() const override { return static_cast<int32_t>(segments_.size()); }

@@ -233,6 +233,7 @@ TEST_F(RecorderTest, AnUnknownDeviceAnswersTheEmptyBlobAndLogsBothLines) {
 class RecordedRecorderTest : public RecorderTest {
  protected:
   void SetUp() override {
+    RecorderTest::SetUp();
     add(1, {"Temp", "Valve", "Fan"});
     recorder.Start(5, true);
     data(1, {20, 50, 1});

@@ -71,6 +71,13 @@ class RecorderTest : public ::testing::Test {
  protected:
   static constexpr int64_t kSecond = 10000000;
 
+  // Lines an earlier test logged may still be on their way to the sinks:
+  // they arrive now and are dropped, so a count sees only this test's.
+  void SetUp() override {
+    drainLog();
+    log->Clear();
+  }
+
   // The whole history of a device at the recording interval, read back
   // from the blob the recorder answers with.
   CountedPtr<HistData> history(int32_t address, int32_t dt = 5) {
@@ -96,11 +103,16 @@ class RecorderTest : public ::testing::Test {
     recorder.RecordStep();
   }
 
-  // Every line logged before this call has reached the capture.
+  // Every line logged before this call has reached the capture (or was
+  // dropped with an overflow of the log queue, which drops the marker too:
+  // then a new marker goes out).
   void drainLog() {
     static MsgBase marker("RecorderTestMarker", -1);
-    marker.LogMsg("--mark %d--", ++marks_);
-    ASSERT_TRUE(log->WaitFor("--mark " + std::to_string(marks_) + "--"));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      marker.LogMsg("--mark %d--", ++marks_);
+      if (log->WaitFor("--mark " + std::to_string(marks_) + "--", 1, 500)) return;
+    }
+    FAIL() << "the log marker never arrived";
   }
   int countLines(const std::string& text) {
     int n = 0;
@@ -118,5 +130,5 @@ class RecorderTest : public ::testing::Test {
   LogCapture log;
   HistRecorderRTImpl recorder{false};
   std::map<int32_t, std::vector<std::string>> names_;
-  int marks_ = 0;
+  static inline int marks_ = 0;  // across tests: an earlier test's marker never matches
 };
