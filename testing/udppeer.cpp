@@ -10,11 +10,13 @@
 
 namespace {
 
+// Binds port (0: one the system picks) and returns the port bound there.
 int boundLoopbackSocket(int& port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -52,7 +54,7 @@ void UdpPlainPeer::SendTo(const sockaddr_in& to, const void* bytes, size_t n) co
 
 void UdpPlainPeer::Reply(const std::vector<uint8_t>& bytes) const { SendTo(last_, bytes.data(), bytes.size()); }
 
-UdpTestPeer::UdpTestPeer(Handler handler) : handler_(std::move(handler)) {
+UdpTestPeer::UdpTestPeer(Handler handler, int port) : handler_(std::move(handler)), port_(port) {
   fd_ = boundLoopbackSocket(port_);
   stopFd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { loop(); });

@@ -41,7 +41,8 @@ class UdpPlainPeer {
 class UdpTestPeer {
  public:
   using Handler = std::function<void(UdpTestPeer& peer, const std::vector<uint8_t>& datagram, const sockaddr_in& from)>;
-  explicit UdpTestPeer(Handler handler);
+  // On the port given, or on one the system picks (0).
+  explicit UdpTestPeer(Handler handler, int port = 0);
   ~UdpTestPeer();
   UdpTestPeer(const UdpTestPeer&) = delete;
   UdpTestPeer& operator=(const UdpTestPeer&) = delete;
