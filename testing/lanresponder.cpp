@@ -1,24 +1,31 @@
 #include "testing/lanresponder.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <thread>
+
+#include "testing/udppeer.h"
 
 struct LanResponder::State {
   std::mutex mutex;
   int32_t probes = 0;
   std::vector<uint8_t> last;
+  std::vector<uint8_t> answer;
+  int delayMs = 0;
+  int tx = -1;  // the answering socket, on the responder's own address
+
+  ~State() {
+    if (tx >= 0) close(tx);
+  }
 };
 
 namespace {
 
-int boundSocket(const std::string& address, int port) {
+int answeringSocket(const std::string& address, int port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   const int on = 1;
@@ -38,22 +45,28 @@ int boundSocket(const std::string& address, int port) {
 
 LanResponder::LanResponder(int port, const std::string& ownAddress, std::vector<uint8_t> answer, int delayMs,
                            int answerPort)
-    : state_(std::make_shared<State>()), answer_(std::move(answer)), delayMs_(delayMs) {
-  rx_ = boundSocket(kLoopbackBroadcast, port);
-  tx_ = boundSocket(ownAddress, answerPort != 0 ? answerPort : port);
-  stopFd_ = eventfd(0, EFD_CLOEXEC);
-  if (IsOpen()) thread_ = std::thread([this] { loop(); });
+    : state_(std::make_shared<State>()) {
+  state_->answer = std::move(answer);
+  state_->delayMs = delayMs;
+  state_->tx = answeringSocket(ownAddress, answerPort != 0 ? answerPort : port);
+  std::shared_ptr<State> state = state_;
+  listener_ = std::make_unique<UdpTestPeer>(
+      [state](UdpTestPeer&, const std::vector<uint8_t>& datagram, const sockaddr_in& from) {
+        {
+          std::lock_guard<std::mutex> g(state->mutex);
+          ++state->probes;
+          state->last = datagram;
+        }
+        if (state->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state->delayMs));
+        sendto(state->tx, state->answer.data(), state->answer.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+               sizeof from);
+      },
+      port, kLoopbackBroadcast);
 }
 
-LanResponder::~LanResponder() {
-  const uint64_t one = 1;
-  if (write(stopFd_, &one, sizeof one) < 0) {
-  }
-  if (thread_.joinable()) thread_.join();
-  if (rx_ >= 0) close(rx_);
-  if (tx_ >= 0) close(tx_);
-  close(stopFd_);
-}
+LanResponder::~LanResponder() = default;
+
+bool LanResponder::IsOpen() const { return state_->tx >= 0 && listener_->IsOpen(); }
 
 int32_t LanResponder::Probes() {
   std::lock_guard<std::mutex> g(state_->mutex);
@@ -63,31 +76,4 @@ int32_t LanResponder::Probes() {
 std::vector<uint8_t> LanResponder::LastProbe() {
   std::lock_guard<std::mutex> g(state_->mutex);
   return state_->last;
-}
-
-void LanResponder::loop() {
-  std::vector<uint8_t> buffer(4096);
-  for (;;) {
-    pollfd p[2] = {{rx_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (p[1].revents & POLLIN) return;
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    const ssize_t n = recvfrom(rx_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0) continue;
-    {
-      std::lock_guard<std::mutex> g(state_->mutex);
-      ++state_->probes;
-      state_->last.assign(buffer.begin(), buffer.begin() + n);
-    }
-    // A delay that a stop cuts short.
-    if (delayMs_ > 0) {
-      pollfd s{stopFd_, POLLIN, 0};
-      if (poll(&s, 1, delayMs_) > 0) return;
-    }
-    sendto(tx_, answer_.data(), answer_.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
-  }
 }

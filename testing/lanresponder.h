@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 inline constexpr const char kLoopbackBroadcast[] = "127.255.255.255";
+
+class UdpTestPeer;
 
 class LanResponder {
  public:
@@ -22,20 +23,13 @@ class LanResponder {
   LanResponder& operator=(const LanResponder&) = delete;
 
   // False when a socket could not be bound.
-  bool IsOpen() const { return rx_ >= 0 && tx_ >= 0; }
+  bool IsOpen() const;
   int32_t Probes();
   std::vector<uint8_t> LastProbe();
 
   struct State;
 
  private:
-  void loop();
-
   std::shared_ptr<State> state_;
-  std::vector<uint8_t> answer_;
-  int delayMs_;
-  int rx_ = -1;
-  int tx_ = -1;
-  int stopFd_ = -1;
-  std::thread thread_;
+  std::unique_ptr<UdpTestPeer> listener_;
 };

@@ -234,3 +234,14 @@ bool ShpServerPeer::WaitForCommands(size_t count, int timeoutMs) {
   return state_->changed.wait_for(l, std::chrono::milliseconds(timeoutMs),
                                   [&] { return state_->commands.size() >= count; });
 }
+
+void shpEchoConnection(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  if (!s) return;
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (!r || r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
+}

@@ -68,3 +68,7 @@ class ShpServerPeer {
   std::shared_ptr<State> state_;
   std::unique_ptr<TcpTestPeer> tcp_;
 };
+
+// A TcpTestPeer handler that sends every SHP frame back as it came until
+// the client goes: the bare far end that benchmarks measure beside.
+void shpEchoConnection(int fd);
