@@ -3,7 +3,9 @@
 // the finders there). CTest runs these under a lock on those ports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "RemoteQV/lanfinder.h"
 #include "remotestore.h"
@@ -71,12 +73,17 @@ TEST_F(LanDiscovery, WithOnlyAnNcServerTheLinkarSearchEndsFirst) {
 
 TEST_F(LanDiscovery, TheFirstAnswerWins) {
   for (const bool secondFirst : {false, true}) {
-    LanResponder a(kLinkar, "127.0.0.2", {1}, secondFirst ? 300 : 0);
-    LanResponder b(kLinkar, "127.0.0.4", {1}, secondFirst ? 0 : 300);
-    ASSERT_TRUE(a.IsOpen() && b.IsOpen());
-    Found f = findWith(theLinkarFinder());
-    EXPECT_TRUE(f.ok) << f.text;
-    EXPECT_EQ(f.text, secondFirst ? "127.0.0.4" : "127.0.0.2");
+    {
+      LanResponder a(kLinkar, "127.0.0.2", {1}, secondFirst ? 200 : 0);
+      LanResponder b(kLinkar, "127.0.0.4", {1}, secondFirst ? 0 : 200);
+      ASSERT_TRUE(a.IsOpen() && b.IsOpen());
+      Found f = findWith(theLinkarFinder());
+      EXPECT_TRUE(f.ok) << f.text;
+      EXPECT_EQ(f.text, secondFirst ? "127.0.0.4" : "127.0.0.2");
+    }
+    // The late answer has gone out; the finder's receive thread takes it
+    // (and ignores it) before the next search begins.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 

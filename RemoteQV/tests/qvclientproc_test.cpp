@@ -8,6 +8,7 @@
 #include "RemoteQV/qvclientproc.h"
 #include "model/oemconfig.h"
 #include "remotestore.h"
+#include "testing/fakes/logcapture.h"
 #include "testing/remote/relaypeer.h"
 #include "wirebytes.h"
 
@@ -44,6 +45,7 @@ PeerReply answerFor(const PeerCommand& c) {
 }
 
 TEST(QVClientProcessor, ConnectsOnTheFirstCommandAndReturnsTheReplyRecord) {
+  LogCapture log;
   DirectServerPeer server("Linkar", 120, answerFor);
   std::unique_ptr<QVClientProcessor> p(newQVClientProcessorDirect("127.0.0.1", server.Port(), "Linkar"));
   p->SetClientName("secret-pw");
@@ -60,6 +62,9 @@ TEST(QVClientProcessor, ConnectsOnTheFirstCommandAndReturnsTheReplyRecord) {
   ASSERT_EQ(server.Server().Commands().size(), 1u);
   EXPECT_EQ(server.Server().Commands()[0].request, Wire().record(kGetStatus, 112, Wire().u32(1)).b);
   EXPECT_EQ(server.Server().Commands()[0].clientText, "secret-pw");
+  p.reset();
+  theMsgMgr.Flush();
+  EXPECT_FALSE(log->Contains("secret-pw"));
 }
 
 TEST(QVClientProcessor, ReplyKindsGiveTheirTexts) {
