@@ -56,13 +56,15 @@ bool firstTransaction(benchmark::State& state, const CountedPtr<SHPSocket>& sock
 }
 }  // namespace
 
-static void BM_CloudConnect(benchmark::State& state) {
-  relay();
+// Set-ups one after another: connect(offline, connection, text, size) makes
+// each connection, which then carries its first transaction.
+template <class Connect>
+void setUps(benchmark::State& state, Connect connect) {
   for (auto _ : state) {
     std::atomic<bool> offline{false};
     NCConnection c;
     char text[256];
-    if (!connectNCViaCloud("bench", true, offline, c, text, sizeof text)) {
+    if (!connect(offline, c, text, static_cast<int32_t>(sizeof text))) {
       state.SkipWithError(text);
       break;
     }
@@ -70,21 +72,21 @@ static void BM_CloudConnect(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+static void BM_CloudConnect(benchmark::State& state) {
+  relay();
+  setUps(state, [](std::atomic<bool>& offline, NCConnection& c, char* text, int32_t size) {
+    return connectNCViaCloud("bench", true, offline, c, text, size);
+  });
+}
 BENCHMARK(BM_CloudConnect)->UseRealTime();
 
 static void BM_DirectConnect(benchmark::State& state) {
   DirectServerPeer server("NC", 130, done);
-  for (auto _ : state) {
-    std::atomic<bool> offline{false};
-    NCConnection c;
-    char text[256];
-    if (!connectNCDirect("127.0.0.1", server.Port(), nullptr, true, offline, c, text, sizeof text)) {
-      state.SkipWithError(text);
-      break;
-    }
-    if (!firstTransaction(state, c.socket)) break;
-  }
-  state.SetItemsProcessed(state.iterations());
+  const int port = server.Port();
+  setUps(state, [port](std::atomic<bool>& offline, NCConnection& c, char* text, int32_t size) {
+    return connectNCDirect("127.0.0.1", port, nullptr, true, offline, c, text, size);
+  });
 }
 BENCHMARK(BM_DirectConnect)->UseRealTime();
 
