@@ -19,6 +19,7 @@
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/shpsocket.h"
+#include "testing/remote/shpserverpeer.h"
 #include "testing/tcppeer.h"
 
 namespace {
@@ -55,23 +56,12 @@ void serve(int fd) {
   handler.cv.wait(l, [&] { return handler.closed; });
 }
 
-// Sends every frame back until the client goes (a TcpTestPeer handler).
-void shpEcho(int fd) {
-  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
-  for (;;) {
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) return;
-    char text[kTcpTextSize];
-    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
-  }
-}
-
 std::vector<uint8_t> request(int64_t size) { return std::vector<uint8_t>(static_cast<size_t>(size), 'p'); }
 
 // The bare side: the same payload as plain SHP frames, echoed as they are
 // (as bench_shp_roundtrip measures it).
 void shpEchoRoundTrips(benchmark::State& state, uint32_t type) {
-  TcpTestPeer peer(shpEcho);
+  TcpTestPeer peer(shpEchoConnection);
   char text[kTcpTextSize];
   CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
   if (!s) {

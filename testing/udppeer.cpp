@@ -10,11 +10,24 @@
 
 namespace {
 
-int boundLoopbackSocket(int& port) {
+// Binds port (0: one the system picks) and returns the port bound there; a
+// shared address is bound for reuse. -1 when it cannot be bound.
+int boundLoopbackSocket(int& port, const char* sharedAddress = nullptr) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (sharedAddress != nullptr) {
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (inet_pton(AF_INET, sharedAddress, &a.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -52,8 +65,9 @@ void UdpPlainPeer::SendTo(const sockaddr_in& to, const void* bytes, size_t n) co
 
 void UdpPlainPeer::Reply(const std::vector<uint8_t>& bytes) const { SendTo(last_, bytes.data(), bytes.size()); }
 
-UdpTestPeer::UdpTestPeer(Handler handler) : handler_(std::move(handler)) {
-  fd_ = boundLoopbackSocket(port_);
+UdpTestPeer::UdpTestPeer(Handler handler, int port, const char* sharedAddress)
+    : handler_(std::move(handler)), port_(port) {
+  fd_ = boundLoopbackSocket(port_, sharedAddress);
   stopFd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { loop(); });
 }

@@ -41,12 +41,17 @@ class UdpPlainPeer {
 class UdpTestPeer {
  public:
   using Handler = std::function<void(UdpTestPeer& peer, const std::vector<uint8_t>& datagram, const sockaddr_in& from)>;
-  explicit UdpTestPeer(Handler handler);
+  // On 127.0.0.1 and the port given, or on one the system picks (0). With
+  // a shared address (such as the loopback broadcast address 127.255.255.255)
+  // several peers may listen on one port.
+  explicit UdpTestPeer(Handler handler, int port = 0, const char* sharedAddress = nullptr);
   ~UdpTestPeer();
   UdpTestPeer(const UdpTestPeer&) = delete;
   UdpTestPeer& operator=(const UdpTestPeer&) = delete;
 
   int Port() const { return port_; }
+  // False when the port could not be bound.
+  bool IsOpen() const { return fd_ >= 0; }
   void Reply(const sockaddr_in& to, const void* bytes, size_t n);
   // Sends from a second socket of another port, as a stranger would.
   static void SendFromElsewhere(const sockaddr_in& to, const void* bytes, size_t n);

@@ -185,14 +185,15 @@ void PeerConnection::Command(int32_t id, const CountedPtr<Blob>& payload, const 
 
 }  // namespace
 
-ShpServerPeer::ShpServerPeer(Script script) : state_(std::make_shared<State>()) {
+ShpServerPeer::ShpServerPeer(Script script, Greeting greeting) : state_(std::make_shared<State>()) {
   state_->script = std::move(script);
   std::shared_ptr<State> state = state_;
-  tcp_ = std::make_unique<TcpTestPeer>([state](int fd) {
+  tcp_ = std::make_unique<TcpTestPeer>([state, greeting](int fd) {
     {
       std::lock_guard<std::mutex> g(state->mutex);
       ++state->connections;
     }
+    if (greeting && !greeting(fd)) return;
     CountedPtr<SHPSocket> socket(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
     if (!socket) return;
     auto* connection = new PeerConnection(*state, socket);
@@ -232,4 +233,15 @@ bool ShpServerPeer::WaitForCommands(size_t count, int timeoutMs) {
   std::unique_lock<std::mutex> l(state_->mutex);
   return state_->changed.wait_for(l, std::chrono::milliseconds(timeoutMs),
                                   [&] { return state_->commands.size() >= count; });
+}
+
+void shpEchoConnection(int fd) {
+  CountedPtr<SHPSocket> s(newSHPSocket(CountedPtr<TcpSocket>(newTcpSocket(dup(fd)))));
+  if (!s) return;
+  for (;;) {
+    CountedPtr<SHPResult> r(s->Result(10000));
+    if (!r || r->GetState() != kSHPComplete) return;
+    char text[kTcpTextSize];
+    if (!s->Send(r->GetType(), r->Data(), r->GetLength(), text, sizeof text)) return;
+  }
 }

@@ -44,7 +44,10 @@ struct PeerReply {
 class ShpServerPeer {
  public:
   using Script = std::function<PeerReply(const PeerCommand&)>;
-  explicit ShpServerPeer(Script script);
+  // Runs on the bare connection before the transaction server takes it
+  // (a relay's greeting); false closes the connection.
+  using Greeting = std::function<bool(int fd)>;
+  explicit ShpServerPeer(Script script, Greeting greeting = nullptr);
   ~ShpServerPeer();
   ShpServerPeer(const ShpServerPeer&) = delete;
   ShpServerPeer& operator=(const ShpServerPeer&) = delete;
@@ -65,3 +68,7 @@ class ShpServerPeer {
   std::shared_ptr<State> state_;
   std::unique_ptr<TcpTestPeer> tcp_;
 };
+
+// A TcpTestPeer handler that sends every SHP frame back as it came until
+// the client goes: the bare far end that benchmarks measure beside.
+void shpEchoConnection(int fd);
