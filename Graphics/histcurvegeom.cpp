@@ -8,15 +8,12 @@
 
 int histCurveX(HistTime t, HistTime t0, HistTime t1, int width) {
   if (t1 <= t0 || width <= 0) return 0;
-  // Limited to the window first, so the product stays in 64 bits; the
-  // result is limited to 0..width anyway.
-  const int64_t d = t1 - t0;
-  const int64_t rel = t <= t0 ? 0 : t >= t1 ? d : t - t0;
-  if (d > INT64_MAX / 2 / width) {
-    return static_cast<int>(std::clamp<long double>(std::floor((static_cast<long double>(rel) * width + d / 2) / d), 0,
-                                                    width));
-  }
-  return static_cast<int>(std::clamp<int64_t>((rel * width + d / 2) / d, 0, width));
+  // In 128 bits: any two times, however far apart, map without overflow;
+  // the time is limited to the window first (the result is kept in 0..width).
+  using Wide = __int128;
+  const Wide d = Wide(t1) - t0;
+  const Wide rel = t <= t0 ? 0 : t >= t1 ? d : Wide(t) - t0;
+  return static_cast<int>(std::clamp<Wide>((rel * width + d / 2) / d, 0, width));
 }
 
 int histCurveY(float v, float min, float max, int height) {
@@ -29,16 +26,17 @@ int histCurveY(float v, float min, float max, int height) {
 }
 
 HistCurveShift histCurveShift(HistTime t0, HistTime t1, HistTime s0, HistTime s1, int width) {
+  using Wide = __int128;
   HistCurveShift s;
-  const int64_t d = t1 - t0;
-  if (d <= 0 || d != s1 - s0 || width <= 0) return s;
+  const Wide d = Wide(t1) - t0;
+  if (d <= 0 || d != Wide(s1) - s0 || width <= 0) return s;
   if (t0 == s0) {
     s = {true, 0, 0, width};
   } else if (s0 <= t0 && t0 < s1) {
-    const int b = static_cast<int>(((t0 - s0) * static_cast<__int128>(width)) / d);
+    const int b = static_cast<int>(((Wide(t0) - s0) * width) / d);
     s = {true, 0, b, width - b};
   } else if (t0 < s0 && s0 < t1) {
-    const int a = static_cast<int>(((s0 - t0) * static_cast<__int128>(width)) / d);
+    const int a = static_cast<int>(((Wide(s0) - t0) * width) / d);
     s = {true, a, 0, width - a};
   }
   return s;

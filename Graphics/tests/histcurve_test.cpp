@@ -37,6 +37,9 @@ TEST(HistCurveGeometry, TimeToColumn) {
   };
   for (const Case& c : cases) EXPECT_EQ(histCurveX(c.t, kT0, kT0 + kSpan, 1000), c.x) << c.t - kT0;
   EXPECT_EQ(histCurveX(kT0, kT0, kT0, 1000), 0);  // an empty window
+  EXPECT_EQ(histCurveX(0, INT64_MIN, INT64_MAX, 1000), 500);  // the widest window
+  EXPECT_FALSE(histCurveShift(INT64_MIN, INT64_MAX, 0, 1, 10).any);
+  EXPECT_TRUE(histCurveShift(INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX, 10).any);
 }
 
 TEST(HistCurveGeometry, ShiftOfTheCachedPicture) {
