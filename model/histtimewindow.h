@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class pStreamR;
 class pStreamW;
@@ -28,6 +29,9 @@ extern const int32_t histZoomUnitSeconds[4];
 int64_t histZoomSpanSeconds(int32_t level);
 // The last level before the first one longer than seconds; 27 when none is.
 int32_t levelForSpan(int32_t seconds);
+// The tick label of the n-th interval of a level: n x step and the unit name
+// ("5min", "15hr"); at most 19 characters; empty for a level outside 0..27.
+std::string formatZoomLabel(int32_t level, int32_t n);
 
 // A FILETIME kept as its two 32-bit halves, low half first, so that the
 // window stays a 16-byte value.
@@ -55,6 +59,22 @@ struct HistTimeWindow {
   void Set(int32_t liveFlag, uint64_t time, int32_t seconds);
   int32_t IsLive() const { return live; }
   double GetSpanSeconds() const { return static_cast<double>(histZoomSpanSeconds(level)); }
+  int32_t GetDivisions() const;
+
+  void SetTime(uint64_t time) { reference.set(time); }
+  int32_t SetLevelForSpan(int32_t seconds);
+  // Switches between live and fixed; the stretch of time shown stays put.
+  void SetMode(int32_t liveFlag);
+  uint64_t GetStart() const;
+  uint64_t GetEnd() const;
+  uint64_t GetCentre() const;
+  // start + span x fraction; fractions outside 0..1 are not limited.
+  uint64_t TimeAt(double fraction) const;
+  double SecondsFromStart(uint64_t t) const;
+  void ShiftSeconds(double seconds);
+  // Steps the level by {+4, +1, -1, -4}[index], kept in 0..27; false (and
+  // nothing changed) when the level stays, or for an index outside 0..3.
+  bool Zoom(int32_t index);
 
   // Writes the window as child record 7000 of the parent.
   void Write(pStreamW& parent) const;

@@ -110,3 +110,109 @@ TEST(HistTimeWindow, ShortOrOddRecordsKeepDefaults) {
     EXPECT_EQ(w.level, 14);
   });
 }
+
+namespace {
+
+constexpr uint64_t kT = 133000000000000000ULL;  // a fixed reference time
+constexpr uint64_t kSec = kFileTimeUnitsPerSecond;
+
+HistTimeWindow windowAt(int32_t live, int32_t level, uint64_t ref = kT) {
+  HistTimeWindow w;
+  w.live = live;
+  w.level = level;
+  w.reference.set(ref);
+  return w;
+}
+
+}  // namespace
+
+TEST(HistTimeWindow, ZoomWalksLevelsByNumberWithinTheTable) {
+  struct Case {
+    int32_t level, index;
+    bool changed;
+    int32_t after;
+  } cases[] = {
+      {27, 1, false, 27}, {0, 2, false, 0}, {25, 0, true, 27}, {2, 3, true, 0},   {20, 1, true, 21},
+      {14, 0, true, 18},  {14, 3, true, 10}, {27, 0, false, 27}, {0, 3, false, 0}, {5, 4, false, 5},
+      {5, -1, false, 5},
+  };
+  for (const Case& c : cases) {
+    HistTimeWindow w = windowAt(1, c.level);
+    EXPECT_EQ(w.Zoom(c.index), c.changed) << c.level << "/" << c.index;
+    EXPECT_EQ(w.level, c.after) << c.level << "/" << c.index;
+  }
+  // Level 21 is the shorter window although it is the higher level.
+  HistTimeWindow w = windowAt(1, 20);
+  w.Zoom(1);
+  EXPECT_EQ(w.GetSpanSeconds(), 10.0 * 86400);
+}
+
+TEST(HistTimeWindow, FixedWindowIsCentredAndSwitchingModeKeepsTheStretch) {
+  HistTimeWindow w = windowAt(0, 10);
+  EXPECT_EQ(w.GetStart(), kT - 1800 * kSec);
+  EXPECT_EQ(w.GetEnd(), kT + 1800 * kSec);
+  EXPECT_EQ(w.GetCentre(), kT);
+  EXPECT_EQ(w.GetDivisions(), 12);
+  w.SetMode(1);
+  EXPECT_EQ(w.IsLive(), 1);
+  EXPECT_EQ(w.reference.value(), kT + 1800 * kSec);
+  EXPECT_EQ(w.GetStart(), kT - 1800 * kSec);
+  EXPECT_EQ(w.GetEnd(), kT + 1800 * kSec);
+  EXPECT_EQ(w.GetCentre(), kT);
+  w.SetMode(1);  // already live: nothing moves
+  EXPECT_EQ(w.reference.value(), kT + 1800 * kSec);
+  w.SetMode(0);
+  EXPECT_EQ(w.reference.value(), kT);
+}
+
+TEST(HistTimeWindow, LiveWindowEndsAtTheReference) {
+  HistTimeWindow w = windowAt(1, 2);  // 30 s
+  EXPECT_EQ(w.GetStart(), kT - 30 * kSec);
+  EXPECT_EQ(w.GetEnd(), kT);
+  EXPECT_EQ(w.GetCentre(), kT - 15 * kSec);
+  EXPECT_EQ(w.GetDivisions(), 6);
+}
+
+TEST(HistTimeWindow, FractionsAndSecondsFromTheStart) {
+  for (int32_t live : {0, 1}) {
+    for (int32_t level : {0, 9, 16, 27}) {
+      HistTimeWindow w = windowAt(live, level);
+      EXPECT_EQ(w.TimeAt(0.5), w.GetCentre()) << live << "/" << level;
+      EXPECT_EQ(w.TimeAt(0.0), w.GetStart());
+      EXPECT_EQ(w.TimeAt(1.0), w.GetEnd());
+      EXPECT_EQ(w.SecondsFromStart(w.GetEnd()), w.GetSpanSeconds());
+      EXPECT_EQ(w.SecondsFromStart(w.GetStart()), 0.0);
+    }
+  }
+  HistTimeWindow w = windowAt(1, 0);
+  EXPECT_EQ(w.TimeAt(2.0), kT + 10 * kSec);  // not limited to the window
+  EXPECT_EQ(w.TimeAt(-1.0), kT - 20 * kSec);
+}
+
+TEST(HistTimeWindow, SetTimeShiftAndSpanLevel) {
+  HistTimeWindow w = windowAt(0, 3);
+  w.SetTime(kT + 7);
+  EXPECT_EQ(w.reference.value(), kT + 7);
+  w.ShiftSeconds(-2.5);
+  EXPECT_EQ(w.reference.value(), kT + 7 - 25000000);
+  w.ShiftSeconds(60);
+  EXPECT_EQ(w.reference.value(), kT + 7 + 575000000);
+  EXPECT_EQ(w.SetLevelForSpan(3600), 10);
+  EXPECT_EQ(w.level, 10);
+}
+
+TEST(HistTimeWindow, ZoomLabels) {
+  struct Case {
+    int32_t level, n;
+    const char* text;
+  } cases[] = {
+      {10, 1, "5min"}, {17, 3, "15hr"}, {2, 2, "10sec"}, {27, 11, "330day"}, {0, 0, "0sec"},
+      {21, -2, "-2day"}, {20, 2147483647, "64424509410hr"}, {28, 1, ""}, {-1, 1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatZoomLabel(c.level, c.n), c.text) << c.level << "/" << c.n;
+  // The label of one level stays valid after a call for another.
+  std::string a = formatZoomLabel(10, 1);
+  std::string b = formatZoomLabel(10, 2);
+  EXPECT_EQ(a, "5min");
+  EXPECT_EQ(b, "10min");
+}
