@@ -30,21 +30,23 @@ struct Series : ParmHistData {
 };
 
 struct Scale : HistqvScale {
-  bool IsAnalog() const override { return true; }
-  char* Format(char* b, int32_t, float) const override { return b; }
-  const char* GetUnit() const override { return ""; }
-  double GetMin() const override { return 0; }
-  double GetMax() const override { return 100; }
-  int32_t GetDivisions() const override { return 4; }
+  bool IsAnalog() override { return true; }
+  const char* FormatValue(char* b, int32_t, float) override { return b; }
+  const char* GetListName() override { return ""; }
+  double GetLow() override { return 0; }
+  double GetHigh() override { return 100; }
+  int32_t GetDivisions() override { return 4; }
+  int32_t GetSubdivisions() override { return 5; }
 };
 
 struct Parm : HistqvParm {
   Scale scale;
   int index = 0;
-  const char* GetName() const override { return ""; }
-  int32_t GetIndex() const override { return index; }
-  const HistqvScale* GetScale() const override { return &scale; }
-  ParmHistData* GetData(HistTime, HistTime, int32_t) const override { return nullptr; }
+  void CopyCoordinate(DefCord& out) override { out = DefCord(); }
+  const char* GetName() override { return ""; }
+  int32_t GetIndex() override { return index; }
+  HistqvScale* GetScale() override { return &scale; }
+  ParmHistData* GetData(HistTime, HistTime, int32_t) override { return nullptr; }
 };
 
 struct Screen {
