@@ -109,8 +109,8 @@ void ControllerRTLocalImpl::stopChangedComms(ControllerDef* def) {
 }
 
 RTStatus ControllerRTLocalImpl::SyncDef(ControllerDef* def, AsyncProgressMonitor* monitor) {
-  reconfiguring_.store(true);
   if (def == nullptr) return RTStatus{kRtNotFound, "No controller definition"};
+  reconfiguring_.store(true);
   stopChangedComms(def);
   CommList gone;
   {

@@ -140,32 +140,34 @@ RTStatus ControllerRTLocalImpl::ValidatePassword(const char* text) {
 }
 
 // Both weather reads hold a reader slot: a forecast that waits for the
-// service must not stop every scanner meanwhile.
-RTStatus ControllerRTLocalImpl::GetCurrentWeather(char* location, int32_t size, WeatherCurrentRec& out) {
+// service must not stop every scanner meanwhile. read fills the record and
+// answers it.
+template <class Read>
+RTStatus ControllerRTLocalImpl::readWeather(char* location, int32_t size, Read read) {
   if (reconfiguring_.load()) return rtStatusReconfiguring;
   ReadSlotGuard slot(lock_.get());
   std::unique_ptr<WeatherClient> client(setup_.makeWeather ? setup_.makeWeather(location)
                                                            : newWeatherClient(location));
   RTStatus status;
   const char* err = "";
-  if (!client->WaitReady(&err)) return status.Formatted(kRtNotFound, "%s", err != nullptr ? err : "");
-  client->GetCurrent(&out, &err);
-  if (out.valid == 0) return status.Formatted(kRtNotFound, "%s", err != nullptr ? err : "");
+  const bool ready = client->WaitReady(&err);
+  if (!ready || read(*client, &err).valid == 0)
+    return status.Formatted(kRtNotFound, "%s", err != nullptr ? err : "");
   copyPlace(*client, location, size);
   return rtStatusOk;
 }
 
+RTStatus ControllerRTLocalImpl::GetCurrentWeather(char* location, int32_t size, WeatherCurrentRec& out) {
+  return readWeather(location, size, [&](WeatherClient& c, const char** err) -> WeatherCurrentRec& {
+    c.GetCurrent(&out, err);
+    return out;
+  });
+}
+
 RTStatus ControllerRTLocalImpl::GetForecastWeather(char* location, int32_t size, int32_t day,
                                                    WeatherForecastRec& out) {
-  if (reconfiguring_.load()) return rtStatusReconfiguring;
-  ReadSlotGuard slot(lock_.get());
-  std::unique_ptr<WeatherClient> client(setup_.makeWeather ? setup_.makeWeather(location)
-                                                           : newWeatherClient(location));
-  RTStatus status;
-  const char* err = "";
-  if (!client->WaitReady(&err)) return status.Formatted(kRtNotFound, "%s", err != nullptr ? err : "");
-  client->GetForecast(&out, day, &err);
-  if (out.valid == 0) return status.Formatted(kRtNotFound, "%s", err != nullptr ? err : "");
-  copyPlace(*client, location, size);
-  return rtStatusOk;
+  return readWeather(location, size, [&](WeatherClient& c, const char** err) -> WeatherForecastRec& {
+    c.GetForecast(&out, day, err);
+    return out;
+  });
 }

@@ -122,6 +122,8 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
   void applyStampRule(uint64_t expected, uint64_t newStamp);
   CountedPtr<HistRecorderRT> recorder();
   RTStatus deviceRequestFailure(const CommRequest& req) const;
+  template <class Read>
+  RTStatus readWeather(char* location, int32_t size, Read read);
 
   LocalRTSetup setup_;
   std::unique_ptr<MultiReaderLock> lock_;
