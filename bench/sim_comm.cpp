@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "scratch_data.h"
 #include "model/blk_pidfx.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
@@ -23,21 +23,6 @@
 namespace {
 
 constexpr int kDevices = 100;
-
-// The devices' non-volatile files go to a scratch folder, never the user's
-// data folder.
-struct ScratchData {
-  std::string folder;
-  ScratchData() {
-    char tmpl[] = "/tmp/qvbench_simcommXXXXXX";
-    if (mkdtemp(tmpl) != nullptr) folder = tmpl;
-    setenv("QV_DATA_DIR", folder.c_str(), 1);
-  }
-  ~ScratchData() {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-  }
-};
 
 // 32 held values and 32 formulas over them.
 CountedPtr<DeviceDef> device64(int32_t address) {
@@ -61,7 +46,7 @@ CountedPtr<DeviceDef> device64(int32_t address) {
 }
 
 void BM_SimCommPass(benchmark::State& state) {
-  static ScratchData scratch;
+  static ScratchData scratch("qvbench_simcomm");
   const int readers = static_cast<int>(state.range(0));
   CountedPtr<CommDef> def(newCommDef(PK_SIMULATED, 0, "Sim1"));
   for (int32_t a = 1; a <= kDevices; ++a) def->addDevice(device64(a), -1);

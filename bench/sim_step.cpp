@@ -5,10 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "scratch_data.h"
 #include "model/blk_io.h"
 #include "model/blk_logic.h"
 #include "model/blk_misc.h"
@@ -18,21 +17,6 @@
 #include "runtime/devsim.h"
 
 namespace {
-
-// The device's non-volatile file goes to a scratch folder, never the
-// user's data folder.
-struct ScratchData {
-  std::string folder;
-  ScratchData() {
-    char tmpl[] = "/tmp/qvbench_simXXXXXX";
-    if (mkdtemp(tmpl) != nullptr) folder = tmpl;
-    setenv("QV_DATA_DIR", folder.c_str(), 1);
-  }
-  ~ScratchData() {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-  }
-};
 
 std::string nameOf(const char* base, int i) { return base + std::to_string(i); }
 BlkParm wire(const std::string& name) { return BlkParm::make(name.c_str(), 0.0, true); }
@@ -113,7 +97,7 @@ CountedPtr<DeviceDef> mixedDevice() {
 }
 
 void BM_SimStep256(benchmark::State& state) {
-  static ScratchData scratch;
+  static ScratchData scratch("qvbench_sim");
   CountedPtr<DeviceDef> d = mixedDevice();
   const int32_t blocks = d->countBlocks(kAllBlocksMask);
   CountedPtr<DevSimRT> sim(CreateDevSimRT(d.get(), nullptr, 5.0));

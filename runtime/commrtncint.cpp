@@ -2,7 +2,6 @@
 // name "InternalComm".
 #include <cstring>
 
-#include "model/asyncprogress.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/bytes.h"
@@ -11,15 +10,7 @@
 
 namespace {
 
-constexpr int32_t kStepWaitMs = 500;
 constexpr int32_t kNCDestroyWaitMs = 3000;
-
-bool allFF(const uint8_t* bytes, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (bytes[i] != 0xFF) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -65,7 +56,7 @@ void CommRTNCInt::adopt(DeviceDef* def) {
 }
 
 bool CommRTNCInt::Step() {
-  if (stopMonitor_->WaitOther(kStepWaitMs)) {
+  if (stopMonitor_->WaitOther(kSimStepWaitMs)) {
     running_.store(false);
     stopMonitor_->SignalOther();
     return false;
@@ -155,18 +146,16 @@ RTStatus CommRTNCInt::PreConfig(int32_t, PreConfigRecord& record) {
 }
 
 RTStatus CommRTNCInt::StartProgramUpload(int32_t, AsyncProgressMonitor* monitor, HwProgBuf*) {
-  if (monitor != nullptr) monitor->complete();
-  return rtStatusOk;
+  return simCompleteAtOnce(monitor);
 }
 
 RTStatus CommRTNCInt::StartDeviceFlash(int32_t, AsyncProgressMonitor* monitor, const uint8_t*, int32_t) {
-  if (monitor != nullptr) monitor->complete();
-  return rtStatusOk;
+  return simCompleteAtOnce(monitor);
 }
 
 RTStatus CommRTNCInt::IsDevDataReady(DefCord cord, bool& ready) {
   ReadSlotGuard slot(configLock_.get());
-  if (!allFF(cord.deviceStamp + 8, 8) && std::memcmp(cord.deviceStamp + 8, defStamp_ + 8, 8) != 0) {
+  if (!simProgramUnknown(cord) && std::memcmp(cord.deviceStamp + 8, defStamp_ + 8, 8) != 0) {
     return RTStatus{kRtDeviceNotSynced, "NC Device not synced"};
   }
   ready = running_.load();

@@ -2,6 +2,7 @@
 // re-synchronisation and stopping; its operations are in commrtsim_ops.cpp.
 #include <cstring>
 
+#include "model/asyncprogress.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/appmsg.h"
@@ -10,17 +11,21 @@
 
 namespace {
 
-constexpr int32_t kStepWaitMs = 500;
 constexpr int32_t kSimDestroyWaitMs = 15000;
 
-bool allFF(const uint8_t* bytes, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (bytes[i] != 0xFF) return false;
+}  // namespace
+
+bool simProgramUnknown(const DefCord& cord) {
+  for (int i = 8; i < 16; ++i) {
+    if (cord.deviceStamp[i] != 0xFF) return false;
   }
   return true;
 }
 
-}  // namespace
+RTStatus simCompleteAtOnce(AsyncProgressMonitor* monitor) {
+  if (monitor != nullptr) monitor->complete();
+  return rtStatusOk;
+}
 
 uint64_t simConfigStamp(const std::vector<CountedPtr<DevSimRT>>& devices, const uint8_t defId[16]) {
   uint64_t sum = loadLE64(defId) + loadLE64(defId + 8);
@@ -81,7 +86,7 @@ CountedPtr<DevSimRT> CommRTSim::makeDevice(DeviceDef* def) {
 
 bool CommRTSim::Step() {
   running_.store(true);
-  if (stopMonitor_->WaitOther(kStepWaitMs)) {
+  if (stopMonitor_->WaitOther(kSimStepWaitMs)) {
     running_.store(false);
     stopMonitor_->SignalOther();
     return false;
@@ -130,9 +135,7 @@ CountedPtr<DevSimRT> CommRTSim::lookup(DefCord& cord, RTStatus& status) {
     status.Format(kRtNoDevice, "Device node(%s) not found", cord.toText(3));
     return d;
   }
-  // Bytes 8-15 all 0xFF: the caller does not know the program; take the
-  // device as it is.
-  if (!allFF(cord.deviceStamp + 8, 8)) {
+  if (!simProgramUnknown(cord)) {
     uint8_t identity[16];
     d->GetIdentity(identity);
     if (std::memcmp(cord.deviceStamp, identity, 16) != 0) {

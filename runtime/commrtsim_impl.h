@@ -15,6 +15,16 @@
 #include "runtime/commrtsim.h"
 #include "runtime/devsim.h"
 
+// Both comms step every 500 ms.
+constexpr int32_t kSimStepWaitMs = 500;
+
+// Bytes 8-15 of a cord's device identity all 0xFF: the caller does not know
+// the device's program, and the device is taken as it is.
+bool simProgramUnknown(const DefCord& cord);
+// What both comms answer to an upload or a flash: nothing goes out and the
+// job is complete at once.
+RTStatus simCompleteAtOnce(AsyncProgressMonitor* monitor);
+
 // The stamp both comms report: bytes 8-15 of every simulated device's
 // identity plus both halves of the comm's identity, wrapping.
 uint64_t simConfigStamp(const std::vector<CountedPtr<DevSimRT>>& devices, const uint8_t defId[16]);

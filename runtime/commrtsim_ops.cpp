@@ -2,7 +2,6 @@
 // the value operations of its devices and the wire-only answers.
 #include <cstring>
 
-#include "model/asyncprogress.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/commrtsim_impl.h"
 
@@ -37,15 +36,12 @@ RTStatus CommRTSim::PreConfig(int32_t, PreConfigRecord& record) {
   return rtStatusOk;
 }
 
-// Nothing goes out: the job is complete at once.
 RTStatus CommRTSim::StartProgramUpload(int32_t, AsyncProgressMonitor* monitor, HwProgBuf*) {
-  if (monitor != nullptr) monitor->complete();
-  return rtStatusOk;
+  return simCompleteAtOnce(monitor);
 }
 
 RTStatus CommRTSim::StartDeviceFlash(int32_t, AsyncProgressMonitor* monitor, const uint8_t*, int32_t) {
-  if (monitor != nullptr) monitor->complete();
-  return rtStatusOk;
+  return simCompleteAtOnce(monitor);
 }
 
 RTStatus CommRTSim::IsDevDataReady(DefCord cord, bool& ready) {
