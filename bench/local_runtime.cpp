@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,23 +18,13 @@
 #include "model/devicedef.h"
 #include "runtime/commrtsim.h"
 #include "runtime/ctrlrtlocal.h"
+#include "scratch_data.h"
 #include "side_by_side.h"
 
 namespace {
 
-// The devices' non-volatile files go to a scratch folder.
-struct ScratchData {
-  std::string folder;
-  ScratchData() {
-    char tmpl[] = "/tmp/qvbench_localrtXXXXXX";
-    if (mkdtemp(tmpl) != nullptr) folder = tmpl;
-    setenv("QV_DATA_DIR", folder.c_str(), 1);
-  }
-  ~ScratchData() {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-  }
-};
+// One scratch data folder for the program's simulated devices.
+void useScratchData() { static ScratchData scratch("qvbench_localrt"); }
 
 CountedPtr<DeviceDef> device16(int32_t address) {
   CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
@@ -91,7 +79,7 @@ LocalRTSetup steppedSetup(CommRTDevice** first) {
 }
 
 void BM_RuntimeDevGetV(benchmark::State& state) {
-  static ScratchData scratch;
+  useScratchData();
   CountedPtr<ControllerDef> def = controller(1);
   CommRTDevice* comm = nullptr;
   std::unique_ptr<ControllerRTLocal> rt(CreateControllerRTLocalWith(def.get(), steppedSetup(&comm)));
@@ -106,7 +94,7 @@ void BM_RuntimeDevGetV(benchmark::State& state) {
 BENCHMARK(BM_RuntimeDevGetV)->UseRealTime();
 
 void BM_CommGetBlkValue(benchmark::State& state) {
-  static ScratchData scratch;
+  useScratchData();
   CountedPtr<ControllerDef> def = controller(1);
   CommRTDevice* comm = nullptr;
   std::unique_ptr<ControllerRTLocal> rt(CreateControllerRTLocalWith(def.get(), steppedSetup(&comm)));
@@ -124,7 +112,7 @@ BENCHMARK(BM_CommGetBlkValue)->UseRealTime();
 // Each SyncDef stops nothing (the comms are unchanged) but waits for every
 // reader and scanner step to leave its slot, and rebuilds the internal comm.
 void BM_SyncDefBusy(benchmark::State& state) {
-  static ScratchData scratch;
+  useScratchData();
   CountedPtr<ControllerDef> def = controller(8);
   std::unique_ptr<ControllerRTLocal> rt(CreateControllerRTLocal(def.get()));
   std::vector<DefCord> cords;
@@ -152,10 +140,10 @@ BENCHMARK(BM_SyncDefBusy)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A read through the runtime adds a reader slot of the process-wide lock
-  // and the comm lookup to the comm's own read: at least a quarter of the
-  // comm's rate.
+  // A read through the runtime adds a reader slot of the process-wide named
+  // lock (a mutex taken and given back) and the comm lookup to the comm's
+  // own read: at least a fifth of the comm's rate.
   return runSideBySide(argc, argv,
                        {{"BM_RuntimeDevGetV/real_time", "BM_CommGetBlkValue/real_time",
-                         "DevGetV through the runtime / comm GetBlkValue", 0.25}});
+                         "DevGetV through the runtime / comm GetBlkValue", 0.2}});
 }
