@@ -138,6 +138,12 @@ TEST_F(LocalRTContract, EveryOperationAnswersItsCodeAndText) {
        kRtSuccessInternal, ""},
       {"RTdata GetBlkValue unknown comm", [&](ControllerRT&, RTdata& d) { return d.GetBlkValue(v, t, unknown); },
        kRtCommNotSynced, notFound},
+      {"DevSyncDef stale", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(stale, device("Line1", 5)); },
+       kRtControllerNotSynced, notSynced},
+      {"DevSyncDef unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(unknown, device("Line1", 5)); },
+       kRtCommNotSynced, notFound},
+      {"DevSyncDef P1", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(good, device("Line1", 5)); }, kRtOk, ""},
+      {"IsNVChanged internalcomm", [&](ControllerRT& r, RTdata&) { return r.IsNVChanged(lower, flag); }, kRtOk, ""},
   };
   for (const Case& c : cases) {
     RTStatus s = c.call(*rt_, *rt_);
@@ -145,6 +151,13 @@ TEST_F(LocalRTContract, EveryOperationAnswersItsCodeAndText) {
     EXPECT_EQ(std::string(s.text), c.text) << c.name;
   }
   delete raw;
+
+  bool found = true;
+  EXPECT_EQ(rt_->CommGetStatus(unknown, found).code, kRtCommNotSynced);
+  EXPECT_TRUE(found) << "a failed lookup leaves the flag";
+  found = false;
+  EXPECT_EQ(rt_->CommGetStatus(unknown, found).code, kRtCommNotSynced);
+  EXPECT_FALSE(found);
 }
 
 TEST_F(LocalRTContract, ValuesComeFromTheirComms) {
