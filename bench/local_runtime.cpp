@@ -78,34 +78,41 @@ LocalRTSetup steppedSetup(CommRTDevice** first) {
   return s;
 }
 
-void BM_RuntimeDevGetV(benchmark::State& state) {
-  useScratchData();
+// One controller of one simulated comm, stepped once; the block read.
+struct SteppedRuntime {
   CountedPtr<ControllerDef> def = controller(1);
   CommRTDevice* comm = nullptr;
-  std::unique_ptr<ControllerRTLocal> rt(CreateControllerRTLocalWith(def.get(), steppedSetup(&comm)));
-  const DefCord cord = blockCord(def.get(), "Sim1", 4, 7);
-  float v = 0;
-  for (auto _ : state) {
-    rt->DevGetV(cord, v);
-    benchmark::DoNotOptimize(v);
-  }
+  std::unique_ptr<ControllerRTLocal> rt{CreateControllerRTLocalWith(def.get(), steppedSetup(&comm))};
+  DefCord cord = blockCord(def.get(), "Sim1", 4, 7);
+};
+
+// read: one block read, its value kept.
+template <class Read>
+void readLoop(benchmark::State& state, Read read) {
+  for (auto _ : state) benchmark::DoNotOptimize(read());
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RuntimeDevGetV(benchmark::State& state) {
+  useScratchData();
+  SteppedRuntime s;
+  float v = 0;
+  readLoop(state, [&] {
+    s.rt->DevGetV(s.cord, v);
+    return v;
+  });
 }
 BENCHMARK(BM_RuntimeDevGetV)->UseRealTime();
 
 void BM_CommGetBlkValue(benchmark::State& state) {
   useScratchData();
-  CountedPtr<ControllerDef> def = controller(1);
-  CommRTDevice* comm = nullptr;
-  std::unique_ptr<ControllerRTLocal> rt(CreateControllerRTLocalWith(def.get(), steppedSetup(&comm)));
-  const DefCord cord = blockCord(def.get(), "Sim1", 4, 7);
+  SteppedRuntime s;
   float v = 0;
   uint64_t t = 0;
-  for (auto _ : state) {
-    comm->GetBlkValue(cord, v, t);
-    benchmark::DoNotOptimize(v);
-  }
-  state.SetItemsProcessed(state.iterations());
+  readLoop(state, [&] {
+    s.comm->GetBlkValue(s.cord, v, t);
+    return v;
+  });
 }
 BENCHMARK(BM_CommGetBlkValue)->UseRealTime();
 
