@@ -299,18 +299,11 @@ void CommRTDevImpl::RemoveScanRequests(const void* owner, const DeviceAddressSet
   }
 }
 
-// The point managers key owners by a 32-bit identity; a device runtime's
-// is folded from its address in memory.
-static int32_t ownerId(const void* owner) {
-  const auto v = reinterpret_cast<uintptr_t>(owner);
-  return static_cast<int32_t>(v ^ (v >> 32));
-}
-
 void CommRTDevImpl::SubscribeMBScanSet(const void* owner, const MBSourceSet& points) {
-  mbScanMgr_->SubscribeSet(ownerId(owner), points);
+  mbScanMgr_->SubscribeSet(mbOwnerId(owner), points);
 }
 
-void CommRTDevImpl::UnsubscribeMBScanAll(const void* owner) { mbScanMgr_->Unsubscribe(ownerId(owner)); }
+void CommRTDevImpl::UnsubscribeMBScanAll(const void* owner) { mbScanMgr_->Unsubscribe(mbOwnerId(owner)); }
 
 void CommRTDevImpl::SubscribeBCScan(const void* owner, const DeviceBlockRefSet& sources) {
   if (bcScanMgr_ != nullptr) bcScanMgr_->Subscribe(owner, sources);

@@ -77,3 +77,8 @@ bool mbPointStepEnd(MsgBase& log, const MBPointLogTexts& texts, MBPointNext next
   if (visit.status == kMBPointReported) log.Log(9, texts.failure, visit.name, visit.text);
   return true;
 }
+
+int32_t mbOwnerId(const void* owner) {
+  const auto v = reinterpret_cast<uintptr_t>(owner);
+  return static_cast<int32_t>(v ^ (v >> 32));
+}

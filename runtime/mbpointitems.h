@@ -30,6 +30,10 @@ struct MBPointKey {
   bool SamePoint(const MBPointKey& o) const;
 };
 
+// The point managers key owners by a 32-bit identity; an owner's is folded
+// from its address in memory.
+int32_t mbOwnerId(const void* owner);
+
 // The internal status codes of one visit of an item.
 enum MBPointStatus : int32_t {
   kMBPointOk = 0,
