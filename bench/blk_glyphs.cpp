@@ -1,7 +1,7 @@
 // The block glyph drawer: building the whole atlas for a new scale (what a
 // change of zoom costs) beside the bare gradient fills of the same cells,
-// and drawing 512 blocks with their names beside 512 plain copies of the
-// same glyphs.
+// and drawing 512 blocks with names, markers and labels beside the same
+// copies and texts written straight.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -72,27 +72,38 @@ void BM_DrawBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawBlocks)->UseRealTime();
 
-void BM_CopyBlocks(benchmark::State& state) {
+// The bare operations of the same canvas: a copy of each glyph and its two
+// texts written straight, with one font already selected.
+void BM_CopyAndTextBlocks(benchmark::State& state) {
   auto tools = toolsForS(36, 1600, 1200), atlas = toolsForS(36, 36, 36 * 50);
   GdiDC* dc = tools->GetMemDC();
   GdiDC* src = atlas->GetMemDC();
+  dc->Select(tools->GetFont());
+  dc->SetBkMode(kBkTransparent);
+  std::string names[41];
+  for (int t = 1; t <= 40; ++t) names[t] = "BLK" + std::to_string(t);
   for (auto _ : state)
-    for (int i = 0; i < kBlocks; ++i)
-      gdiBitBlt(dc, (i % 32) * 48, (i / 32) * 48, 36, 36, src, 0, (1 + i % 40) * 36, kRopSrcCopy);
+    for (int i = 0; i < kBlocks; ++i) {
+      const int type = 1 + i % 40, x = (i % 32) * 48, y = (i / 32) * 48;
+      gdiBitBlt(dc, x, y, 36, 36, src, 0, type * 36, kRopSrcCopy);
+      dc->TextOut(x + 4, y + 2, names[type]);
+      dc->TextOut(x + 20, y + 24, "AI1");
+    }
   state.SetItemsProcessed(state.iterations() * kBlocks);
 }
-BENCHMARK(BM_CopyBlocks)->UseRealTime();
+BENCHMARK(BM_CopyAndTextBlocks)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Bounds: a new scale costs fonts, texts and some 200 small shapes besides
   // the gradients, at least a twentieth of the bare gradient rate, so a
-  // zoom step stays under a frame or two; a block with its name (a copy, a
-  // marker, up to three short texts) at least a tenth of a plain copy's rate.
+  // zoom step stays under a frame or two; a block with its name, marker and
+  // label at least half the rate of the same copy and two texts written
+  // straight (texts dominate both).
   return runSideBySide(argc, argv,
                        {{"BM_BlkToolsCold/18/real_time", "BM_AtlasGradients/18/real_time", "atlas S=18 / gradients", 0.05},
                         {"BM_BlkToolsCold/64/real_time", "BM_AtlasGradients/64/real_time", "atlas S=64 / gradients", 0.05},
                         {"BM_BlkToolsCold/128/real_time", "BM_AtlasGradients/128/real_time", "atlas S=128 / gradients", 0.05},
-                        {"BM_DrawBlocks/real_time", "BM_CopyBlocks/real_time", "512 blocks with names / copies", 0.1}});
+                        {"BM_DrawBlocks/real_time", "BM_CopyAndTextBlocks/real_time", "512 blocks / copies and texts", 0.5}});
 }

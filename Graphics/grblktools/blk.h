@@ -16,8 +16,10 @@
 class TempObject {
  public:
   TempObject(GdiDC* dc, GdiObject* obj) : dc_(dc), obj_(obj), old_(dc->Select(obj)) {}
+  // A font replaces the one selected since the drawer measured its texts.
   ~TempObject() {
-    if (!old_) old_ = gdiStockObject(obj_->kind() == GdiKind::Pen ? GdiStock::BlackPen : GdiStock::WhiteBrush);
+    if (!old_ && obj_->kind() == GdiKind::Pen) old_ = gdiStockObject(GdiStock::BlackPen);
+    if (!old_ && obj_->kind() == GdiKind::Brush) old_ = gdiStockObject(GdiStock::WhiteBrush);
     dc_->Select(old_);
     gdiDeleteObject(obj_);
   }

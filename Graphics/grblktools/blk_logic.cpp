@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Graphics/drawtools.h"
 #include "Graphics/globalgraphics.h"
 
 using blkpic::Tile;
@@ -228,8 +229,7 @@ TXT_Blk::TXT_Blk(const Blk& p, GrBlkToolsImpl* t) : TileBlk(p, t) {
 // The "@" keeps its 24-pixel font at every scale.
 EM_Blk::EM_Blk(const Blk& p, GrBlkToolsImpl* t) : TileBlk(p, t) {
   blkpic::tile(*this, Tile::Blue);
-  GdiFontSpec spec{24, 0, 700, true, "Times New Roman"};
-  TempObject font(dc(), gdiCreateFont(spec));
+  TempObject font(dc(), createFont("Times New Roman", 24, true, true, 0));
   dc()->SetTextAlign(kTaCenter | kTaTop);
   dc()->SetTextColor(g_stdPalette[5].toColorRef());
   dc()->SetBkMode(kBkTransparent);

@@ -367,3 +367,23 @@ TEST(BlkGeometry, ThirtySecondsOfTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the smallest scales the pictograms shrink to points and short lines;
+// building and drawing every glyph stays within the atlas and the canvas.
+TEST(GlyphDrawer, DegenerateScalesBuildAndDraw) {
+  for (int s : {1, 2, 5, 9, 12}) {
+    auto tools = toolsForS(s, 60, 60);
+    if (!tools) continue;
+    GrBlkToolsImpl d(tools.get());
+    EXPECT_EQ(d.GetCellWidth(), s);
+    for (int type = 0; type < kGlyphCount; ++type)
+      for (int mode = 0; mode <= 4; ++mode) {
+        d.DrawBlk(tools->GetMemDC(), 50, 50, type, mode);
+        d.DrawBlkText(tools->GetMemDC(), 50, 50, type, "NAME", 1000018);
+      }
+  }
+}
+
+}  // namespace
