@@ -149,9 +149,12 @@ bool imageBlt(Blt b, QImage& dimg) {
   QImage* simg = needSrc && b.src ? b.src->Pixels() : nullptr;
   if (needSrc && !simg) return false;
   QImage copy;
-  if (simg == &dimg) {  // overlapping copy within one surface
-    copy = dimg.copy();
+  if (simg == &dimg) {  // a copy within one surface: only the source rectangle, which may overlap
+    const QRect from = QRect(b.sx, b.sy, b.w, b.h) & dimg.rect();
+    copy = dimg.copy(from);
     simg = &copy;
+    b.sx -= from.left();
+    b.sy -= from.top();
   }
   GdiFormat sf = b.src ? b.src->Format() : GdiFormat::Rgb32;
   if (df == GdiFormat::Rgb32 && (!simg || sf != GdiFormat::Rgb555) &&

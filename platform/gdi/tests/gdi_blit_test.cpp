@@ -258,3 +258,24 @@ TEST(GdiTargets, APainterKeepsItsOwnTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy within one surface reads the source as it was before the copy,
+// also where the two rectangles overlap or the source leaves the surface.
+TEST(GdiBlit, CopyWithinOneSurface) {
+  Canvas c(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) c.dc->SetPixel(x, y, rgbRef(x * 10, y * 10, 7));
+  EXPECT_TRUE(gdiBitBlt(c.dc.get(), 3, 2, 8, 8, c.dc.get(), 1, 1, kRopSrcCopy));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(c.at(3 + x, 2 + y), rgbRef((1 + x) * 10, (1 + y) * 10, 7)) << x << "," << y;
+  EXPECT_EQ(c.at(2, 2), rgbRef(20, 20, 7));  // left of the copy: untouched
+  // Source columns 12..15 exist, 16..19 do not: only four columns arrive.
+  EXPECT_TRUE(gdiBitBlt(c.dc.get(), 0, 12, 8, 2, c.dc.get(), 12, 0, kRopSrcCopy));
+  EXPECT_EQ(c.at(0, 12), rgbRef(120, 0, 7));
+  EXPECT_EQ(c.at(3, 13), rgbRef(150, 10, 7));
+  EXPECT_EQ(c.at(4, 12), rgbRef(40, 120, 7));
+}
+
+}  // namespace
