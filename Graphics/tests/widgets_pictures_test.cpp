@@ -120,9 +120,9 @@ TEST(WidgetPictures, Arrows) {
 TEST(WidgetPictures, Bubbles) {
   // A drawing area as wide as the picture, so the bubbles stay where anchored.
   toolsOfUnit(700);
-  std::unique_ptr<SizedDrawingTools> tools(createSizedDrawingTools(nullptr, 900, 140, 900, 140, 7.0));
+  std::unique_ptr<SizedDrawingTools> tools(createSizedDrawingTools(nullptr, 1400, 140, 1400, 140, 7.0));
   ASSERT_TRUE(tools);
-  Picture pic(900, 140, kPage);
+  Picture pic(1400, 140, kPage);
   int x = 30;
   for (int colour : {5, 8, 12}) {
     std::unique_ptr<GrInfoBubble> b(
