@@ -118,9 +118,7 @@ void GrBarGraphImpl::Draw(GdiDC* hdc, int x, int y, float fraction, const char* 
   hdc->SetTextColor(g_stdPalette[5].toColorRef());
   const int off = std::max((width_ - hdc->TextExtent(value).x) / 2, 0);
   hdc->TextOut(x + off, y + grPx(tools_, 19000), value);
-  GdiRect r{bar_.left + x, bar_.top + y, bar_.right + x, bar_.bottom + y};
-  r.top = r.bottom - static_cast<int>(static_cast<float>(r.bottom - r.top) * fraction);
-  hdc->FillRect(r, g_globalGraphics->PaletteBrush(5));
+  hdc->FillRect(grBarFill(bar_, x, y, fraction), g_globalGraphics->PaletteBrush(5));
   if (focus)
     grFrameRounded(hdc, tools_->GetNavyPen(), x, y, width_, height_, tools_->GetWideLineWidth() / 2,
                    static_cast<int>(set_->k * 0.5));

@@ -37,3 +37,11 @@ void grDrawPanel(GdiDC* dc, const GrPanelSpec& s, const GrOutline& outline) {
                    pointF(s.w, 0), white.toArgb());
   g.DrawPath(outline.color, outline.width, outline.path);
 }
+
+GdiRect grBarFill(const GdiRect& r, int x, int y, float fraction) {
+  if (!(fraction > 0)) fraction = 0;
+  if (fraction > 1) fraction = 1;
+  GdiRect out{r.left + x, r.top + y, r.right + x, r.bottom + y};
+  out.top = out.bottom - static_cast<int>(static_cast<float>(out.bottom - out.top) * fraction);
+  return out;
+}

@@ -27,3 +27,8 @@ struct GrPanelSpec {
 
 // Draws both cushions, the squaring fills and the outline on dc.
 void grDrawPanel(GdiDC* dc, const GrPanelSpec& s, const GrOutline& outline);
+
+// The bar rectangle r moved by (x, y) with its top raised to bottom -
+// truncate(height x fraction); a fraction not above 0 (NaN too) draws no
+// bar, one above 1 the whole rectangle.
+GdiRect grBarFill(const GdiRect& r, int x, int y, float fraction);

@@ -140,9 +140,7 @@ void GrQVBarGraphImpl::Draw(GdiDC* hdc, int x, int y, float fraction, const char
   hdc->SetBkMode(kBkTransparent);
   const int d = std::max((width_ - hdc->TextExtent(value).x) / 2, 0);
   hdc->TextOut(x + d, y + grPx(tools_, 9334), value);
-  GdiRect r{bar_.left + x, bar_.top + y, bar_.right + x, bar_.bottom + y};
-  r.top = r.bottom - static_cast<int>(static_cast<float>(r.bottom - r.top) * fraction);
-  hdc->FillRect(r, g_globalGraphics->PaletteBrush(5));
+  hdc->FillRect(grBarFill(bar_, x, y, fraction), g_globalGraphics->PaletteBrush(5));
   frames(hdc, tools_, x, y, width_, height_, parts_->c, focus, selected);
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "Graphics/grbubble.h"
+#include "Graphics/grpanel.h"
 #include "Graphics/grpointwidgets.h"
 #include "forms_src/grcolor.h"
 #include "item_fixture.h"
@@ -98,6 +100,14 @@ TEST_F(Widgets, BarGraphBarByFraction) {
     EXPECT_NE(full.at(r.left + 2, r.top - 1), kNavy);
     EXPECT_NE(full.at(r.left + 2, r.bottom), kNavy);
   }
+}
+
+TEST_F(Widgets, BarFillOfAnOddFraction) {
+  const GdiRect r{30, 75, 50, 180};
+  EXPECT_EQ(grBarFill(r, 10, 20, std::numeric_limits<float>::quiet_NaN()), (GdiRect{40, 200, 60, 200}));
+  EXPECT_EQ(grBarFill(r, 0, 0, -3), (GdiRect{30, 180, 50, 180}));
+  EXPECT_EQ(grBarFill(r, 0, 0, 7), r);
+  EXPECT_EQ(grBarFill(r, 0, 0, 0.5f), (GdiRect{30, 128, 50, 180}));
 }
 
 TEST_F(Widgets, BarGraphHitTests) {
