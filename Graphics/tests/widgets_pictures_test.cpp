@@ -102,18 +102,24 @@ TEST(WidgetPictures, HoveredLinkWithALongText) {
 }
 
 TEST(WidgetPictures, Arrows) {
-  auto tools = toolsOfUnit(700);
-  // Rows: styles 0..6; columns: 4 directions x atTip x headOnly.
-  const int cell = 120;
-  Picture pic(16 * cell, 7 * cell, kPage);
+  auto tools = toolsOfUnit(2500);
+  // Rows: styles 0..6; columns: 4 directions x atTip x headOnly; each drawn
+  // after its anchor in a cell as large as the largest arrow.
+  std::vector<std::unique_ptr<GrArrow>> arrows;
+  int cell = 0;
   for (int style = 0; style < 7; ++style)
     for (int c = 0; c < 16; ++c) {
-      const int dir = c / 4;
-      const bool atTip = c & 2, headOnly = c & 1;
-      std::unique_ptr<GrArrow> a(createGrArrow("Flow", atTip, dir, style, headOnly, tools.get(), 1500));
-      ASSERT_TRUE(a);
-      a->Draw(pic.get(), c * cell + cell / 2, style * cell + cell / 2, 1);
+      arrows.emplace_back(createGrArrow("Flow", c & 2, c / 4, style, c & 1, tools.get(), 1500));
+      ASSERT_TRUE(arrows.back());
+      cell = std::max({cell, arrows.back()->GetWidth() + kGap, arrows.back()->GetHeight() + kGap});
     }
+  Picture pic(16 * cell, 7 * cell, kPage);
+  for (size_t i = 0; i < arrows.size(); ++i) {
+    const int row = static_cast<int>(i / 16), col = static_cast<int>(i % 16);
+    const bool vertical = col / 4 >= 2;
+    const int x = col * cell + (vertical ? cell / 2 : 0), y = row * cell + (vertical ? 0 : cell / 2);
+    arrows[i]->Draw(pic.get(), x, y, 1);
+  }
   pic.save("graphics_arrows");
 }
 
