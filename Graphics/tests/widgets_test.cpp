@@ -292,6 +292,32 @@ TEST_F(Widgets, LinkKeepsItsOwnCopyOfTheText) {
     for (int x = 0; x < 245; ++x) ASSERT_EQ(before.at(x, y), after.at(x, y)) << x << "," << y;
 }
 
+TEST_F(Widgets, LinkMeasuringLeavesThePageContextReadyForText) {
+  GdiDC* mem = t()->GetMemDC();
+  mem->SetTextAlign(kTaBaseline);
+  mem->SetBkMode(kBkOpaque);
+  GdiFont* before = mem->CurrentFont();
+  {
+    std::unique_ptr<GrLink> link(createGrLink("", 5, "Boiler room", t()));
+    EXPECT_EQ(mem->SetTextAlign(kTaLeft), kTaLeft | kTaTop);
+    EXPECT_EQ(mem->SetBkMode(kBkTransparent), kBkTransparent);
+  }
+  // The link font goes with its parts, so it is not left selected there.
+  EXPECT_EQ(mem->CurrentFont(), before);
+}
+
+TEST_F(Widgets, BubbleEraseCoversTheTextBoxAtThePoint) {
+  Picture p(300, 100, kMagenta);
+  std::unique_ptr<GrInfoBubble> b(createGrToolInfoBubble("Reg 12", 8, t(), p.get()));
+  ASSERT_TRUE(b);
+  b->Erase(p.get(), 40, 50, static_cast<GdiBrush*>(gdiStockObject(GdiStock::WhiteBrush)));
+  EXPECT_EQ(p.at(40, 50), rgbRef(255, 255, 255));
+  // A rectangle without a pen leaves its last column and row, as on the screen.
+  EXPECT_EQ(p.at(40 + b->GetWidth() - 2, 50 + b->GetHeight() - 2), rgbRef(255, 255, 255));
+  EXPECT_EQ(p.at(40 + b->GetWidth() - 1, 50), kMagenta);
+  EXPECT_EQ(p.at(40, 50 + b->GetHeight() - 1), kMagenta);
+}
+
 TEST_F(Widgets, NumericFieldGeometry) {
   std::unique_ptr<GrNumeric> n(createGrNumeric("", "Supply", t()));
   EXPECT_EQ(n->GetWidth(), 159);
