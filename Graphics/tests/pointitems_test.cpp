@@ -19,7 +19,8 @@ constexpr float kMissing = -1e37f;
 
 // Named places on an item, found on a widget built alike through its hit
 // tests, so the rows hold whatever geometry the widgets have.
-enum Place { Bar25, BelowBar, Title, Lamp, BesideLamp, CloseBox, SizeBox, Inside, Outside, Label, Beyond };
+// CloseBoxRetooled: the close box of a widget made for the other tools.
+enum Place { Bar25, BelowBar, Title, Lamp, BesideLamp, CloseBox, SizeBox, Inside, Outside, Label, Beyond, CloseBoxRetooled };
 
 enum Op { Down, Move, Up, Char, Key, Hover, Leave, Timer, AdvanceMs, Info, ReTool };
 
@@ -106,6 +107,10 @@ class Items : public testing::TestWithParam<ItemCase> {
       }
       if (place == Title) return find(w, h, [&](int x, int y) { return bg->HitTitle(x, y); });
       if (place == CloseBox) return find(w, h, [&](int x, int y) { return qv->HitCloseBox(x, y); });
+      if (place == CloseBoxRetooled) {
+        std::unique_ptr<GrQVBarGraph> o(createGrQVBarGraph(fmt_->GetUnit(), lo, hi, other_.get()));
+        return find(w, h, [&](int x, int y) { return o->HitCloseBox(x, y); });
+      }
       if (place == SizeBox) return find(w, h, [&](int x, int y) { return qv->HitSizeBox(x, y); });
     }
     if (kind == 3) {
@@ -122,7 +127,8 @@ class Items : public testing::TestWithParam<ItemCase> {
     if (kind == 5) {
       std::unique_ptr<GrQVLED> led(createGrQVLED("", t));
       if (place == Lamp) return find(w, h, [&](int x, int y) { return led->HitLamp(x, y); });
-      if (place == CloseBox) return find(w, h, [&](int x, int y) { return led->HitCloseBox(x, y); });
+      // The close box lies beyond the reported width.
+      if (place == CloseBox) return find(2 * w, h, [&](int x, int y) { return led->HitCloseBox(x, y); });
       if (place == BesideLamp)
         return find(w, h, [&](int x, int y) { return !led->HitLamp(x, y) && !led->HitCloseBox(x, y); });
     }
@@ -244,7 +250,7 @@ const ItemCase kCases[] = {
      "TT",
      {50},
      5},
-    {"QVCloseArmedOverNewTools", 2, 0, 5, {{Down, CloseBox}, {ReTool}, {Up, CloseBox}}, "T", {50}, 5},
+    {"QVCloseArmedOverNewTools", 2, 0, 5, {{Down, CloseBox}, {ReTool}, {Up, CloseBoxRetooled}}, "T", {50}, 5},
     {"QVSizeBox", 2, 0, 5, {{Down, SizeBox}, {Up, SizeBox}}, "T", {100}, 5},
     {"QVSmallSizeBox", 3, 0, 5, {{Down, SizeBox}, {Up, SizeBox}}, "T", {101}, 5},
     {"QVSmallCloseBox", 3, 0, 5, {{Down, CloseBox}, {Up, Outside}, {Up, CloseBox}}, "T", {50}, 5},
