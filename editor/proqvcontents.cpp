@@ -141,11 +141,14 @@ void ProqvContentsImpl::BringListToFront(const std::vector<int32_t>& indices) {
 }
 
 void ProqvContentsImpl::setFlag(int32_t index, int32_t flag, bool on) {
-  if (validIndex(index)) blocks_[static_cast<size_t>(index)]->SetFlag(flag, on);
+  if (!validIndex(index)) return;
+  ProqvBlockImpl* b = blocks_[static_cast<size_t>(index)].get();
+  if (flag == ProqvBlockImpl::kSelected && b->KindOf() == kProqvLogic && b->IsSelected() != on) selectedLogic_ += on ? 1 : -1;
+  b->SetFlag(flag, on);
 }
 
 void ProqvContentsImpl::refreshBlockCommands() {
-  if (theMainForm != nullptr) theMainForm->enableBlockCommands(!ListBlocks(kProqvLogic, ProqvBlockImpl::kSelected).empty());
+  if (theMainForm != nullptr) theMainForm->enableBlockCommands(selectedLogic_ > 0);
 }
 
 void ProqvContentsImpl::Select(int32_t index) {
@@ -189,6 +192,7 @@ bool ProqvContentsImpl::DeleteSelected() {
   const std::vector<int32_t> list = ListBlocks(kProqvLogic, ProqvBlockImpl::kSelected);
   for (int32_t i : list) device_->removeBlock(device_->indexOfBlockDef(blocks_[static_cast<size_t>(i)]->Def()));
   for (auto it = list.rbegin(); it != list.rend(); ++it) blocks_.erase(blocks_.begin() + *it);
+  selectedLogic_ = 0;  // every selected logic block went
   Rebuild();
   refreshBlockCommands();
   return !list.empty();

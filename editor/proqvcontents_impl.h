@@ -66,6 +66,9 @@ class ProqvContentsImpl : public ProqvContentsMgr {
   ContentsMgrParent* parent_;
   std::vector<CountedPtr<ProqvBlockImpl>> blocks_;
   std::vector<Connection> connections_;
+  // Selected logic blocks: whether Cut, Copy and Delete apply, known
+  // without a scan on every select and deselect.
+  int32_t selectedLogic_ = 0;
   // Written by the pane's reader thread and the UI thread, read by the UI
   // thread: all under lock_.
   float values_[kLiveTableSize];
