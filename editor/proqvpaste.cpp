@@ -87,8 +87,12 @@ void ProqvContentsImpl::relinkPasted(const std::vector<CountedPtr<FncBlkDef>>& p
     for (const std::string& k : sources) {
       const int32_t m = clipboardNames.IndexOf(k.c_str());
       if (m >= 0 && pasted[static_cast<size_t>(m)].isSet()) {
-        // k is the clipboard name as this link spells it.
-        def->renameLink(k.c_str(), placeholderOf(static_cast<size_t>(m)).c_str());
+        // An expression may spell the name as the link does and as the block
+        // does (f(x) renames are case-sensitive): both are followed.
+        const std::string placeholder = placeholderOf(static_cast<size_t>(m));
+        def->renameLink(k.c_str(), placeholder.c_str());
+        const std::string& own = names[static_cast<size_t>(m)];
+        if (own != k) def->renameLink(own.c_str(), placeholder.c_str());
         inside.push_back(static_cast<size_t>(m));
       } else if (def->blockType() == BT_FX) {
         if (device_->findBlock(k.c_str()) == -1) continue;

@@ -135,6 +135,22 @@ TEST(Paste, RenamesDoNotChain) {
   g_blkPasteBuffer = CountedPtr<BlkPasteBuffer>();
 }
 
+TEST(Paste, FxSpellingsOfAPastedNameFollowTheCopy) {
+  makeBlkPasteBuffer();
+  CountedPtr<DeviceDef> d = makeDevice();
+  addLogic(d.get(), BT_AV, "AV1");
+  addFx(d.get(), "FX1", "av1+AV1");
+  std::unique_ptr<ProqvContents> c(makeProqvContents(d.get(), nullptr));
+  c->Select(0);
+  c->Select(1);
+  c->CopySelected();
+  ASSERT_TRUE(c->Paste());
+  auto* fx = static_cast<FXFncBlkDef*>(d->getBlockByName("FX2").get());
+  ASSERT_NE(fx, nullptr);
+  EXPECT_STREQ(fx->expression, "AV2+AV2");
+  g_blkPasteBuffer = CountedPtr<BlkPasteBuffer>();
+}
+
 TEST(Paste, EmptyClipboardPastesNothingAndDeselects) {
   ScopedMainForm form;
   CountedPtr<DeviceDef> d = makeDevice();
