@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "model/textfield.h"
+#include "qvtoolslib/cnumbers.h"
 #include "qvtoolslib/pstream.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/tokens.h"
@@ -23,33 +23,11 @@ const char* const valueFormats[kFormatCount] = {
     "%4.0f", "%4.1f", "%4.2f", "%5.0f", "%5.1f", "%5.2f", "%5.3f", "%6.0f",
     "%6.1f", "%6.2f", "%6.3f", "%6.4f", "%7.2f", "%7.3f", "%7.4f", "%8.0f"};
 
-namespace {
-
-locale_t cLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-}  // namespace
-
 int32_t formatNumber(char* buffer, int32_t size, const char* format, double x) {
-  if (buffer == nullptr || size < 1) return 0;
-  locale_t loc = cLocale();
-  locale_t old = loc != static_cast<locale_t>(nullptr) ? uselocale(loc) : static_cast<locale_t>(nullptr);
-  const int n = std::snprintf(buffer, static_cast<size_t>(size), format, x);
-  if (old != static_cast<locale_t>(nullptr)) uselocale(old);
-  return n;
+  return formatNumberC(buffer, size, format, x);
 }
 
-bool readNumber(const char* text, float& value) {
-  if (text == nullptr) return false;
-  char* end = nullptr;
-  locale_t loc = cLocale();
-  const float v = loc != static_cast<locale_t>(nullptr) ? strtof_l(text, &end, loc) : std::strtof(text, &end);
-  if (end == text) return false;
-  value = v;
-  return true;
-}
+bool readNumber(const char* text, float& value) { return scanFloatC(text, value); }
 
 int32_t formatIndexOf(int32_t format) { return format >= 0 && format < kFormatCount ? format : 0; }
 

@@ -1,12 +1,11 @@
 #include "model/fxlexer.h"
 
-#include <clocale>
 #include <string>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "model/textfield.h"
+#include "qvtoolslib/cnumbers.h"
 
 namespace {
 
@@ -66,13 +65,6 @@ int32_t operatorKind(char c) {
     case '>': return FX_GT;
     default: return FX_OR;  // '|'
   }
-}
-
-// Stored projects always use "." as the decimal point, whatever the
-// process locale says, so numbers are read in the C locale.
-locale_t cLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
 }
 
 }  // namespace
@@ -183,8 +175,7 @@ void FxLexer::Next() {
     }
     case C_DIGIT: {
       char* e = nullptr;
-      locale_t loc = cLocale();
-      double v = loc != static_cast<locale_t>(nullptr) ? strtod_l(cursor_, &e, loc) : std::strtod(cursor_, &e);
+      const double v = strtodC(cursor_, &e);  // "." whatever the process locale
       setToken(new TokenNum(v), static_cast<int32_t>(e - cursor_));
       return;
     }

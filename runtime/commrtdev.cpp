@@ -198,7 +198,7 @@ bool CommRTDevImpl::stopRequested() {
 }
 
 bool CommRTDevImpl::CycleStep() {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   running_.store(true);
   const int32_t phase = phase_.load();
   if (phase == kLastPhase) {

@@ -100,19 +100,6 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
  private:
   using DevList = std::vector<CountedPtr<DevRT>>;
 
-  // Holds one reader slot of the configuration lock for its life.
-  class ReaderSlot {
-   public:
-    explicit ReaderSlot(MultiReaderLock* lock) : lock_(lock), slot_(lock->LockRead()) {}
-    ~ReaderSlot() { lock_->UnlockRead(slot_); }
-    ReaderSlot(const ReaderSlot&) = delete;
-    ReaderSlot& operator=(const ReaderSlot&) = delete;
-
-   private:
-    MultiReaderLock* lock_;
-    int slot_;
-  };
-
   // Construction and reconfiguration (commrtdev.cpp).
   void createNet(CommDef* def);
   void setNet(qvNet* inner);

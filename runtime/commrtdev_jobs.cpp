@@ -12,7 +12,7 @@ RTStatus jobRefused(const char* text) { return RTStatus().Formatted(kRtJobRunnin
 }  // namespace
 
 RTStatus CommRTDevImpl::StartProgramUpload(int32_t address, AsyncProgressMonitor* monitor, HwProgBuf* image) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   std::lock_guard<std::mutex> hold(jobMutex_);
   if (jobRunning()) return jobRefused("Device upload already in progress.");
   RTStatus status;
@@ -24,7 +24,7 @@ RTStatus CommRTDevImpl::StartProgramUpload(int32_t address, AsyncProgressMonitor
 
 RTStatus CommRTDevImpl::StartDeviceFlash(int32_t address, AsyncProgressMonitor* monitor, const uint8_t* blob,
                                          int32_t length) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   std::lock_guard<std::mutex> hold(jobMutex_);
   if (jobRunning()) return jobRefused("Device flashing already in progress.");
   RTStatus status;
@@ -36,7 +36,7 @@ RTStatus CommRTDevImpl::StartDeviceFlash(int32_t address, AsyncProgressMonitor* 
 // Ends the running job at its next step. A job started later does not see
 // it: each start clears its job's request.
 RTStatus CommRTDevImpl::CancelFlash() {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   std::lock_guard<std::mutex> hold(jobMutex_);
   uploadJob_.Cancel();
   flashJob_->Cancel();

@@ -103,7 +103,7 @@ CountedPtr<qvCommNet> CommRTDevImpl::lineNet(RTStatus& status) {
 }
 
 RTStatus CommRTDevImpl::IdentScan(int32_t address, DeviceIdentRecord& record) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   SyncLockGuard line(netLock_.get());
   RTStatus status;
   CountedPtr<qvCommNet> net = lineNet(status);
@@ -127,7 +127,7 @@ RTStatus CommRTDevImpl::PreConfig(int32_t address, PreConfigRecord& record) {
 }
 
 RTStatus CommRTDevImpl::IsDevDataReady(DefCord cord, bool& ready) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   if (!d) return status;
@@ -135,28 +135,28 @@ RTStatus CommRTDevImpl::IsDevDataReady(DefCord cord, bool& ready) {
 }
 
 RTStatus CommRTDevImpl::RequestTempScan(DefCord cord) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   return d ? d->RequestTempScan() : status;
 }
 
 RTStatus CommRTDevImpl::CancelTempScan(DefCord cord) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   return d ? d->CancelTempScan() : status;
 }
 
 RTStatus CommRTDevImpl::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   return d ? d->GetBlkValue(cord, value, time) : status;
 }
 
 RTStatus CommRTDevImpl::SetBlkValue(DefCord cord, float value) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   SyncLockGuard line(netLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
@@ -166,7 +166,7 @@ RTStatus CommRTDevImpl::SetBlkValue(DefCord cord, float value) {
 }
 
 RTStatus CommRTDevImpl::WriteManOverride(DefCord cord, int32_t state) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   SyncLockGuard line(netLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
@@ -176,21 +176,21 @@ RTStatus CommRTDevImpl::WriteManOverride(DefCord cord, int32_t state) {
 }
 
 RTStatus CommRTDevImpl::GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   return d ? d->GetAutoManStates(cord, count, states) : status;
 }
 
 RTStatus CommRTDevImpl::ReadRegValue(int32_t address, int32_t reg, int16_t& value) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   CountedPtr<DevRT> d = findDevice(address);
   if (!d) return RTStatus().Formatted(kRtNoDevice, "Device(%d) not found", address);
   return d->ReadRegValue(reg, value);
 }
 
 RTStatus CommRTDevImpl::WriteRegValue(int32_t address, int32_t reg, int16_t value) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   SyncLockGuard line(netLock_.get());
   CountedPtr<DevRT> d = findDevice(address);
   if (!d) return RTStatus().Formatted(kRtNoDevice, "Device(%d) not found", address);
@@ -257,7 +257,7 @@ RTStatus CommRTDevImpl::ResetDevice(int32_t address) {
 }
 
 RTStatus CommRTDevImpl::SetDevScanMode(DefCord cord, int32_t mode) {
-  ReaderSlot slot(configLock_.get());
+  ReadSlotGuard slot(configLock_.get());
   RTStatus status;
   CountedPtr<DevRT> d = findDeviceByCord(cord, status);
   if (!d) return status;

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "Graphics/itemfmt/cnumbers.h"
+#include "qvtoolslib/cnumbers.h"
 #include "Graphics/itemfmt/gritemfmt_impl.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/tokens.h"

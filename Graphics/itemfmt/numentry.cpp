@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Graphics/itemfmt/cnumbers.h"
+#include "qvtoolslib/cnumbers.h"
 
 namespace {
 
