@@ -43,13 +43,7 @@ class GrItemNumericImpl final : public GrNumeric {
     if (hdc == nullptr) return;
     DCStateGuard guard(hdc);
     face_.Blit(hdc, x, y);
-    hdc->Select(parts_->font.get());
-    hdc->SetTextColor(g_stdPalette[5].toColorRef());
-    hdc->SetBkMode(kBkTransparent);
-    hdc->SetTextAlign(kTaLeft | kTaTop);
-    char buf[256];
-    const int n = formatToBuffer(buf, sizeof buf, "%s %s", text ? text : "", unit_);
-    if (n >= 0) hdc->TextOut(x + grPx(tools_, 2124), y + grPy(tools_, 3186), std::string(buf, static_cast<size_t>(n)));
+    grDrawValueText(hdc, parts_->font.get(), x + grPx(tools_, 2124), y + grPy(tools_, 3186), text, unit_);
     if (focus)
       grFrameRounded(hdc, tools_->GetNavyPen(), x, y, width_, height_, tools_->GetWideLineWidth() / 2,
                      static_cast<int>(parts_->c * 0.5));

@@ -1,9 +1,11 @@
 #include "Graphics/grpanel.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Graphics/gradientframe.h"
 #include "forms_src/grcolor.h"
+#include "qvtoolslib/textutil.h"
 
 namespace {
 
@@ -44,4 +46,14 @@ GdiRect grBarFill(const GdiRect& r, int x, int y, float fraction) {
   GdiRect out{r.left + x, r.top + y, r.right + x, r.bottom + y};
   out.top = out.bottom - static_cast<int>(static_cast<float>(out.bottom - out.top) * fraction);
   return out;
+}
+
+void grDrawValueText(GdiDC* hdc, GdiObject* font, int x, int y, const char* text, const char* unit) {
+  hdc->Select(font);
+  hdc->SetTextColor(g_stdPalette[5].toColorRef());
+  hdc->SetBkMode(kBkTransparent);
+  hdc->SetTextAlign(kTaLeft | kTaTop);
+  char buf[256];
+  const int n = formatToBuffer(buf, sizeof buf, "%s %s", text ? text : "", unit);
+  if (n >= 0) hdc->TextOut(x, y, std::string(buf, static_cast<size_t>(n)));
 }

@@ -32,3 +32,7 @@ void grDrawPanel(GdiDC* dc, const GrPanelSpec& s, const GrOutline& outline);
 // truncate(height x fraction); a fraction not above 0 (NaN too) draws no
 // bar, one above 1 the whole rectangle.
 GdiRect grBarFill(const GdiRect& r, int x, int y, float fraction);
+
+// The value and its unit ("%s %s") in palette colour 5, transparent, from
+// the top-left corner (x, y), in font.
+void grDrawValueText(GdiDC* hdc, GdiObject* font, int x, int y, const char* text, const char* unit);

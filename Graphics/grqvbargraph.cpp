@@ -160,13 +160,7 @@ class GrQVSmallBarGraphImpl final : public GrQVSmallBarGraph {
     if (hdc == nullptr) return;
     DCStateGuard guard(hdc);
     face_.Blit(hdc, x, y);
-    hdc->Select(parts_->unitFont.get());
-    hdc->SetTextColor(g_stdPalette[5].toColorRef());
-    hdc->SetBkMode(kBkTransparent);
-    hdc->SetTextAlign(kTaLeft | kTaTop);
-    char buf[256];
-    const int n = formatToBuffer(buf, sizeof buf, "%s %s", text ? text : "", unit_);
-    if (n >= 0) hdc->TextOut(x + grPx(tools_, 1062), y + grPx(tools_, 1593), std::string(buf, static_cast<size_t>(n)));
+    grDrawValueText(hdc, parts_->unitFont.get(), x + grPx(tools_, 1062), y + grPx(tools_, 1593), text, unit_);
     frames(hdc, tools_, x, y, width_, height_, parts_->c, focus, selected);
   }
   bool HitSizeBox(int x, int y) override { return grInRect(size_, x, y); }
