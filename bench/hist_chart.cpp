@@ -78,7 +78,7 @@ struct Page {
     bitmap.reset(gdiCreateBitmap(kW, kH, GdiFormat::Rgb32));
     dc.reset(GdiDC::createMemoryDC(nullptr));
     dc.get()->Select(bitmap.get());
-    tools.reset(createSizedDrawingToolsScaled(nullptr, kW, kH, 2.4));
+    tools.reset(createSizedDrawingToolsScaled(nullptr, kW, kH, 0.9));
   }
   ~Page() { dc.reset(); }
   GrHistItemImpl* Chart(const HistTimeWindow& w) {

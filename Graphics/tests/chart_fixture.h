@@ -13,7 +13,7 @@
 #include "platform/ui/uiwindow.h"
 
 constexpr HistTime kSecond = 10000000;
-// 2023-02-14 12:00:00 UTC.
+// 2023-02-14 04:00:00 UTC.
 constexpr uint64_t kChartNow = 133208208000000000ULL;
 
 struct ChartParent : GrHistItemParent {

@@ -36,7 +36,7 @@ std::vector<CountedPtr<ChartParm>> eightParms(const HistTimeWindow& w) {
 }
 
 ChartRig* bigChart(const HistTimeWindow& w) {
-  auto* rig = new ChartRig(1920, 1080, w, 2, 2.4);
+  auto* rig = new ChartRig(1920, 1080, w, 2, 0.9);
   rig->Set(eightParms(w));
   (*rig)->RefreshData();
   return rig;
