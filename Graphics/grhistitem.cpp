@@ -25,27 +25,6 @@ int clampedInt(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); }
 
 }  // namespace
 
-HistHitCode histDecodePick(uint32_t code, int x, int y) {
-  HistHitCode h;
-  h.kind = static_cast<int>(code & 7);
-  h.x = x;
-  h.y = y;
-  if (h.kind == kHistHitCurve || h.kind == kHistHitButton) {
-    h.index = static_cast<int>(code >> 3);
-  } else if (h.kind == kHistHitNote) {
-    h.index = static_cast<int>(code >> 6);
-    h.sub = static_cast<int>((code >> 3) & 7);
-  } else {
-    h = HistHitCode{kHistHitNone, 0, 0, x, y};
-  }
-  return h;
-}
-
-ColorRef histPickColor(int code) {
-  const int r = (code >> 10) & 31, g = (code >> 5) & 31, b = code & 31;
-  return rgbRef(r << 3, g << 3, b << 3);
-}
-
 GrHistItem* createGrHistItem(SizedDrawingTools* tools, int width, int height, const HistTimeWindow* window, int id,
                              GrHistItemParent* parent, int nameStyle) {
   if (tools == nullptr || width < 1 || height < 1) return nullptr;
@@ -63,7 +42,7 @@ GrHistItemImpl::GrHistItemImpl(SizedDrawingTools* tools, int width, int height, 
       height_(height) {
   if (window != nullptr) window_ = *window;
   chartTools_ = std::make_unique<GrHistTools>(width, height, tools);
-  pickMap_.reset(newDIBSect64k(width, height));
+  pickMap_ = std::make_unique<HistPickMap>(width, height);
   annotator_ = CountedPtr<GrAnnotator>(createGrAnnotator(tools, calloutFactor(tools)));
   valueScale_ = CountedPtr<GrScales>(createGrScales(tools, chartTools_.get()));
   timeScale_ = CountedPtr<DrawTScales>(createDrawTScales(tools, chartTools_.get()));
@@ -226,4 +205,4 @@ const ParmHistSample* GrHistItemImpl::SampleUnder(const HistCurveRecord& c, int 
   return GetParmSample(*c.series, pos);
 }
 
-HistHitCode GrHistItemImpl::HitTest(int x, int y) const { return histDecodePick(pickMap_->GetPixel(x, y), x, y); }
+HistHitCode GrHistItemImpl::HitTest(int x, int y) const { return histDecodePick(pickMap_->Key(x, y), x, y); }

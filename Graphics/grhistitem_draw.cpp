@@ -19,8 +19,9 @@ void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
   DCStateGuard guard(hdc);
   GdiBrush face(false, gdiButtonFaceColor());
   hdc->FillRect({x - 1, y - 5, x + width_, y + height_}, &face);
-  pickMap_->Fill(0);
-  std::unique_ptr<GdiDC> pick(GdiDC::onDevice(pickMap_->GetDC()));
+  pickMap_->Clear();
+  GdiDC* pick = pickMap_->DC();
+  DCStateGuard pickGuard(pick);
   // Drawers put back what they found selected: give them stock objects.
   pick->Select(gdiStockObject(GdiStock::NullPen));
   pick->Select(gdiStockObject(GdiStock::BlackBrush));
@@ -43,17 +44,16 @@ void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
     DrawCurve(hdc, c, x, y, false);
     if (c.curve && i < kHistPickCurves) {
       const int oy = c.digitalNumber == 0 ? plot_.top : BandBase(c.digitalNumber);
-      c.curve->DrawPick(pick.get(), plot_.left, oy, start, end, histPickColor(histCurveCode(i)));
+      c.curve->DrawPick(pick, plot_.left, oy, start, end, histPickColor(histCurveCode(i)));
     }
-    DrawNotes(hdc, pick.get(), i, x, y);
+    DrawNotes(hdc, pick, i, x, y);
   }
   if (hover_.kind == kHistHitCurve && hover_.index < static_cast<int>(curves_.size())) {
     const HistCurveRecord& c = curves_[hover_.index];
     if (const ParmHistSample* s = SampleUnder(c, hover_.x)) DrawCallout(hdc, c, *s, x, y, true, false);
   }
   hdc->Restore(depth);
-  DrawButtons(hdc, pick.get(), x, y);
-  pick.reset();
+  DrawButtons(hdc, pick, x, y);
   drawn_ = true;
   Log(kLogTrace, "Draw - end");
 }

@@ -16,7 +16,6 @@
 #include "Graphics/histbutton.h"
 #include "Graphics/histcurve.h"
 #include "Graphics/histpick.h"
-#include "forms_src/dibsect.h"
 #include "qvtoolslib/msgmgr.h"
 
 struct HistPinnedNote {
@@ -99,7 +98,7 @@ class GrHistItemImpl final : public GrHistItem, public MsgBase {
   bool HiLo() const { return hiLo_; }
   bool Drawn() const { return drawn_; }
   HistButton* Button(int i) { return buttons_[i].get(); }
-  DIBSect* PickMap() { return pickMap_.get(); }
+  HistPickMap* PickMap() { return pickMap_.get(); }
   GrAnnotator* Annotator() { return annotator_.get(); }
 
   // The point of a sample of curve c in item coordinates.
@@ -140,7 +139,7 @@ class GrHistItemImpl final : public GrHistItem, public MsgBase {
   HistHitCode hover_;
   HistAxisInfo axis_;
   bool hiLo_ = true;
-  std::unique_ptr<DIBSect> pickMap_;
+  std::unique_ptr<HistPickMap> pickMap_;
   bool drawn_ = false;
   CountedPtr<GrAnnotator> annotator_;
   CountedPtr<GrScales> valueScale_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/gdidc.h"
 #include "platform/gdi/gdiobjects.h"
 
 enum HistHitKind { kHistHitNone = 0, kHistHitCurve = 1, kHistHitNote = 2, kHistHitButton = 3 };
@@ -36,3 +37,25 @@ inline int histButtonCode(int i) { return i << 3 | kHistHitButton; }
 HistHitCode histDecodePick(uint32_t code, int x, int y);
 // The colour that reads back as the key in a 5-5-5 bitmap.
 ColorRef histPickColor(int code);
+
+// The chart's pick map: a chart-sized surface holding one code per pixel.
+// Kept 32 bits deep (each 5-bit field in the top of its channel) so that
+// the curves' mask blits take the fast path of the drawing layer; reads
+// back exactly as a 5-5-5 bitmap would.
+class HistPickMap {
+ public:
+  HistPickMap(int width, int height);
+  ~HistPickMap();
+  HistPickMap(const HistPickMap&) = delete;
+  HistPickMap& operator=(const HistPickMap&) = delete;
+  // Every pixel to code 0.
+  void Clear();
+  GdiDC* DC();
+  // The code at (x, y); 0 outside.
+  uint32_t Key(int x, int y) const;
+
+ private:
+  GdiBitmap* bitmap_;
+  GdiDC* dc_;
+  int width_, height_;
+};

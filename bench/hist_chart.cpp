@@ -120,6 +120,14 @@ GrHistItemImpl* setUp(Page& page, const std::vector<CountedPtr<Parm>>& ps, const
   return c;
 }
 
+// The eight-curve chart (five analog, three digital), fetched and drawn once.
+struct EightCurves {
+  Page page;
+  HistTimeWindow window = fixedHour();
+  std::vector<CountedPtr<Parm>> ps = parms(8, 20000, window);
+  GrHistItemImpl* chart = setUp(page, ps, window);
+};
+
 void BM_RefreshAndDrawMillionSamples(benchmark::State& state) {
   Page page;
   const HistTimeWindow w = fixedHour();
@@ -145,10 +153,9 @@ void BM_RefreshAndDrawMillionSamples(benchmark::State& state) {
 BENCHMARK(BM_RefreshAndDrawMillionSamples)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DrawEightCurves(benchmark::State& state) {
-  Page page;
-  const HistTimeWindow w = fixedHour();
-  auto ps = parms(8, 20000, w);
-  GrHistItemImpl* c = setUp(page, ps, w);
+  EightCurves e;
+  GrHistItemImpl* c = e.chart;
+  Page& page = e.page;
   if (state.range(0) != 0) {
     const GdiRect& p = c->Plot();
     for (int y = p.top; y < p.bottom; ++y) {
@@ -164,11 +171,20 @@ void BM_DrawEightCurves(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawEightCurves)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_PanFiftyMoves(benchmark::State& state) {
+// The chart without curves: background, grid, scales, buttons and pick map.
+void BM_DrawEmptyChart(benchmark::State& state) {
   Page page;
   const HistTimeWindow w = fixedHour();
-  auto ps = parms(8, 20000, w);
-  GrHistItemImpl* c = setUp(page, ps, w);
+  GrHistItemImpl* c = setUp(page, {}, w);
+  for (auto _ : state) c->Draw(page.dc.get(), 0, 0, false, false);
+}
+BENCHMARK(BM_DrawEmptyChart)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PanFiftyMoves(benchmark::State& state) {
+  EightCurves e;
+  GrHistItemImpl* c = e.chart;
+  Page& page = e.page;
+  const HistTimeWindow& w = e.window;
   const GdiRect& p = c->Plot();
   const int x0 = p.left + p.width() * 9 / 10, y0 = p.top + 2;
   for (auto _ : state) {
@@ -184,14 +200,13 @@ void BM_PanFiftyMoves(benchmark::State& state) {
 BENCHMARK(BM_PanFiftyMoves)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_HoverHitTest(benchmark::State& state) {
-  Page page;
-  const HistTimeWindow w = fixedHour();
-  auto ps = parms(8, 20000, w);
-  GrHistItemImpl* c = setUp(page, ps, w);
+  EightCurves e;
+  GrHistItemImpl* c = e.chart;
   const GdiRect& p = c->Plot();
   int x = p.left + 10;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c->OnMouseHover(x, p.top + p.height() / 2));
+    // Empty plot area: the pick map is read and the hover stays (no bring-to-front).
+    benchmark::DoNotOptimize(c->OnMouseHover(x, p.top + 2));
     x = x == p.left + 10 ? p.left + 11 : p.left + 10;
   }
 }

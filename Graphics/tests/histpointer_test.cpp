@@ -325,13 +325,16 @@ TEST(HistChartPointer, PickCodes) {
     EXPECT_EQ(h.sub, c.sub) << c.code;
   }
   // A painted key reads back as itself.
-  std::unique_ptr<DIBSect> map(newDIBSect64k(4, 4));
+  HistPickMap map(4, 4);
+  EXPECT_EQ(map.Key(1, 1), 0u);
   for (int code : {1, 0x7FFF, histNoteCode(300, 5), histButtonCode(7)}) {
-    std::unique_ptr<GdiDC> dc(GdiDC::onDevice(map->GetDC()));
-    dc->SetPixel(1, 1, histPickColor(code));
-    dc.reset();
-    EXPECT_EQ(map->GetPixel(1, 1), static_cast<uint32_t>(code));
+    map.DC()->SetPixel(1, 1, histPickColor(code));
+    EXPECT_EQ(map.Key(1, 1), static_cast<uint32_t>(code));
   }
+  EXPECT_EQ(map.Key(4, 1), 0u);
+  EXPECT_EQ(map.Key(-1, 1), 0u);
+  map.Clear();
+  EXPECT_EQ(map.Key(1, 1), 0u);
 }
 
 }  // namespace
