@@ -2,6 +2,7 @@
 
 #include "Graphics/devhistqv_impl.h"
 #include "chart_fixture.h"
+#include "testing/fakes/logcapture.h"
 
 namespace {
 
@@ -102,6 +103,24 @@ TEST(DevHistqv, TheSameSizeRebuildsNothing) {
   EXPECT_EQ(rig.owner.resized, 2);
   EXPECT_EQ(rig.parm->fetches, 2);
   EXPECT_EQ(rig.Chart()->GetWidth(), 501);
+}
+
+TEST(DevHistqv, ASizeEventWithTheStoredSizeLogsOnlyItsFirstLine) {
+  LogCapture capture;
+  ControlRig rig;
+  rig.Built();
+  rig.ctrl->Sized(500, 360);
+  rig.api->Update();
+  ASSERT_TRUE(capture->WaitFor("do_resize(w=500,h=360)", 2));
+  ASSERT_TRUE(capture->WaitFor("redraw()", 1));
+  ASSERT_TRUE(capture->WaitFor("RefreshData - end", 1));
+  int resizes = 0, redraws = 0;
+  for (const std::string& line : capture->Lines()) {
+    resizes += line == "DevHistqv:resize\n";
+    redraws += line == "DevHistqv:redraw()";
+  }
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(redraws, 1);  // the second Update found nothing to do
 }
 
 TEST(DevHistqv, SetTimeWindowRedrawsWithoutFetching) {

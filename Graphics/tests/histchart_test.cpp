@@ -225,6 +225,21 @@ TEST(HistChart, CalloutPlacementKeepsTheBoxInThePlot) {
   for (const Case& c : cases) EXPECT_EQ(rig->CalloutPlacement(c.x, c.y), c.placement) << c.x << "," << c.y;
 }
 
+TEST(HistChart, PickCodesOnlyForTheFirst512Curves) {
+  const HistTimeWindow w = chartWindow(false, 10);
+  ChartRig rig(300, 200, w);
+  std::vector<CountedPtr<ChartParm>> parms;
+  for (int i = 0; i < 513; ++i) parms.push_back(flatParm(i, 50, w));
+  rig.Set(parms);
+  rig->RefreshData();
+  Picture pic(300, 200);
+  rig->Draw(pic.get(), 0, 0, false, false);
+  const GdiRect& p = rig->Plot();
+  const HistHitCode h = rig->HitTest(p.left + p.width() / 2, p.top + p.height() / 2);
+  EXPECT_EQ(h.kind, kHistHitCurve);
+  EXPECT_EQ(h.index, 511);  // curve 512 is drawn but has no code
+}
+
 TEST(HistChart, LabelOnlyBelowNameStyleFour) {
   for (int style : {2, 4}) {
     const HistTimeWindow w = chartWindow(false, 10);
