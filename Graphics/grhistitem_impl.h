@@ -79,7 +79,9 @@ class GrHistItemImpl final : public GrHistItem, public MsgBase {
   int GetHeight() override { return height_; }
   void SetParms(HistParmList parms) override;
   void RefreshData() override;
-  void SetTimeWindow(const HistTimeWindow* window) override { window_ = *window; }
+  void SetTimeWindow(const HistTimeWindow* window) override {
+    if (window != nullptr) window_ = *window;
+  }
 
   void RequestRedraw();
   void ReportTimeWindow();

@@ -24,8 +24,10 @@ std::vector<CountedPtr<ChartParm>> eightParms(const HistTimeWindow& w) {
     std::snprintf(name, sizeof name, analog ? "Zone %d temp" : "Pump %d", i + 1);
     p->name = name;
     if (analog) {
-      p->Fill(t0, t1, 5, [i](int k) { return static_cast<float>(50 + 30 * std::sin(k / (60.0 + 25 * i) + i) + 4 * std::sin(k / 7.0)); },
-              3 + i);
+      auto wave = [i](int k) {
+        return static_cast<float>(50 + 30 * std::sin(k / (60.0 + 25 * i) + i) + 4 * std::sin(k / 7.0));
+      };
+      p->Fill(t0, t1, 5, wave, 3 + i);
     } else {
       const int period = 90 + 70 * digital++;
       p->Fill(t0, t1, 5, [period](int k) { return (k / period) % 2 ? 1.0f : 0.0f; }, 0);

@@ -186,8 +186,9 @@ TEST(HistChartPointer, Scripts) {
     }
     EXPECT_EQ(c.Window().level, e.level);
     EXPECT_EQ(c.Window().live, s.live ? 1 : 0);
-    const double shift =
-        fileTimeDiffSeconds(r.start_.GetStart(), c.Window().GetStart()) - (r.start_.GetSpanSeconds() - c.Window().GetSpanSeconds()) / 2;
+    // How far the window moved, leaving out what a change of span moved its start.
+    const double spanChange = r.start_.GetSpanSeconds() - c.Window().GetSpanSeconds();
+    const double shift = fileTimeDiffSeconds(r.start_.GetStart(), c.Window().GetStart()) - spanChange / 2;
     if (e.level == s.level) {
       // Half the plot width in whole pixels: within one pixel's seconds of half the span.
       EXPECT_NEAR(shift, e.shiftSeconds, r.start_.GetSpanSeconds() / c.Plot().width());
