@@ -5,12 +5,21 @@
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Hex digit values, -1 for any other character.
+struct HexTable {
+  int8_t value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<int8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+      value['A' + c] = static_cast<int8_t>(10 + c);
+      value['a' + c] = static_cast<int8_t>(10 + c);
+    }
+  }
+};
+constexpr HexTable kHex;
+
+int hexDigit(char c) { return kHex.value[static_cast<uint8_t>(c)]; }
 
 // Walks the file text record by record; every record's checksum (the ones'
 // complement of the low byte of the sum of count, address and data) is
