@@ -30,6 +30,24 @@ bool LinkarIntfImpl::emptyCommand(int32_t id, char* errorText, int32_t size) {
   return send(errorText, size, kLinkarTimeoutMs) != nullptr;
 }
 
+// The reply's nested record read into out; true once the reply came.
+template <typename Record>
+bool LinkarIntfImpl::getRecord(int32_t id, Record& out, char* errorText, int32_t size) {
+  processor_->BeginCommand(id, kShpRequestVersion);
+  pStreamR* reply = send(errorText, size, kLinkarTimeoutMs);
+  if (reply == nullptr) return false;
+  pStreamR nested(*reply);
+  out.load(nested);
+  return true;
+}
+
+// The record as the request's nested record.
+template <typename Record>
+bool LinkarIntfImpl::sendRecord(int32_t id, const Record& record, char* errorText, int32_t size) {
+  record.save(*processor_->BeginCommand(id, kShpRequestVersion));
+  return send(errorText, size, kLinkarTimeoutMs) != nullptr;
+}
+
 bool LinkarIntfImpl::SetClientName(const char* text) {
   processor_->SetClientName(text);
   return true;
@@ -47,31 +65,19 @@ bool LinkarIntfImpl::StartServer(char* errorText, int32_t size) {
 }
 
 bool LinkarIntfImpl::GetConfigFile(ServerConfig& out, char* errorText, int32_t size) {
-  processor_->BeginCommand(kShpGetConfigFile, kShpRequestVersion);
-  pStreamR* reply = send(errorText, size, kLinkarTimeoutMs);
-  if (reply == nullptr) return false;
-  pStreamR nested(*reply);
-  out.load(nested);
-  return true;
+  return getRecord(kShpGetConfigFile, out, errorText, size);
 }
 
 bool LinkarIntfImpl::SendConfigFile(const ServerConfig& config, char* errorText, int32_t size) {
-  config.save(*processor_->BeginCommand(kShpSendConfigFile, kShpRequestVersion));
-  return send(errorText, size, kLinkarTimeoutMs) != nullptr;
+  return sendRecord(kShpSendConfigFile, config, errorText, size);
 }
 
 bool LinkarIntfImpl::qvssidGetIPCongif(ServerAddressConfig& out, char* errorText, int32_t size) {
-  processor_->BeginCommand(kShpGetIPConfig, kShpRequestVersion);
-  pStreamR* reply = send(errorText, size, kLinkarTimeoutMs);
-  if (reply == nullptr) return false;
-  pStreamR nested(*reply);
-  out.load(nested);
-  return true;
+  return getRecord(kShpGetIPConfig, out, errorText, size);
 }
 
 bool LinkarIntfImpl::qvssidSetIPCongif(const ServerAddressConfig& config, char* errorText, int32_t size) {
-  config.save(*processor_->BeginCommand(kShpSetIPConfig, kShpRequestVersion));
-  return send(errorText, size, kLinkarTimeoutMs) != nullptr;
+  return sendRecord(kShpSetIPConfig, config, errorText, size);
 }
 
 bool LinkarIntfImpl::CtrlGetStatus(CtrlStatus& out, char* errorText, int32_t size) {

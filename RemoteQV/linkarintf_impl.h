@@ -26,6 +26,10 @@ class LinkarIntfImpl : public LinkarIntf {
  private:
   // A command with an empty body; true when its reply record came back.
   bool emptyCommand(int32_t id, char* errorText, int32_t size);
+  template <typename Record>
+  bool getRecord(int32_t id, Record& out, char* errorText, int32_t size);
+  template <typename Record>
+  bool sendRecord(int32_t id, const Record& record, char* errorText, int32_t size);
   // Sends the command begun and returns its reply record (or null).
   pStreamR* send(char* errorText, int32_t size, int32_t timeoutMs);
 
