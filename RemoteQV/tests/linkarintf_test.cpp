@@ -107,8 +107,10 @@ class LinkarFixture : public ::testing::TestWithParam<bool> {
 TEST_P(LinkarFixture, StartStopClearAndTime) {
   FakeClock clock(132223104000000000ULL + 10000000ULL * (3600 * 13 + 60 * 4 + 5) + 10000 * 250);
   const size_t before = peer().Commands().size();
+  ASSERT_TRUE(intf_->SetClientName("admin-pw"));
   ASSERT_TRUE(intf_->StartServer(text_, sizeof text_)) << text_;
   EXPECT_TRUE(server_.Running());
+  EXPECT_EQ(peer().Commands().back().clientText, "admin-pw");
   ASSERT_TRUE(intf_->StopServer(text_, sizeof text_)) << text_;
   EXPECT_FALSE(server_.Running());
   ASSERT_TRUE(intf_->ClearServerDef(text_, sizeof text_)) << text_;
