@@ -93,11 +93,11 @@ double nsPer(const std::chrono::steady_clock::time_point& start, int n) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;
 }
 
-void BM_RemoteBlockStep(benchmark::State& state, int index) {
+void BM_RemoteBlockStep(benchmark::State& state, const char* name) {
   Device d;
   MemoryRTdata data;
   SimRtScanBuffer table(3, 5.0);
-  CountedPtr<RtSimBlk> block(CreateSimBlock(d.def.get(), index, "", &data));
+  CountedPtr<RtSimBlk> block(CreateSimBlock(d.def.get(), d.def->findBlock(name), "", &data));
   DefCord cord;
   constexpr int kDirect = 100000;
   float v = 0;
@@ -120,14 +120,14 @@ void BM_WeatherBlockStep(benchmark::State& state) {
   theWVScanner().SetClientMaker([](const char*) { return new ReadyWeather; });
   Device d;
   SimRtScanBuffer table(3, 5.0);
-  CountedPtr<RtSimBlk> block(CreateSimBlock(d.def.get(), 2));
+  CountedPtr<RtSimBlk> block(CreateSimBlock(d.def.get(), d.def->findBlock("V")));
   for (auto _ : state) benchmark::DoNotOptimize(block->Evaluate(table));
   block.reset();
   theWVScanner().SetClientMaker(nullptr);
 }
 
-BENCHMARK_CAPTURE(BM_RemoteBlockStep, RAV, 0);
-BENCHMARK_CAPTURE(BM_RemoteBlockStep, WAV, 1);
+BENCHMARK_CAPTURE(BM_RemoteBlockStep, RAV, "R");
+BENCHMARK_CAPTURE(BM_RemoteBlockStep, WAV, "W");
 BENCHMARK(BM_WeatherBlockStep);
 
 }  // namespace

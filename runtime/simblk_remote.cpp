@@ -143,7 +143,7 @@ QVRVBlkImpl::~QVRVBlkImpl() {
 void QVRVBlkImpl::subscribe() { subscribed_ = isOk(data_->SubscribeMBScan(this, key_)); }
 
 void QVRVBlkImpl::SetValue(float value) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (pending_) return;
   Log(9, "rvSETV %f", value);
   value_ = value;
@@ -152,12 +152,12 @@ void QVRVBlkImpl::SetValue(float value) {
 }
 
 float QVRVBlkImpl::GetValue() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   return value_;
 }
 
 bool QVRVBlkImpl::SetNV(float value) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   return SimBlkImpl::SetNV(value);
 }
 
@@ -199,7 +199,7 @@ void QVRVBlkImpl::notices(bool ok, const RTStatus& status, int32_t age) {
 }
 
 bool QVRVBlkImpl::Evaluate(SimRtScanBuffer& table) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!ready_) return false;
   if (modbus_ && !subscribed_) subscribe();
   updateMaxAge(table);

@@ -56,7 +56,7 @@ class QVRVBlkImpl : public SimBlkImpl, public MsgBase {
   void updateMaxAge(SimRtScanBuffer& table);
   void notices(bool ok, const RTStatus& status, int32_t age);
 
-  std::mutex lock_;
+  std::recursive_mutex lock_;  // re-entered when a block reads its own device
   RTdata* data_;
   bool ready_ = false;
   bool modbus_ = false;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,9 +39,11 @@ class ScriptedRTdata : public RTdata {
   std::vector<float> pointWrites;
   std::vector<std::string> subscriptions;
   int refuseSubscriptions = 0;  // answered "reconfiguring"
+  std::function<void()> onRead;  // what the runtime does on a block read
 
   RTStatus GetBlkValue(float& v, uint64_t& t, DefCord cord) override {
     asked.push_back(cord);
+    if (onRead) onRead();
     t = 0;
     if (status.code != kRtSuccessInternal) return status;
     v = value;
@@ -311,6 +314,16 @@ TEST_F(RemoteRead, FailingReadsNoticeTheDefaultOnceAndLogSparingly) {
   eval();
   EXPECT_EQ(count("Set to default"), 3) << "a success re-arms the notice";
   EXPECT_EQ(count("Device comm failed  age:"), 4) << "and the first failure after it is logged";
+}
+
+TEST_F(RemoteBlk, ABlockThatReadsItsOwnDeviceReEntersItsLock) {
+  addRAV("R", 0, "InternalComm", 247, "R");
+  make("R");
+  float seen = -1.0f;
+  data_.onRead = [&] { seen = block_->GetValue(); };  // the runtime asks the block itself
+  data_.time = clock_.UtcNow();
+  eval();
+  EXPECT_EQ(seen, 0.0f);
 }
 
 TEST_F(RemoteBlk, ALocalValueBeforeTheFirstReadIsIgnored) {
