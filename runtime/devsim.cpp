@@ -28,6 +28,8 @@ DevSimRTImpl::DevSimRTImpl(DeviceDef* device, RTdata* dataIntf, double recording
   blockCount_ = n < kMaxScanBlocks ? n : kMaxScanBlocks;
   table_.reset(new SimRtScanBuffer(blockCount_, recordingInterval));
   simNVFileName(nvName_.data(), static_cast<int32_t>(nvName_.size()), deviceCord_.commName, address_);
+  remoteEnds_.resize(static_cast<size_t>(blockCount_));
+  for (int32_t i = 0; i < blockCount_; ++i) remoteEnds_[static_cast<size_t>(i)] = resolveSimRemoteEnd(device, i);
   for (int32_t i = 0; i < blockCount_; ++i) blocks_[static_cast<size_t>(i)].reset(buildBlock(i));
   loadNV();
 
@@ -46,9 +48,9 @@ DevSimRTImpl::~DevSimRTImpl() {
 }
 
 RtSimBlk* DevSimRTImpl::buildBlock(int32_t index) {
-  // Remote-value blocks read and write other devices through dataIntf_;
-  // they have no simulated form yet, so their slots stay empty.
-  return CreateSimBlock(deviceDef_.get(), index, deviceCord_.controllerName);
+  // Remote-value blocks read and write other devices through dataIntf_.
+  return CreateSimBlock(deviceDef_.get(), index, deviceCord_.controllerName, dataIntf_,
+                        &remoteEnds_[static_cast<size_t>(index)]);
 }
 
 void DevSimRTImpl::CollectPoints(std::vector<DefCord>& list) {

@@ -13,6 +13,7 @@
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/devsim.h"
 #include "runtime/simblk.h"
+#include "runtime/simblk_remote.h"
 #include "runtime/simscanbuffer.h"
 
 class DevSimRTImpl : public DevSimRT, public MsgBase {
@@ -69,6 +70,8 @@ class DevSimRTImpl : public DevSimRT, public MsgBase {
   RTStatus errorStatus_ = rtStatusOk;
   CountedPtr<SimRtScanBuffer> table_;
   std::array<CountedPtr<RtSimBlk>, kMaxScanBlocks> blocks_;
+  // The block ends of the remote-value blocks, resolved on the original.
+  std::vector<SimRemoteEnd> remoteEnds_;
   CountedPtr<DeviceDef> deviceDef_;
   RTdata* dataIntf_ = nullptr;
   DefCord deviceCord_;  // the original's cord: a copy has no comm to name

@@ -11,8 +11,10 @@
 #include "runtime/simblk_clock.h"
 #include "runtime/simblk_logic.h"
 #include "runtime/simblk_pid.h"
+#include "runtime/simblk_remote.h"
 #include "runtime/simblk_system.h"
 #include "runtime/simblk_timing.h"
+#include "runtime/simblk_weather.h"
 
 SimBlkImpl::SimBlkImpl(int32_t index, const char* name, bool nonVolatile, float value)
     : index_(index), value_(value), nonVolatile_(nonVolatile) {
@@ -89,7 +91,8 @@ RtSimBlk* newHeldBlock(int32_t index, FncBlkDef* def) {
 
 }  // namespace
 
-RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName) {
+RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName, RTdata* data,
+                         const SimRemoteEnd* remote) {
   if (device == nullptr) return nullptr;
   CountedPtr<FncBlkDef> def = device->getBlockAt(index);
   if (def.isEmpty()) return nullptr;
@@ -120,16 +123,10 @@ RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controlle
     case BT_SYS:
     case BT_EM:
       return newSystemSimBlk(device, index, def.get(), controllerName);
-    // Weather blocks have no simulated form yet: their slots stay empty,
-    // as for a block that cannot be made. Remote-value blocks are the
-    // device's own business.
-    case BT_WV:
-    case BT_WFV:
-    case BT_RAV:
-    case BT_RDV:
-    case BT_WAV:
-    case BT_WDV:
-      return nullptr;
+    case BT_WV: return newWVBlk(device, index);
+    case BT_WFV: return newWFVBlk(device, index);
+    case BT_RAV: case BT_RDV: return newQVRVBlk(device, index, data, remote);
+    case BT_WAV: case BT_WDV: return newQVWRVblk(device, index, data, remote);
     default:
       return newHeldBlock(index, def.get());
   }

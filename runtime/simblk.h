@@ -10,6 +10,8 @@
 
 class DeviceDef;
 class FncBlkDef;
+class RTdata;
+struct SimRemoteEnd;
 
 class RtSimBlk {
  public:
@@ -117,5 +119,8 @@ inline bool isOn(float v) { return v != 0.0f; }
 // The simulated object of block index of the device, by its type; null for
 // a type without simulated form here and for an index without a block.
 // controllerName: the controller the device runs in (the e-mail block's
-// sender).
-RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName = "");
+// sender). data: the controller's data interface of the remote-value
+// blocks (none: their slots stay empty); remote: their block end resolved
+// against the project's device (resolveSimRemoteEnd).
+RtSimBlk* CreateSimBlock(DeviceDef* device, int32_t index, const char* controllerName = "", RTdata* data = nullptr,
+                         const SimRemoteEnd* remote = nullptr);

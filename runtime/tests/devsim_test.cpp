@@ -125,7 +125,7 @@ TEST_F(DevSim, AStaleCordIsOutOfSync) {
 
 TEST_F(DevSim, BlockAccessChecksItsIndex) {
   addAV("SP", 20.0f);
-  add(BT_WV, "LOOP");  // no simulated form here: an empty slot
+  add(BT_RAV, "LOOP");  // no data interface here: an empty slot
   start();
   float v = 0;
   uint64_t t = 0;
@@ -151,7 +151,7 @@ TEST_F(DevSim, BlockAccessChecksItsIndex) {
 }
 
 TEST_F(DevSim, ManualOverrideOfAnEmptySlotHoldsTheTableValue) {
-  add(BT_WV, "LOOP");
+  add(BT_RAV, "LOOP");
   start();
   step();
   ASSERT_TRUE(sim_->WriteManOverride(cord("LOOP"), 1).IsOk());

@@ -31,7 +31,7 @@ TEST_F(SimFx, FormulaTable) {
   };
   for (const Case& c : cases) {
     fresh();
-    add(BT_WV, "LOOP");  // never leaves -1e37
+    add(BT_RAV, "LOOP");  // no data interface: an empty slot, never leaves -1e37
     addAV("X", 4.0f);
     addFX("F", c.formula);
     start();

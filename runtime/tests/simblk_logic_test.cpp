@@ -42,7 +42,7 @@ TEST_F(SimLogic, AndOrTable) {
   };
   for (const TwoInputCase& c : cases) {
     fresh();
-    add(BT_WV, "LOOP");  // an empty slot: its table value stays -1e37
+    add(BT_RAV, "LOOP");  // no data interface: an empty slot, its table value stays -1e37
     if (c.type == BT_AND) {
       auto* g = add<ANDFncBlkDef>(BT_AND, "G");
       g->inputA = c.a;
@@ -162,7 +162,7 @@ TEST_F(SimLogic, SelectorTable) {
   for (const Case& c : cases) {
     fresh();
     addAV("S", c.selectorValue);
-    add(BT_WV, "LOOP");
+    add(BT_RAV, "LOOP");
     auto* s = add<SELFncBlkDef>(BT_SEL, "SEL");
     s->inputA = constant(3);
     s->inputB = c.b;
