@@ -3,6 +3,8 @@
 // straight and through the relay stub; connection reuse and loss, status
 // pass-through, answers without traffic, out-arguments and the caller's
 // room, the password as client text, and several threads at once.
+#include "RemoteQV/ctrlrtremote.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "RemoteQV/cloudsettings.h"
-#include "RemoteQV/ctrlrtremote.h"
 #include "RemoteQV/tests/remotestore.h"
 #include "RemoteQV/tests/wirebytes.h"
 #include "runtime/tests/ctrlrt_contract.h"
@@ -265,7 +266,8 @@ TEST_F(ScriptedServer, ANewPasswordBecomesTheClientTextAndIsNeverLogged) {
   std::atomic<int> n{0};
   serve([&](const PeerCommand& c) {
     ++n;
-    if (c.id == 11126 && n == 1) return PeerReply::status(kRtBadPassword, "Invalid password for this Network Controller");
+    if (c.id == 11126 && n == 1)
+      return PeerReply::status(kRtBadPassword, "Invalid password for this Network Controller");
     if (c.id == 11145) return PeerReply::errorText("gone");
     return PeerReply::done();
   });
