@@ -199,6 +199,14 @@ TEST_F(ScriptedServer, SomeOperationsAnswerWithoutTraffic) {
   s = remote_->DevSetBulkV(someCord(), {1, 2, 3}, 3, {1.0f, 2.0f});
   EXPECT_EQ(s.code, kRtNotFound);
   EXPECT_STREQ(s.text, "Value count (2) below block count (3)");
+  // The chunked transfers are not offered yet.
+  ControllerDef* def = nullptr;
+  for (const RTStatus& chunked :
+       {remote_->SyncDef(nullptr, nullptr), remote_->SetDef(nullptr, nullptr), remote_->GetDef(def),
+        remote_->CommSyncDef(someCord(), nullptr, nullptr), remote_->DevSyncDef(someCord(), nullptr),
+        remote_->DevInitUpload(someCord(), nullptr, nullptr), remote_->DevInitFlash(someCord(), nullptr, nullptr, 0)}) {
+    EXPECT_EQ(chunked.code, kRtNotImplemented);
+  }
   EXPECT_EQ(server_->Server().Connections(), 0);
 }
 

@@ -37,10 +37,11 @@ PeerReply data(int32_t id, const RTStatus& s, const Body& body, bool encrypted =
   return s.IsOk() ? PeerReply::data(record(id, body), encrypted) : failed(s);
 }
 
-void fixedText(pStreamW& w, const char* text, int32_t n) {
-  std::vector<char> b(static_cast<size_t>(n), '\0');
-  std::strncpy(b.data(), text, static_cast<size_t>(n - 1));
-  w.Write(b.data(), n);
+// A text in a field of n bytes, zero-filled, the last byte always 0.
+void fixedText(pStreamW& w, const char* text, size_t n) {
+  std::vector<char> b(n, '\0');
+  std::memcpy(b.data(), text, strnlen(text, n - 1));
+  w.Write(b.data(), static_cast<int32_t>(n));
 }
 
 void putFloatBits(pStreamW& w, float v) { w.PutFloat(v); }
