@@ -106,5 +106,5 @@ int main(int argc, char** argv) {
                          "page refresh / 20 bulk reads alone", 0.01},
                         // 20 loopback exchanges per refresh where the local page makes calls.
                         {"BM_PageRefreshRemote/real_time", "BM_PageRefresh/real_time",
-                         "page refresh on a network controller / on a local one", 0.002}});
+                         "page refresh on a network controller / on a local one", 0.005}});
 }
