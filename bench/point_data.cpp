@@ -2,7 +2,8 @@
 // manager (one bulk read per device, through the project's runtime lookup,
 // the manager's lock and its thread), beside the 20 bulk reads alone on the
 // same runtime. The runtime serves values from memory, so the ratio is the
-// manager's own cost per refresh.
+// manager's own cost per refresh. The same page on a network controller
+// (the bulk reads over loopback to a server) beside the local page.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "Hist/pointitemdatamgr.h"
+#include "RemoteQV/ctrlrtremote.h"
 #include "side_by_side.h"
 #include "testing/fakes/fakecontrollerrt.h"
 #include "testing/fakes/fakeproject.h"
+#include "testing/remote/relaypeer.h"
+#include "testing/remote/rtcommandpeer.h"
 
 namespace {
 
@@ -42,9 +46,8 @@ DefCord pointCord(int32_t address, int32_t block) {
   return c;
 }
 
-void BM_PageRefresh(benchmark::State& state) {
-  FakeProject project;
-  project.addController("Plant", new TableRuntime);
+// The refreshes of a page of 200 points of the project's controller.
+void refreshLoop(benchmark::State& state) {
   std::unique_ptr<PointItemDataMgr> mgr(createPointItemDataMgr());
   for (int32_t b = 0; b < kPointsPerDevice; ++b)
     for (int32_t d = 1; d <= kDevices; ++d) mgr->AddPoint(pointCord(d, b));
@@ -59,7 +62,24 @@ void BM_PageRefresh(benchmark::State& state) {
   mgr.reset();
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_PageRefresh(benchmark::State& state) {
+  FakeProject project;
+  project.addController("Plant", new TableRuntime);
+  refreshLoop(state);
+}
 BENCHMARK(BM_PageRefresh)->UseRealTime();
+
+// The same page on a network controller: each bulk read goes over loopback
+// to a server in front of the table runtime.
+void BM_PageRefreshRemote(benchmark::State& state) {
+  TableRuntime table;
+  DirectServerPeer server("NC", 130, runtimeCommandScript(table));
+  FakeProject project;
+  project.addController("Plant", newControllerRTRemoteDirect("127.0.0.1", server.Port(), "bench"));
+  refreshLoop(state);
+}
+BENCHMARK(BM_PageRefreshRemote)->UseRealTime();
 
 void BM_BulkReadsAlone(benchmark::State& state) {
   TableRuntime runtime;
@@ -83,5 +103,8 @@ BENCHMARK(BM_BulkReadsAlone)->UseRealTime();
 int main(int argc, char** argv) {
   return runSideBySide(argc, argv,
                        {{"BM_PageRefresh/real_time", "BM_BulkReadsAlone/real_time",
-                         "page refresh / 20 bulk reads alone", 0.01}});
+                         "page refresh / 20 bulk reads alone", 0.01},
+                        // 20 loopback exchanges per refresh where the local page makes calls.
+                        {"BM_PageRefreshRemote/real_time", "BM_PageRefresh/real_time",
+                         "page refresh on a network controller / on a local one", 0.005}});
 }

@@ -1,9 +1,11 @@
-// The program's maker of controller runtimes.
+// The program's maker of controller runtimes: the local runtime, the
+// remote runtimes of network controllers and the history recorder.
 #include "runtime/localrtfactory.h"
 
 #include <mutex>
 
 #include "Hist/histrecorder.h"
+#include "RemoteQV/ctrlrtremote.h"
 #include "runtime/ctrlrtlocal.h"
 
 namespace {
@@ -13,8 +15,12 @@ class LocalRuntimeFactory : public ControllerRuntimeFactory {
   ControllerRT* CreateControllerRTLocal(ControllerDef* controller, int32_t) override {
     return ::CreateControllerRTLocal(controller);
   }
-  ControllerRT* newControllerRTRemoteViaCloud(const char*, const char*) override { return nullptr; }
-  ControllerRT* newControllerRTRemoteDirect(const char*, int32_t, const char*) override { return nullptr; }
+  ControllerRT* newControllerRTRemoteViaCloud(const char* cloudName, const char* clientText) override {
+    return ::newControllerRTRemoteViaCloud(cloudName, clientText);
+  }
+  ControllerRT* newControllerRTRemoteDirect(const char* host, int32_t port, const char* clientText) override {
+    return ::newControllerRTRemoteDirect(host, port, clientText);
+  }
   void startHistoryRecorder(int32_t intervalSeconds, int32_t passive) override {
     CountedPtr<HistRecorderRT> recorder;
     {

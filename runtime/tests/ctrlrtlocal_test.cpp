@@ -3,154 +3,18 @@
 // and text, and the recording, password and bulk rules.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/tests/localrt_fixture.h"
+#include "runtime/tests/ctrlrt_contract.h"
 
 namespace {
 
-struct Case {
-  const char* name;
-  std::function<RTStatus(ControllerRT&, RTdata&)> call;
-  int32_t code;
-  std::string text;
-};
-
-std::string textOf(DefCord cord, int32_t level) { return cord.toText(level); }
-
-class LocalRTContract : public LocalRTFixture {
- protected:
-  void SetUp() override {
-    start();
-    scanLine();
-    stepSim();
-  }
-
-  DefCord staleCord(const char* comm) {
-    DefCord c = blockCord("Line1", 5, "A1");
-    c.controllerStamp[0] ^= 0x5A;
-    std::strcpy(c.commName, comm);
-    return c;
-  }
-  DefCord renamed(DefCord c, const char* comm) {
-    std::strcpy(c.commName, comm);
-    return c;
-  }
-  // The controller's own device under "internalcomm" in small letters.
-  DefCord internalLower() {
-    DefCord c = blockCord("InternalComm", 247, "Own");
-    std::strcpy(c.commName, "internalcomm");
-    return c;
-  }
-};
+using LocalRTContract = RTContractFixture;
 
 TEST_F(LocalRTContract, EveryOperationAnswersItsCodeAndText) {
-  const DefCord good = blockCord("Line1", 5, "A2");
-  const DefCord sim = blockCord("Sim1", 3, "SP3");
-  const DefCord unknown = renamed(good, "NoSuch");
-  const DefCord stale = staleCord("NoSuch");
-  DefCord level1 = DefCord::forControllerId("Ctrl", good.controllerStamp);
-  DefCord oldComm = good;
-  oldComm.commStamp[3] ^= 0x11;
-  const DefCord lower = internalLower();
-  const std::string notFound = "Comm name (NoSuch) not found";
-  const std::string notSynced = "Network Node is not in sync";
-  const std::string commOld = "COMM node(" + textOf(oldComm, 2) + ") not synced";
-  const std::string noComm = "Cord(" + textOf(level1, 1) + ") doesn't specifiy a COMM node";
-  const uint8_t pdu[] = {0x03, 0x00, 0x00, 0x00, 0x01};
-  MBResult* raw = nullptr;
-  float v = 0;
-  bool flag = false;
-  DeviceIdentRecord ident;
-  PreConfigRecord pre;
-  SYSTEMTIME clock{};
-  CountedPtr<Blob> blob;
-  uint32_t n = 0;
-  std::array<uint32_t, 5> five{};
-  char log[64];
-  int16_t reg = 0;
-  uint64_t t = 0;
-
-  const std::vector<Case> cases = {
-      {"Ping", [&](ControllerRT& r, RTdata&) { return r.Ping(); }, kRtOk, ""},
-      {"Disconnect", [&](ControllerRT& r, RTdata&) { return r.Disconnect(); }, kRtOk, ""},
-      {"DevGetV P1", [&](ControllerRT& r, RTdata&) { return r.DevGetV(good, v); }, kRtOk, ""},
-      {"DevGetV simulated", [&](ControllerRT& r, RTdata&) { return r.DevGetV(sim, v); }, kRtOk, ""},
-      {"DevGetV internalcomm", [&](ControllerRT& r, RTdata&) { return r.DevGetV(lower, v); }, kRtOk, ""},
-      {"DevGetV unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevGetV(unknown, v); }, kRtCommNotSynced,
-       notFound},
-      {"DevSetV unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevSetV(unknown, 1); }, kRtCommNotSynced,
-       notFound},
-      {"CommGetStatus", [&](ControllerRT& r, RTdata&) { return r.CommGetStatus(good, flag); }, kRtOk, ""},
-      {"CommGetStatus internalcomm", [&](ControllerRT& r, RTdata&) { return r.CommGetStatus(lower, flag); }, kRtOk,
-       ""},
-      {"CommGetStatus stale unknown comm", [&](ControllerRT& r, RTdata&) { return r.CommGetStatus(stale, flag); },
-       kRtControllerNotSynced, notSynced},
-      {"CommGetStatus unknown comm", [&](ControllerRT& r, RTdata&) { return r.CommGetStatus(unknown, flag); },
-       kRtCommNotSynced, notFound},
-      {"CommGetStatus old comm", [&](ControllerRT& r, RTdata&) { return r.CommGetStatus(oldComm, flag); },
-       kRtCommNotSynced, commOld},
-      {"CommScanIdent stale", [&](ControllerRT& r, RTdata&) { return r.CommScanIdent(stale, 5, ident); },
-       kRtControllerNotSynced, notSynced},
-      {"DevGetPreconfig stale", [&](ControllerRT& r, RTdata&) { return r.DevGetPreconfig(stale, pre); },
-       kRtControllerNotSynced, notSynced},
-      {"DevInitFlash stale", [&](ControllerRT& r, RTdata&) { return r.DevInitFlash(stale, nullptr, pdu, 5); },
-       kRtControllerNotSynced, notSynced},
-      {"CancelFlash stale", [&](ControllerRT& r, RTdata&) { return r.CancelFlash(stale); }, kRtControllerNotSynced,
-       notSynced},
-      {"CommSendReset stale", [&](ControllerRT& r, RTdata&) { return r.CommSendReset(stale, 5); },
-       kRtControllerNotSynced, notSynced},
-      {"CommMBTransaction level 1",
-       [&](ControllerRT& r, RTdata&) { return r.CommMBTransaction(level1, 5, pdu, 5, raw, true); }, kRtNotFound,
-       noComm},
-      {"CommMBTransaction internalcomm",
-       [&](ControllerRT& r, RTdata&) { return r.CommMBTransaction(lower, 247, pdu, 5, raw, true); },
-       kRtCommNotSynced, "Comm name (internalcomm) not found"},
-      {"CommSendReset internalcomm", [&](ControllerRT& r, RTdata&) { return r.CommSendReset(lower, 247); },
-       kRtCommNotSynced, "Comm name (internalcomm) not found"},
-      {"DevChangeAddress unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevChangeAddress(unknown, 5); },
-       kRtCommNotSynced, notFound},
-      {"DevReadRTC unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevReadRTC(unknown, clock); },
-       kRtCommNotSynced, notFound},
-      {"SetScanMode unknown comm", [&](ControllerRT& r, RTdata&) { return r.SetScanMode(unknown, 1, 0, 0); },
-       kRtCommNotSynced, notFound},
-      {"DevGetStatus", [&](ControllerRT& r, RTdata&) { return r.DevGetStatus(good, flag); }, kRtOk, ""},
-      {"RequestTempScan unknown", [&](ControllerRT& r, RTdata&) { return r.RequestTempScan(unknown); },
-       kRtCommNotSynced, notFound},
-      {"DevRefreshNVs", [&](ControllerRT& r, RTdata&) { return r.DevRefreshNVs(good, blob); }, kRtNotImplemented,
-       "Not Implemented Yet"},
-      {"DevGetNpoints", [&](ControllerRT& r, RTdata&) { return r.DevGetNpoints(good, n, 0, 0, 0); },
-       kRtNotImplemented, "Not Implemented Yet"},
-      {"FlashStatus", [&](ControllerRT& r, RTdata&) { return r.FlashStatus(good, five); }, kRtNotImplemented,
-       "Not Implemented Yet"},
-      {"GetFlashLog", [&](ControllerRT& r, RTdata&) { return r.GetFlashLog(good, log, 64); }, kRtNotImplemented,
-       "Not Implemented Yet"},
-      {"DevGetHistData", [&](ControllerRT& r, RTdata&) { return r.DevGetHistData(good, 0, 0, 5, nullptr, blob); },
-       kRtOk, ""},
-      // The controller's own device answers: no comm has address 0.
-      {"RTdata ReadRegValue address 0", [&](ControllerRT&, RTdata& d) { return d.ReadRegValue(0, 1, reg); },
-       kRtNotFound, "No block with Reg No.(1) found"},
-      {"RTdata ReadRegValue unknown address", [&](ControllerRT&, RTdata& d) { return d.ReadRegValue(99, 1, reg); },
-       kRtNotFound, "Dev address (99) not found"},
-      {"RTdata GetBlkValue", [&](ControllerRT&, RTdata& d) { return d.GetBlkValue(v, t, good); },
-       kRtSuccessInternal, ""},
-      {"RTdata GetBlkValue unknown comm", [&](ControllerRT&, RTdata& d) { return d.GetBlkValue(v, t, unknown); },
-       kRtCommNotSynced, notFound},
-      {"DevSyncDef stale", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(stale, device("Line1", 5)); },
-       kRtControllerNotSynced, notSynced},
-      {"DevSyncDef unknown comm", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(unknown, device("Line1", 5)); },
-       kRtCommNotSynced, notFound},
-      {"DevSyncDef P1", [&](ControllerRT& r, RTdata&) { return r.DevSyncDef(good, device("Line1", 5)); }, kRtOk, ""},
-      {"IsNVChanged internalcomm", [&](ControllerRT& r, RTdata&) { return r.IsNVChanged(lower, flag); }, kRtOk, ""},
-  };
-  for (const Case& c : cases) {
-    RTStatus s = c.call(*rt_, *rt_);
-    EXPECT_EQ(s.code, c.code) << c.name << ": " << s.text;
-    EXPECT_EQ(std::string(s.text), c.text) << c.name;
-  }
-  delete raw;
+  runContract(*rt_, *rt_, true);
+  const DefCord unknown = renamed(blockCord("Line1", 5, "A2"), "NoSuch");
 
   bool found = true;
   EXPECT_EQ(rt_->CommGetStatus(unknown, found).code, kRtCommNotSynced);

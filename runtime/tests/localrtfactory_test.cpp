@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "model/project_mgr.h"
@@ -82,6 +83,24 @@ TEST_F(LocalRTFactory, ProjectControllersRunLocallyAndKeepHistory) {
   }
   ASSERT_TRUE(blob.isSet());
   EXPECT_GT(blob->Size(), emptySize);
+}
+
+// Network controllers get the remote runtime, which sends nothing until its
+// first operation.
+TEST_F(LocalRTFactory, NetworkControllersGetRemoteRuntimes) {
+  ControllerRuntimeFactory* f = installControllerRuntimeFactory();
+  std::unique_ptr<ControllerRT> cloud(f->newControllerRTRemoteViaCloud("plant-7", "pw"));
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_FALSE(cloud->IsOffline());
+  // Port 9 on loopback: nothing answers the identification ping there.
+  std::unique_ptr<ControllerRT> direct(f->newControllerRTRemoteDirect("127.0.0.1", 9, "pw"));
+  ASSERT_NE(direct, nullptr);
+  EXPECT_FALSE(direct->IsOffline());
+  EXPECT_EQ(dynamic_cast<ControllerRTLocal*>(direct.get()), nullptr);
+  RTStatus s = direct->Ping();
+  EXPECT_EQ(s.code, kRtBadReply);
+  EXPECT_STREQ(s.text, "(127.0.0.1:9) NC Server Not Responding");
+  EXPECT_TRUE(direct->IsOffline());
 }
 
 }  // namespace
