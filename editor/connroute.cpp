@@ -160,3 +160,18 @@ int32_t routeHitTest(int32_t stub, int32_t lineWidth, WireEnd a, WireEnd b, int3
   }
   return 0;
 }
+
+WireEnd wirePointAt(int32_t stub, WireEnd a, WireEnd b, uint32_t kind, double fraction) {
+  const double d = static_cast<double>(routeOffset(stub, a, b, kind)) * fraction;
+  // Stored fractions come from the project file: keep the product in range.
+  const int32_t along = (d > -1e9 && d < 1e9) ? static_cast<int32_t>(d) : 0;
+  if (kind == kPlaceLastRun) return WireEnd{b.side, b.x - along, b.y};
+  return WireEnd{a.side, a.x + along, a.y};
+}
+
+double wireFractionAt(int32_t stub, WireEnd a, WireEnd b, uint32_t kind, int32_t x) {
+  const int32_t run = routeOffset(stub, a, b, kind);
+  if (run == 0) return 0.0;
+  const int64_t from = kind == kPlaceLastRun ? int64_t{b.x} - x : int64_t{x} - a.x;
+  return static_cast<double>(from) / run;
+}

@@ -43,3 +43,12 @@ int32_t routeOffset(int32_t stub, WireEnd a, WireEnd b, uint32_t kind);
 // a, 3 on the last one into a left-facing b, else 0; lineWidth is the
 // height of the band a run takes.
 int32_t routeHitTest(int32_t stub, int32_t lineWidth, WireEnd a, WireEnd b, int32_t px, int32_t py);
+
+// The point of the wire where a monitor of `kind` sits at `fraction` of its
+// run: kinds 1 and 2 measure from a, kind 3 back from b; the distance is
+// truncated toward zero.
+WireEnd wirePointAt(int32_t stub, WireEnd a, WireEnd b, uint32_t kind, double fraction);
+
+// The fraction of the run that puts a monitor nearest to x; 0 for a run of
+// no length.
+double wireFractionAt(int32_t stub, WireEnd a, WireEnd b, uint32_t kind, int32_t x);

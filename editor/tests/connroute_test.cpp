@@ -226,3 +226,31 @@ TEST(ConnRoute, HitTestOnTheVerticalMiddleRunIsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConnRoute, MonitorWirePointsAndTheirFractions) {
+  const WireEnd a{2, 0, 10};
+  const WireEnd b{1, 100, 70};
+  struct Case {
+    uint32_t kind;
+    double fraction;
+    int32_t x, y;
+  } cases[] = {
+      {2, 0.0, 0, 10}, {2, 0.5, 25, 10}, {2, 0.999, 49, 10},  // first run 50 long, truncated
+      {3, 0.0, 100, 70}, {3, 0.5, 75, 70}, {3, 1.0, 50, 70},  // last run back from b
+      {2, 1e300, 0, 10},                                      // out of range: at the anchor
+  };
+  for (const Case& c : cases) {
+    const WireEnd p = wirePointAt(6, a, b, c.kind, c.fraction);
+    EXPECT_EQ(p.x, c.x) << c.kind << " " << c.fraction;
+    EXPECT_EQ(p.y, c.y) << c.kind << " " << c.fraction;
+  }
+  EXPECT_DOUBLE_EQ(wireFractionAt(6, a, b, 2, 25), 0.5);
+  EXPECT_DOUBLE_EQ(wireFractionAt(6, a, b, 3, 60), 0.8);
+  // A stub end level with its source: a run of no length.
+  EXPECT_EQ(wireFractionAt(6, a, WireEnd{2, 0, 10}, 1, 5), 0.0);
+  EXPECT_EQ(wirePointAt(6, {2, 10, 5}, {2, 60, 5}, 1, 0.5).x, 35);
+}
+
+}  // namespace
