@@ -38,6 +38,18 @@ struct Connection {
   ConnectionEnd target;
 };
 
+// Where a value monitor sits: on a connection, on its stub (kind 1), its
+// first horizontal run (2) or its last (3), at a fraction of that run.
+// Two records are the same monitor when connection and kind are equal.
+struct MonitorRecord {
+  Connection connection;
+  uint32_t kind = 1;
+  double fraction = 0.0;
+  uint8_t small = 0;  // analog monitors: 1 the small bar graph
+};
+
+bool sameMonitor(const MonitorRecord& a, const MonitorRecord& b);
+
 class ProqvContents {
  public:
   virtual ~ProqvContents() = default;
@@ -85,6 +97,15 @@ class ProqvContents {
   virtual float GetValue(int32_t index) = 0;
   virtual void SetValues(int32_t count, const float* values, std::vector<int32_t> keys) = 0;
   virtual void SetAutoManualStates(int32_t count, const uint8_t* states) = 0;
+
+  // Value monitors; every change is written to the device at once.
+  virtual std::vector<MonitorRecord> GetMonitors() = 0;
+  virtual void SaveMonitors() = 0;
+  virtual void AddMonitor(const MonitorRecord& record) = 0;
+  // Removes every record that is the same monitor.
+  virtual void RemoveMonitor(const MonitorRecord& record) = 0;
+  // Overwrites the first record that is the same monitor.
+  virtual void UpdateMonitor(const MonitorRecord& record) = 0;
 };
 
 class ProqvContentsMgr : public ProqvContents {
@@ -135,4 +156,9 @@ class EmptyProqvContents : public ProqvContents {
   float GetValue(int32_t) override { return kMissingValue; }
   void SetValues(int32_t, const float*, std::vector<int32_t>) override {}
   void SetAutoManualStates(int32_t, const uint8_t*) override {}
+  std::vector<MonitorRecord> GetMonitors() override { return {}; }
+  void SaveMonitors() override {}
+  void AddMonitor(const MonitorRecord&) override {}
+  void RemoveMonitor(const MonitorRecord&) override {}
+  void UpdateMonitor(const MonitorRecord&) override {}
 };

@@ -46,6 +46,12 @@ class ProqvContentsImpl : public ProqvContentsMgr {
   void SetValues(int32_t count, const float* values, std::vector<int32_t> keys) override;
   void SetAutoManualStates(int32_t count, const uint8_t* states) override;
 
+  std::vector<MonitorRecord> GetMonitors() override { return monitors_; }
+  void SaveMonitors() override;
+  void AddMonitor(const MonitorRecord& record) override;
+  void RemoveMonitor(const MonitorRecord& record) override;
+  void UpdateMonitor(const MonitorRecord& record) override;
+
   FncBlkDef* GetBlockDef(int32_t index) override;
   void Rebuild() override;
 
@@ -61,11 +67,14 @@ class ProqvContentsImpl : public ProqvContentsMgr {
   void relinkPasted(const std::vector<CountedPtr<FncBlkDef>>& pasted, const std::vector<std::string>& names);
   // The block that does the write, for each block wrapping device index.
   std::vector<FncBlkDef*> defsAtDeviceIndex(int32_t index);
+  // Places the stored monitors on the connections just derived.
+  void loadMonitors();
 
   DeviceDef* device_;
   ContentsMgrParent* parent_;
   std::vector<CountedPtr<ProqvBlockImpl>> blocks_;
   std::vector<Connection> connections_;
+  std::vector<MonitorRecord> monitors_;
   // Selected logic blocks: whether Cut, Copy and Delete apply, known
   // without a scan on every select and deselect.
   int32_t selectedLogic_ = 0;

@@ -45,4 +45,5 @@ void ProqvContentsImpl::Rebuild() {
     stub.target = {nullptr, kSideRight, 0.0};
     connections_.push_back(stub);
   }
+  loadMonitors();
 }
