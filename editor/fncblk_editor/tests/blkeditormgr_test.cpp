@@ -12,29 +12,9 @@
 
 namespace {
 
-class BlockEditors : public ::testing::Test {
+class BlockEditors : public EditorFixture {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    registerDialogTemplate(kPaneTpl, paneTemplate());
-    registerDialogTemplate(kBlockTpl, blockTemplate());
-    pane = std::make_unique<Form>(kPaneTpl);
-    pane->MoveTo(300, 200);
-    device.reset(newDefaultDevice(21, "Dev", 7, 0));
-    device->setParent(&comm);
-    mgr.reset(makeBlkEditorMgr(pane.get(), &host, [this](int32_t type, Form* parent, BlkEditorMgrParent* h) {
-      ++made[type];
-      return makeEditor(type, parent, h);
-    }));
-  }
-  void TearDown() override {
-    mgr.reset();
-    pane.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
-  }
-
-  FncBlkEditor* makeEditor(int32_t type, Form* parent, BlkEditorMgrParent* h) {
+  FncBlkEditor* makeEditor(int32_t type, Form* parent, BlkEditorMgrParent* h) override {
     if (type == BT_NULL || type == BT_DV) return nullptr;
     EditorHelpers hs;
     if (probeFirst) hs.push_back(std::make_unique<ProbeHelper>(&log, probeTakes));
@@ -43,28 +23,6 @@ class BlockEditors : public ::testing::Test {
     return new FncBlkEditor(kBlockTpl, nullptr, parent, h, std::move(hs));
   }
 
-  FncBlkDef* add(int32_t type, const char* name) {
-    CountedPtr<FncBlkDef> b(newBlockDef(type, name, 0));
-    device->addBlock(b);
-    comm.changes.clear();
-    return b.get();
-  }
-  void open(FncBlkDef* b, bool readOnly = false, int32_t x = 400, int32_t y = 300) {
-    mgr->OpenEditor(x, y, device.get(), device->indexOfBlockDef(b), readOnly);
-  }
-  std::string text(Form* f, int id) { return controlText(*f->Intl()->Window()->control(id)); }
-  QWidget* widget(Form* f, int id) { return f->Intl()->Window()->control(id)->widget; }
-  bool value(Form* f, int id, const char* t) {
-    TextValue v(t);
-    return f->newvalue(id, v, -1);
-  }
-
-  std::unique_ptr<Form> pane;
-  CountedPtr<DeviceDef> device;
-  RecordingComm comm;
-  RecordingPane host;
-  std::unique_ptr<BlkEditorMgr> mgr;
-  std::map<int32_t, int> made;
   std::vector<std::string> log;
   bool probeFirst = false;
   int32_t probeTakes = -1;

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/fncblk_editor/blkeditormgr.h"
 #include "editor/fncblk_editor/fncblkeditorhlp.h"
+#include "forms_src/form_item.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "forms_src/formvalue.h"
@@ -127,3 +130,58 @@ inline int countOf(const std::vector<std::string>& log, const std::string& entry
   for (const auto& e : log) n += e == entry ? 1 : 0;
   return n;
 }
+
+// A pane with a manager whose editors makeEditor builds, over a device of
+// type 21 whose changes the recording comm keeps.
+class EditorFixture : public ::testing::Test {
+ protected:
+  virtual FncBlkEditor* makeEditor(int32_t type, Form* parent, BlkEditorMgrParent* host) = 0;
+  virtual void registerTemplates() { registerDialogTemplate(kBlockTpl, blockTemplate()); }
+
+  void SetUp() override {
+    platform::ui::ensureApplication();
+    registerDialogTemplate(kPaneTpl, paneTemplate());
+    registerTemplates();
+    pane = std::make_unique<Form>(kPaneTpl);
+    pane->MoveTo(300, 200);
+    device.reset(newDefaultDevice(21, "Dev", 7, 0));
+    device->setParent(&comm);
+    mgr.reset(makeBlkEditorMgr(pane.get(), &host, [this](int32_t type, Form* parent, BlkEditorMgrParent* h) {
+      ++made[type];
+      return makeEditor(type, parent, h);
+    }));
+  }
+  void TearDown() override {
+    mgr.reset();
+    pane.reset();
+    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
+    platform::ui::flushDeferredDeletes();
+  }
+  FncBlkDef* add(int32_t type, const char* name, int32_t reg = kUnsetRegister, int32_t format = 0) {
+    CountedPtr<FncBlkDef> b(newBlockDef(type, name, 0));
+    b->reg = reg;
+    b->registerFormat = format;
+    device->addBlock(b);
+    comm.changes.clear();
+    return b.get();
+  }
+  FncBlkEditor* open(FncBlkDef* b, bool readOnly = false, int32_t x = 400, int32_t y = 300) {
+    mgr->OpenEditor(x, y, device.get(), device->indexOfBlockDef(b), readOnly);
+    return mgr->CurrentEditor();
+  }
+  std::string text(Form* f, int id) { return controlText(*f->Intl()->Window()->control(id)); }
+  std::string text(int id) { return text(mgr->CurrentEditor(), id); }
+  QWidget* widget(Form* f, int id) { return f->Intl()->Window()->control(id)->widget; }
+  bool value(Form* f, int id, const char* t) {
+    TextValue v(t);
+    return f->newvalue(id, v, -1);
+  }
+  bool value(int id, const char* t) { return value(mgr->CurrentEditor(), id, t); }
+
+  std::unique_ptr<Form> pane;
+  CountedPtr<DeviceDef> device;
+  RecordingComm comm;
+  RecordingPane host;
+  std::unique_ptr<BlkEditorMgr> mgr;
+  std::map<int32_t, int> made;
+};

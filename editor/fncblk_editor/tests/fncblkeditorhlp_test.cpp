@@ -22,50 +22,13 @@ struct RecordingProject : ProjectMgrImpl {
   }
 };
 
-class CommonFields : public ::testing::Test {
+class CommonFields : public EditorFixture {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    registerDialogTemplate(kPaneTpl, paneTemplate());
-    registerDialogTemplate(kBlockTpl, blockTemplate());
-    pane = std::make_unique<Form>(kPaneTpl);
-    device.reset(newDefaultDevice(21, "Dev", 7, 0));
-    device->setParent(&comm);
-    mgr.reset(makeBlkEditorMgr(pane.get(), &host, [](int32_t, Form* parent, BlkEditorMgrParent* h) {
-      EditorHelpers hs;
-      hs.push_back(std::make_unique<FncBlkEditorHlp>());
-      return new FncBlkEditor(kBlockTpl, nullptr, parent, h, std::move(hs));
-    }));
+  FncBlkEditor* makeEditor(int32_t, Form* parent, BlkEditorMgrParent* h) override {
+    EditorHelpers hs;
+    hs.push_back(std::make_unique<FncBlkEditorHlp>());
+    return new FncBlkEditor(kBlockTpl, nullptr, parent, h, std::move(hs));
   }
-  void TearDown() override {
-    mgr.reset();
-    pane.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
-  }
-  FncBlkDef* add(int32_t type, const char* name, int32_t reg = kUnsetRegister, int32_t format = 0) {
-    CountedPtr<FncBlkDef> b(newBlockDef(type, name, 0));
-    b->reg = reg;
-    b->registerFormat = format;
-    device->addBlock(b);
-    comm.changes.clear();
-    return b.get();
-  }
-  FncBlkEditor* open(FncBlkDef* b) {
-    mgr->OpenEditor(400, 300, device.get(), device->indexOfBlockDef(b), false);
-    return mgr->CurrentEditor();
-  }
-  std::string text(int id) { return controlText(*mgr->CurrentEditor()->Intl()->Window()->control(id)); }
-  bool value(int id, const char* t) {
-    TextValue v(t);
-    return mgr->CurrentEditor()->newvalue(id, v, -1);
-  }
-
-  std::unique_ptr<Form> pane;
-  CountedPtr<DeviceDef> device;
-  RecordingComm comm;
-  RecordingPane host;
-  std::unique_ptr<BlkEditorMgr> mgr;
 };
 
 TEST_F(CommonFields, NameChecks) {
