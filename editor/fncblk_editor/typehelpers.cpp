@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kCtlSnpPoints = 1459;
 constexpr int kCtlSnpMaxRecords = 1455;
+constexpr int kCtlTblPoints = 1230;
 constexpr int kCtlEmTo = 1077;
 constexpr int kCtlEmTitle = 1065;
 constexpr int kCtlEmMessage = 1064;
@@ -137,4 +138,19 @@ bool SCHFncBlkEditorHlp::newvalue(int32_t id, FormValue& value, int32_t) {
     return true;
   }
   return false;
+}
+
+TBLFncBlkDef* TBLFncBlkEditorHlp::tbl() const { return static_cast<TBLFncBlkDef*>(block_); }
+
+void TBLFncBlkEditorHlp::load() {
+  curvePointsText(tbl()->points);
+  editor_->SetText(kCtlTblPoints, tbl()->points.text);
+  editor_->Enable(kCtlTblPoints, !editor_->isReadOnly());
+}
+
+bool TBLFncBlkEditorHlp::newvalue(int32_t id, FormValue& value, int32_t) {
+  if (id != kCtlTblPoints) return false;
+  curvePointsParse(tbl()->points, value.Text());
+  load();
+  return true;
 }

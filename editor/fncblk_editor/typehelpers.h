@@ -1,5 +1,5 @@
 // The type helpers whose fields are lists and texts: the snapshot block's
-// point list, the e-mail block's texts and the schedule block's times with
+// point list, the table block's points, the e-mail block's texts and the schedule block's times with
 // its register column (the schedule helper takes the register edit before
 // the common helper).
 #pragma once
@@ -12,6 +12,7 @@
 class SNPFncBlkDef;
 class EMFncBlkDef;
 class SCHFncBlkDef;
+class TBLFncBlkDef;
 
 class SNPFncBlkEditorHlp : public EditorHelper {
  public:
@@ -39,6 +40,17 @@ class SCHFncBlkEditorHlp : public EditorHelper {
  private:
   SCHFncBlkDef* sch() const;
   void showRegisters();
+};
+
+// The table block's points, one "x, y" pair a line; the typed text is
+// parsed and shown again as kept.
+class TBLFncBlkEditorHlp : public EditorHelper {
+ public:
+  void load() override;
+  bool newvalue(int32_t id, FormValue& value, int32_t ix) override;
+
+ private:
+  TBLFncBlkDef* tbl() const;
 };
 
 // The point list one name a line, each line ended by "\r\n", without a

@@ -14,6 +14,7 @@ namespace {
 constexpr int kSnpTpl = 5603;
 constexpr int kSchTpl = 5604;
 constexpr int kEmTpl = 5605;
+constexpr int kTblTpl = 5606;
 
 platform::DialogTemplate withEdits(const char* caption, std::vector<std::pair<int, uint32_t>> edits) {
   using namespace platform::ui;
@@ -40,6 +41,7 @@ class TypeHelpers : public EditorFixture {
     for (int id = 1063; id <= 1075; ++id) sch.push_back({id, 0});
     for (int id = 1092; id <= 1105; ++id) sch.push_back({id, 0});
     registerDialogTemplate(kSchTpl, withEdits("Schedule", sch));
+    registerDialogTemplate(kTblTpl, withEdits("Table", {{1230, platform::ui::kEsMultiLine}}));
     registerDialogTemplate(kEmTpl, withEdits("E-mail", {{1077, 0}, {1065, 0}, {1064, platform::ui::kEsMultiLine}}));
   }
   FncBlkEditor* makeEditor(int32_t type, Form* parent, BlkEditorMgrParent* h) override {
@@ -51,6 +53,9 @@ class TypeHelpers : public EditorFixture {
     } else if (type == BT_SCH) {
       tpl = kSchTpl;
       hs.push_back(std::make_unique<SCHFncBlkEditorHlp>());
+    } else if (type == BT_TBL) {
+      tpl = kTblTpl;
+      hs.push_back(std::make_unique<TBLFncBlkEditorHlp>());
     } else if (type == BT_EM) {
       tpl = kEmTpl;
       hs.push_back(std::make_unique<EMFncBlkEditorHlp>());
@@ -128,6 +133,17 @@ TEST_F(TypeHelpers, MailTextsCutToTheirFields) {
   open(em);
   EXPECT_EQ(text(1077), "ops@example.org");
   EXPECT_EQ(comm.changes, std::vector<uint32_t>{8});
+}
+
+TEST_F(TypeHelpers, TablePointsShowAsKept) {
+  auto* tbl = static_cast<TBLFncBlkDef*>(add(BT_TBL, "TBL1"));
+  open(tbl);
+  EXPECT_TRUE(value(1230, "10, 1\r\n0, 0\r\n"));
+  ASSERT_EQ(tbl->points.points.size(), 2u);
+  EXPECT_FLOAT_EQ(tbl->points.points[0].x, 0.0f);  // sorted by x
+  EXPECT_FLOAT_EQ(tbl->points.points[1].y, 1.0f);
+  // The edit shows the sorted list as kept (the control keeps line feeds only).
+  EXPECT_EQ(text(1230), "0.000000,  0.000000\n10.000000,  1.000000\n");
 }
 
 }  // namespace
