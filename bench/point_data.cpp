@@ -159,8 +159,8 @@ BENCHMARK(BM_BulkReadsAlone)->UseRealTime();
 int main(int argc, char** argv) {
   // The manager's thread hand-over (an event set, a wake, the done flag
   // seen by a yielding caller) and its runtime lookups per device, beside
-  // the 20 bulk reads: at least a tenth of their rate.
+  // the 20 bulk reads: at least a quarter of their rate.
   return runSideBySide(argc, argv,
                        {{"BM_PageRefresh/real_time", "BM_BulkReadsAlone/real_time",
-                         "page refresh / 20 bulk reads alone", 0.1}});
+                         "page refresh / 20 bulk reads alone", 0.25}});
 }
