@@ -150,6 +150,27 @@ TEST_F(HistE2E, APagesPointsOnASimulatedCommAndOnP1DevicesRefreshWithTheirValues
   EXPECT_EQ(page_->GetValue(4), 3.0f);
 }
 
+TEST_F(HistE2E, AReadPastADevicesBlocksMarksItsGroupMissingWhileTheOthersRefresh) {
+  open();
+  page_.reset(createPointItemDataMgr());
+  DefCord gone = blockCord("Line1", 6, "A1");
+  gone.blockIndex = 40;  // past the device's blocks
+  page_->AddPoint(blockCord("Line1", 6, "A2"));
+  page_->AddPoint(gone);
+  page_->AddPoint(blockCord("Line1", 5, "A1"));
+  page_->AddPoint(blockCord("Sim1", 3, "SP3"));
+  page_->Start();
+  refresh();
+  EXPECT_EQ(page_->GetValue(0), kMissingValue);
+  EXPECT_EQ(page_->GetValue(1), kMissingValue);
+  EXPECT_EQ(page_->GetValue(2), emulated(5, "A1"));
+  EXPECT_EQ(page_->GetValue(3), 3.0f);
+  float v = 0;
+  const RTStatus s = runtime()->DevGetV(gone, v);
+  EXPECT_EQ(s.code, kRtNotFound);
+  EXPECT_EQ(std::string(s.text), "Cord(" + std::string(gone.toText(4)) + ") Block ix(40) not found");
+}
+
 TEST_F(HistE2E, ChartSeriesOfASimulatedDeviceHoldTheRecordedValues) {
   open();
   const HistTime start = settle();
