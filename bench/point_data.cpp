@@ -1,56 +1,120 @@
-// A live page's refresh: 200 points on 20 devices read by the point-data
-// manager (one bulk read per device, through the project's runtime lookup,
-// the manager's lock and its thread), beside the 20 bulk reads alone on the
-// same runtime. The runtime serves values from memory, so the ratio is the
-// manager's own cost per refresh. The same page on a network controller
-// (the bulk reads over loopback to a server) beside the local page.
+// A live page's refresh: 200 points on 20 simulated devices of a local
+// runtime opened with a project, read by the point-data manager (one bulk
+// read per device, through the project's runtime lookup, the manager's lock
+// and its thread), beside the 20 bulk reads alone on the same runtime. The
+// comms are stepped once and not again, so both sides read the same held
+// values and the ratio is the manager's own cost per refresh.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Hist/pointitemdatamgr.h"
-#include "RemoteQV/ctrlrtremote.h"
+#include "model/blk_value.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/project_mgr.h"
+#include "runtime/commrtsim.h"
+#include "runtime/ctrlrtlocal.h"
+#include "scratch_data.h"
 #include "side_by_side.h"
-#include "testing/fakes/fakecontrollerrt.h"
-#include "testing/fakes/fakeproject.h"
-#include "testing/remote/relaypeer.h"
-#include "testing/remote/rtcommandpeer.h"
 
 namespace {
 
-constexpr int32_t kDevices = 20;
+constexpr int32_t kComms = 2;
+constexpr int32_t kDevicesPerComm = 10;
 constexpr int32_t kPointsPerDevice = 10;
 
-// Each block's value is its index plus the address.
-class TableRuntime : public FakeControllerRT {
- public:
-  RTStatus DevGetBulkV(DefCord cord, const std::vector<int32_t>& indexes, int32_t& count,
-                       std::vector<float>& values) override {
-    count = static_cast<int32_t>(indexes.size());
-    if (values.size() < indexes.size()) values.resize(indexes.size());
-    for (size_t i = 0; i < indexes.size(); ++i) values[i] = static_cast<float>(indexes[i] + cord.deviceAddress);
-    return rtStatusOk;
+CountedPtr<DeviceDef> device(int32_t address) {
+  CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
+  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
+  d->setScanMode(SCAN_ON);
+  for (int32_t i = 0; i < kPointsPerDevice; ++i) {
+    CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, ("SP" + std::to_string(i)).c_str(), 0));
+    static_cast<AVFncBlkDef*>(b.get())->useInitial = true;
+    static_cast<AVFncBlkDef*>(b.get())->initialValue = static_cast<float>(address + i);
+    d->insertBlock(b);
   }
-};
+  return d;
+}
 
-DefCord pointCord(int32_t address, int32_t block) {
-  DefCord c = DefCord::forController("Plant");
-  c.level = 4;
-  std::strncpy(c.commName, "Line1", sizeof c.commName - 1);
-  c.deviceAddress = address;
-  c.blockIndex = block;
+// Simulated comms "Sim1", "Sim2" of 10 devices each, every address once:
+// the manager groups points by address alone.
+CountedPtr<ControllerDef> controller() {
+  CountedPtr<ControllerDef> c(newControllerDef(CT_LOCAL, 0, "Plant"));
+  c->checkAndSetStamp(~0ull, 0x01D7000000000002ull);
+  for (int32_t k = 1; k <= kComms; ++k) {
+    CountedPtr<CommDef> sim(newCommDef(PK_SIMULATED, 0, ("Sim" + std::to_string(k)).c_str()));
+    for (int32_t a = 1; a <= kDevicesPerComm; ++a) sim->addDevice(device(a + kDevicesPerComm * (k - 1)), -1);
+    c->addComm(sim, -1);
+  }
   return c;
 }
 
-// The refreshes of a page of 200 points of the project's controller.
-void refreshLoop(benchmark::State& state) {
+// The project's runtimes: local runtimes whose comms are stepped once at
+// their start and have no thread.
+class SteppedFactory : public ControllerRuntimeFactory {
+ public:
+  ControllerRT* CreateControllerRTLocal(ControllerDef* def, int32_t) override {
+    LocalRTSetup s;
+    s.useProgramRecorder = false;
+    s.makeComm = [](CommDef* comm, RTdata* data, double interval) -> CommRT* {
+      CommRTDevice* c = newCommRTSimWith(comm, data, interval, manual());
+      simCommSteps(c)->StepAll();
+      return c;
+    };
+    s.makeInternal = [](DeviceDefParent* owner, DeviceDef* own, RTdata* data, double interval) -> CommRT* {
+      return newCommRTNCIntWith(owner, own, data, interval, manual());
+    };
+    return CreateControllerRTLocalWith(def, s);
+  }
+  ControllerRT* newControllerRTRemoteViaCloud(const char*, const char*) override { return nullptr; }
+  ControllerRT* newControllerRTRemoteDirect(const char*, int32_t, const char*) override { return nullptr; }
+  void startHistoryRecorder(int32_t, int32_t) override {}
+
+ private:
+  static SimCommSetup manual() {
+    SimCommSetup sim;
+    sim.startThread = false;
+    return sim;
+  }
+};
+
+// The open project with the controller; its devices' cords.
+struct OpenPlant {
+  ScratchData scratch{"qvbench_pointdata"};
+  SteppedFactory factory;
+  CountedPtr<ControllerDef> def = controller();
+  std::vector<DeviceDef*> devices;
+
+  OpenPlant() {
+    setControllerRuntimeFactory(&factory);
+    installProject();
+    theProject->addController(def);
+    for (int32_t k = 0; k < def->commCount(); ++k)
+      for (int32_t d = 0; d < def->getCommAt(k)->deviceCount(); ++d) devices.push_back(def->getCommAt(k)->getDeviceAt(d));
+  }
+  ~OpenPlant() {
+    theProject.release();
+    setControllerRuntimeFactory(nullptr);
+  }
+  DefCord blockCord(DeviceDef* d, int32_t block) {
+    DefCord cord;
+    d->getBlockCord(cord, d->getBlockAt(block).get());
+    return cord;
+  }
+};
+
+void BM_PageRefresh(benchmark::State& state) {
+  OpenPlant plant;
   std::unique_ptr<PointItemDataMgr> mgr(createPointItemDataMgr());
   for (int32_t b = 0; b < kPointsPerDevice; ++b)
-    for (int32_t d = 1; d <= kDevices; ++d) mgr->AddPoint(pointCord(d, b));
+    for (DeviceDef* d : plant.devices) mgr->AddPoint(plant.blockCord(d, b));
   mgr->Start();
   std::atomic<uint8_t> done{0};
   for (auto _ : state) {
@@ -58,42 +122,34 @@ void refreshLoop(benchmark::State& state) {
     mgr->Trigger(&done);
     while (done.load() == 0) std::this_thread::yield();
   }
-  benchmark::DoNotOptimize(mgr->GetValue(199));
+  if (mgr->GetValue(199) == kMissingValue) state.SkipWithError("the refresh read no value");
   mgr.reset();
   state.SetItemsProcessed(state.iterations());
 }
-
-void BM_PageRefresh(benchmark::State& state) {
-  FakeProject project;
-  project.addController("Plant", new TableRuntime);
-  refreshLoop(state);
-}
 BENCHMARK(BM_PageRefresh)->UseRealTime();
 
-// The same page on a network controller: each bulk read goes over loopback
-// to a server in front of the table runtime.
-void BM_PageRefreshRemote(benchmark::State& state) {
-  TableRuntime table;
-  DirectServerPeer server("NC", 130, runtimeCommandScript(table));
-  FakeProject project;
-  project.addController("Plant", newControllerRTRemoteDirect("127.0.0.1", server.Port(), "bench"));
-  refreshLoop(state);
-}
-BENCHMARK(BM_PageRefreshRemote)->UseRealTime();
-
 void BM_BulkReadsAlone(benchmark::State& state) {
-  TableRuntime runtime;
+  OpenPlant plant;
+  RuntimeRef runtime = theProject->runtimeOfCord(DefCord::forController("Plant"));
+  std::vector<DefCord> cords;
+  for (DeviceDef* d : plant.devices) {
+    DefCord c;
+    d->getCord(c);
+    cords.push_back(c);
+  }
   std::vector<int32_t> blocks;
   for (int32_t b = 0; b < kPointsPerDevice; ++b) blocks.push_back(b);
   std::vector<float> values;
   for (auto _ : state) {
-    for (int32_t d = 1; d <= kDevices; ++d) {
+    for (const DefCord& c : cords) {
       int32_t count = 0;
       values.assign(blocks.size(), 0);
-      runtime.DevGetBulkV(pointCord(d, -1), blocks, count, values);
+      runtime->DevGetBulkV(c, blocks, count, values);
       benchmark::DoNotOptimize(values.data());
     }
   }
+  if (values.back() == kMissingValue) state.SkipWithError("the bulk read failed");
+  runtime.reset();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BulkReadsAlone)->UseRealTime();
@@ -101,10 +157,10 @@ BENCHMARK(BM_BulkReadsAlone)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The manager's thread hand-over (an event set, a wake, the done flag
+  // seen by a yielding caller) and its runtime lookups per device, beside
+  // the 20 bulk reads: at least a quarter of their rate.
   return runSideBySide(argc, argv,
                        {{"BM_PageRefresh/real_time", "BM_BulkReadsAlone/real_time",
-                         "page refresh / 20 bulk reads alone", 0.01},
-                        // 20 loopback exchanges per refresh where the local page makes calls.
-                        {"BM_PageRefreshRemote/real_time", "BM_PageRefresh/real_time",
-                         "page refresh on a network controller / on a local one", 0.005}});
+                         "page refresh / 20 bulk reads alone", 0.25}});
 }

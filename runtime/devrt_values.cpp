@@ -77,6 +77,12 @@ RTStatus DevRTImpl::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
     RTStatus s;
     return s.Formatted(kRtNoDevice, "Blk(%s) Not Found", cord.blockName);
   }
+  // A block past the device's is refused as a write refuses it, not answered
+  // with the missing mark as if it had been read.
+  if (index >= blockCount_) {
+    RTStatus s;
+    return s.Formatted(kRtNotFound, "Cord(%s) Block ix(%d) not found", cord.toTextAtLevel(), index);
+  }
   std::lock_guard<std::mutex> hold(valueLock_);
   time = scanBuffer_->GetTime();
   if (on && ident_.errorCount < kMaxScanErrors && ident_.synced) {
