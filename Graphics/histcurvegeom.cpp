@@ -53,15 +53,46 @@ struct Mapper {
   int y(float v) const { return histCurveY(v, min, max, height); }
 };
 
+// The times of one pixel column as offsets into the window, [lo, hi): the
+// same test as histCurveX, with its division done once a column, not once a
+// sample (a million samples make a few thousand columns).
+struct ColumnSpan {
+  using Wide = __int128;
+  Wide lo, hi;
+  bool holds(HistTime t, HistTime t0, HistTime t1) const {
+    const Wide rel = t <= t0 ? 0 : t >= t1 ? Wide(t1) - t0 : Wide(t) - t0;
+    return lo <= rel && rel < hi;
+  }
+};
+
+ColumnSpan columnSpan(const Mapper& m, int x) {
+  using Wide = __int128;
+  const Wide d = Wide(m.t1) - m.t0, w = m.width;
+  // The first offset of column c: the least rel with (rel * w + d / 2) / d >= c.
+  auto first = [&](int c) {
+    const Wide num = c * d - d / 2;
+    return num <= 0 ? Wide(0) : (num + w - 1) / w;
+  };
+  const Wide lo = x <= 0 ? Wide(0) : first(x);
+  const Wide hi = x >= m.width ? d + 1 : first(x + 1);
+  return {lo, hi};
+}
+
 // Calls column(x, first, last) for each run of samples in one pixel column.
 template <class Column>
 void forEachColumn(const ParmHistData& series, int segment, const Mapper& m, Column column) {
   const int n = series.GetSampleCount(segment);
+  const bool mapped = m.t1 > m.t0 && m.width > 0;  // otherwise every sample is column 0
   int j = 0;
   while (j < n) {
     const int x = m.x(*series.GetSample(segment, j));
     int k = j + 1;
-    while (k < n && m.x(*series.GetSample(segment, k)) == x) ++k;
+    if (mapped) {
+      const ColumnSpan span = columnSpan(m, x);
+      while (k < n && span.holds(series.GetSample(segment, k)->time, m.t0, m.t1)) ++k;
+    } else {
+      k = n;
+    }
     column(x, j, k);
     j = k;
   }

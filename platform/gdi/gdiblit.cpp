@@ -146,6 +146,12 @@ bool imageBlt(Blt b, QImage& dimg) {
   area = gdiIntersect(area, GdiRect{0, 0, dimg.width(), dimg.height()});
   if (b.dst->Clip()) area = gdiIntersect(area, *b.dst->Clip());
   bool needSrc = usesSource(b.fore) || usesSource(b.back);
+  if (!needSrc && !b.mask && (b.fore == 0x00 || b.fore == 0xFF || b.fore == 0xF0)) {  // a plain fill, row by row
+    const GdiBrush* brush = b.dst->CurrentBrush();
+    const ColorRef c = b.fore == 0x00 ? 0 : b.fore == 0xFF ? 0xFFFFFF : brush && !brush->hollow ? brush->color : 0;
+    gdiFillImage(dimg, df, area, c & kRgbMask);
+    return true;
+  }
   QImage* simg = needSrc && b.src ? b.src->Pixels() : nullptr;
   if (needSrc && !simg) return false;
   QImage copy;

@@ -191,6 +191,16 @@ void GdiDC::LineTo(int x, int y) {
     strokePoints(gdiLinePoints(from, {x, y}));
     return;
   }
+  if (Format() == GdiFormat::Mono && bitmap_) {
+    // Masks of wide lines are drawn row by row: thousands of short painter
+    // strokes cost far more in set-up and Qt's span threads than in pixels.
+    QImage* img = Pixels();
+    if (!img || img->isNull()) return;
+    GdiRect bound{0, 0, img->width(), img->height()};
+    if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
+    gdiFillCapsule(*img, from, {x, y}, st_.pen->width, bound, static_cast<uint8_t>(gdiPixelOf(Format(), st_.pen->color)));
+    return;
+  }
   if (QPainter* p = Painter()) {
     p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen->color)));
     // Centred on the pixels of its end points, as the one-pixel line is.

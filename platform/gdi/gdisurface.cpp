@@ -1,7 +1,9 @@
 #include "platform/gdi/gdisurface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 QPen qPenOf(const GdiPen* pen, ColorRef color) {
   if (!pen || pen->isNull()) return QPen(Qt::NoPen);
@@ -74,5 +76,52 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c) {
         std::fill(reinterpret_cast<uint32_t*>(row) + r.left, reinterpret_cast<uint32_t*>(row) + r.right, p);
         break;
     }
+  }
+}
+
+namespace {
+
+// Widens [lo, hi] by the part of row dy (relative to a disc's centre cx) inside the disc.
+void discSpan(double cx, double dy, double r, double& lo, double& hi) {
+  if (dy * dy >= r * r) return;
+  const double half = std::sqrt(r * r - dy * dy);
+  lo = std::min(lo, cx - half), hi = std::max(hi, cx + half);
+}
+
+}  // namespace
+
+void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect bound, uint8_t pixel) {
+  const double r = width / 2.0;
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy, rl = r * std::sqrt(len2);
+  if (len2 == 0) return;  // as the painter: a line without length paints nothing
+  const int reach = static_cast<int>(std::ceil(r));
+  const int top = std::max(bound.top, std::min(a.y, b.y) - reach);
+  const int bottom = std::min(bound.bottom, std::max(a.y, b.y) + reach + 1);
+  for (int y = top; y < bottom; ++y) {
+    const double ry = y - a.y;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    discSpan(a.x, ry, r, lo, hi);
+    discSpan(b.x, y - b.y, r, lo, hi);
+    if (len2 > 0) {
+      // The body: within r of the line and between the perpendiculars at the ends.
+      double bl = -HUGE_VAL, bh = HUGE_VAL;
+      if (dy != 0) {
+        double u = (dx * ry - rl) / dy, v = (dx * ry + rl) / dy;
+        bl = std::min(u, v), bh = std::max(u, v);
+      } else if (std::abs(dx * ry) >= rl) {
+        bl = HUGE_VAL;
+      }
+      if (dx != 0) {
+        double u = -ry * dy / dx, v = (len2 - ry * dy) / dx;
+        bl = std::max(bl, std::min(u, v)), bh = std::min(bh, std::max(u, v));
+      } else if (ry * dy < 0 || ry * dy > len2) {
+        bl = HUGE_VAL;
+      }
+      if (bl < bh) lo = std::min(lo, a.x + bl), hi = std::max(hi, a.x + bh);
+    }
+    if (!(lo < hi)) continue;
+    const int x0 = std::max(bound.left, static_cast<int>(std::ceil(lo)));
+    const int x1 = std::min(bound.right, static_cast<int>(std::floor(hi)) + 1);
+    if (x0 < x1) std::memset(img.scanLine(y) + x0, pixel, static_cast<size_t>(x1 - x0));
   }
 }

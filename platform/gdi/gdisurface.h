@@ -22,3 +22,6 @@ uint32_t gdiGetPixel(const QImage& img, GdiFormat f, int x, int y);
 void gdiPutPixel(QImage& img, GdiFormat f, int x, int y, uint32_t pixel);
 // Fills r (already inside the clip) of the image with a colour.
 void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c);
+// A wide round-ended line on a one-bit surface: the pixels whose centres lie
+// within width/2 of the segment a-b, inside bound (already inside the image).
+void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect bound, uint8_t pixel);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "canvas.h"
 
 namespace {
@@ -108,6 +110,60 @@ TEST(GdiShapes, WidePenHasRoundCaps) {
   // ... but not into the corners a square cap would fill.
   EXPECT_FALSE(c.inked(18, 18));
   EXPECT_FALSE(c.inked(42, 22));
+}
+
+// A mask's wide line is drawn row by row, not by the painter: it paints what
+// the painter paints on a colour surface, but for pixels right on the edge of
+// a round end (where the painter's flattened arc passes near their centres).
+struct WideCase {
+  int width;
+  GdiPoint from, to;
+};
+
+class WideMaskLines : public testing::TestWithParam<WideCase> {};
+
+TEST_P(WideMaskLines, MatchThePaintersLine) {
+  const WideCase& k = GetParam();
+  Canvas colour(64, 64), mask(64, 64, GdiFormat::Mono);
+  GdiPen pen(kPenSolid, k.width, 0);
+  for (Canvas* c : {&colour, &mask}) {
+    c->dc->Select(&pen);
+    c->dc->MoveTo(k.from.x, k.from.y);
+    c->dc->LineTo(k.to.x, k.to.y);
+  }
+  const double r = k.width / 2.0;
+  auto nearEnd = [&](int x, int y) {
+    for (GdiPoint e : {k.from, k.to}) {
+      const double d = std::hypot(x - e.x, y - e.y);
+      if (d > r - 0.25 && d < r + 0.25) return true;
+    }
+    return false;
+  };
+  int painted = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      painted += mask.inked(x, y);
+      if (!nearEnd(x, y)) {
+        EXPECT_EQ(colour.inked(x, y), mask.inked(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(painted, k.width * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gdi, WideMaskLines,
+                         testing::Values(WideCase{3, {10, 10}, {40, 10}}, WideCase{3, {12, 40}, {14, 10}},
+                                         WideCase{3, {20, 20}, {25, 22}}, WideCase{5, {10, 50}, {50, 15}},
+                                         WideCase{5, {30, 5}, {30, 55}}, WideCase{15, {15, 15}, {45, 40}},
+                                         WideCase{15, {48, 20}, {20, 24}}));
+
+TEST(GdiShapes, WideZeroLengthLineOnMaskPaintsNothing) {
+  Canvas mask(32, 32, GdiFormat::Mono);
+  GdiPen pen(kPenSolid, 5, 0);
+  mask.dc->Select(&pen);
+  mask.dc->MoveTo(9, 9);
+  mask.dc->LineTo(9, 9);
+  EXPECT_EQ(mask.inkCount(), 0);
 }
 
 TEST(GdiShapes, PolygonFillsAlternate) {
