@@ -27,6 +27,14 @@ void ControllerRTRemote::adoptClient(QVTransactionClient* client) {
   if (client_) client_->SetClientName(clientText_);
 }
 
+bool ControllerRTRemote::finishConnect(bool ok, const NCConnection& c) {
+  serverVersion_ = c.serverVersion;
+  if (!ok) return false;
+  adoptClient(newQVTransactionClient(c.socket, this));
+  offline_ = false;
+  return true;
+}
+
 void ControllerRTRemote::begin(int32_t commandId) {
   writer_->Flush();
   beginShpRequest(*writer_, payload_.get(), commandId);
@@ -89,12 +97,7 @@ class ControllerRTRemoteViaCloud : public ControllerRTRemote {
   }
   bool Connect(char* errorText, int32_t size) override {
     NCConnection c;
-    const bool ok = connectNCViaCloud(cloudName_, true, offline_, c, errorText, size);
-    serverVersion_ = c.serverVersion;
-    if (!ok) return false;
-    adoptClient(newQVTransactionClient(c.socket, this));
-    offline_ = false;
-    return true;
+    return finishConnect(connectNCViaCloud(cloudName_, true, offline_, c, errorText, size), c);
   }
 
  private:
@@ -109,12 +112,7 @@ class ControllerRTRemoteDirect : public ControllerRTRemote {
   }
   bool Connect(char* errorText, int32_t size) override {
     NCConnection c;
-    const bool ok = connectNCDirect(host_, port_, nullptr, true, offline_, c, errorText, size);
-    serverVersion_ = c.serverVersion;
-    if (!ok) return false;
-    adoptClient(newQVTransactionClient(c.socket, this));
-    offline_ = false;
-    return true;
+    return finishConnect(connectNCDirect(host_, port_, nullptr, true, offline_, c, errorText, size), c);
   }
 
  private:

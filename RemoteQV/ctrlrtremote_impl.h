@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "RemoteQV/ncconnect.h"
 #include "RemoteQV/txnclient.h"
 #include "model/controllerrt.h"
 #include "qvtoolslib/blob.h"
@@ -94,6 +95,9 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // Replaces the transaction client (the old one's socket closes) and gives
   // it the client text.
   void adoptClient(QVTransactionClient* client);
+  // Keeps the server version of a connection attempt; a made connection
+  // gets its transaction client and clears the offline flag.
+  bool finishConnect(bool ok, const NCConnection& c);
 
   std::atomic<bool> offline_{false};
   std::atomic<int32_t> serverVersion_{0};

@@ -1,5 +1,6 @@
 #include "model/controllerrt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -84,4 +85,15 @@ RTStatus ControllerRT::DevGetPreconfig(DefCord, PreConfigRecord&) { return rtSta
 
 RTStatus ControllerRT::DevGetHistData(DefCord, uint64_t, uint64_t, int32_t, NameList*, CountedPtr<Blob>&) {
   return rtStatusNotImplemented;
+}
+
+RTStatus checkBulkValueCount(const std::vector<int32_t>& indexes, int32_t valueCount,
+                             const std::vector<float>& values, size_t& given) {
+  given = std::min(values.size(), static_cast<size_t>(std::max(valueCount, 0)));
+  RTStatus s;
+  if (given < indexes.size()) {
+    return s.Formatted(kRtNotFound, "Value count (%d) below block count (%d)", static_cast<int32_t>(given),
+                       static_cast<int32_t>(indexes.size()));
+  }
+  return rtStatusOk;
 }

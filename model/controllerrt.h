@@ -247,3 +247,9 @@ class ControllerRuntimeFactory {
 // start-up, before any project is opened.
 void setControllerRuntimeFactory(ControllerRuntimeFactory* factory);
 ControllerRuntimeFactory* controllerRuntimeFactory();
+
+// The values a bulk write uses: the fewer of the values given and
+// valueCount. Fewer than indexes answers 101005 "Value count (%d) below block
+// count (%d)" (a caller's short list is never read past); else success.
+RTStatus checkBulkValueCount(const std::vector<int32_t>& indexes, int32_t valueCount,
+                             const std::vector<float>& values, size_t& given);

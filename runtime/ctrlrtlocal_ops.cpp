@@ -164,12 +164,9 @@ RTStatus ControllerRTLocalImpl::DevGetBulkV(DefCord cord, const std::vector<int3
 // Fewer values than indexes are refused before anything is written.
 RTStatus ControllerRTLocalImpl::DevSetBulkV(DefCord cord, const std::vector<int32_t>& indexes, int32_t valueCount,
                                             const std::vector<float>& values) {
-  const size_t given = std::min(values.size(), static_cast<size_t>(std::max(valueCount, 0)));
-  if (given < indexes.size()) {
-    RTStatus s;
-    return s.Formatted(kRtNotFound, "Value count (%d) below block count (%d)", static_cast<int32_t>(given),
-                       static_cast<int32_t>(indexes.size()));
-  }
+  size_t given = 0;
+  const RTStatus counted = checkBulkValueCount(indexes, valueCount, values, given);
+  if (!counted.IsOk()) return counted;
   for (size_t i = 0; i < indexes.size(); ++i) {
     DefCord block = cord;
     block.level = 4;
