@@ -143,10 +143,12 @@ void NetParmEditorHlp::fillComms() {
 void NetParmEditorHlp::fillDevices() {
   editor_->Delete(ids_.deviceList, kListClear);
   addresses_.clear();
+  controllerEntry_ = false;
   if (controller_ == nullptr) return;
   if (!isDefaultController() && !isNetworkPC()) {
     editor_->SetText(ids_.deviceList, controller_->getName(), kListAppend);
     addresses_.push_back(internalAddress_);
+    controllerEntry_ = true;
   }
   const char* name = isNetworkPC() ? point_->comm : (ownComm_ != nullptr ? ownComm_->getName() : "");
   int32_t index = controller_->findComm(name);
@@ -250,7 +252,9 @@ bool NetParmEditorHlp::newvalue(int32_t id, FormValue& value, int32_t ix) {
   } else if (id == ids_.deviceList) {
     if (ix < 0 || ix >= static_cast<int32_t>(addresses_.size())) return true;
     point_->deviceAddress = addresses_[static_cast<size_t>(ix)];
-    if (point_->deviceAddress == internalAddress_) {
+    // The controller's own entry, not a device of a line that happens to
+    // have the internal device's address.
+    if (controllerEntry_ && ix == 0) {
       point_->setComm(kInternalCommName);
     } else if (!isNetworkPC()) {
       DefCord cord;

@@ -73,6 +73,7 @@ class NetParmEditorHlp : public EditorHelper {
   CommDef* ownComm_ = nullptr;
   int32_t internalAddress_ = -1;
   std::vector<int32_t> addresses_;  // one per entry of the device list
+  bool controllerEntry_ = false;    // the first entry is the controller's own
   char addressText_[16] = {};
   char registerText_[16] = {};
 };

@@ -197,6 +197,21 @@ TEST_F(NetParm, NetworkControllerListsItsOwnEntryFirst) {
   EXPECT_TRUE(entries(1153).empty());
 }
 
+TEST_F(NetParm, LineDeviceAtTheInternalAddressKeepsItsComm) {
+  CommDef* line1 = plantDef->getCommAt(plantDef->findComm("line1"));
+  int32_t internal = plantDef->getInternalDevice()->getAddress();
+  line1->addDevice(makeDevice(21, "Far", internal), -1);
+  RVFncBlkDef* rav = remoteRead(dev2.get());
+  openOn(dev2.get(), rav);
+  ASSERT_EQ(entries(1152).size(), 3u);
+  choose(1152, 2);
+  EXPECT_EQ(rav->source.deviceAddress, internal);
+  EXPECT_STREQ(rav->source.comm, "line1");
+  choose(1152, 0);
+  EXPECT_EQ(rav->source.deviceAddress, internal);
+  EXPECT_STREQ(rav->source.comm, "InternalComm");
+}
+
 TEST_F(NetParm, NetworkPCChoosesTheCommFirst) {
   RVFncBlkDef* rav = remoteRead(gw.get());
   openOn(gw.get(), rav);
