@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "bench/side_by_side.h"
+#include "side_by_side.h"
 #include "editor/timeline/timelineimpl.h"
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
