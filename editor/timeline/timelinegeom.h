@@ -39,7 +39,7 @@ struct TimelineGeometry {
   int charWidth = 0;   // average character width
   int lineHeight = 0;  // character height plus external leading
   int xOrigin = 0, baseLine = 0, drawWidth = 0, barBottom = 0, barTop = 0;
-  int slotWidth = 0, longTick = 0, shortTick = 0;
+  int slotWidth = 1, longTick = 0, shortTick = 0;
   int32_t firstSlot = 30;
 
   // Lays the control out in a client rectangle for the font metrics.

@@ -88,6 +88,23 @@ TEST_F(ClockEditor, SaturdayMovesBetweenPrograms) {
   EXPECT_EQ(comm.changes, std::vector<uint32_t>{8});
 }
 
+TEST_F(ClockEditor, ShowingAProgramChangesNothing) {
+  // A stored block with Saturday in two programs: shown as it is.
+  CLKFncBlkDef* clk = addClock("CLK1");
+  clk->lines[0].days[5] = 1;
+  clk->lines[1].days[5] = 1;
+  open(clk);
+  select(kCtlClkTabs, 2);  // unchecks Saturday on the toolbar
+  select(kCtlClkTabs, 1);  // and checks it again
+  EXPECT_TRUE(weekdayChecked(5));
+  select(kCtlClkTabs, 0);
+  EXPECT_EQ(clk->lines[0].days[5], 1);
+  EXPECT_EQ(clk->lines[1].days[5], 1);
+  EXPECT_EQ(tab(1), "Sat");
+  mgr->CloseEditor();
+  EXPECT_TRUE(comm.changes.empty());
+}
+
 TEST_F(ClockEditor, ViewScalesMoveTheFirstSlot) {
   open(addClock("CLK1"));
   EXPECT_EQ(helper->viewScale(), CLKFncBlkEditorHlp::k12Hrs);
