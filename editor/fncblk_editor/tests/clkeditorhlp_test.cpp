@@ -32,7 +32,9 @@ class ClockEditor : public EditorFixture {
     return new FncBlkEditor(kClockTpl, clockEditorItemDefs(), parent, h, std::move(hs));
   }
   CLKFncBlkDef* addClock(const char* name) { return static_cast<CLKFncBlkDef*>(add(BT_CLK, name)); }
-  std::string tab(int i) { return static_cast<QTabBar*>(widget(mgr->CurrentEditor(), kCtlClkTabs))->tabText(i).toStdString(); }
+  std::string tab(int i) {
+    return static_cast<QTabBar*>(widget(mgr->CurrentEditor(), kCtlClkTabs))->tabText(i).toStdString();
+  }
   TimelineImpl* timeline() {
     auto* w = static_cast<CctrlWindow*>(widget(mgr->CurrentEditor(), kCtlClkTimeline));
     return static_cast<TimelineImpl*>(w->Control());

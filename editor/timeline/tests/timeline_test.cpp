@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <filesystem>
+#include <map>
 
 #include "editor/timeline/timelinectrl.h"
 #include "editor/timeline/timelineimpl.h"
