@@ -51,8 +51,9 @@ class IoRowMarks {
  public:
   void Mark(int64_t row);
   bool IsMarked(int64_t row) const;
-  // A row gets a cap when it is row 0 or the row above it is empty.
-  bool NeedsCap(int64_t row) const { return row == 0 || !IsMarked(row - 1); }
+  // A row gets a cap when it is row 0 or the row above it is empty (a row
+  // above 0 is outside the table, so always empty).
+  bool NeedsCap(int64_t row) const { return row <= 0 || !IsMarked(row - 1); }
 
  private:
   std::array<bool, 100> rows_{};
