@@ -11,8 +11,8 @@
 // The image and its pick map stay within this many pixels each; a zoom
 // that would pass it is lowered for the drawing (the stored zoom stays).
 constexpr int64_t kCanvasPixelBudget = 32'000'000;
-// The pick map's largest side.
-constexpr int32_t kCanvasMaxSide = 32767;
+// The pick map's largest side (32767, its rows rounded up to 4 pixels).
+constexpr int32_t kCanvasMaxSide = 32764;
 
 // What the contents report, in design units (rows for the I/O column).
 struct CanvasExtents {

@@ -153,6 +153,10 @@ void DevProgqvImpl::Render() {
   tools_->ClearBackground();
   pick_->Fill(0);
   std::unique_ptr<GdiDC> pick(GdiDC::onDevice(pick_->GetDC()));
+  // A new context has nothing selected; drawers put back what they found,
+  // so give them the stock pen and brush a context starts with.
+  pick->Select(gdiStockObject(GdiStock::BlackPen));
+  pick->Select(gdiStockObject(GdiStock::WhiteBrush));
   const int32_t inset = blk_->BlockWidth(kIoGlyph);
   drawingRect_ = GdiRect{inset, 0, layout_.width - inset, layout_.height};
   drawBevelIn(mem, drawingRect_, tools_->GetThinLineWidth());

@@ -102,14 +102,18 @@ inline void addPidAt(DeviceDef* d, const char* name, const char* input, int32_t 
   d->addBlock(b);
 }
 
-struct CanvasRig {
+// Made first, so the application exists before any window object.
+struct WithApplication {
+  WithApplication() { platform::ui::ensureApplication(); }
+};
+
+struct CanvasRig : WithApplication {
   CountedPtr<DeviceDef> device;
   std::unique_ptr<ProqvContents> contents;
   TestHost host;
   TestCanvas* canvas = new TestCanvas;  // deleted by OnDestroy
 
   CanvasRig() {
-    platform::ui::ensureApplication();
     device = CountedPtr<DeviceDef>(newDefaultDevice(21, "Dev", 7, 0));
     DeviceDef* d = device.get();
     addInputAt(d, "A0", 3, 0);

@@ -9,13 +9,12 @@ namespace {
 
 // 10 inputs, 6 outputs and 34 PID blocks in a grid, each PID fed by an
 // input or by the PID before it, every third output fed by a PID.
-struct FiftyBlocks {
+struct FiftyBlocks : WithApplication {
   CountedPtr<DeviceDef> device{newDefaultDevice(21, "Dev", 7, 0)};
   std::unique_ptr<ProqvContents> contents;
   TestHost host;
   TestCanvas* canvas = new TestCanvas;
   FiftyBlocks() {
-    platform::ui::ensureApplication();
     DeviceDef* d = device.get();
     char name[16], source[16];
     for (int i = 0; i < 10; ++i) {
