@@ -252,9 +252,10 @@ GdiPoint DevProgqvImpl::BlockPosition(ProqvBlock* block) {
 GdiRect DevProgqvImpl::BlockRect(int32_t index) {
   if (!tools_ || index < 0 || index >= contents_->GetBlockCount()) return GdiRect{};
   CountedPtr<ProqvBlock> b = contents_->GetBlock(index);
-  const GdiPoint p = BlockPosition(b.get());
-  int32_t side = blk_->BlockWidth(b->TypeId());
-  if (b->Kind() == kProqvLogic) side = tools_->ToPixelsX(side);
+  // Logic blocks by their stored place, I/O blocks by their row.
+  const GdiPoint p = b->Kind() == kProqvLogic ? GdiPoint{tools_->ToPixelsX(b->GetX()), tools_->ToPixelsY(b->GetY())}
+                                              : BlockPosition(b.get());
+  const int32_t side = blk_->BlockWidth(b->TypeId());
   return GdiRect{p.x, p.y, clamp32(static_cast<int64_t>(p.x) + side), clamp32(static_cast<int64_t>(p.y) + side)};
 }
 

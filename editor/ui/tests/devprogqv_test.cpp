@@ -64,6 +64,14 @@ TEST(DevProgqv, CapsAboveTheFirstRowOfEachRun) {
     EXPECT_EQ(d.x, rig->InputColumnX());
   }
   EXPECT_EQ(capRows, (std::vector<int>{0, 5}));
+  const int io = rig->BlockTools()->BlockWidth(2);
+  EXPECT_EQ(rig->InputColumnX(), rig->Tools()->ToPixelsX(150));
+  EXPECT_EQ(rig->OutputColumnX(), 800 - io);
+  EXPECT_EQ(rig->DrawingRect(), (GdiRect{io, 0, 800 - io, 700}));
+  for (int row : {0, 1, 5, 40}) {
+    EXPECT_EQ(rig->RowY(row), 32 + row * rig->BlockTools()->BlockHeight(2));
+    EXPECT_EQ(rig->RowFromY(rig->RowY(row) + 3), row);
+  }
   // Outputs in rows 0 and 1: one cap.
   int outputCaps = 0;
   for (const DrawnBlock& d : rig->drawn) outputCaps += d.type == 47 ? 1 : 0;
@@ -105,6 +113,8 @@ TEST(DevProgqv, PickMapReadsBlockWireBackgroundAndOutside) {
   const int32_t k = rig.IndexOf("P1");
   const GdiRect r = rig->BlockRect(k);
   const int bw = rig->BlockTools()->BlockWidth(BT_PID);
+  EXPECT_EQ(r, (GdiRect{rig->Tools()->ToPixelsX(20000), rig->Tools()->ToPixelsY(12000),
+                        rig->Tools()->ToPixelsX(20000) + bw, rig->Tools()->ToPixelsY(12000) + bw}));
   EXPECT_EQ(rig->PickKeyAt(r.left + bw / 2, r.top + 5), k * 8 + 1);
   const int32_t in = rig.IndexOf("A5");
   const GdiPoint q = rig->BlockPosition(rig.Block("A5"));
