@@ -44,6 +44,42 @@ TEST(DevProgqv, ZoomZeroFitsTheWidthAndMinusOneThePage) {
   }
 }
 
+TEST(CanvasLayout, FittedScalesAndLimits) {
+  struct Case {
+    CanvasExtents e;
+    int32_t zoom, cw, ch;
+    bool ok;
+    int32_t width, height, unit;
+  } cases[] = {
+      // A page under 100000 units fits the window (integer scales gave 0).
+      {{0, 0, 0, 0}, 0, 1000, 700, true, 1000, 857, 8928},
+      {{0, 0, 0, 0}, -1, 1000, 700, true, 1000, 857, 7291},
+      // Tall page: fit page follows the height; zoom below -1 alike.
+      {{0, 400000, 0, 100000}, -1, 1000, 500, true, 1000, 4096, 122},
+      {{0, 400000, 0, 100000}, -9, 1000, 500, true, 1000, 4096, 122},
+      {{0, 400000, 0, 100000}, 0, 1000, 500, true, 1000, 4096, 1000},
+      {{50000, 0, 5, 100000}, 100, 1000, 700, true, 800, 700, 800},
+      {{50000, 0, 5, 100000}, 100, 0, 700, false, 0, 0, 0},
+      {{50000, 0, 5, 100000}, 100, -4, 700, false, 0, 0, 0},
+      // Zoom 1 of a small page: under a pixel wide, nothing to draw.
+      {{0, 0, 0, 0}, 1, 1000, 700, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const CanvasLayout L = layoutCanvas(c.e, c.zoom, c.cw, c.ch);
+    EXPECT_EQ(L.ok, c.ok) << c.zoom << " " << c.cw;
+    if (!c.ok) continue;
+    EXPECT_EQ(L.width, c.width) << c.zoom;
+    EXPECT_EQ(L.height, c.height) << c.zoom;
+    EXPECT_EQ(L.unit, c.unit) << c.zoom;
+    EXPECT_FALSE(L.reduced);
+  }
+  // Huge zoom on a huge page: within the budget and the pick map's side.
+  const CanvasLayout big = layoutCanvas({INT32_MAX, INT32_MAX, INT32_MAX, INT64_MAX}, INT32_MAX, 1920, 1080);
+  EXPECT_TRUE(big.reduced);
+  EXPECT_LE(static_cast<int64_t>(big.width) * big.height, kCanvasPixelBudget);
+  EXPECT_LE(big.height, kCanvasMaxSide);
+}
+
 TEST(DevProgqv, SizeEventAsksForALayoutAndTellsTheHost) {
   CanvasRig rig;
   rig->Sized(300, 200);
