@@ -81,7 +81,7 @@ void BM_Render(benchmark::State& state) {
 BENCHMARK(BM_Render)->ArgsProduct({{50, 200, 512}, {100, 200}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Render5000Wires(benchmark::State& state) {
-  Rig rig(512, 100, 8);
+  Rig rig(512, 100, 11);
   state.counters["wires"] = rig.contents->GetConnectionCount();
   for (auto _ : state) rig.canvas->Render();
   frameCounter(state);
