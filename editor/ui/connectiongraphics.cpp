@@ -1,5 +1,6 @@
 #include "editor/ui/connectiongraphics.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Graphics/arrowgraphics.h"
@@ -18,6 +19,38 @@ class DCSink : public WireSink {
 
  private:
   GdiDC* dc_;
+};
+
+// Pick-map wires: a horizontal or vertical run is one filled band as wide
+// as the wide pen (painter strokes with round caps on the 16-bit map cost
+// most of a canvas render); any other run is stroked with the pen.
+class BandSink : public WireSink {
+ public:
+  BandSink(GdiDC* dc, int width, ColorRef color) : dc_(dc), width_(width), brush_(false, color) {}
+  void MoveTo(int32_t x, int32_t y) override {
+    x_ = x;
+    y_ = y;
+    dc_->MoveTo(x, y);
+  }
+  void LineTo(int32_t x, int32_t y) override {
+    if (x == x_ || y == y_) {
+      const int half = width_ / 2;
+      dc_->FillRect(GdiRect{std::min(x, x_) - half, std::min(y, y_) - half, std::max(x, x_) - half + width_,
+                            std::max(y, y_) - half + width_},
+                    &brush_);
+      dc_->MoveTo(x, y);
+    } else {
+      dc_->LineTo(x, y);
+    }
+    x_ = x;
+    y_ = y;
+  }
+
+ private:
+  GdiDC* dc_;
+  int width_;
+  GdiBrush brush_;
+  int32_t x_ = 0, y_ = 0;
 };
 
 class ConnectionGraphicsImpl : public ConnectionGraphics {
@@ -55,7 +88,7 @@ class ConnectionGraphicsImpl : public ConnectionGraphics {
     GdiPen* pen = gdiCreatePen(kPenSolid, tools_->GetWideLineWidth(), color);
     if (pen == nullptr) return;
     GdiObject* old = dc->Select(pen);
-    DCSink sink(dc);
+    BandSink sink(dc, tools_->GetWideLineWidth(), color);
     routeWire(stub_, first, second, sink);
     dc->Select(old);
     gdiDeleteObject(pen);

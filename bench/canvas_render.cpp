@@ -1,0 +1,107 @@
+// The program canvas's render and layout on large programs: N blocks
+// (N/8 inputs, N/16 outputs, the rest logic blocks) with about 1.5 N wires,
+// in a 1920 x 1080 window at zoom 100 and at zoom 200; a layout with the
+// glyph drawer's cache warm and cold; a render of 5000 wires. Beside each
+// render the bound of one 60 Hz frame: the counter frames_per_bound is
+// 16.7 ms over the time of one render (at least 1 meets the bound).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "editor/proqvcontents.h"
+#include "editor/ui/devprogqv_impl.h"
+#include "model/blk_io.h"
+#include "model/blk_pidfx.h"
+#include "model/devicedef.h"
+#include "model/fncblkdef.h"
+#include "platform/ui/uiwindow.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::string nameOf(const char* prefix, int32_t i) { return prefix + std::to_string(i); }
+
+// Logic blocks are f(x) blocks reading one or two earlier blocks.
+CountedPtr<DeviceDef> programDevice(int32_t n, int32_t extraLinks) {
+  CountedPtr<DeviceDef> d(newDefaultDevice(21, "Dev", 5, 0));
+  const int32_t inputs = n / 8, outputs = n / 16, logic = n - inputs - outputs;
+  for (int32_t i = 0; i < inputs; ++i) {
+    CountedPtr<FncBlkDef> b(new AIFncBlkDef(nameOf("I", i).c_str(), i));
+    b->canvasY = i;
+    d->addBlock(b);
+  }
+  for (int32_t i = 0; i < logic; ++i) {
+    CountedPtr<FncBlkDef> b(newBlockDef(BT_FX, nameOf("L", i).c_str(), 0));
+    std::string e = i < inputs ? nameOf("I", i) : nameOf("L", i - inputs);
+    if (i % 2 == 0) e += "+" + (i > 0 ? nameOf("L", i - 1) : nameOf("I", 0));
+    for (int32_t k = 0; k < extraLinks && i > 0; ++k) e += "+" + nameOf("L", (i * 7 + k * 13) % i);
+    static_cast<FXFncBlkDef*>(b.get())->setExpression(e.c_str());
+    b->canvasX = 12000 + (i % 24) * 9000;
+    b->canvasY = 2000 + (i / 24) * 9000;
+    d->addBlock(b);
+  }
+  for (int32_t i = 0; i < outputs; ++i) {
+    CountedPtr<FncBlkDef> b(new AOFncBlkDef(nameOf("O", i).c_str(), i));
+    setFixedText(static_cast<AOFncBlkDef*>(b.get())->input, nameOf("L", logic - 1 - i).c_str(), kBlockNameSize);
+    b->canvasY = i;
+    d->addBlock(b);
+  }
+  return d;
+}
+
+struct Rig {
+  CountedPtr<DeviceDef> device;
+  std::unique_ptr<ProqvContents> contents;
+  DevProgqvImpl* canvas;
+  Rig(int32_t n, int32_t zoom, int32_t extraLinks = 0) : device(programDevice(n, extraLinks)) {
+    platform::ui::ensureApplication();
+    contents.reset(makeProqvContents(device.get(), nullptr));
+    contents->SetZoom(zoom);
+    canvas = new DevProgqvImpl(nullptr);
+    canvas->SetContents(contents.get());
+    canvas->Sized(1920, 1080);
+    canvas->ProcessRedraw();
+  }
+  ~Rig() { canvas->OnDestroy(); }
+};
+
+void frameCounter(benchmark::State& state) {
+  state.counters["frames_per_bound"] =
+      benchmark::Counter(kFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Render(benchmark::State& state) {
+  Rig rig(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  state.counters["wires"] = rig.contents->GetConnectionCount();
+  for (auto _ : state) rig.canvas->Render();
+  frameCounter(state);
+}
+BENCHMARK(BM_Render)->ArgsProduct({{50, 200, 512}, {100, 200}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Render5000Wires(benchmark::State& state) {
+  Rig rig(512, 100, 11);
+  state.counters["wires"] = rig.contents->GetConnectionCount();
+  for (auto _ : state) rig.canvas->Render();
+  frameCounter(state);
+}
+BENCHMARK(BM_Render5000Wires)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Layout of 512 blocks at zoom 100; range 1 alternates the zoom with 99,
+// so the glyph drawer (cached for one unit) is built again every time.
+void BM_Layout(benchmark::State& state) {
+  Rig rig(512, 100);
+  int32_t zoom = 100;
+  for (auto _ : state) {
+    if (state.range(0) == 1) {
+      zoom = zoom == 100 ? 99 : 100;
+      rig.contents->SetZoom(zoom);
+    }
+    rig.canvas->Layout();
+  }
+  frameCounter(state);
+}
+BENCHMARK(BM_Layout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The arithmetic of the program canvas's layout: the page the program
+// needs, the size of the off-screen image at a zoom and window size, the
+// scale that maps the page onto it, and the rows of the input and output
+// columns that get a cap. Plain numbers, so the printout and the fuzzer
+// share it without a drawing surface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The image and its pick map stay within this many pixels each; a zoom
+// that would pass it is lowered for the drawing (the stored zoom stays).
+constexpr int64_t kCanvasPixelBudget = 32'000'000;
+// The pick map's largest side (32767, its rows rounded up to 4 pixels).
+constexpr int32_t kCanvasMaxSide = 32764;
+
+// What the contents report, in design units (rows for the I/O column).
+struct CanvasExtents {
+  int64_t maxLogicX = 0;
+  int64_t maxLogicY = 0;
+  int64_t maxIoRow = 0;
+  int64_t pageWidth = 0;
+};
+
+struct CanvasLayout {
+  bool ok = false;      // false: no drawing set (nothing drawn or hit)
+  int64_t pageWidth = 0;   // W, design units
+  int64_t pageHeight = 0;  // H
+  int32_t width = 0;       // image pixels
+  int32_t height = 0;
+  double scale = 0.0;   // the factor handed to the scaled drawing tools
+  int32_t unit = 0;     // pixels per 100000 design units that factor gives
+  bool reduced = false; // the zoom was lowered to keep within the budget
+};
+
+// W: the right-most logic block plus a logic and an I/O column, or the
+// stored page width when larger. H: below the lowest logic block a logic
+// column and half of one, or below the lowest I/O row one row and the top
+// margin, the larger.
+int64_t canvasPageWidth(const CanvasExtents& e);
+int64_t canvasPageHeight(const CanvasExtents& e);
+
+// Zoom above 0: 8 x zoom pixels per 100000 units; 0 fits the page width to
+// the window; -1 and below fit the whole page. The image is as wide as the
+// window in the fitted modes, never shorter than the window, and never over
+// the budget or the largest side.
+CanvasLayout layoutCanvas(const CanvasExtents& e, int32_t zoom, int32_t clientWidth, int32_t clientHeight);
+
+// Occupied rows 0..99 of a column; a row outside them is never marked.
+class IoRowMarks {
+ public:
+  void Mark(int64_t row);
+  bool IsMarked(int64_t row) const;
+  // A row gets a cap when it is row 0 or the row above it is empty (a row
+  // above 0 is outside the table, so always empty).
+  bool NeedsCap(int64_t row) const { return row <= 0 || !IsMarked(row - 1); }
+
+ private:
+  std::array<bool, 100> rows_{};
+};
+
+// Pick keys: index x 8 + kind in 15 bits, so indices stay below 4096.
+enum CanvasPickKind : int32_t { kPickNone = 0, kPickBlock = 1, kPickConnection = 2, kPickMonitor = 3 };
+constexpr int32_t kPickIndexLimit = 4096;
+constexpr int32_t canvasPickKey(int32_t index, int32_t kind) { return index * 8 + kind; }

@@ -1,0 +1,177 @@
+// The program canvas's render: frame, connections, the two I/O columns
+// with their caps, logic blocks, the highlighted net, monitors and the
+// bubble into the image, and every pickable element into the pick map.
+#include <memory>
+
+#include "Graphics/drawtools.h"
+#include "editor/ui/devprogqv_impl.h"
+#include "platform/gdi/gdidc.h"
+
+namespace {
+
+constexpr int kIoGlyph = 2;
+constexpr int kInputCap = 46;
+constexpr int kOutputCap = 47;
+constexpr int kStubUnits = 3200;
+// Device types whose I/O channels the glyphs label from another base.
+constexpr int32_t kDeviceType19 = 19, kDeviceType20 = 20, kDeviceType22 = 22;
+constexpr int32_t kChannelBase19 = 1000012, kChannelBase20 = 100011;
+
+bool sameEnd(const ConnectionEnd& a, const ConnectionEnd& b) {
+  return a.block == b.block && a.side == b.side && a.fraction == b.fraction;
+}
+
+bool sameConnection(const Connection& a, const Connection& b) {
+  return sameEnd(a.source, b.source) && sameEnd(a.target, b.target);
+}
+
+}  // namespace
+
+int32_t DevProgqvImpl::DeviceType() { return host_ != nullptr ? host_->GetDeviceType() : 0; }
+
+ColorRef DevProgqvImpl::KeyColor(int32_t key) const { return pick_->ToColorRef(static_cast<uint32_t>(key)); }
+
+WireEnd DevProgqvImpl::EndPoint(ProqvBlock* block, int32_t side, double fraction) {
+  const GdiPoint p = BlockPosition(block);
+  const int32_t w = blk_->BlockWidth(block->TypeId()), h = blk_->BlockHeight(block->TypeId());
+  switch (side) {
+    case kSideLeft: return WireEnd{side, p.x, p.y + static_cast<int32_t>(h * fraction)};
+    case kSideRight: return WireEnd{side, p.x + w, p.y + static_cast<int32_t>(h * fraction)};
+    case kSideBottom: return WireEnd{side, p.x + static_cast<int32_t>(w * fraction), p.y + h};
+    case kSideTop: return WireEnd{side, p.x + static_cast<int32_t>(w * fraction), p.y};
+    default: return WireEnd{side, p.x, p.y};
+  }
+}
+
+void DevProgqvImpl::ConnectionEnds(const Connection& c, WireEnd& a, WireEnd& b) {
+  a = b = WireEnd{};
+  if (!tools_ || c.source.block == nullptr) return;
+  if (c.target.block != nullptr) {
+    a = EndPoint(c.source.block, c.source.side, c.source.fraction);
+    b = EndPoint(c.target.block, c.target.side, c.target.fraction);
+    return;
+  }
+  // An output that feeds nothing: a short stub to the right.
+  a = EndPoint(c.source.block, kSideRight, 0.5);
+  b = WireEnd{kSideLeft, a.x + tools_->ToPixelsX(kStubUnits), a.y};
+}
+
+void DevProgqvImpl::PickFill(GdiDC* pick, GdiPoint p, int32_t type, int32_t key) {
+  GdiBrush brush(false, KeyColor(key));
+  blk_->FillBlockArea(pick, p.x, p.y, type, &brush);
+}
+
+const Connection* DevProgqvImpl::HoveredConnection() {
+  if (hit_.kind == kPickConnection && hit_.index >= 0 && hit_.index < contents_->GetConnectionCount()) {
+    return contents_->GetConnection(hit_.index);
+  }
+  if (hit_.kind == kPickMonitor && hit_.index >= 0 && hit_.index < static_cast<int32_t>(monitors_.size())) {
+    return &monitors_[static_cast<size_t>(hit_.index)]->Record().connection;
+  }
+  return nullptr;
+}
+
+std::set<int32_t> DevProgqvImpl::HighlightedNet() {
+  const Connection* c = HoveredConnection();
+  if (c == nullptr || c->source.block == nullptr) return {};
+  return contents_->ConnectionsFrom(c->source.block);
+}
+
+int32_t DevProgqvImpl::BlockState(int32_t index, ProqvBlock* block) const {
+  int32_t state = 0;
+  if (hit_.kind == kPickBlock && hit_.index == index && hit_.part != 0) state = hit_.part;
+  // The manual marker wins over a hovered quadrant.
+  if (mode_ == kModeRun && block->IsManual()) state = 4;
+  return state;
+}
+
+void DevProgqvImpl::DrawConnectionAt(GdiDC* pick, int32_t index, bool highlighted) {
+  const Connection* c = contents_->GetConnection(index);
+  if (c == nullptr || c->source.block == nullptr) return;
+  WireEnd a, b;
+  ConnectionEnds(*c, a, b);
+  const bool manual = mode_ == kModeRun && c->target.block != nullptr && c->target.block->IsManual();
+  wires_->DrawConnection(tools_->GetMemDC(), c->source.block->IsAnalog(), a, b, highlighted, true, manual);
+  // A key past 15 bits would read as another element: such wires are not picked.
+  if (index < kPickIndexLimit) wires_->DrawWire(pick, a, b, KeyColor(canvasPickKey(index, kPickConnection)));
+}
+
+void DevProgqvImpl::DrawColumn(GdiDC* pick, int32_t kindMask, int32_t x, int32_t capGlyph) {
+  const std::vector<int32_t> list = contents_->ListBlocks(kindMask, 0);
+  IoRowMarks rows;
+  for (int32_t k : list) rows.Mark(contents_->GetBlock(k)->GetY());
+  int32_t channelBase = 0;
+  const int32_t type = DeviceType();
+  if (type == kDeviceType19) channelBase = kChannelBase19;
+  if (type == kDeviceType20 || type == kDeviceType22) channelBase = kChannelBase20;
+  GdiDC* mem = tools_->GetMemDC();
+  for (int32_t k : list) {
+    CountedPtr<ProqvBlock> b = contents_->GetBlock(k);
+    const GdiPoint p = BlockPosition(b.get());
+    if (rows.NeedsCap(b->GetY())) {
+      blk_->DrawBlock(mem, x, p.y - blk_->BlockHeight(capGlyph), capGlyph, "", 0, false, 0);
+    }
+    blk_->DrawBlock(mem, x, p.y, b->TypeId(), b->GetName(), b->GetChannel() + channelBase, b->IsSelected(),
+                    BlockState(k, b.get()));
+    if (k < kPickIndexLimit) PickFill(pick, GdiPoint{x, p.y}, b->TypeId(), canvasPickKey(k, kPickBlock));
+  }
+}
+
+void DevProgqvImpl::DrawLogicBlock(GdiDC* pick, int32_t index) {
+  CountedPtr<ProqvBlock> b = contents_->GetBlock(index);
+  const GdiPoint p = BlockPosition(b.get());
+  blk_->DrawBlock(tools_->GetMemDC(), p.x, p.y, b->TypeId(), b->GetName(), b->GetChannel(), b->IsSelected(),
+                  BlockState(index, b.get()));
+  if (index < kPickIndexLimit) PickFill(pick, p, b->TypeId(), canvasPickKey(index, kPickBlock));
+}
+
+void DevProgqvImpl::DrawMonitors(GdiDC* pick) {
+  const Connection* hovered = HoveredConnection();
+  auto lit = [&](CanvasMonitor* m) { return hovered != nullptr && sameConnection(m->Record().connection, *hovered); };
+  GdiDC* mem = tools_->GetMemDC();
+  for (size_t i = 0; i < monitors_.size(); ++i) {
+    CanvasMonitor* m = monitors_[i].get();
+    m->Draw(mem, lit(m));
+    if (i >= static_cast<size_t>(kPickIndexLimit)) continue;
+    GdiBrush brush(false, KeyColor(canvasPickKey(static_cast<int32_t>(i), kPickMonitor)));
+    m->FillArea(pick, &brush);
+  }
+  if (pendingMonitor_) pendingMonitor_->Draw(mem, lit(pendingMonitor_.get()));
+}
+
+void DevProgqvImpl::DrawBubble() {
+  if (!bubble_ || hit_.index < 0 || hit_.index >= contents_->GetBlockCount()) return;
+  CountedPtr<ProqvBlock> b = contents_->GetBlock(hit_.index);
+  GdiPoint p = BlockPosition(b.get());
+  if (hit_.part == 1) p.x += blk_->BlockWidth(b->TypeId()) / 2;
+  bubble_->Draw(tools_->GetMemDC(), p.x, p.y);
+}
+
+void DevProgqvImpl::Render() {
+  if (!tools_) return;
+  GdiDC* mem = tools_->GetMemDC();
+  tools_->ClearBackground();
+  pick_->Fill(0);
+  std::unique_ptr<GdiDC> pick(GdiDC::onDevice(pick_->GetDC()));
+  // A new context has nothing selected; drawers put back what they found,
+  // so give them the stock pen and brush a context starts with.
+  pick->Select(gdiStockObject(GdiStock::BlackPen));
+  pick->Select(gdiStockObject(GdiStock::WhiteBrush));
+  const int32_t inset = blk_->BlockWidth(kIoGlyph);
+  drawingRect_ = GdiRect{inset, 0, layout_.width - inset, layout_.height};
+  drawBevelIn(mem, drawingRect_, tools_->GetThinLineWidth());
+
+  const std::set<int32_t> net = HighlightedNet();
+  const int32_t count = contents_->GetConnectionCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (net.count(i) == 0) DrawConnectionAt(pick.get(), i, false);
+  }
+  DrawColumn(pick.get(), kProqvInput, InputColumnX(), kInputCap);
+  DrawColumn(pick.get(), kProqvOutput, OutputColumnX(), kOutputCap);
+  for (int32_t k : contents_->ListBlocks(kProqvLogic, 0)) DrawLogicBlock(pick.get(), k);
+  for (int32_t i : net) {
+    if (i >= 0 && i < count) DrawConnectionAt(pick.get(), i, true);
+  }
+  if (mode_ == kModeRun) DrawMonitors(pick.get());
+  DrawBubble();
+}
