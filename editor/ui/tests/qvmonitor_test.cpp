@@ -340,3 +340,53 @@ TEST(QVMonitor, DigitalEnterTogglesTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item that reports a size-box release and then still writes to itself,
+// as an item may after its owner's Notify returns.
+struct SelfTouchingItem : GrPointItem {
+  GrItemParent* owner;
+  int releases = 0;
+  explicit SelfTouchingItem(GrItemParent* o) : owner(o) {}
+  int GetKind() override { return kGrKindQVBarGraph; }
+  void SetTools(SizedDrawingTools*) override {}
+  void Draw(GdiDC*, int, int, bool, bool) override {}
+  void Erase(GdiDC*, int, int, GdiBrush*) override {}
+  int GetWidth() override { return 10; }
+  int GetHeight() override { return 10; }
+  bool SetValue(float) override { return false; }
+  float GetValue() override { return 0; }
+  bool OnMouseDown(int, int, unsigned) override { return true; }
+  void OnMouseUp(int, int) override {
+    owner->Notify(0, kGrEvShowSmall);
+    ++releases;
+  }
+};
+
+struct SwappingMonitor : QVMonitor {
+  SwappingMonitor(const MonitorRecord& r, MonitorCanvas* c) : QVMonitor(r, c, 8) {
+    ReplaceItem(new SelfTouchingItem(this));
+  }
+  bool Notify(int, int event) override {
+    if (event != kGrEvShowSmall) return false;
+    ReplaceItem(new SelfTouchingItem(this));
+    return true;
+  }
+};
+
+TEST(QVMonitor, AReplacedItemOutlivesItsOwnCall) {
+  Fixture f;
+  SwappingMonitor m({f.conn(0), 2, 0.0, 0}, &f.canvas);
+  for (int i = 0; i < 3; ++i) {
+    GrPointItem* before = m.Item();
+    int32_t x = 0, y = 0;
+    m.ItemOrigin(x, y);
+    EXPECT_TRUE(m.MouseDown(x + 1, y + 1, 0));
+    m.MouseUp(x + 1, y + 1);
+    EXPECT_NE(m.Item(), before);
+    EXPECT_EQ(static_cast<SelfTouchingItem*>(m.Item())->releases, 0);
+  }
+}
+
+}  // namespace
