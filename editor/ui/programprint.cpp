@@ -22,9 +22,10 @@ constexpr double kStripShare = 0.02;
 constexpr int32_t kIoGlyph = 2;
 constexpr int32_t kInputCap = 46;
 constexpr int32_t kOutputCap = 47;
-// The drawing tools' own image is never drawn on when printing; keep it
-// within the canvas's image budget however tall the program is.
-constexpr int64_t kImageBudget = 32LL * 1024 * 1024;
+// The drawing tools' own image is never drawn on when printing (only its
+// format is read): one row of the page's width is enough, where a whole page
+// at printer resolution would take over 100 MB.
+constexpr int32_t kToolsImageRows = 1;
 constexpr unsigned kCellText = kDtCenter | kDtVCenter | kDtWordBreak | kDtSingleLine;
 
 int32_t clamp32(int64_t v) {
@@ -59,8 +60,7 @@ ProgramPrintContext::ProgramPrintContext(GdiDC* dc, const GdiRect& page, const c
   width_ = clamp32(w);
   height_ = clamp32(h);
   scale_ = fitScale(W, w);
-  const int32_t imageHeight = clamp32(std::max<int64_t>(1, std::min<int64_t>(h, kImageBudget / w)));
-  tools_.reset(createSizedDrawingToolsScaled(dc, width_, imageHeight, scale_));
+  tools_.reset(createSizedDrawingToolsScaled(dc, width_, kToolsImageRows, scale_));
   if (tools_.isEmpty()) return;
   blocks_.reset(glyphs.isSet() ? newBlkDrawingToolsWith(tools_.get(), glyphs) : newBlkDrawingTools(tools_.get()));
   wires_.reset(newConnectionGraphics(tools_.get()));

@@ -197,8 +197,8 @@ TEST(ProgramPrint, TitleCutTo255AndNothingWithoutRoom) {
   EXPECT_FALSE(printProgramPage(nullptr, 0, 0, 100, 100, "x", p.c.get()));
 }
 
-// A very tall program keeps the tools' own image within the budget; the
-// page is laid out at its full height all the same.
+// The tools' own image is never drawn on: it stays one row however tall
+// the program is, and the page is laid out at its full height all the same.
 TEST(ProgramPrint, TallProgramKeepsTheToolsImageSmall) {
   Program p;
   addLogic(p.d.get(), BT_AV, "AVLOW", 10000, 40000000);
@@ -208,7 +208,8 @@ TEST(ProgramPrint, TallProgramKeepsTheToolsImageSmall) {
   ProgramPrintContext ctx(page.dc.get(), GdiRect{0, 0, 400, 500}, "", p.c.get());
   ASSERT_TRUE(ctx.IsReady());
   EXPECT_GT(static_cast<int64_t>(ctx.ImageHeight()) * 400, 32LL * 1024 * 1024);
-  EXPECT_LE(static_cast<int64_t>(ctx.Tools()->GetHeight()) * 400, 32LL * 1024 * 1024);
+  EXPECT_EQ(ctx.Tools()->GetHeight(), 1);
+  EXPECT_EQ(ctx.Tools()->GetWidth(), 400);
 }
 
 TEST(ProgramPrint, PagesOnAnImageAndAPdfWriter) {
