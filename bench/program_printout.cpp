@@ -1,9 +1,9 @@
 // One printed program page of 4800 x 6600 printer pixels (A4 at about
 // 580 dpi) with N = 200 and 512 blocks and about 1.5 wires a block, drawn
 // onto a page image and onto a PDF page in memory. Beside it the floor of
-// the same page: clearing the page image once. Memory: the bytes the print
-// adds while its drawing set lives (resident set growth) and the drawing
-// tools' own image.
+// the same page: clearing it once through the same device context. Memory:
+// the bytes the print adds while its drawing set lives (resident set
+// growth) and the drawing tools' own image.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -94,7 +94,6 @@ void BM_PrintPageImage(benchmark::State& state) {
     state.counters["wires"] = c->GetConnectionCount();
   }
   for (auto _ : state) {
-    page.fill(Qt::white);
     benchmark::DoNotOptimize(printProgramPage(dc.get(), 0, 0, kPageW, kPageH, "Bench", c.get()));
   }
   state.SetItemsProcessed(state.iterations());
@@ -124,12 +123,15 @@ void BM_PrintPagePdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintPagePdf)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: the page image cleared once.
+// The floor: the page cleared once through the same device context.
 void BM_PageClear(benchmark::State& state) {
+  platform::ui::ensureApplication();
   QImage page(kPageW, kPageH, QImage::Format_RGB32);
+  std::unique_ptr<GdiDC> dc(GdiDC::onDevice(&page));
+  GdiBrush white(false, 0xFFFFFF);
   for (auto _ : state) {
-    page.fill(Qt::white);
-    benchmark::DoNotOptimize(page.constBits());
+    dc->FillRect(GdiRect{0, 0, kPageW, kPageH}, &white);
+    benchmark::DoNotOptimize(dc->GetPixel(0, 0));
   }
   state.SetItemsProcessed(state.iterations());
 }
