@@ -11,6 +11,7 @@
 
 #include "editor/fncblk_editor/blkeditors.h"
 #include "forms_src/formintl.h"
+#include "model/blk_io.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "platform/ui/uiwindow.h"
@@ -18,13 +19,27 @@
 
 namespace {
 
+// A block of any type 1..40; the physical I/O blocks on channel 0.
+FncBlkDef* newAnyBlock(int32_t type, const char* name) {
+  switch (type) {
+    case BT_AI: return new AIFncBlkDef(name, 0);
+    case BT_AO: return new AOFncBlkDef(name, 0);
+    case BT_DI: return new DIFncBlkDef(name, 0);
+    case BT_DO: return new DOFncBlkDef(name, 0);
+    case BT_CI: return new CIFncBlkDef(name, 0);
+    case BT_FI: return new FIFncBlkDef(name, 0);
+    default: return newBlockDef(type, name, 0);
+  }
+}
+
 // A device holding one block of every type 1..40.
 struct Blocks {
   Blocks() {
     platform::ui::ensureApplication();
     device.reset(newDefaultDevice(21, "Dev", 7, 0));
     for (int32_t type = 1; type <= 40; ++type) {
-      CountedPtr<FncBlkDef> b(newBlockDef(type, ("B" + std::to_string(type)).c_str(), 0));
+      std::string name = "B" + std::to_string(type);
+      CountedPtr<FncBlkDef> b(newAnyBlock(type, name.c_str()));
       device->addBlock(b);
       blocks[type] = b.get();
     }

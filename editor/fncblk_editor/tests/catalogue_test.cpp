@@ -13,6 +13,7 @@
 #include "editor/fncblk_editor/blkeditors.h"
 #include "editor_fixture.h"
 #include "forms_src/itemdef.h"
+#include "model/blk_io.h"
 #include "model/blk_logic.h"
 #include "model/blk_pidfx.h"
 #include "model/blk_timing.h"
@@ -207,6 +208,19 @@ class CatalogueEditors : public EditorFixture {
   }
 };
 
+// A block of any type 1..40; the physical I/O blocks on channel 0.
+FncBlkDef* newAnyBlock(int32_t type, const char* name) {
+  switch (type) {
+    case BT_AI: return new AIFncBlkDef(name, 0);
+    case BT_AO: return new AOFncBlkDef(name, 0);
+    case BT_DI: return new DIFncBlkDef(name, 0);
+    case BT_DO: return new DOFncBlkDef(name, 0);
+    case BT_CI: return new CIFncBlkDef(name, 0);
+    case BT_FI: return new FIFncBlkDef(name, 0);
+    default: return newBlockDef(type, name, 0);
+  }
+}
+
 // Renders an editor dialog once and prints where the picture is.
 void render(FncBlkEditor* e) {
   static std::set<int> done;
@@ -226,13 +240,16 @@ TEST_F(CatalogueEditors, EveryTypeOpensItsDialog) {
       missing.push_back(e.type);
       continue;
     }
-    FncBlkDef* b = add(e.type, ("B" + std::to_string(e.type)).c_str());
-    FncBlkEditor* editor = open(b);
+    std::string name = "B" + std::to_string(e.type);
+    CountedPtr<FncBlkDef> b(newAnyBlock(e.type, name.c_str()));
+    ASSERT_FALSE(b.isEmpty()) << e.type;
+    device->addBlock(b);
+    FncBlkEditor* editor = open(b.get());
     ASSERT_NE(editor, nullptr) << e.type;
     EXPECT_EQ(editor->Intl()->TemplateId(), e.dialog);
     EXPECT_EQ(editor->Intl()->Window()->windowTitle().toStdString(), e.caption);
     EXPECT_FALSE(editor->isClosed());
-    EXPECT_EQ(text(editor, kCtlName), b->name) << e.type;
+    EXPECT_EQ(text(editor, kCtlName), b->getName()) << e.type;
     int built = 0;
     for (const HelperSpec& h : editorSpecOf(e.type)->helpers) built += makeEditorHelper(h) != nullptr ? 1 : 0;
     EXPECT_EQ(editor->helperCount(), built);
