@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "editor/fncblk_editor/blkeditors.h"
 #include "editor/fncblk_editor/fncblkeditor.h"
 
 class DeviceDef;
@@ -33,5 +34,6 @@ class BlkEditorMgr {
   virtual FncBlkEditor* CachedEditor(int32_t typeId) = 0;
 };
 
-// The manager deletes its cached editors when it is deleted.
-BlkEditorMgr* makeBlkEditorMgr(Form* parent, BlkEditorMgrParent* host, BlockEditorMaker maker);
+// The manager deletes its cached editors when it is deleted. The editors
+// come from the catalogue unless another maker is handed in.
+BlkEditorMgr* makeBlkEditorMgr(Form* parent, BlkEditorMgrParent* host, BlockEditorMaker maker = makeBlockEditor);
