@@ -10,9 +10,21 @@
 #include "editor/fncblk_editor/weatherhelpers.h"
 #include "editor_fixture.h"
 #include "model/blk_clock.h"
+#include "forms_src/itemdef.h"
 #include "model/blk_misc.h"
 
 namespace {
+
+// The fixed lists of the weather editors, as their editors fill them.
+const char* const kItems[] = {"Temperature", "Humidity", "Dew Point", "Condition", "Wind Direction", "Wind Speed",
+                              nullptr};
+const char* const kForecastItems[] = {"Temperature High", "Temperature Low", "Conditions", nullptr};
+const char* const kDays[] = {"Todays Forcast", "Tomorrow", "The day after tomorrow", nullptr};
+const ComboItemDef kWvItems(1348, kItems, 0);
+const ItemDef* const kWvDefs[] = {&kWvItems, nullptr};
+const ComboItemDef kWfvItems(1348, kForecastItems, 0);
+const ComboItemDef kWfvDays(1026, kDays, 0);
+const ItemDef* const kWfvDefs[] = {&kWfvItems, &kWfvDays, nullptr};
 
 class DialogPictures : public EditorFixture {
  protected:
@@ -21,17 +33,26 @@ class DialogPictures : public EditorFixture {
     EditorHelpers hs;
     hs.push_back(std::make_unique<FncBlkEditorHlp>());
     int tpl = 0;
+    const ItemDef* const* defs = nullptr;
     switch (type) {
       case BT_TBL: tpl = IDD_TBL_EDITOR; hs.push_back(std::make_unique<TBLFncBlkEditorHlp>()); break;
       case BT_TXT: tpl = IDD_TXT_EDITOR; hs.push_back(std::make_unique<TXTFncBlkEditorHlp>()); break;
       case BT_SNP: tpl = IDD_SNP_EDITOR; hs.push_back(std::make_unique<SNPFncBlkEditorHlp>()); break;
       case BT_EM: tpl = IDD_EM_EDITOR; hs.push_back(std::make_unique<EMFncBlkEditorHlp>()); break;
       case BT_SCH: tpl = IDD_SCH_EDITOR; hs.insert(hs.begin(), std::make_unique<SCHFncBlkEditorHlp>()); break;
-      case BT_WV: tpl = IDD_WV_EDITOR; hs.insert(hs.begin(), std::make_unique<WVFncBlkEditorHlp>()); break;
-      case BT_WFV: tpl = IDD_WFV_EDITOR; hs.insert(hs.begin(), std::make_unique<WFVFncBlkEditorHlp>()); break;
+      case BT_WV:
+        tpl = IDD_WV_EDITOR;
+        defs = kWvDefs;
+        hs.insert(hs.begin(), std::make_unique<WVFncBlkEditorHlp>());
+        break;
+      case BT_WFV:
+        tpl = IDD_WFV_EDITOR;
+        defs = kWfvDefs;
+        hs.insert(hs.begin(), std::make_unique<WFVFncBlkEditorHlp>());
+        break;
       default: return nullptr;
     }
-    return new FncBlkEditor(tpl, nullptr, parent, h, std::move(hs));
+    return new FncBlkEditor(tpl, defs, parent, h, std::move(hs));
   }
 };
 
