@@ -83,6 +83,14 @@ void tablePointsParse(LabelTable& labels, const char* text) {
           v.end());
 }
 
+void scalePointsParse(FncBlkDef& block, const char* text) {
+  BlkUnits parsed;
+  stateListParse(parsed, text);
+  block.units.states = parsed.states;
+  block.units.low = parsed.low;
+  block.units.high = parsed.high;
+}
+
 // TBL
 
 TBLFncBlkDef::TBLFncBlkDef(pStreamR& record) : FncBlkDef(record) {

@@ -36,6 +36,9 @@ struct LabelTable {
 };
 void tablePointsText(LabelTable& labels);
 void tablePointsParse(LabelTable& labels, const char* text);
+// Lines "value,label" into the block's display states and its scale (from
+// the first to the last state); the units text and format stay.
+void scalePointsParse(FncBlkDef& block, const char* text);
 
 class TBLFncBlkDef : public FncBlkDef {
  public:

@@ -1,6 +1,7 @@
 // The type helpers whose fields are lists and texts: the snapshot block's
-// point list, the table block's points, the e-mail block's texts and the schedule block's times with
-// its register column (the schedule helper takes the register edit before
+// point list, the table block's points, the text block's value/label list,
+// the e-mail block's texts and the schedule block's times with its register
+// column (the schedule helper takes the register edit before
 // the common helper).
 #pragma once
 
@@ -13,6 +14,7 @@ class SNPFncBlkDef;
 class EMFncBlkDef;
 class SCHFncBlkDef;
 class TBLFncBlkDef;
+class TXTFncBlkDef;
 
 class SNPFncBlkEditorHlp : public EditorHelper {
  public:
@@ -52,6 +54,28 @@ class TBLFncBlkEditorHlp : public EditorHelper {
  private:
   TBLFncBlkDef* tbl() const;
 };
+
+// The text block's value/label list, one "value, label" pair a line; the
+// list also gives the block its display states. Two default lists can
+// replace it ("Use Default").
+class TXTFncBlkEditorHlp : public EditorHelper {
+ public:
+  void setBlock(FncBlkDef* block) override;
+  void load() override;
+  bool newvalue(int32_t id, FormValue& value, int32_t ix) override;
+  bool newselect(int32_t id, int32_t ix, int32_t select) override;
+  bool action(int32_t id) override;
+
+ private:
+  TXTFncBlkDef* txt() const;
+  void takeList(const char* text);
+  int32_t chosenDefault_ = 0;
+};
+
+constexpr int32_t kTextDefaultListCount = 2;
+// "Weather Value" and "High Low", and their lines.
+extern const char* const textDefaultListNames[kTextDefaultListCount];
+extern const char* const textDefaultLists[kTextDefaultListCount];
 
 // The point list one name a line, each line ended by "\r\n", without a
 // length limit (a cut list would be stored cut at the next edit).

@@ -285,6 +285,23 @@ TEST(BlockTypes, PointTables) {
   EXPECT_STREQ(again.entries[2].label, "Three words");
 }
 
+TEST(BlockTypes, ScalePointsFromLabelLines) {
+  TXTFncBlkDef txt("T");
+  txt.units.setUnitsText("lvl");
+  txt.units.format = 2;
+  scalePointsParse(txt, "4,Highest\r\n1,Lowest\r\nnone\r\n2,Low\r\n");
+  ASSERT_EQ(txt.units.states.size(), 3u);
+  EXPECT_STREQ(txt.units.states[0].name, "Lowest");
+  EXPECT_STREQ(txt.units.states[2].name, "Highest");
+  EXPECT_EQ(txt.units.low, 1.0f);
+  EXPECT_EQ(txt.units.high, 4.0f);
+  EXPECT_STREQ(txt.units.unitsText, "lvl");
+  EXPECT_EQ(txt.units.format, 2);
+  scalePointsParse(txt, "");
+  EXPECT_TRUE(txt.units.states.empty());
+  EXPECT_EQ(txt.units.high, 100.0f);
+}
+
 TEST(BlockTypes, TextBlockRebuildsItsUnitsFromItsLabels) {
   TXTFncBlkDef txt("T");
   tablePointsParse(txt.labels, "-2,Cold\r\n0,Mild\r\n7,A label longer than nineteen\r\n");

@@ -1,8 +1,11 @@
-// The snapshot, e-mail and schedule helpers over dialogs with their controls.
+// The snapshot, table, text, e-mail and schedule helpers over their own
+// dialogs.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <cstring>
 
+#include "editor/fncblk_editor/blockeditors_ids.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "editor_fixture.h"
 #include "forms_src/form_item.h"
@@ -11,58 +14,34 @@
 
 namespace {
 
-constexpr int kSnpTpl = 5603;
-constexpr int kSchTpl = 5604;
-constexpr int kEmTpl = 5605;
-constexpr int kTblTpl = 5606;
-
-platform::DialogTemplate withEdits(const char* caption, std::vector<std::pair<int, uint32_t>> edits) {
-  using namespace platform::ui;
-  platform::DialogTemplate t;
-  t.cx = 260;
-  t.cy = 200;
-  t.style = kWsPopup | kWsCaption | kWsSysMenu;
-  t.caption = caption;
-  t.fontName = "MS Shell Dlg";
-  int y = 4;
-  for (auto [id, style] : edits) {
-    t.controls.push_back({"EDIT", "", id, kWsChild | kWsVisible | style, 0, 8, y, 100, 10});
-    y += 12;
-  }
-  t.controls.push_back({"BUTTON", "Cancel", kCtlCancel, kWsChild, 0, 0, 0, 10, 10});
-  return t;
-}
-
 class TypeHelpers : public EditorFixture {
  protected:
-  void registerTemplates() override {
-    registerDialogTemplate(kSnpTpl, withEdits("Snapshot", {{1459, platform::ui::kEsMultiLine}, {1455, 0}}));
-    std::vector<std::pair<int, uint32_t>> sch{{kCtlRegister, 0}, {1049, 0}};
-    for (int id = 1063; id <= 1075; ++id) sch.push_back({id, 0});
-    for (int id = 1092; id <= 1105; ++id) sch.push_back({id, 0});
-    registerDialogTemplate(kSchTpl, withEdits("Schedule", sch));
-    registerDialogTemplate(kTblTpl, withEdits("Table", {{1230, platform::ui::kEsMultiLine}}));
-    registerDialogTemplate(kEmTpl, withEdits("E-mail", {{1077, 0}, {1065, 0}, {1064, platform::ui::kEsMultiLine}}));
-  }
+  void registerTemplates() override {}
   FncBlkEditor* makeEditor(int32_t type, Form* parent, BlkEditorMgrParent* h) override {
     EditorHelpers hs;
     int tpl = 0;
     if (type == BT_SNP) {
-      tpl = kSnpTpl;
+      tpl = IDD_SNP_EDITOR;
       hs.push_back(std::make_unique<SNPFncBlkEditorHlp>());
     } else if (type == BT_SCH) {
-      tpl = kSchTpl;
+      tpl = IDD_SCH_EDITOR;
       hs.push_back(std::make_unique<SCHFncBlkEditorHlp>());
     } else if (type == BT_TBL) {
-      tpl = kTblTpl;
+      tpl = IDD_TBL_EDITOR;
       hs.push_back(std::make_unique<TBLFncBlkEditorHlp>());
+    } else if (type == BT_TXT) {
+      tpl = IDD_TXT_EDITOR;
+      hs.push_back(std::make_unique<TXTFncBlkEditorHlp>());
     } else if (type == BT_EM) {
-      tpl = kEmTpl;
+      tpl = IDD_EM_EDITOR;
       hs.push_back(std::make_unique<EMFncBlkEditorHlp>());
     } else {
       return nullptr;
     }
-    hs.push_back(std::make_unique<FncBlkEditorHlp>());
+    // The schedule helper takes the register before the common helper.
+    auto common = std::make_unique<FncBlkEditorHlp>();
+    if (type == BT_SCH) hs.push_back(std::move(common));
+    else hs.insert(hs.begin(), std::move(common));
     return new FncBlkEditor(tpl, nullptr, parent, h, std::move(hs));
   }
 };
@@ -98,6 +77,52 @@ TEST_F(TypeHelpers, SnapshotListHasNoLengthLimit) {
   open(snp);
   EXPECT_TRUE(mgr->CurrentEditor()->newvalue(1459, v, -1));
   EXPECT_EQ(snp->points->Count(), 2000);
+}
+
+TEST_F(TypeHelpers, SnapshotListReadBackWhole) {
+  auto* snp = static_cast<SNPFncBlkDef*>(add(BT_SNP, "SNP1"));
+  open(snp);
+  std::string typed;
+  for (int i = 0; i < 1500; ++i) typed += "Pt" + std::to_string(i) + "\n";  // past the reported text's limit
+  mgr->CurrentEditor()->SetText(1459, typed.c_str());
+  TextValue reported(text(1459));
+  ASSERT_EQ(std::strlen(reported.Text()), TextValue::kMaxText);
+  EXPECT_TRUE(mgr->CurrentEditor()->newvalue(1459, reported, -1));
+  ASSERT_EQ(snp->points->Count(), 1500);
+  EXPECT_STREQ(snp->points->Get(1499), "Pt1499");
+}
+
+TEST_F(TypeHelpers, TextListAndDefaults) {
+  auto* txt = static_cast<TXTFncBlkDef*>(add(BT_TXT, "TXT1"));
+  open(txt);
+  FncBlkEditor* ed = mgr->CurrentEditor();
+  auto* lists = qobject_cast<QComboBox*>(widget(ed, IDC_TXT_DEFAULT_LIST));
+  ASSERT_NE(lists, nullptr);
+  ASSERT_EQ(lists->count(), 2);
+  EXPECT_EQ(lists->itemText(0).toStdString(), "Weather Value");
+  EXPECT_EQ(lists->itemText(1).toStdString(), "High Low");
+  // Typed lines: sorted, kept, and the display states follow.
+  EXPECT_TRUE(value(IDC_TXT_LIST, "2,Warm\r\n1,Cold\r\nrubbish\r\n"));
+  ASSERT_EQ(txt->labels.entries.size(), 2u);
+  EXPECT_STREQ(txt->labels.entries[0].label, "Cold");
+  EXPECT_EQ(text(IDC_TXT_LIST), "1.000000,  Cold\n2.000000,  Warm\n");
+  ASSERT_EQ(txt->units.states.size(), 2u);
+  EXPECT_STREQ(txt->units.states[1].name, "Warm");
+  // "Use Default" with the first list, then with "High Low".
+  EXPECT_TRUE(ed->Action(IDC_TXT_USE_DEFAULT));
+  ASSERT_EQ(txt->labels.entries.size(), 17u);
+  EXPECT_STREQ(txt->labels.entries[16].label, "Storm");
+  EXPECT_TRUE(ed->newselect(IDC_TXT_DEFAULT_LIST, 1, 1));
+  EXPECT_TRUE(ed->Action(IDC_TXT_USE_DEFAULT));
+  ASSERT_EQ(txt->labels.entries.size(), 4u);
+  EXPECT_STREQ(txt->labels.entries[0].label, "Lowest");
+  EXPECT_STREQ(txt->labels.entries[3].label, "Highest");
+  EXPECT_EQ(text(IDC_TXT_LIST), "1.000000,  Lowest\n2.000000,  Low\n3.000000,  High\n4.000000,  Highest\n");
+  ASSERT_EQ(txt->units.states.size(), 4u);
+  EXPECT_EQ(txt->units.low, 1.0f);
+  EXPECT_EQ(txt->units.high, 4.0f);
+  mgr->CloseEditor();
+  EXPECT_EQ(comm.changes, std::vector<uint32_t>{8});
 }
 
 TEST_F(TypeHelpers, ScheduleRegisterColumn) {

@@ -1,0 +1,51 @@
+// Resource ids of the block editor dialogs (blockeditors.rc): the dialogs,
+// the controls every block dialog shares, the type fields and the pictures.
+#pragma once
+
+#define IDD_TBL_EDITOR 185
+#define IDD_WV_EDITOR 217
+#define IDD_WFV_EDITOR 218
+#define IDD_TXT_EDITOR 220
+#define IDD_SNP_EDITOR 539
+#define IDD_SCH_EDITOR 569
+#define IDD_EM_EDITOR 576
+
+#define IDC_BLK_CLOSE 1025
+#define IDC_BLK_FLOAT32 1058
+#define IDC_BLK_INT16 1059
+#define IDC_BLK_REGISTER 1079
+#define IDC_BLK_FORMAT 1080
+#define IDC_BLK_SCALE_HIGH 1081
+#define IDC_BLK_SCALE_LOW 1082
+#define IDC_BLK_NAME 1083
+#define IDC_BLK_UNITS 1084
+#define IDC_BLK_BROADCASTS 1210
+#define IDC_BLK_MANUAL 1211
+#define IDC_BLK_DESCRIPTION 1464
+#define IDC_BLK_HELP 2143
+
+#define IDC_TBL_APPLY 1011
+#define IDC_TBL_POINTS 1230
+#define IDC_TXT_USE_DEFAULT 1012
+#define IDC_TXT_DEFAULT_LIST 1026
+#define IDC_TXT_LIST 1371
+#define IDC_SNP_MAX_RECORDS 1455
+#define IDC_SNP_POINTS 1459
+#define IDC_EM_MESSAGE 1064
+#define IDC_EM_TITLE 1065
+#define IDC_EM_TO 1077
+
+#define IDC_WEATHER_UPDATED 1063
+#define IDC_FORECAST_DAY 1026
+#define IDC_WEATHER_ITEM 1348
+#define IDC_WEATHER_LOCATION 1349
+#define IDC_WEATHER_VALIDATE 1350
+#define IDC_WEATHER_LOGO 1361
+#define IDC_WEATHER_ICON 1448
+#define IDC_WEATHER_VALUE 1449
+#define IDC_FORECAST_VALUE 1450
+
+#define IDI_WEATHER_UNCHECKED 2062
+#define IDI_WEATHER_VALID 2063
+#define IDI_WEATHER_ERROR 2080
+#define IDB_WEATHER_LOGO 1443
