@@ -22,6 +22,19 @@ class RecieveBuffer {
   // Accounts for n bytes just stored at WritePosition; false on a protocol
   // error (text in GetErrorText). n must lie within 0..BytesWanted().
   virtual bool Add(int32_t n) = 0;
+  // Room right after the wanted bytes where a read may store the bytes
+  // that follow them, so that a header and its body come in one read; 0
+  // when there is none.
+  virtual int32_t ReadAheadRoom() { return 0; }
+  // How many of the ahead bytes a read stored in that room the frame keeps
+  // where they lie once the n bytes at WritePosition are added: the reader
+  // adds them next and keeps the rest for the next frame. Asked before
+  // those n bytes are added.
+  virtual int32_t AheadKept(int32_t n, int32_t ahead) {
+    (void)n;
+    (void)ahead;
+    return 0;
+  }
 };
 
 // Where an assembler stands in its frame.

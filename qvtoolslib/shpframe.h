@@ -77,10 +77,18 @@ class shpRecieveBuffer : public SHPBuffer, public FrameAssembler {
   explicit shpRecieveBuffer(int32_t capacity);
 
   // Hands the complete frame's block to the caller, with the frame's
-  // length as its capacity, and goes on with a header-only block; from
-  // then on each block is sized to its frame, since each goes to its
-  // taker. Without a complete frame, or when memory runs out, a copy.
+  // length as its capacity, and goes on with a block of the same size for
+  // a next frame of the same kind; from then on each block is sized to its
+  // frame, since each goes to its taker. Without a complete frame, or when
+  // memory runs out, a copy.
   SHPBuffer TakeFrame();
+
+  // Before a header: the payload room, where a read may bring the body
+  // along with its header.
+  int32_t ReadAheadRoom() override;
+  // The body bytes that came along, when the header is sound and the body
+  // fits the room.
+  int32_t AheadKept(int32_t n, int32_t ahead) override;
 
  private:
   bool acceptBody(int32_t bodyLength) override;

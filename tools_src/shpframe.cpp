@@ -79,16 +79,27 @@ constexpr FrameFormat kSHPFormat = {kSHPHeaderSize, checkSHPHeader, shpBodyLengt
 shpRecieveBuffer::shpRecieveBuffer(int32_t capacity) : SHPBuffer(capacity), FrameAssembler(kSHPFormat) { track(); }
 
 SHPBuffer shpRecieveBuffer::TakeFrame() {
-  auto* fresh = IsComplete() ? new (std::nothrow) uint8_t[kSHPHeaderSize] : nullptr;
+  const int32_t length = IsComplete() ? Length() : -1;
+  auto* fresh = length >= 0 ? new (std::nothrow) uint8_t[static_cast<size_t>(length) + kSHPHeaderSize] : nullptr;
   if (fresh == nullptr) return SHPBuffer(static_cast<const SHPFrame&>(*this));
   std::memcpy(fresh, block_, kSHPHeaderSize);  // the header stays readable
-  SHPBuffer taken(block_, Length(), blockSize_);
+  SHPBuffer taken(block_, length, blockSize_);
   block_ = fresh;
-  capacity_ = 0;
-  blockSize_ = kSHPHeaderSize;
+  capacity_ = length;
+  blockSize_ = length + kSHPHeaderSize;
   fitted_ = true;
   track();
   return taken;
+}
+
+int32_t shpRecieveBuffer::ReadAheadRoom() { return State() == RecieveState::kEmpty ? capacity_ : 0; }
+
+int32_t shpRecieveBuffer::AheadKept(int32_t n, int32_t ahead) {
+  if (State() != RecieveState::kEmpty || n != kSHPHeaderSize || ahead <= 0) return 0;
+  if (shpReadU32(block_) != kSHPStartWord) return 0;
+  const int32_t length = shpBodyLength(block_);
+  if (length < 0 || length > capacity_) return 0;
+  return ahead < length ? ahead : length;
 }
 
 bool shpRecieveBuffer::acceptBody(int32_t length) {

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "qvtoolslib/textutil.h"
 
@@ -49,6 +51,8 @@ class TcpSocketImpl : public TcpSocket {
   int32_t receiveHere(RecieveBuffer* b, int32_t timeoutMs);
   int waitReadable(Clock::time_point deadline, bool limited);
   ReadStep readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
+  ReadStep readSocket(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
+  bool keepAhead(const uint8_t* bytes, int32_t count);
   bool setReadTimeout(int32_t ms);
   int32_t readError(int err);
 
@@ -73,8 +77,12 @@ class TcpSocketImpl : public TcpSocket {
   std::atomic<bool> running_{false};
   std::recursive_mutex control_;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
-  // Bytes read past the frame in progress, still to be handed on.
-  uint8_t stash_[kTcpStashSize];
+  // Bytes read past the frame in progress, still to be handed on: in the
+  // socket's own room, or in a larger block once a read-ahead left more.
+  uint8_t stashRoom_[kTcpStashSize];
+  std::unique_ptr<uint8_t[]> bigStash_;
+  uint8_t* stash_ = stashRoom_;
+  int32_t stashSize_ = kTcpStashSize;
   int32_t stashStart_ = 0;
   int32_t stashEnd_ = 0;
 };
@@ -276,30 +284,70 @@ bool TcpSocketImpl::setReadTimeout(int32_t ms) {
 // and its status in code.
 ReadStep TcpSocketImpl::readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code) {
   int32_t n = stashEnd_ - stashStart_;
-  if (n > 0) {
-    if (n > want) n = want;
-    std::memcpy(b->WritePosition(), stash_ + stashStart_, static_cast<size_t>(n));
-    stashStart_ += n;
-  } else {
-    iovec parts[2] = {{b->WritePosition(), static_cast<size_t>(want)}, {stash_, sizeof stash_}};
-    msghdr m{};
-    m.msg_iov = parts;
-    m.msg_iovlen = 2;
-    const ssize_t got = recvmsg(fd_, &m, flags);
-    if (got == 0) return ReadStep::kPeerClosed;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
-    if (got < 0) {
-      code = readError(errno);
-      return ReadStep::kFailed;
-    }
-    n = got > want ? want : static_cast<int32_t>(got);
-    stashStart_ = 0;
-    stashEnd_ = static_cast<int32_t>(got) - n;
-  }
+  if (n <= 0) return readSocket(b, want, flags, code);
+  if (n > want) n = want;
+  std::memcpy(b->WritePosition(), stash_ + stashStart_, static_cast<size_t>(n));
+  stashStart_ += n;
   if (b->Add(n)) return ReadStep::kData;
   std::snprintf(errorText_, sizeof errorText_, "Receive Data error(%.1000s)", b->GetErrorText());
   code = kTcpReceiveError;
   return ReadStep::kFailed;
+}
+
+// Reads the socket into the wanted bytes, the buffer's read-ahead room
+// right after them, then the stash. What the frame keeps of the read-ahead
+// is added where it lies; the rest goes to the front of the stash before
+// the buffer sees the wanted bytes.
+ReadStep TcpSocketImpl::readSocket(RecieveBuffer* b, int32_t want, int flags, int32_t& code) {
+  uint8_t* const at = b->WritePosition();
+  const int32_t room = b->ReadAheadRoom();
+  iovec parts[3] = {{at, static_cast<size_t>(want)},
+                    {at + want, static_cast<size_t>(room)},
+                    {stash_, static_cast<size_t>(kTcpStashSize)}};
+  msghdr m{};
+  m.msg_iov = parts;
+  m.msg_iovlen = 3;
+  const ssize_t got = recvmsg(fd_, &m, flags);
+  if (got == 0) return ReadStep::kPeerClosed;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
+  if (got < 0) {
+    code = readError(errno);
+    return ReadStep::kFailed;
+  }
+  const int32_t n = got > want ? want : static_cast<int32_t>(got);
+  const int32_t past = static_cast<int32_t>(got) - n;
+  const int32_t ahead = past < room ? past : room;
+  stashStart_ = 0;
+  stashEnd_ = past - ahead;
+  const int32_t kept = ahead > 0 ? b->AheadKept(n, ahead) : 0;
+  if (ahead > kept && !keepAhead(at + want + kept, ahead - kept)) {
+    code = readError(ENOMEM);
+    return ReadStep::kFailed;
+  }
+  if (b->Add(n) && (kept == 0 || b->Add(kept))) return ReadStep::kData;
+  std::snprintf(errorText_, sizeof errorText_, "Receive Data error(%.1000s)", b->GetErrorText());
+  code = kTcpReceiveError;
+  return ReadStep::kFailed;
+}
+
+// Puts count read-ahead bytes in front of what the stash holds, growing the
+// stash when they do not fit.
+bool TcpSocketImpl::keepAhead(const uint8_t* bytes, int32_t count) {
+  const int32_t held = stashEnd_ - stashStart_;
+  if (count + held > stashSize_) {
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(count + held)]);
+    if (!grown) return false;
+    std::memcpy(grown.get() + count, stash_ + stashStart_, static_cast<size_t>(held));
+    bigStash_ = std::move(grown);
+    stash_ = bigStash_.get();
+    stashSize_ = count + held;
+  } else {
+    std::memmove(stash_ + count, stash_ + stashStart_, static_cast<size_t>(held));
+  }
+  std::memcpy(stash_, bytes, static_cast<size_t>(count));
+  stashStart_ = 0;
+  stashEnd_ = count + held;
+  return true;
 }
 
 // Composes the text of a failed read or wait; the status it gives.

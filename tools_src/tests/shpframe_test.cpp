@@ -135,3 +135,46 @@ TEST(shpRecieveBuffer, TakeFrameHandsOverTheBlock) {
   EXPECT_NE(copy.FrameBytes(), partial.FrameBytes());
   EXPECT_EQ(partial.BytesWanted(), 2000);
 }
+
+TEST(shpRecieveBuffer, ReadAheadKeepsOnlyASoundFittingBody) {
+  struct Case {
+    uint32_t start;
+    int32_t length;
+    int32_t ahead;
+    int32_t kept;
+  };
+  const Case cases[] = {
+      {kSHPStartWord, 50, 80, 50},   // the rest belongs to the next frame
+      {kSHPStartWord, 50, 30, 30},   // the body goes on in the next read
+      {kSHPStartWord, 100, 100, 100},
+      {kSHPStartWord, 101, 10, 0},   // outgrows the room: the block moves
+      {kSHPStartWord, -1, 10, 0},    // becomes an error frame
+      {0x01020304, 10, 10, 0},       // refused
+  };
+  for (const Case& c : cases) {
+    shpRecieveBuffer b(100);
+    ASSERT_EQ(b.ReadAheadRoom(), 100);
+    auto h = shpHeader(c.start, 4, c.length);
+    std::memcpy(b.WritePosition(), h.data(), 12);
+    EXPECT_EQ(b.AheadKept(12, c.ahead), c.kept) << c.length << " " << c.ahead;
+    EXPECT_EQ(b.AheadKept(11, c.ahead), 0);
+  }
+  shpRecieveBuffer b(100);
+  auto h = shpHeader(kSHPStartWord, 4, 50);
+  ASSERT_TRUE(put(b, h.data(), 12));
+  EXPECT_EQ(b.ReadAheadRoom(), 0);  // only before a header
+  EXPECT_EQ(b.AheadKept(12, 10), 0);
+}
+
+TEST(shpRecieveBuffer, TakeFrameLeavesRoomForALikeFrame) {
+  shpRecieveBuffer b(0);
+  EXPECT_EQ(b.ReadAheadRoom(), 0);
+  auto h = shpHeader(kSHPStartWord, 6, 3);
+  ASSERT_TRUE(put(b, h.data(), 12));
+  const uint8_t p[] = {7, 8, 9};
+  ASSERT_TRUE(put(b, p, 3));
+  SHPBuffer taken = b.TakeFrame();
+  b.Reset();
+  EXPECT_EQ(b.ReadAheadRoom(), 3);
+  EXPECT_EQ(b.Type(), 6u);
+}

@@ -304,3 +304,63 @@ TEST(SHPSocket, ResultsOutliveLaterFramesAndTheSocket) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->Data()), static_cast<size_t>(second->GetLength())),
             "second frame");
 }
+
+// After a first frame the socket reads each header with room for a body of
+// that size: what comes along (the body, later frames, the frames after an
+// impossible header) must come out whole and in order.
+TEST(SHPSocket, FramesThatComeAlongALargerOneKeepTheirOrder) {
+  const std::vector<std::pair<int32_t, std::string>> later = {
+      {100, std::string(100, 'b')},   {15000, std::string(15000, 'c')},
+      {9000, std::string(9000, 'd')}, {2000001, ""},
+      {2, "ok"},                      {0, ""},
+      {20000, std::string(20000, 'e')}};
+  TcpTestPeer peer([&later](int fd) {
+    auto first = frame(kSHPStartWord, 1, 20000, std::string(20000, 'a'));
+    TcpTestPeer::WriteAll(fd, first.data(), first.size());
+    waitForClient(fd);
+    std::vector<uint8_t> all;
+    for (const auto& [length, payload] : later) {
+      auto f = frame(kSHPStartWord, 10 + static_cast<uint32_t>(all.size() % 7), length, payload);
+      all.insert(all.end(), f.begin(), f.end());
+    }
+    TcpTestPeer::WriteAll(fd, all.data(), all.size());
+    waitForClient(fd);
+    // An impossible header first in a read, with a frame behind it.
+    auto bad = frame(kSHPStartWord, 9, 2000001);
+    auto ok = frame(kSHPStartWord, 5, 2, "ok");
+    bad.insert(bad.end(), ok.begin(), ok.end());
+    TcpTestPeer::WriteAll(fd, bad.data(), bad.size());
+    waitForClient(fd);
+  });
+  CountedPtr<SHPSocket> s(connectTo(peer));
+  ASSERT_TRUE(s);
+  CountedPtr<SHPResult> first(s->Result(5000));
+  ASSERT_EQ(first->GetState(), kSHPComplete);
+  ASSERT_EQ(first->GetLength(), 20000);
+  char text[kTcpTextSize];
+  ASSERT_TRUE(s->SendRaw("x", 1, text, sizeof text));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it all arrive
+  size_t offset = 0;
+  for (const auto& [length, payload] : later) {
+    CountedPtr<SHPResult> r(s->Result(5000));
+    ASSERT_EQ(r->GetState(), kSHPComplete) << r->GetErrorText();
+    if (length > kSHPMaxPayload) {
+      EXPECT_EQ(r->GetType(), kSHPErrorType);
+      EXPECT_STREQ(reinterpret_cast<const char*>(r->Data()), "Bad SHP packet size=2000001");
+    } else {
+      EXPECT_EQ(r->GetType(), 10 + offset % 7);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Data()), static_cast<size_t>(r->GetLength())), payload);
+    }
+    offset += 12 + payload.size();
+  }
+  ASSERT_TRUE(s->SendRaw("x", 1, text, sizeof text));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  CountedPtr<SHPResult> error(s->Result(5000));
+  ASSERT_EQ(error->GetState(), kSHPComplete) << error->GetErrorText();
+  EXPECT_EQ(error->GetType(), kSHPErrorType);
+  CountedPtr<SHPResult> ok(s->Result(5000));
+  ASSERT_EQ(ok->GetState(), kSHPComplete);
+  EXPECT_EQ(ok->GetType(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ok->Data()), static_cast<size_t>(ok->GetLength())), "ok");
+  ASSERT_TRUE(s->SendRaw("x", 1, text, sizeof text));
+}
