@@ -128,11 +128,14 @@ RTStatus ControllerRTRemote::sendChunksLocked(int32_t commandId, const uint8_t* 
   return rtStatusOk;
 }
 
-// A server above version 100 takes the definition in chunks and applies it
+// The server's version is known once connected. A server above version 100
+// takes the definition in chunks and applies it
 // on the closing message, whose status is the result.
 RTStatus ControllerRTRemote::CommSyncDef(DefCord cord, CommDef* def, AsyncProgressMonitor* monitor) {
   if (def == nullptr) return refuse(monitor, "No comm definition");
   std::lock_guard<std::mutex> hold(lock_);
+  RTStatus connected;
+  if (!ensureConnected(kShpCommSyncDef, connected)) return connected;
   if (ServerVersion() <= kChunkedServerVersion) {
     progress(monitor, 1, 1);
     RTStatus s = send(kShpCommSyncDef, 8000, [&](pStreamW& w) {
@@ -170,6 +173,8 @@ RTStatus ControllerRTRemote::CommSyncDef(DefCord cord, CommDef* def, AsyncProgre
 RTStatus ControllerRTRemote::DevSyncDef(DefCord cord, DeviceDef* def) {
   if (def == nullptr) return refuse(nullptr, "No device definition");
   std::lock_guard<std::mutex> hold(lock_);
+  RTStatus connected;
+  if (!ensureConnected(kShpDevSyncDef, connected)) return connected;
   if (ServerVersion() <= kChunkedServerVersion) {
     return send(kShpDevSyncDef, 8000, [&](pStreamW& w) {
       cord.save(w);
