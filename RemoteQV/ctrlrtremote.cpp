@@ -15,10 +15,10 @@ ControllerRTRemote::ControllerRTRemote(const char* clientText)
   copyString(clientText_, clientText != nullptr ? clientText : "", sizeof clientText_);
 }
 
-// The upload poller ends first; the transaction client closes its socket
+// The upload poller ends first, silently; the transaction client closes its socket
 // and stops its receive thread before the rest of the object goes.
 ControllerRTRemote::~ControllerRTRemote() {
-  stopPoller();
+  stopPoller(false);
   client_.reset();
 }
 

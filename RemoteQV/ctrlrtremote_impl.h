@@ -137,7 +137,9 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // Under the held runtime lock: a new poller for cord replaces the running
   // one, which is cancelled.
   RTStatus startPoller(const DefCord& cord, AsyncProgressMonitor* monitor);
-  void stopPoller();
+  // tell: the stopped poller's monitor hears "Disconnected" (not when the
+  // runtime goes: the monitor may be gone before it).
+  void stopPoller(bool tell);
 
   std::mutex lock_;  // the runtime lock
   std::unique_ptr<bStreamPlus> payload_;

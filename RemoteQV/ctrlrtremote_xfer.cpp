@@ -241,17 +241,17 @@ RTStatus ControllerRTRemote::startPoller(const DefCord& cord, AsyncProgressMonit
   return rtStatusOk;
 }
 
-void ControllerRTRemote::stopPoller() {
+void ControllerRTRemote::stopPoller(bool tell) {
   std::unique_ptr<PollProgramUpload> old;
   {
     std::lock_guard<std::mutex> one(pollerLock_);
     old = std::move(poller_);
   }
-  if (old) old->Cancel();
+  if (old) old->Cancel(tell);
 }
 
 // Stops the upload poller if one runs; the connection stays open.
 RTStatus ControllerRTRemote::Disconnect() {
-  stopPoller();
+  stopPoller(true);
   return rtStatusOk;
 }

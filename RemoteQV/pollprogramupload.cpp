@@ -24,9 +24,12 @@ PollProgramUpload::PollProgramUpload(AsyncProgressMonitor* monitor, std::shared_
 
 PollProgramUpload::~PollProgramUpload() { Stop(); }
 
-void PollProgramUpload::Cancel() {
+void PollProgramUpload::Cancel(bool tell) {
   Stop();
-  fail(kUploadDisconnected, lastPage_, lastCount_);
+  if (tell)
+    fail(kUploadDisconnected, lastPage_, lastCount_);
+  else
+    ended_.store(true);
 }
 
 bool PollProgramUpload::fail(const char* text, int32_t page, int32_t pages) {

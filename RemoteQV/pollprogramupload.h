@@ -34,8 +34,8 @@ class PollProgramUpload : public CThread {
   bool Poll();
   bool Step() override { return Poll(); }
   // Stops the thread; a poller that had not ended tells its monitor
-  // error("Disconnected", last page, last page count).
-  void Cancel();
+  // error("Disconnected", last page, last page count) when tell is set.
+  void Cancel(bool tell = true);
 
   int32_t LastPage() const { return lastPage_; }
   int32_t LastPageCount() const { return lastCount_; }

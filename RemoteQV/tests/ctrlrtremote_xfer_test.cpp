@@ -417,6 +417,17 @@ TEST_F(Transfers, ANewPollerStopsTheOldOne) {
   EXPECT_EQ(second.Calls(), std::vector<std::string>({"progress 2/4", "error Disconnected 2/4"}));
 }
 
+TEST_F(Transfers, ARuntimeThatGoesStopsItsPollerWithoutTellingTheMonitor) {
+  serve();
+  peer_->SetUploadSteps({{1, 5, false, "", false}});
+  ProgramImage program({7});
+  RecordingMonitor m;
+  ASSERT_TRUE(remote_->DevInitUpload(deviceCord(), &m, &program).IsOk());
+  ASSERT_TRUE(m.WaitFor("progress 1/5"));
+  remote_.reset();
+  EXPECT_EQ(m.Calls(), std::vector<std::string>({"progress 1/5"}));
+}
+
 // A transaction client whose every reply is scripted.
 class OneReply : public QVTransactionClient {
  public:
