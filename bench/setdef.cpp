@@ -108,6 +108,15 @@ void BM_PackAndSendBare(benchmark::State& state) {
 }
 BENCHMARK(BM_PackAndSendBare)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Writing the definition alone: the part of SetDef that the bare side
+// leaves out.
+void BM_WriteDef(benchmark::State& state) {
+  std::unique_ptr<ControllerDef> def = generated();
+  for (auto _ : state) benchmark::DoNotOptimize(written(def.get()).size());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteDef)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
