@@ -15,9 +15,12 @@ ControllerRTRemote::ControllerRTRemote(const char* clientText)
   copyString(clientText_, clientText != nullptr ? clientText : "", sizeof clientText_);
 }
 
-// The transaction client closes its socket and stops its receive thread
-// before the rest of the object goes.
-ControllerRTRemote::~ControllerRTRemote() { client_.reset(); }
+// The upload poller ends first, silently; the transaction client closes its socket
+// and stops its receive thread before the rest of the object goes.
+ControllerRTRemote::~ControllerRTRemote() {
+  stopPoller(false);
+  client_.reset();
+}
 
 bool ControllerRTRemote::IsReplyEncrypted(int32_t replyId) { return shpReplyEncrypted(replyId); }
 
@@ -40,19 +43,27 @@ void ControllerRTRemote::begin(int32_t commandId) {
   beginShpRequest(*writer_, payload_.get(), commandId);
 }
 
+bool ControllerRTRemote::ensureConnected(int32_t commandId, RTStatus& out) {
+  if (connected_) return true;
+  clearString(errorText_);
+  if (!Connect(errorText_, sizeof errorText_) || !client_) {
+    log_.LogMsg("%s: connection failed: %s", shpCommandName(commandId), errorText_);
+    out.Set(kRtBadReply, errorText_);
+    return false;
+  }
+  connected_ = true;
+  return true;
+}
+
 pStreamR* ControllerRTRemote::exchange(int32_t commandId, int32_t opTimeoutMs, RTStatus& out) {
   writer_->Flush();
   reply_.Load(static_cast<Blob*>(nullptr));
-  if (!connected_) {
-    clearString(errorText_);
-    if (!Connect(errorText_, sizeof errorText_) || !client_) {
-      log_.LogMsg("%s: connection failed: %s", shpCommandName(commandId), errorText_);
-      out.Set(kRtBadReply, errorText_);
-      return nullptr;
-    }
-    connected_ = true;
+  if (!ensureConnected(commandId, out)) return nullptr;
+  int32_t replyId = 0;
+  {
+    std::lock_guard<std::mutex> one(*transactLock_);
+    replyId = client_->Transact(commandId, payload_.get(), replyBytes_, opTimeoutMs + ReplyTimeout());
   }
-  const int32_t replyId = client_->Transact(commandId, payload_.get(), replyBytes_, opTimeoutMs + ReplyTimeout());
   if (replyId == kShpReplyDone) {
     out.SetOk();
     return nullptr;

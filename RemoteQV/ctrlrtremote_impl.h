@@ -1,17 +1,23 @@
 // The remote runtime's implementation, shared by its sources, tests and
 // fuzz target. One runtime lock serialises the exchanges: it is taken
 // before the connection check and released after the reply has been read,
-// so one object never has two requests in flight. The socket's receive
-// thread only clears the connected flag.
+// so one object never has two requests in flight; the chunked transfers
+// hold it across all their chunks. The upload poller shares the transaction
+// client and, with every exchange of the runtime, takes the one lock around
+// each Transact on it. The socket's receive thread only clears the
+// connected flag.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "RemoteQV/ncconnect.h"
+#include "RemoteQV/pollprogramupload.h"
 #include "RemoteQV/txnclient.h"
+#include "model/controllerdef.h"
 #include "model/controllerrt.h"
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
@@ -91,6 +97,12 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
 
   int32_t ServerVersion() const { return serverVersion_.load(); }
 
+  // SetDef and SyncDef under their command ids: the definition written,
+  // packed and sent in chunks.
+  RTStatus SendProgram(int32_t commandId, ControllerDef* def, AsyncProgressMonitor* monitor);
+  // The chunks of a packed definition, with the monitor told of each.
+  RTStatus SendPackedChunks(int32_t commandId, const uint8_t* bytes, uint32_t total, AsyncProgressMonitor* monitor);
+
  protected:
   // Replaces the transaction client (the old one's socket closes) and gives
   // it the client text.
@@ -115,6 +127,19 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // sent data, else null with the status in out.
   pStreamR* exchange(int32_t commandId, int32_t opTimeoutMs, RTStatus& out);
   RTStatus broken(int32_t commandId, const char* what);
+  // One chunked or single exchange under the held runtime lock; the reply
+  // record, if any, is dropped.
+  template <class Write>
+  RTStatus send(int32_t commandId, int32_t opTimeoutMs, Write write);
+  bool ensureConnected(int32_t commandId, RTStatus& out);
+  RTStatus sendChunksLocked(int32_t commandId, const uint8_t* bytes, uint32_t total, AsyncProgressMonitor* monitor);
+  RTStatus getDefLocked(std::vector<uint8_t>& packed);
+  // Under the held runtime lock: a new poller for cord replaces the running
+  // one, which is cancelled.
+  RTStatus startPoller(const DefCord& cord, AsyncProgressMonitor* monitor);
+  // tell: the stopped poller's monitor hears "Disconnected" (not when the
+  // runtime goes: the monitor may be gone before it).
+  void stopPoller(bool tell);
 
   std::mutex lock_;  // the runtime lock
   std::unique_ptr<bStreamPlus> payload_;
@@ -124,7 +149,14 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   std::atomic<bool> connected_{false};
   char errorText_[256] = {};
   char clientText_[65] = {};
-  std::unique_ptr<QVTransactionClient> client_;
+  std::shared_ptr<QVTransactionClient> client_;
+  // One Transact at a time on the client, the poller's included.
+  std::shared_ptr<std::mutex> transactLock_ = std::make_shared<std::mutex>();
+  std::mutex pollerLock_;  // guards poller_
+  std::unique_ptr<PollProgramUpload> poller_;
+  // The definition GetDef read last; the caller's pointer stays valid until
+  // the next GetDef or the runtime goes.
+  std::unique_ptr<ControllerDef> fetched_;
 };
 
 // A runtime whose connection is the caller's: each Connect asks connect for

@@ -53,24 +53,6 @@ RTStatus ControllerRTRemote::SetPassword(const char* oldText, const char* newTex
   return status;
 }
 
-// The chunked definition, program and firmware transfers are not offered
-// by this runtime yet.
-RTStatus ControllerRTRemote::SyncDef(ControllerDef*, AsyncProgressMonitor*) { return rtStatusNotImplemented; }
-RTStatus ControllerRTRemote::SetDef(ControllerDef*, AsyncProgressMonitor*) { return rtStatusNotImplemented; }
-RTStatus ControllerRTRemote::GetDef(ControllerDef*&) { return rtStatusNotImplemented; }
-RTStatus ControllerRTRemote::CommSyncDef(DefCord, CommDef*, AsyncProgressMonitor*) { return rtStatusNotImplemented; }
-RTStatus ControllerRTRemote::DevSyncDef(DefCord, DeviceDef*) { return rtStatusNotImplemented; }
-RTStatus ControllerRTRemote::DevInitUpload(DefCord, AsyncProgressMonitor*, HwProgBuf*) {
-  return rtStatusNotImplemented;
-}
-RTStatus ControllerRTRemote::DevInitFlash(DefCord, AsyncProgressMonitor*, const uint8_t*, int32_t) {
-  return rtStatusNotImplemented;
-}
-
-// No upload poller runs without the program transfers; the connection
-// stays open.
-RTStatus ControllerRTRemote::Disconnect() { return rtStatusOk; }
-
 RTStatus ControllerRTRemote::ValidatePassword(const char* text) {
   return call(kShpValidatePassword, 3000, [&](pStreamW& w) { writeTextRequest(w, text); });
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,14 +55,14 @@ class RemoteRTContract : public RTContractFixture {
 };
 
 TEST_F(RemoteRTContract, StraightToTheServerEveryOperationAnswersAsTheLocalRuntime) {
-  runContract(*remote_, *rt_, false, kOwnAnswers);
+  runContract(*remote_, *rt_, true, kOwnAnswers);
   EXPECT_EQ(server_->Server().Connections(), 1);
 }
 
 TEST_F(RemoteRTContract, ThroughTheRelayEveryOperationAnswersAsTheLocalRuntime) {
   TestRelay::get().setScript(runtimeCommandScript(*rt_));
   std::unique_ptr<ControllerRT> cloud(newControllerRTRemoteViaCloud("plant-7", "pw"));
-  runContract(*cloud, *rt_, false, kOwnAnswers);
+  runContract(*cloud, *rt_, true, kOwnAnswers);
   std::vector<std::string> names = TestRelay::get().peer().ControllerNames();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "plant-7");
@@ -199,14 +200,6 @@ TEST_F(ScriptedServer, SomeOperationsAnswerWithoutTraffic) {
   s = remote_->DevSetBulkV(someCord(), {1, 2, 3}, 3, {1.0f, 2.0f});
   EXPECT_EQ(s.code, kRtNotFound);
   EXPECT_STREQ(s.text, "Value count (2) below block count (3)");
-  // The chunked transfers are not offered yet.
-  ControllerDef* def = nullptr;
-  for (const RTStatus& chunked :
-       {remote_->SyncDef(nullptr, nullptr), remote_->SetDef(nullptr, nullptr), remote_->GetDef(def),
-        remote_->CommSyncDef(someCord(), nullptr, nullptr), remote_->DevSyncDef(someCord(), nullptr),
-        remote_->DevInitUpload(someCord(), nullptr, nullptr), remote_->DevInitFlash(someCord(), nullptr, nullptr, 0)}) {
-    EXPECT_EQ(chunked.code, kRtNotImplemented);
-  }
   EXPECT_EQ(server_->Server().Connections(), 0);
 }
 
@@ -291,6 +284,34 @@ TEST_F(ScriptedServer, ANewPasswordBecomesTheClientTextAndIsNeverLogged) {
   EXPECT_TRUE(log->WaitFor("gone"));
   EXPECT_FALSE(log->Contains("s3cret"));
   EXPECT_FALSE(log->Contains("pw\""));
+}
+
+}  // namespace
+
+namespace {
+
+// Definitions handed to a runtime stay for the rest of the process: the
+// runtime keeps pointers to them.
+template <class T>
+T* keep(T* def) {
+  static std::mutex m;
+  static std::vector<std::unique_ptr<T>> all;
+  std::lock_guard<std::mutex> hold(m);
+  all.emplace_back(def);
+  return def;
+}
+
+TEST_F(RemoteRTContract, DefinitionsSentThroughTheServerAnswerAsTheLocalRuntime) {
+  const DefCord sim = deviceCord("Sim1", 3);
+  CommDef* simComm = def_->getCommAt(def_->findComm("Sim1"));
+  RTStatus remote = remote_->CommSyncDef(sim, keep(cloneCommDef(simComm)), nullptr);
+  RTStatus local = rt_->CommSyncDef(sim, keep(cloneCommDef(simComm)), nullptr);
+  EXPECT_EQ(remote.code, local.code);
+  EXPECT_STREQ(remote.text, local.text);
+  remote = remote_->SyncDef(keep(cloneControllerDef(def_.get())), nullptr);
+  local = rt_->SyncDef(keep(cloneControllerDef(def_.get())), nullptr);
+  EXPECT_EQ(remote.code, local.code);
+  EXPECT_STREQ(remote.text, local.text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "testing/remote/rtcommandpeer.h"
 
+#include "testing/remote/rtxferpeer.h"
+
 #include <array>
 #include <cstring>
 #include <functional>
@@ -323,8 +325,14 @@ PeerReply runDataCommand(ControllerRT& rt, Request& q) {
 }  // namespace
 
 ShpServerPeer::Script runtimeCommandScript(ControllerRT& runtime) {
+  return runtimeCommandScript(runtime, std::make_shared<RtTransferPeer>(runtime));
+}
+
+ShpServerPeer::Script runtimeCommandScript(ControllerRT& runtime, std::shared_ptr<RtTransferPeer> transfers) {
   ControllerRT* rt = &runtime;
-  return [rt](const PeerCommand& c) {
+  return [rt, transfers](const PeerCommand& c) {
+    PeerReply transferred;
+    if (transfers && transfers->Handle(c, transferred)) return transferred;
     std::unique_ptr<Blob> bytes(newBlobImplCopy(c.request.data(), static_cast<int32_t>(c.request.size())));
     pStreamR r(bytes.get());
     Request q{c.id, r};

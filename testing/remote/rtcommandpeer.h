@@ -3,8 +3,8 @@
 // process and answers as the server does: 22101 for a command that
 // returns nothing, the command's data record, 10 {code, text} for a failed
 // operation. Requests are read and replies written field by field from
-// the command table of the protocol. The chunked transfers are answered
-// 10 {101007, "Not Implemented Yet"}.
+// the command table of the protocol. The chunked transfers and the upload
+// status are answered by the transfer part (rtxferpeer.h).
 #pragma once
 
 #include "model/controllerrt.h"

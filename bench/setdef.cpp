@@ -1,0 +1,128 @@
+// SetDef of a generated controller definition of about 10 MiB over
+// loopback (written, packed, sent as encrypted chunks of 63,900 bytes to a
+// server that takes each one) beside packing the written definition alone
+// and sending the packed bytes as bare SHP frames of the same sizes to an
+// echo of our SHP socket.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RemoteQV/ctrlrtremote.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/fncblkdef.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/packeddef.h"
+#include "qvtoolslib/pstream.h"
+#include "qvtoolslib/shpsocket.h"
+#include "side_by_side.h"
+#include "testing/remote/relaypeer.h"
+#include "testing/remote/shpserverpeer.h"
+#include "testing/tcppeer.h"
+
+namespace {
+
+constexpr int32_t kDevices = 220;
+constexpr int32_t kBlocksPerDevice = 250;
+constexpr uint32_t kChunk = 63900;
+
+// Blocks with names of random letters, so that packing has work to do.
+std::unique_ptr<ControllerDef> generated() {
+  std::unique_ptr<ControllerDef> def(newControllerDef(CT_LOCAL, 0, "Bench"));
+  std::mt19937 random(11);
+  CountedPtr<CommDef> comm(newCommDef(PK_SIMULATED, 0, "Sim1"));
+  for (int32_t d = 0; d < kDevices; ++d) {
+    CountedPtr<DeviceDef> dev(newDefaultDevice(0, ("D" + std::to_string(d)).c_str(), d + 1, 0));
+    for (int32_t k = 0; k < kBlocksPerDevice; ++k) {
+      std::string name(40, ' ');
+      for (char& ch : name) ch = static_cast<char>('a' + random() % 26);
+      dev->addBlock(CountedPtr<FncBlkDef>(newBlockDef(BT_AV, name.c_str(), 0)));
+    }
+    comm->addDevice(dev, -1);
+  }
+  def->addComm(comm, -1);
+  return def;
+}
+
+std::vector<uint8_t> written(ControllerDef* def) {
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  {
+    pStreamWriter w(stream.get(), 1, 1);
+    def->save(w);
+  }
+  Blob* b = stream.get();
+  return std::vector<uint8_t>(b->Data(), b->Data() + b->Size());
+}
+
+void BM_SetDef(benchmark::State& state) {
+  std::unique_ptr<ControllerDef> def = generated();
+  DirectServerPeer server("NC", 130, [](const PeerCommand&) { return PeerReply::done(); });
+  std::unique_ptr<ControllerRT> remote(newControllerRTRemoteDirect("127.0.0.1", server.Port(), "bench"));
+  remote->Ping();
+  for (auto _ : state) {
+    RTStatus s = remote->SetDef(def.get(), nullptr);
+    if (!s.IsOk()) {
+      state.SkipWithError(s.text);
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["bytes"] = static_cast<double>(written(def.get()).size());
+}
+BENCHMARK(BM_SetDef)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PackAndSendBare(benchmark::State& state) {
+  std::unique_ptr<ControllerDef> def = generated();
+  const std::vector<uint8_t> bytes = written(def.get());
+  std::vector<uint8_t> packed(static_cast<size_t>(packedDefCapacity(static_cast<int32_t>(bytes.size()))));
+  TcpTestPeer peer(shpEchoConnection);
+  char text[kTcpTextSize];
+  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
+  if (!s) {
+    state.SkipWithError(text);
+    return;
+  }
+  for (auto _ : state) {
+    int32_t n = 0;
+    packControllerDefBlob(bytes.data(), static_cast<int32_t>(bytes.size()), packed.data(),
+                          static_cast<int32_t>(packed.size()), n);
+    for (int32_t at = 0; at < n; at += static_cast<int32_t>(kChunk)) {
+      const int32_t len = std::min(static_cast<int32_t>(kChunk), n - at);
+      if (!s->Send(11101, packed.data() + at, len, text, sizeof text)) {
+        state.SkipWithError(text);
+        return;
+      }
+      CountedPtr<SHPResult> r(s->Result(10000));
+      if (r->GetState() != kSHPComplete) {
+        state.SkipWithError(r->GetErrorText());
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PackAndSendBare)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writing the definition alone: the part of SetDef that the bare side
+// leaves out.
+void BM_WriteDef(benchmark::State& state) {
+  std::unique_ptr<ControllerDef> def = generated();
+  for (auto _ : state) benchmark::DoNotOptimize(written(def.get()).size());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteDef)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SetDef also writes the definition, encrypts each chunk and waits for a
+  // short acknowledgement instead of a whole echoed chunk; writing the
+  // records costs about as much as packing them: at least half the rate.
+  return runSideBySide(argc, argv,
+                       {{"BM_SetDef/real_time", "BM_PackAndSendBare/real_time", "SetDef / pack + bare SHP", 0.5}});
+}
