@@ -63,10 +63,12 @@ class HistCurveImpl final : public HistCurve {
     const int segments = series ? series->GetSegmentCount() : 0;
     for (int s = 0; s < segments; ++s) {
       if (series->GetSampleCount(s) <= 0) continue;
-      const std::vector<GdiPoint> line = histLinePoints(*series, s, t0, t1, width_, min_, max_, height_);
+      // The band is sized by the segment, not a fixed buffer: a wide chart has more columns.
+      line_.clear(), band_.clear();
+      histCurvePoints(*series, s, t0, t1, width_, min_, max_, height_, &line_, hiLo ? &band_ : nullptr);
+      const std::vector<GdiPoint>& line = line_;
       if (hiLo) {
-        // Sized by the segment, not a fixed buffer: a wide chart has more columns.
-        const std::vector<GdiPoint> band = histBandPoints(*series, s, t0, t1, width_, min_, max_, height_);
+        const std::vector<GdiPoint>& band = band_;
         GdiDC* d = bandMask_.dc.get();
         GdiObject* old = d->Select(gdiStockObject(GdiStock::WhiteBrush));
         d->Polygon(band.data(), static_cast<int>(band.size()));
@@ -113,6 +115,7 @@ class HistCurveImpl final : public HistCurve {
   bool masksMade_ = false;
   HistTime start_ = 0, end_ = 0;
   Mask lineMask_, bandMask_, pickMask_;
+  std::vector<GdiPoint> line_, band_;  // kept between refreshes: no reallocation
 };
 
 }  // namespace

@@ -54,6 +54,9 @@ std::vector<GdiPoint> histLinePoints(const ParmHistData& series, int segment, Hi
 // right, then the lowest minimum right to left.
 std::vector<GdiPoint> histBandPoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width,
                                      float min, float max, int height);
+// Both of the above from one pass over the samples (either may be null).
+void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width, float min,
+                     float max, int height, std::vector<GdiPoint>* line, std::vector<GdiPoint>* band);
 // The step line of a digital segment (y 0 off, -step on); a column holding
 // both levels keeps one vertical edge ending at its last level. At most
 // 16384 points.

@@ -3,6 +3,7 @@
 // pixels wide draws the same columns from a few thousand points.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Graphics/histcurve.h"
 
@@ -16,7 +17,10 @@ int histCurveX(HistTime t, HistTime t0, HistTime t1, int width) {
   return static_cast<int>(std::clamp<Wide>((rel * width + d / 2) / d, 0, width));
 }
 
-int histCurveY(float v, float min, float max, int height) {
+namespace {
+
+// Inlined into the per-sample loops below.
+inline int curveRow(float v, float min, float max, int height) {
   if (!(max != min) || std::isnan(v)) return height;
   const float h = static_cast<float>(height);
   float scaled = h * ((v - min) / (max - min)) + 0.5f;
@@ -24,6 +28,10 @@ int histCurveY(float v, float min, float max, int height) {
   scaled = std::clamp(scaled, 0.0f, h);  // before the conversion: no overflow
   return height - std::clamp(static_cast<int>(scaled), 0, height);
 }
+
+}  // namespace
+
+int histCurveY(float v, float min, float max, int height) { return curveRow(v, min, max, height); }
 
 HistCurveShift histCurveShift(HistTime t0, HistTime t1, HistTime s0, HistTime s1, int width) {
   using Wide = __int128;
@@ -50,19 +58,22 @@ struct Mapper {
   float min, max;
   int height;
   int x(const ParmHistSample& s) const { return histCurveX(s.time, t0, t1, width); }
-  int y(float v) const { return histCurveY(v, min, max, height); }
+  int y(float v) const { return curveRow(v, min, max, height); }
+  // The value-to-row mapping is monotonic when the scale's ends and their
+  // distance are finite: a column's extreme rows then come from its
+  // extreme values, so the band maps two values a column, not two a sample.
+  bool monotonic() const {
+    const float d = max - min;
+    return std::isfinite(min) && std::isfinite(max) && std::isfinite(d) && d != 0.0f;
+  }
 };
 
-// The times of one pixel column as offsets into the window, [lo, hi): the
-// same test as histCurveX, with its division done once a column, not once a
-// sample (a million samples make a few thousand columns).
+// The times of one pixel column, inclusive: the same test as histCurveX,
+// with its division done once a column, not once a sample (a million
+// samples make a few thousand columns).
 struct ColumnSpan {
-  using Wide = __int128;
-  Wide lo, hi;
-  bool holds(HistTime t, HistTime t0, HistTime t1) const {
-    const Wide rel = t <= t0 ? 0 : t >= t1 ? Wide(t1) - t0 : Wide(t) - t0;
-    return lo <= rel && rel < hi;
-  }
+  HistTime first, last;
+  bool holds(HistTime t) const { return first <= t && t <= last; }
 };
 
 ColumnSpan columnSpan(const Mapper& m, int x) {
@@ -73,74 +84,145 @@ ColumnSpan columnSpan(const Mapper& m, int x) {
     const Wide num = c * d - d / 2;
     return num <= 0 ? Wide(0) : (num + w - 1) / w;
   };
+  // Times before the window map to column 0, times after it to the last.
   const Wide lo = x <= 0 ? Wide(0) : first(x);
-  const Wide hi = x >= m.width ? d + 1 : first(x + 1);
-  return {lo, hi};
+  const HistTime from = lo == 0 ? std::numeric_limits<HistTime>::min() : static_cast<HistTime>(m.t0 + lo);
+  if (x >= m.width) return {from, std::numeric_limits<HistTime>::max()};
+  const Wide hi = first(x + 1);  // offsets up to hi - 1 lie within the window
+  return {from, hi > d ? std::numeric_limits<HistTime>::max() : static_cast<HistTime>(m.t0 + hi - 1)};
 }
 
-// Calls column(x, first, last) for each run of samples in one pixel column.
-template <class Column>
-void forEachColumn(const ParmHistData& series, int segment, const Mapper& m, Column column) {
-  const int n = series.GetSampleCount(segment);
-  const bool mapped = m.t1 > m.t0 && m.width > 0;  // otherwise every sample is column 0
-  int j = 0;
-  while (j < n) {
-    const int x = m.x(*series.GetSample(segment, j));
-    int k = j + 1;
-    if (mapped) {
-      const ColumnSpan span = columnSpan(m, x);
-      while (k < n && span.holds(series.GetSample(segment, k)->time, m.t0, m.t1)) ++k;
+// One column's running extremes, both for the line and for the band.
+struct Column {
+  int x = 0;
+  int loY = 0, hiY = 0, lo = 0, hi = 0;  // line: rows and first samples of each
+  float topMin = 0, topMax = 0, bottomMin = 0, bottomMax = 0;  // band: raw values
+  bool topNaN = false, bottomNaN = false;
+  int topY = 0, bottomY = 0;  // band rows when the mapping is not monotonic
+};
+
+class CurveBuilder {
+ public:
+  CurveBuilder(const Mapper& m, bool band, std::vector<GdiPoint>* line, std::vector<GdiPoint>* top)
+      : m_(m), band_(band), monotonic_(m.monotonic()), line_(line), top_(top) {}
+
+  void start(int x, int i, const ParmHistSample& s) {
+    c_.x = x;
+    c_.lo = c_.hi = i;
+    c_.loY = c_.hiY = m_.y(s.average);
+    if (!band_) return;
+    if (monotonic_) {
+      c_.topNaN = std::isnan(s.maximum), c_.bottomNaN = std::isnan(s.minimum);
+      c_.topMin = c_.topMax = s.maximum;
+      c_.bottomMin = c_.bottomMax = s.minimum;
     } else {
-      k = n;
+      c_.topY = m_.y(s.maximum), c_.bottomY = m_.y(s.minimum);
     }
-    column(x, j, k);
-    j = k;
   }
-}
+
+  void add(int i, const ParmHistSample& s) {
+    const int y = m_.y(s.average);
+    if (y < c_.loY) c_.loY = y, c_.lo = i;
+    if (y > c_.hiY) c_.hiY = y, c_.hi = i;
+    if (!band_) return;
+    if (monotonic_) {
+      track(s.maximum, c_.topMin, c_.topMax, c_.topNaN);
+      track(s.minimum, c_.bottomMin, c_.bottomMax, c_.bottomNaN);
+    } else {
+      c_.topY = std::min(c_.topY, m_.y(s.maximum));
+      c_.bottomY = std::max(c_.bottomY, m_.y(s.minimum));
+    }
+  }
+
+  void finish() {
+    if (c_.loY == c_.hiY) {
+      line_->push_back({c_.x, c_.loY});
+    } else if (c_.lo < c_.hi) {
+      line_->push_back({c_.x, c_.loY});
+      line_->push_back({c_.x, c_.hiY});
+    } else {
+      line_->push_back({c_.x, c_.hiY});
+      line_->push_back({c_.x, c_.loY});
+    }
+    if (!band_) return;
+    if (monotonic_) {
+      // A not-a-number value sits on the bottom row; so does a column of them.
+      c_.topY = std::min(rowOf(c_.topMin), rowOf(c_.topMax));
+      if (c_.topNaN) c_.topY = std::min(c_.topY, m_.height);
+      c_.bottomY = std::max(rowOf(c_.bottomMin), rowOf(c_.bottomMax));
+      if (c_.bottomNaN) c_.bottomY = m_.height;
+    }
+    top_->push_back({c_.x, c_.topY});
+    bottom_.push_back({c_.x, c_.bottomY});
+  }
+
+  // The band: tops left to right, then bottoms right to left.
+  void closeBand() { top_->insert(top_->end(), bottom_.rbegin(), bottom_.rend()); }
+
+ private:
+  // Extremes of the values that are numbers; NaN stands for "none yet".
+  static void track(float v, float& lo, float& hi, bool& nan) {
+    if (std::isnan(v)) {
+      nan = true;
+    } else if (std::isnan(lo)) {
+      lo = hi = v;
+    } else {
+      lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+  }
+  int rowOf(float v) const { return std::isnan(v) ? std::numeric_limits<int>::max() : m_.y(v); }
+
+  const Mapper& m_;
+  bool band_, monotonic_;
+  std::vector<GdiPoint>* line_;
+  std::vector<GdiPoint>* top_;
+  std::vector<GdiPoint> bottom_;
+  Column c_;
+};
 
 }  // namespace
 
+// One pass over the samples; each sample is fetched once.
+void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width, float min,
+                     float max, int height, std::vector<GdiPoint>* line, std::vector<GdiPoint>* band) {
+  const Mapper m{t0, t1, width, min, max, height};
+  std::vector<GdiPoint> unusedLine;
+  CurveBuilder b(m, band != nullptr, line ? line : &unusedLine, band);
+  const int n = series.GetSampleCount(segment);
+  if (n <= 0) return;
+  const bool mapped = m.t1 > m.t0 && m.width > 0;  // otherwise every sample is column 0
+  const ParmHistSample* s = series.GetSample(segment, 0);
+  ColumnSpan span{std::numeric_limits<HistTime>::min(), std::numeric_limits<HistTime>::max()};
+  int x = m.x(*s);
+  if (mapped) span = columnSpan(m, x);
+  b.start(x, 0, *s);
+  for (int i = 1; i < n; ++i) {
+    s = series.GetSample(segment, i);
+    if (span.holds(s->time)) {
+      b.add(i, *s);
+      continue;
+    }
+    b.finish();
+    x = m.x(*s);
+    span = columnSpan(m, x);
+    b.start(x, i, *s);
+  }
+  b.finish();
+  if (band) b.closeBand();
+}
+
 std::vector<GdiPoint> histLinePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width,
                                      float min, float max, int height) {
-  const Mapper m{t0, t1, width, min, max, height};
   std::vector<GdiPoint> pts;
-  forEachColumn(series, segment, m, [&](int x, int j, int k) {
-    int lo = j, hi = j;  // first sample of the lowest and of the highest y
-    int loY = m.y(series.GetSample(segment, j)->average), hiY = loY;
-    for (int i = j + 1; i < k; ++i) {
-      const int y = m.y(series.GetSample(segment, i)->average);
-      if (y < loY) loY = y, lo = i;
-      if (y > hiY) hiY = y, hi = i;
-    }
-    if (loY == hiY) {
-      pts.push_back({x, loY});
-    } else if (lo < hi) {
-      pts.push_back({x, loY});
-      pts.push_back({x, hiY});
-    } else {
-      pts.push_back({x, hiY});
-      pts.push_back({x, loY});
-    }
-  });
+  histCurvePoints(series, segment, t0, t1, width, min, max, height, &pts, nullptr);
   return pts;
 }
 
 std::vector<GdiPoint> histBandPoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width,
                                      float min, float max, int height) {
-  const Mapper m{t0, t1, width, min, max, height};
-  std::vector<GdiPoint> top, bottom;
-  forEachColumn(series, segment, m, [&](int x, int j, int k) {
-    int topY = m.y(series.GetSample(segment, j)->maximum);
-    int bottomY = m.y(series.GetSample(segment, j)->minimum);
-    for (int i = j + 1; i < k; ++i) {
-      topY = std::min(topY, m.y(series.GetSample(segment, i)->maximum));
-      bottomY = std::max(bottomY, m.y(series.GetSample(segment, i)->minimum));
-    }
-    top.push_back({x, topY});
-    bottom.push_back({x, bottomY});
-  });
-  top.insert(top.end(), bottom.rbegin(), bottom.rend());
-  return top;
+  std::vector<GdiPoint> pts;
+  histCurvePoints(series, segment, t0, t1, width, min, max, height, nullptr, &pts);
+  return pts;
 }
 
 std::vector<GdiPoint> histStepPoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width,

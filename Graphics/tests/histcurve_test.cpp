@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -222,6 +223,73 @@ TEST(HistCurve, ThinnedLineKeepsEachColumnsRange) {
         ASSERT_TRUE(fullAt(col - 1, y) || fullAt(col, y) || fullAt(col + 1, y)) << col << "," << y;
       }
     }
+  }
+}
+
+// The one-pass geometry against the plain definition: samples grouped by
+// their column, each value mapped, extremes taken per column. Windows and
+// scales include the awkward ones: times outside the window, an empty
+// window, a reversed scale, equal ends, infinite scale ends, NaN and
+// infinite values.
+TEST(HistCurveGeometry, OnePassAgreesWithPerSampleMapping) {
+  struct Case {
+    HistTime t0, t1;
+    int width;
+    float min, max;
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{kT0, kT0 + 1000, 37, 0, 100},    {kT0 + 200, kT0 + 700, 50, 100, 0},
+                        {kT0, kT0 + 7, 200, -5, 5},       {kT0, kT0, 40, 0, 100},
+                        {kT0, kT0 + 1000, 0, 0, 100},     {kT0, kT0 + 1000, 37, 20, 20},
+                        {kT0, kT0 + 1000, 37, -inf, 100}, {kT0 + 990, kT0 + 2000, 3, 0, 1e30f}};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> gap(0, 9), pick(0, 19);
+  std::uniform_real_distribution<float> val(-20.f, 120.f);
+  auto value = [&] {
+    const int k = pick(rng);
+    return k == 0 ? nan : k == 1 ? inf : k == 2 ? -inf : val(rng);
+  };
+  FakeSeries s;
+  std::vector<ParmHistSample> seg;
+  for (HistTime t = kT0 - 50; t < kT0 + 2100; t += gap(rng)) seg.push_back({t, value(), value(), value()});
+  s.segments.push_back(seg);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.t0 - kT0 << ".." << c.t1 - kT0 << " w" << c.width << " " << c.min << ".."
+                                    << c.max);
+    std::vector<GdiPoint> line, top, bottom;
+    for (size_t j = 0; j < seg.size();) {
+      const int x = histCurveX(seg[j].time, c.t0, c.t1, c.width);
+      size_t k = j, lo = j, hi = j;
+      int loY = histCurveY(seg[j].average, c.min, c.max, 100), hiY = loY;
+      int topY = 1 << 30, bottomY = -1;
+      for (; k < seg.size() && (c.t1 <= c.t0 || c.width <= 0 || histCurveX(seg[k].time, c.t0, c.t1, c.width) == x); ++k) {
+        const int y = histCurveY(seg[k].average, c.min, c.max, 100);
+        if (y < loY) loY = y, lo = k;
+        if (y > hiY) hiY = y, hi = k;
+        topY = std::min(topY, histCurveY(seg[k].maximum, c.min, c.max, 100));
+        bottomY = std::max(bottomY, histCurveY(seg[k].minimum, c.min, c.max, 100));
+      }
+      if (loY == hiY) {
+        line.push_back({x, loY});
+      } else {
+        line.push_back({x, lo < hi ? loY : hiY});
+        line.push_back({x, lo < hi ? hiY : loY});
+      }
+      top.push_back({x, topY});
+      bottom.push_back({x, bottomY});
+      j = k;
+    }
+    top.insert(top.end(), bottom.rbegin(), bottom.rend());
+    std::vector<GdiPoint> gotLine, gotBand;
+    histCurvePoints(s, 0, c.t0, c.t1, c.width, c.min, c.max, 100, &gotLine, &gotBand);
+    auto same = [](const std::vector<GdiPoint>& a, const std::vector<GdiPoint>& b) {
+      return a.size() == b.size() &&
+             std::equal(a.begin(), a.end(), b.begin(), [](GdiPoint p, GdiPoint q) { return p.x == q.x && p.y == q.y; });
+    };
+    EXPECT_TRUE(same(line, gotLine));
+    EXPECT_TRUE(same(top, gotBand));
+    EXPECT_TRUE(same(line, histLinePoints(s, 0, c.t0, c.t1, c.width, c.min, c.max, 100)));
   }
 }
 

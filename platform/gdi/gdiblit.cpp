@@ -95,6 +95,25 @@ struct Rows32 {
   }
 };
 
+// DSPDxax of a one-bit source whose unset pixels stand for black: the brush
+// where the source is set (through the background colour's bits), the
+// destination unchanged elsewhere. Source pixel of x: src[x + ds].
+void patternWhereSet(uint32_t* d, const uint8_t* src, int ds, int x0, int x1, uint32_t pat, uint32_t bg) {
+  int x = x0;
+  while (x < x1) {
+    if (x + 8 <= x1) {
+      uint64_t eight;
+      std::memcpy(&eight, src + (x + ds), 8);
+      if (eight == 0) {
+        x += 8;
+        continue;
+      }
+    }
+    if (src[x + ds]) d[x] = 0xFF000000u | (((pat ^ d[x]) & bg) ^ d[x]);
+    ++x;
+  }
+}
+
 void rgb32Rows(const Blt& b, QImage& dimg, const QImage* simg, GdiFormat sf, GdiRect area) {
   const QImage* mimg = b.mask ? &b.mask->image() : nullptr;
   // Only where source and mask have pixels.
@@ -130,6 +149,10 @@ void rgb32Rows(const Blt& b, QImage& dimg, const QImage* simg, GdiFormat sf, Gdi
     } else if (b.fore == 0xCC && b.back == 0xAA) {  // the masked copy of widgets
       rows.span(d, srow, mrow, area.left, area.right,
                 [](uint8_t code, uint32_t sv, uint32_t dv) { return code == 0xCC ? (sv | 0xFF000000u) : dv; });
+    } else if (b.fore == 0xE2 && b.back == 0xE2 && srow && !mrow && rows.monoSrc && (rows.fg & kRgbMask) == 0) {
+      // A curve mask over black: unset mask pixels leave the destination as
+      // it is, and masks are mostly unset, so empty stretches are skipped.
+      patternWhereSet(d, srow, b.sx - b.x, area.left, area.right, pat, rows.bg);
     } else if (b.fore == 0xE2 && b.back == 0xE2) {  // curve masks
       rows.span(d, srow, mrow, area.left, area.right,
                 [pat](uint8_t, uint32_t sv, uint32_t dv) { return 0xFF000000u | (((pat ^ dv) & sv) ^ dv); });

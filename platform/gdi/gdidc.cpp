@@ -261,9 +261,17 @@ void GdiDC::Polygon(const GdiPoint* pts, int n) {
   if (!p) return;
   QPolygon poly;
   for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
-  p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
+  // On a mask the wide outline goes the way of wide lines (row by row) after
+  // the fill: the painter's stroker costs far more on long outlines.
+  const bool wideOnMask = Format() == GdiFormat::Mono && bitmap_ && st_.pen && !st_.pen->isNull() && st_.pen->width > 1;
+  p->setPen(wideOnMask ? QPen(Qt::NoPen) : qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
   p->setBrush(qBrushOf(st_.brush, surfaceColor(st_.brush ? st_.brush->color : 0)));
   p->drawPolygon(poly, Qt::OddEvenFill);
+  if (!wideOnMask) return;
+  const GdiPoint keep = st_.pos;
+  MoveTo(pts[n - 1].x, pts[n - 1].y);
+  for (int i = 0; i < n; ++i) LineTo(pts[i].x, pts[i].y);
+  st_.pos = keep;
 }
 
 void GdiDC::Polyline(const GdiPoint* pts, int n) {

@@ -88,6 +88,16 @@ void discSpan(double cx, double dy, double r, double& lo, double& hi) {
   lo = std::min(lo, cx - half), hi = std::max(hi, cx + half);
 }
 
+// Rounding of values within the int range without a library call.
+inline int ceilToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
+}
+inline int floorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i > v ? i - 1 : i;
+}
+
 }  // namespace
 
 void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect bound, uint8_t pixel) {
@@ -97,31 +107,46 @@ void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect boun
   const int reach = static_cast<int>(std::ceil(r));
   const int top = std::max(bound.top, std::min(a.y, b.y) - reach);
   const int bottom = std::min(bound.bottom, std::max(a.y, b.y) + reach + 1);
+  if (top >= bottom) return;
+  // Rows are addressed from the first one: scanLine() checks for sharing on every call.
+  uint8_t* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  const double invDx = dx != 0 ? 1.0 / dx : 0.0, invDy = dy != 0 ? 1.0 / dy : 0.0;
+  // An upright line between its end discs is one span a row.
+  const int upFrom = dx == 0 ? std::min(a.y, b.y) + reach : 0, upTo = dx == 0 ? std::max(a.y, b.y) - reach : -1;
+  const int upX0 = ceilToInt(std::max(a.x - r, static_cast<double>(bound.left)));
+  const int upX1 = std::min(bound.right, floorToInt(std::min(a.x + r, static_cast<double>(bound.right))) + 1);
   for (int y = top; y < bottom; ++y) {
+    if (y >= upFrom && y <= upTo) {
+      if (upX0 < upX1) std::memset(bits + stride * y + upX0, pixel, static_cast<size_t>(upX1 - upX0));
+      continue;
+    }
     const double ry = y - a.y;
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     discSpan(a.x, ry, r, lo, hi);
     discSpan(b.x, y - b.y, r, lo, hi);
-    if (len2 > 0) {
-      // The body: within r of the line and between the perpendiculars at the ends.
-      double bl = -HUGE_VAL, bh = HUGE_VAL;
+    // The body: within r of the line and between the perpendiculars at the ends.
+    double bl = -HUGE_VAL, bh = HUGE_VAL;
+    if (dx == 0) {
+      // Upright: the body is the same span on every row between the ends.
+      bl = ry * dy < 0 || ry * dy > len2 ? HUGE_VAL : -r;
+      bh = r;
+    } else {
+      // Multiplications by the inverses: a row costs no division.
       if (dy != 0) {
-        double u = (dx * ry - rl) / dy, v = (dx * ry + rl) / dy;
+        double u = (dx * ry - rl) * invDy, v = (dx * ry + rl) * invDy;
         bl = std::min(u, v), bh = std::max(u, v);
       } else if (std::abs(dx * ry) >= rl) {
         bl = HUGE_VAL;
       }
-      if (dx != 0) {
-        double u = -ry * dy / dx, v = (len2 - ry * dy) / dx;
-        bl = std::max(bl, std::min(u, v)), bh = std::min(bh, std::max(u, v));
-      } else if (ry * dy < 0 || ry * dy > len2) {
-        bl = HUGE_VAL;
-      }
-      if (bl < bh) lo = std::min(lo, a.x + bl), hi = std::max(hi, a.x + bh);
+      double u = -ry * dy * invDx, v = (len2 - ry * dy) * invDx;
+      bl = std::max(bl, std::min(u, v)), bh = std::min(bh, std::max(u, v));
     }
+    if (bl < bh) lo = std::min(lo, a.x + bl), hi = std::max(hi, a.x + bh);
     if (!(lo < hi)) continue;
-    const int x0 = std::max(bound.left, static_cast<int>(std::ceil(lo)));
-    const int x1 = std::min(bound.right, static_cast<int>(std::floor(hi)) + 1);
-    if (x0 < x1) std::memset(img.scanLine(y) + x0, pixel, static_cast<size_t>(x1 - x0));
+    // Limited to the bound first, so the conversions stay in range.
+    const int x0 = ceilToInt(std::max(lo, static_cast<double>(bound.left)));
+    const int x1 = std::min(bound.right, floorToInt(std::min(hi, static_cast<double>(bound.right))) + 1);
+    if (x0 < x1) std::memset(bits + stride * y + x0, pixel, static_cast<size_t>(x1 - x0));
   }
 }
