@@ -182,22 +182,19 @@ class CurveBuilder {
 
 }  // namespace
 
-// One pass over the samples; each sample is fetched once.
-void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width, float min,
-                     float max, int height, std::vector<GdiPoint>* line, std::vector<GdiPoint>* band) {
-  const Mapper m{t0, t1, width, min, max, height};
-  std::vector<GdiPoint> unusedLine;
-  CurveBuilder b(m, band != nullptr, line ? line : &unusedLine, band);
-  const int n = series.GetSampleCount(segment);
-  if (n <= 0) return;
+namespace {
+
+// One pass over the samples; sample(i) fetches each once.
+template <class Sample>
+void curvePass(int n, const Mapper& m, CurveBuilder& b, Sample sample) {
   const bool mapped = m.t1 > m.t0 && m.width > 0;  // otherwise every sample is column 0
-  const ParmHistSample* s = series.GetSample(segment, 0);
+  const ParmHistSample* s = sample(0);
   ColumnSpan span{std::numeric_limits<HistTime>::min(), std::numeric_limits<HistTime>::max()};
   int x = m.x(*s);
   if (mapped) span = columnSpan(m, x);
   b.start(x, 0, *s);
   for (int i = 1; i < n; ++i) {
-    s = series.GetSample(segment, i);
+    s = sample(i);
     if (span.holds(s->time)) {
       b.add(i, *s);
       continue;
@@ -208,6 +205,22 @@ void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistT
     b.start(x, i, *s);
   }
   b.finish();
+}
+
+}  // namespace
+
+void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width, float min,
+                     float max, int height, std::vector<GdiPoint>* line, std::vector<GdiPoint>* band) {
+  const Mapper m{t0, t1, width, min, max, height};
+  std::vector<GdiPoint> unusedLine;
+  CurveBuilder b(m, band != nullptr, line ? line : &unusedLine, band);
+  const int n = series.GetSampleCount(segment);
+  if (n <= 0) return;
+  if (const ParmHistSample* all = series.GetSamples(segment)) {
+    curvePass(n, m, b, [all](int i) { return all + i; });
+  } else {
+    curvePass(n, m, b, [&](int i) { return series.GetSample(segment, i); });
+  }
   if (band) b.closeBand();
 }
 

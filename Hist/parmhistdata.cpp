@@ -30,6 +30,9 @@ class ParmHistDataImpl : public ParmHistData {
     if (!inRange(segment) || index < 0 || index >= GetSampleCount(segment)) return nullptr;
     return &segments_[static_cast<size_t>(segment)][static_cast<size_t>(index)];
   }
+  const ParmHistSample* GetSamples(int32_t segment) const override {
+    return inRange(segment) ? segments_[static_cast<size_t>(segment)].data() : nullptr;
+  }
 
  private:
   bool inRange(int32_t segment) const { return segment >= 0 && segment < GetSegmentCount(); }

@@ -22,6 +22,9 @@ class ParmHistData {
   virtual int32_t GetSegmentCount() const = 0;
   virtual int32_t GetSampleCount(int32_t segment) const = 0;
   virtual const ParmHistSample* GetSample(int32_t segment, int32_t index) const = 0;
+  // The segment's samples as one array when they are held so (readers of
+  // every sample walk it without a call per sample); null otherwise.
+  virtual const ParmHistSample* GetSamples(int32_t) const { return nullptr; }
 };
 
 // The segment to search for t: -1 without segments, 0 when t lies before the

@@ -29,6 +29,7 @@ struct SeriesView : ParmHistData {
   int32_t GetSegmentCount() const override { return s->v.empty() ? 0 : 1; }
   int32_t GetSampleCount(int32_t) const override { return static_cast<int32_t>(s->v.size()); }
   const ParmHistSample* GetSample(int32_t, int32_t i) const override { return &s->v[i]; }
+  const ParmHistSample* GetSamples(int32_t) const override { return s->v.data(); }
   const Samples* s;
 };
 

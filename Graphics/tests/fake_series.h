@@ -17,6 +17,11 @@ struct FakeSeries : ParmHistData {
     if (i < 0 || i >= GetSampleCount(s)) return nullptr;
     return &segments[s][i];
   }
+  // Off: readers take the per-sample path; on: the array path.
+  bool contiguous = false;
+  const ParmHistSample* GetSamples(int32_t s) const override {
+    return contiguous && s >= 0 && s < GetSegmentCount() ? segments[s].data() : nullptr;
+  }
   // A segment of averages at equal steps from t0; minimum and maximum spread by `spread`.
   void add(HistTime t0, HistTime step, const std::vector<float>& averages, float spread = 0) {
     std::vector<ParmHistSample> seg;

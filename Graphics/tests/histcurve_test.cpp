@@ -281,14 +281,19 @@ TEST(HistCurveGeometry, OnePassAgreesWithPerSampleMapping) {
       j = k;
     }
     top.insert(top.end(), bottom.rbegin(), bottom.rend());
-    std::vector<GdiPoint> gotLine, gotBand;
+    std::vector<GdiPoint> gotLine, gotBand, arrayLine, arrayBand;
     histCurvePoints(s, 0, c.t0, c.t1, c.width, c.min, c.max, 100, &gotLine, &gotBand);
+    s.contiguous = true;  // the same through the array path
+    histCurvePoints(s, 0, c.t0, c.t1, c.width, c.min, c.max, 100, &arrayLine, &arrayBand);
+    s.contiguous = false;
     auto same = [](const std::vector<GdiPoint>& a, const std::vector<GdiPoint>& b) {
       return a.size() == b.size() &&
              std::equal(a.begin(), a.end(), b.begin(), [](GdiPoint p, GdiPoint q) { return p.x == q.x && p.y == q.y; });
     };
     EXPECT_TRUE(same(line, gotLine));
     EXPECT_TRUE(same(top, gotBand));
+    EXPECT_TRUE(same(line, arrayLine));
+    EXPECT_TRUE(same(top, arrayBand));
     EXPECT_TRUE(same(line, histLinePoints(s, 0, c.t0, c.t1, c.width, c.min, c.max, 100)));
   }
 }
