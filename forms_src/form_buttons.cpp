@@ -8,6 +8,7 @@
 #include "forms_src/form.h"
 #include "forms_src/form_pictures.h"
 #include "forms_src/formintl.h"
+#include "platform/ui/uiradiogroups.h"
 #include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
@@ -17,13 +18,7 @@ namespace {
 QAbstractButton* button(UiControl* c) { return qobject_cast<QAbstractButton*>(c->widget); }
 
 // Sets a button's check without the exclusivity of its group getting in the way.
-void setChecked(QAbstractButton* b, bool on) {
-  if (b == nullptr) return;
-  bool exclusive = b->autoExclusive();
-  b->setAutoExclusive(false);
-  b->setChecked(on);
-  b->setAutoExclusive(exclusive);
-}
+void setChecked(QAbstractButton* b, bool on) { platform::ui::setButtonCheckedAlone(b, on); }
 
 void showIcon(UiControl* c, const QIcon& icon) {
   QAbstractButton* b = button(c);

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/ui/ansitext.h"
+#include "platform/ui/uiradiogroups.h"
 #include "platform/ui/uistyles.h"
 
 namespace platform::ui {
@@ -177,6 +178,7 @@ QRect UiWindow::unitsToPixels(int x, int y, int cx, int cy) const {
 
 void UiWindow::buildControls() {
   for (const DialogControl& d : tpl_.controls) controls_.push_back(makeControl(d));
+  groupRadioButtons(controls_, client_);
 }
 
 UiControl* UiWindow::makeControl(const DialogControl& def) {
@@ -289,6 +291,7 @@ UiControl* UiWindow::cloneControl(const UiControl& from, int id, const std::stri
   UiControl* c = makeControl(d);
   c->widget->setFont(from.widget->font());
   c->widget->setGeometry(place);
+  joinRadioGroup(from, *c);
   controls_.push_back(c);
   return c;
 }

@@ -37,7 +37,7 @@ platform::DialogTemplate netTemplate() {
   t.cy = 250;
   const std::vector<platform::DialogControl> group = {
       {"BUTTON", "Network Parameter", -1, kWsChild | kWsVisible | kBsGroupBox, 0, 4, 168, 252, 76},
-      {"BUTTON", "", 1343, v | kBsAutoRadioButton, 0, 10, 178, 60, 10},
+      {"BUTTON", "", 1343, v | kBsAutoRadioButton | kWsGroup, 0, 10, 178, 60, 10},
       {"BUTTON", "Modbus", 1344, v | kBsAutoRadioButton, 0, 80, 178, 50, 10},
       {"STATIC", "Comm", 1062, v, 0, 10, 192, 40, 8},
       {"STATIC", "Device", 1060, v, 0, 60, 192, 40, 8},
@@ -254,6 +254,23 @@ TEST_F(NetParm, ApplicationBaseNameLabelsTheControllerChoice) {
   RVFncBlkDef* rav = remoteRead(dev.get());
   openOn(dev.get(), rav);
   EXPECT_EQ(text(1343), "Klimora");
+}
+
+TEST_F(NetParm, TheSourceRadiosLeaveTheTypeRadiosAlone) {
+  RVFncBlkDef* rav = remoteRead(dev.get());
+  openOn(dev.get(), rav);
+  click(kCtlInt16);
+  ASSERT_TRUE(checked(kCtlInt16));
+  for (int id : {1344, 1343}) {
+    click(id);
+    EXPECT_TRUE(checked(id)) << id;
+    EXPECT_TRUE(checked(kCtlInt16)) << id;
+    EXPECT_FALSE(checked(kCtlFloat32)) << id;
+  }
+  click(kCtlFloat32);
+  EXPECT_TRUE(checked(1343));
+  EXPECT_FALSE(checked(1344));
+  EXPECT_FALSE(checked(kCtlInt16));
 }
 
 TEST_F(NetParm, SwitchingToModbusPreselectsTheKindsFunction) {

@@ -145,6 +145,21 @@ TEST(RcDialog, KeywordControlsGetTheirClassAndDefaultStyle) {
   EXPECT_EQ(d.controls[0].text, "l");
 }
 
+TEST(RcDialog, RadioGroupsKeepTheGroupStyleInTemplateOrder) {
+  qvrc::RcScript s = compile(
+      "1 DIALOGEX 0, 0, 10, 10\nBEGIN\n"
+      "  AUTORADIOBUTTON \"Modbus\", 1, 0, 0, 1, 1, WS_GROUP\n"
+      "  AUTORADIOBUTTON \"Controller\", 2, 0, 0, 1, 1\n"
+      "  LTEXT \"Format\", 3, 0, 0, 1, 1\n"
+      "  CONTROL \"Int16\", 4, \"Button\", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 1, 2, 3, 4\n"
+      "  AUTORADIOBUTTON \"Float32\", 5, 0, 0, 1, 1, NOT WS_TABSTOP\n"
+      "END\n");
+  DialogTemplate d = dialogOf(s, 1);
+  ASSERT_EQ(d.controls.size(), 5u);
+  const uint32_t want[] = {0x50030009, 0x50010009, 0x50020000, 0x50030009, 0x50000009};
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(d.controls[i].style, want[i]) << i;
+}
+
 TEST(RcDialog, GivenStylesCombineWithDefaults) {
   qvrc::RcScript s = compile(
       "1 DIALOGEX 0, 0, 10, 10\nBEGIN\n"
