@@ -1,4 +1,4 @@
-// The insertion cursors: a cross hair whose centre (the cursor's hot spot)
+// The insertion cursors (48 x 48): a cross hair whose centre (the cursor's hot spot)
 // marks where the new block's top-left corner goes, and the type's code in
 // a small block outline below and right of it, drawn once into PNG pictures
 // and registered as program icon resources.
@@ -31,26 +31,26 @@ constexpr std::array<CursorOf, 30> kCursors{{
     {30, 1162}, {31, 1183}, {32, 1184}, {33, 1186}, {36, 1188}, {37, 1187},
 }};
 
-constexpr int kSide = 32;
-constexpr int kCentre = 16;
+constexpr int kSide = 48;
+constexpr int kCentre = kSide / 2;
+constexpr int kArm = 14;
 
 QByteArray cursorPicture(const char* code) {
   QImage img(kSide, kSide, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);
   // The cross hair in black with a white edge, readable on any background.
-  p.setPen(QPen(Qt::white, 3));
-  p.drawLine(kCentre, 4, kCentre, 28);
-  p.drawLine(4, kCentre, 28, kCentre);
-  p.setPen(QPen(Qt::black, 1));
-  p.drawLine(kCentre, 4, kCentre, 28);
-  p.drawLine(4, kCentre, 28, kCentre);
-  const QRect box(kCentre + 2, kCentre + 3, kSide - kCentre - 3, kSide - kCentre - 4);
+  for (const QPen& pen : {QPen(Qt::white, 3), QPen(Qt::black, 1)}) {
+    p.setPen(pen);
+    p.drawLine(kCentre, kCentre - kArm, kCentre, kCentre + kArm);
+    p.drawLine(kCentre - kArm, kCentre, kCentre + kArm, kCentre);
+  }
+  const QRect box(kCentre + 2, kCentre + 3, kSide - kCentre - 3, 15);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(QColor(255, 255, 225));
   p.drawRect(box);
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(6);
+  f.setPixelSize(8);
   p.setFont(f);
   p.drawText(box, Qt::AlignCenter, QString::fromLatin1(code));
   p.end();

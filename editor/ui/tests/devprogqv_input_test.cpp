@@ -153,7 +153,7 @@ TEST(DevProgqvInput, ModesSetTheirCursors) {
   EXPECT_EQ(rig->Mode(), kModeInsert);
   EXPECT_EQ(rig->InsertType(), BT_PID);
   EXPECT_EQ(rig->Cursor().shape(), Qt::BitmapCursor);
-  EXPECT_EQ(rig->Cursor().pixmap().width(), 32);
+  EXPECT_EQ(rig->Cursor().pixmap().width(), 48);
   rig->BeginInsertBlock(BT_AI);  // no cursor of its own
   EXPECT_EQ(rig->Cursor().shape(), Qt::ArrowCursor);
   rig->SetRunMode();
