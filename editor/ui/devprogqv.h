@@ -51,6 +51,20 @@ class DevProgqv {
   virtual void SetContents(ProqvContents* contents) = 0;
   // Stores zoom and page width with the device and lays out again.
   virtual void SetMagnification(int32_t zoom, int32_t pageWidth) = 0;
+  // Mode changes (no redraw by themselves).
+  virtual void SetRunMode() = 0;
+  virtual void SetPageScrollMode() = 0;
+  virtual void SetEditMode() = 0;
+  // The next press adds a block of the type.
+  virtual void BeginInsertBlock(int32_t blockType) = 0;
+  // One timer tick: auto-scroll, bubble, live-value cycle, pending work.
+  virtual void AnimateTick() = 0;
+  // The reader thread has stored a round of values; the one call made
+  // from another thread.
+  virtual void LiveValuesReady() = 0;
   // Drops the drawing set and the monitors until the next layout.
   virtual void ReleaseDrawingTools() = 0;
 };
+
+// Makes the program canvas for every "formcctrl" control of the id.
+void registerDevProgqvControl(int controlId);

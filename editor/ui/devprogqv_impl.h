@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPainter>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "editor/ui/monitorcanvas.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/dibsect.h"
+#include "forms_src/dragparents.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/msgmgr.h"
 
@@ -33,6 +35,14 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   void SetContents(ProqvContents* contents) override;
   void SetMagnification(int32_t zoom, int32_t pageWidth) override;
   void ReleaseDrawingTools() override;
+  // Modes and cursors (devprogqv_modes.cpp).
+  void SetRunMode() override;
+  void SetPageScrollMode() override;
+  void SetEditMode() override;
+  void BeginInsertBlock(int32_t blockType) override;
+  // The timer tick and the live-value cycle (devprogqv_tick.cpp).
+  void AnimateTick() override;
+  void LiveValuesReady() override;
 
   // Window events.
   void Sized(int width, int height) override;
@@ -40,6 +50,20 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   void OnDestroy() override { delete this; }
   // Takes the host (a DevProgqvParent*); answers the DevProgqv.
   void* Query(void* host) override;
+  // Pointer and keyboard (devprogqv_input.cpp).
+  void Mouse(int button, int event, int x, int y, int keyFlags) override;
+  void KeyDown(int virtualKey, int keyData) override;
+  void Char(int character) override;
+
+  // Input handling: window points; each sets redraw bits only.
+  CanvasHit HitTest(int32_t x, int32_t y);
+  void UpdateHover(int32_t x, int32_t y);
+  CountedPtr<DragProcessor> BeginDrag(int32_t x, int32_t y, int32_t keyFlags);
+  void OpenHoveredBlock(int32_t x, int32_t y);
+  void TrackPendingMonitor(int32_t x, int32_t y);
+  void CommitPendingMonitor();
+  void AutoScroll();
+  void UpdateBubble();
 
   // The pipeline.
   void Layout();
@@ -56,6 +80,10 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   GdiRect GetSelectionRect() const { return selection_; }
   GdiRect SelectionRectInImage() const;
   void ShowSelectionRect(bool on) { selectionVisible_ = on; }
+  bool SelectionRectShown() const { return selectionVisible_; }
+  // Auto-scroll directions: 1 up, 2 down, 4 left, 8 right.
+  int32_t AutoScrollDirections() const { return autoScroll_; }
+  void SetAutoScrollDirections(int32_t bits) { autoScroll_ = bits; }
   void ToImage(int32_t& x, int32_t& y) const;
   GdiPoint BlockPosition(ProqvBlock* block);
   GdiRect BlockRect(int32_t index);
@@ -92,9 +120,15 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   int32_t ClientWidth() const { return clientWidth_; }
   int32_t ClientHeight() const { return clientHeight_; }
   void SetBubble(const CountedPtr<GrInfoBubble>& bubble) { bubble_ = bubble; }
+  const CountedPtr<GrInfoBubble>& Bubble() const { return bubble_; }
   std::vector<CountedPtr<CanvasMonitor>>& Monitors() { return monitors_; }
   void SetPendingMonitor(const CountedPtr<CanvasMonitor>& m) { pendingMonitor_ = m; }
   const CountedPtr<CanvasMonitor>& PendingMonitor() const { return pendingMonitor_; }
+  int32_t InsertType() const { return insertType_; }
+  int32_t HoverTicks() const { return hoverTicks_; }
+  int32_t LiveState() const { return liveState_.load(std::memory_order_acquire); }
+  bool MonitorTyped() const { return monitorTyped_; }
+  bool Dragging() const { return static_cast<bool>(drag_); }
 
   // The drawing set (null between a release and the next layout).
   bool HasDrawingSet() const { return static_cast<bool>(tools_); }
@@ -123,6 +157,18 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   void DrawLogicBlock(GdiDC* pick, int32_t index);
   void DrawMonitors(GdiDC* pick);
   void DrawBubble();
+  // Input and tick helpers.
+  void SelectHoveredToFront();
+  void ToggleAutoManual();
+  void LeftPress(int32_t x, int32_t y, int32_t keyFlags);
+  void LeftRelease(int32_t x, int32_t y);
+  void Capture(bool on);
+  bool ControlKeyHeld() const;
+  CountedPtr<CanvasMonitor> MonitorAt(int32_t index);
+  void FeedMonitor(CanvasMonitor* m);
+  void LiveStep();
+  // Moves the live state on from `from`; a report that came in meanwhile wins.
+  void AdvanceLive(int32_t from, int32_t to);
 
   DevProgqvParent* host_ = nullptr;
   EmptyProqvContents empty_;
@@ -143,11 +189,21 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   int32_t rememberedPageWidth_ = -1;
   GdiRect selection_;
   bool selectionVisible_ = false;
-  int32_t liveState_ = 0;
+  // Stored by the reader thread (release) and read by the tick (acquire).
+  std::atomic<int32_t> liveState_{0};
   int32_t pending_ = 0;
   int32_t clientWidth_ = 0, clientHeight_ = 0;
   int32_t scrollX_ = 0, scrollY_ = 0;
   int32_t maxScrollX_ = 0, maxScrollY_ = 0;
   int32_t analogMonitorSize_ = 0, digitalMonitorSize_ = 0;
   int32_t mode_ = kModeEdit;
+  // Input and tick state.
+  CountedPtr<DragProcessor> drag_;
+  int32_t pressX_ = 0, pressY_ = 0;
+  bool moved_ = false;
+  bool captured_ = false;
+  int32_t hoverTicks_ = -1;
+  int32_t monitorIndex_ = 0;
+  int32_t autoScroll_ = 0;
+  int32_t insertType_ = 0;
 };
