@@ -1,6 +1,8 @@
 // A block dialog with every common control, a device with a recording comm,
 // a recording pane and a catcher of the message boxes the editors show.
 #pragma once
+#include <QAbstractButton>
+#include <QComboBox>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -177,6 +179,27 @@ class EditorFixture : public ::testing::Test {
     return f->newvalue(id, v, -1);
   }
   bool value(int id, const char* t) { return value(mgr->CurrentEditor(), id, t); }
+
+  // The open editor's controls as the user sees and works them.
+  QComboBox* comboOf(int id) { return qobject_cast<QComboBox*>(widget(mgr->CurrentEditor(), id)); }
+  std::vector<std::string> entries(int id) {
+    std::vector<std::string> out;
+    QComboBox* cb = comboOf(id);
+    for (int i = 0; i < cb->count(); ++i) out.push_back(cb->itemText(i).toStdString());
+    return out;
+  }
+  std::string current(int id) { return comboOf(id)->currentText().toStdString(); }
+  // The user picks entry ix of a list.
+  void choose(int id, int ix) {
+    QComboBox* cb = comboOf(id);
+    ASSERT_LT(ix, cb->count());
+    cb->setCurrentIndex(ix);
+    Q_EMIT cb->activated(ix);
+  }
+  void click(int id) { qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->click(); }
+  bool checked(int id) { return qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->isChecked(); }
+  bool shown(int id) { return !widget(mgr->CurrentEditor(), id)->isHidden(); }
+  bool enabled(int id) { return widget(mgr->CurrentEditor(), id)->isEnabled(); }
 
   std::unique_ptr<Form> pane;
   CountedPtr<DeviceDef> device;

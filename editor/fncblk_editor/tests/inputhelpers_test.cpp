@@ -113,24 +113,6 @@ class InputHelpers : public EditorFixture {
   static CountedPtr<FncBlkDef> held(FncBlkDef* b) { return CountedPtr<FncBlkDef>(b); }
   int32_t indexOf(const char* name) { return device->findBlock(name); }
 
-  QComboBox* comboOf(int id) { return qobject_cast<QComboBox*>(widget(mgr->CurrentEditor(), id)); }
-  Row entries(int id) {
-    Row out;
-    QComboBox* cb = comboOf(id);
-    for (int i = 0; i < cb->count(); ++i) out.push_back(cb->itemText(i).toStdString());
-    return out;
-  }
-  std::string current(int id) { return comboOf(id)->currentText().toStdString(); }
-  // The user picks entry ix of a list.
-  void choose(int id, int ix) {
-    QComboBox* cb = comboOf(id);
-    cb->setCurrentIndex(ix);
-    Q_EMIT cb->activated(ix);
-  }
-  void click(int id) { qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->click(); }
-  bool checked(int id) { return qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->isChecked(); }
-  bool shown(int id) { return !widget(mgr->CurrentEditor(), id)->isHidden(); }
-  bool enabled(int id) { return widget(mgr->CurrentEditor(), id)->isEnabled(); }
 };
 
 const Row kAnalog = {"--none--", "AI1", "AV1", "av2"};

@@ -149,24 +149,6 @@ class IoTypeHelpers : public EditorFixture {
     comm.changes.clear();
     return static_cast<T*>(b.get());
   }
-  QComboBox* combo(int id) { return qobject_cast<QComboBox*>(widget(mgr->CurrentEditor(), id)); }
-  std::vector<std::string> entries(int id) {
-    std::vector<std::string> out;
-    QComboBox* cb = combo(id);
-    for (int i = 0; i < cb->count(); ++i) out.push_back(cb->itemText(i).toStdString());
-    return out;
-  }
-  // The user chooses entry ix of a drop-down list.
-  void pick(int id, int ix) {
-    QComboBox* cb = combo(id);
-    ASSERT_LT(ix, cb->count());
-    cb->setCurrentIndex(ix);
-    Q_EMIT cb->activated(ix);
-  }
-  void click(int id) { qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->click(); }
-  bool checked(int id) { return qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->isChecked(); }
-  bool shown(int id) { return !widget(mgr->CurrentEditor(), id)->isHidden(); }
-  bool enabled(int id) { return widget(mgr->CurrentEditor(), id)->isEnabled(); }
   double number(int id) { return std::stod(text(id)); }
 };
 
@@ -191,7 +173,7 @@ TEST_F(IoTypeHelpers, AiTypeListFollowsTheChannelMask) {
     ai->inputType = 2;
     open(ai);
     EXPECT_EQ(entries(1006), c.offered) << c.mask;
-    EXPECT_EQ(combo(1006)->currentText().toStdString(), (c.mask & 4) ? "0 - 10 Volts" : "") << c.mask;
+    EXPECT_EQ(comboOf(1006)->currentText().toStdString(), (c.mask & 4) ? "0 - 10 Volts" : "") << c.mask;
     mgr->CloseEditor();
   }
 }
@@ -238,13 +220,13 @@ TEST_F(IoTypeHelpers, AiChoosingATypeShowsItsRange) {
   ai->inputLow = 1;
   ai->inputHigh = 4;
   open(ai);
-  pick(1006, 0);  // THERM 10K Type II
+  choose(1006, 0);  // THERM 10K Type II
   EXPECT_EQ(ai->inputType, 0);
   EXPECT_DOUBLE_EQ(number(1005), -40);
   EXPECT_FALSE(enabled(1004));
-  pick(1006, 1);  // THERM 10K Type III
+  choose(1006, 1);  // THERM 10K Type III
   EXPECT_EQ(ai->inputType, 9);
-  pick(1006, 3);  // 0 - 10 Volts
+  choose(1006, 3);  // 0 - 10 Volts
   EXPECT_EQ(ai->inputType, 2);
   EXPECT_EQ(text(1086), "0 Volts");
   EXPECT_DOUBLE_EQ(number(1004), 4);
@@ -260,7 +242,7 @@ TEST_F(IoTypeHelpers, AiTypeOutsideTheListSelectsNoEntry) {
   for (int32_t stored : {12, -1, 1 << 20}) {
     ai->inputType = stored;
     open(ai);
-    EXPECT_EQ(combo(1006)->currentIndex(), -1) << stored;
+    EXPECT_EQ(comboOf(1006)->currentIndex(), -1) << stored;
     EXPECT_EQ(text(1086), "") << stored;
     EXPECT_EQ(text(1085), "") << stored;
     EXPECT_FALSE(enabled(1005));
@@ -269,7 +251,7 @@ TEST_F(IoTypeHelpers, AiTypeOutsideTheListSelectsNoEntry) {
     EXPECT_TRUE(comm.changes.empty());
   }
   open(ai);
-  pick(1006, 2);
+  choose(1006, 2);
   EXPECT_EQ(ai->inputType, 1);
   EXPECT_EQ(text(1085), "20 mA");
 }
@@ -327,15 +309,15 @@ TEST_F(IoTypeHelpers, AiDynamicFilterSource) {
   EXPECT_FALSE(shown(1182));
   EXPECT_TRUE(shown(1102));
   EXPECT_EQ(entries(1102), (std::vector<std::string>{"--none--", "AI1", "Alpha", "beta", "zeta"}));
-  EXPECT_EQ(combo(1102)->currentIndex(), 0);
-  pick(1102, 3);
+  EXPECT_EQ(comboOf(1102)->currentIndex(), 0);
+  choose(1102, 3);
   EXPECT_STREQ(ai->filter.source, "beta");
   EXPECT_EQ(host.edits, 2);
   mgr->CloseEditor();
   open(ai);
   EXPECT_TRUE(checked(1101));
-  EXPECT_EQ(combo(1102)->currentText().toStdString(), "beta");
-  pick(1102, 0);
+  EXPECT_EQ(comboOf(1102)->currentText().toStdString(), "beta");
+  choose(1102, 0);
   EXPECT_STREQ(ai->filter.source, "");
   click(1101);
   EXPECT_FALSE(ai->filter.dynamic);
@@ -359,7 +341,7 @@ TEST_F(IoTypeHelpers, AoTypeAndRange) {
   ao->outputHigh = 8;
   open(ao);
   EXPECT_EQ(entries(1451), (std::vector<std::string>{"0 - 10 Volts", "4 - 20 mA"}));
-  EXPECT_EQ(combo(1451)->currentIndex(), 0);
+  EXPECT_EQ(comboOf(1451)->currentIndex(), 0);
   EXPECT_EQ(text(1086), " 0 V");
   EXPECT_EQ(text(1085), "10 V");
   EXPECT_DOUBLE_EQ(number(1010), 2);
@@ -374,7 +356,7 @@ TEST_F(IoTypeHelpers, AoTypeAndRange) {
   auto* pic = addIo<AOFncBlkDef>("AO1");
   open(pic);
   EXPECT_TRUE(enabled(1451));
-  pick(1451, 1);
+  choose(1451, 1);
   EXPECT_EQ(pic->outputType, 1);
   EXPECT_EQ(text(1086), " 4 mA");
   EXPECT_EQ(text(1085), "20 mA");
@@ -389,14 +371,14 @@ TEST_F(IoTypeHelpers, AoTypeOutsideTheListSelectsNoEntry) {
   mgr->CloseEditor();
   ao->outputType = 7;
   open(ao);
-  EXPECT_EQ(combo(1451)->currentIndex(), -1);
+  EXPECT_EQ(comboOf(1451)->currentIndex(), -1);
   EXPECT_EQ(text(1086), "");
   EXPECT_EQ(text(1085), "");
   mgr->CloseEditor();
   EXPECT_EQ(ao->outputType, 7);
   EXPECT_TRUE(comm.changes.empty());
   open(ao);
-  pick(1451, 0);
+  choose(1451, 0);
   EXPECT_EQ(ao->outputType, 0);
   EXPECT_EQ(text(1085), "10 V");
 }
@@ -522,23 +504,23 @@ TEST_F(IoTypeHelpers, RtcItemShowsItsUnitsAtOnce) {
   EXPECT_EQ(rtcItemNames[kRtcItemCount], nullptr);
   auto* rtc = addAs<RTCFncBlkDef>(BT_RTC, "RTC1");
   open(rtc);
-  EXPECT_EQ(combo(1452)->currentIndex(), 0);
+  EXPECT_EQ(comboOf(1452)->currentIndex(), 0);
   EXPECT_EQ(text(kCtlUnits), "Yr");
-  pick(1452, 3);
+  choose(1452, 3);
   EXPECT_EQ(rtc->item, 3);
   EXPECT_EQ(text(kCtlUnits), "Hr");
   EXPECT_DOUBLE_EQ(number(kCtlScaleLow), 0);
   EXPECT_DOUBLE_EQ(number(kCtlScaleHigh), 23);
-  pick(1452, 8);
+  choose(1452, 8);
   EXPECT_EQ(text(kCtlUnits), "Sec");
   EXPECT_DOUBLE_EQ(number(kCtlScaleHigh), 86400);
   mgr->CloseEditor();
   open(rtc);
-  EXPECT_EQ(combo(1452)->currentText().toStdString(), "Day's Elapse Seconds");
+  EXPECT_EQ(comboOf(1452)->currentText().toStdString(), "Day's Elapse Seconds");
   rtc->item = 40;  // from a file
   mgr->CloseEditor();
   open(rtc);
-  EXPECT_EQ(combo(1452)->currentIndex(), -1);
+  EXPECT_EQ(comboOf(1452)->currentIndex(), -1);
   EXPECT_EQ(rtc->item, 40);
 }
 
@@ -565,7 +547,7 @@ TEST_F(IoTypeHelpers, SysItemsByDeviceType) {
     ASSERT_EQ(items.size(), c.count) << c.devType;
     EXPECT_EQ(items[static_cast<size_t>(c.fourthIx)], c.fourth) << c.devType;
     EXPECT_EQ(items.back(), c.last) << c.devType;
-    EXPECT_EQ(combo(1085)->currentIndex(), 0);
+    EXPECT_EQ(comboOf(1085)->currentIndex(), 0);
   }
 }
 
@@ -573,12 +555,12 @@ TEST_F(IoTypeHelpers, SysItemShowsItsUnitsAtOnce) {
   useDevice(14);
   auto* sys = addAs<SYSFncBlkDef>(BT_SYS, "SYS1");
   open(sys);
-  pick(1085, 3);
+  choose(1085, 3);
   EXPECT_EQ(sys->item, 3);
   EXPECT_EQ(text(kCtlUnits), "KB");
   EXPECT_DOUBLE_EQ(number(kCtlScaleHigh), 64000);
-  EXPECT_EQ(combo(kCtlFormat)->currentIndex(), 2);
-  EXPECT_EQ(combo(1085)->currentText().toStdString(), "RAM usage");
+  EXPECT_EQ(comboOf(kCtlFormat)->currentIndex(), 2);
+  EXPECT_EQ(comboOf(1085)->currentText().toStdString(), "RAM usage");
   mgr->CloseEditor();
   EXPECT_EQ(comm.changes, std::vector<uint32_t>{8});
 }

@@ -130,23 +130,6 @@ class NetParm : public EditorFixture {
     return mgr->CurrentEditor();
   }
 
-  QComboBox* comboOf(int id) { return qobject_cast<QComboBox*>(widget(mgr->CurrentEditor(), id)); }
-  Row entries(int id) {
-    Row out;
-    QComboBox* cb = comboOf(id);
-    for (int i = 0; i < cb->count(); ++i) out.push_back(cb->itemText(i).toStdString());
-    return out;
-  }
-  std::string current(int id) { return comboOf(id)->currentText().toStdString(); }
-  void choose(int id, int ix) {
-    QComboBox* cb = comboOf(id);
-    cb->setCurrentIndex(ix);
-    Q_EMIT cb->activated(ix);
-  }
-  void click(int id) { qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->click(); }
-  bool checked(int id) { return qobject_cast<QAbstractButton*>(widget(mgr->CurrentEditor(), id))->isChecked(); }
-  bool shown(int id) { return !widget(mgr->CurrentEditor(), id)->isHidden(); }
-  bool enabled(int id) { return widget(mgr->CurrentEditor(), id)->isEnabled(); }
 
   CountedPtr<DeviceDef> dev, dev2, gw;
   ControllerDef* plantDef = nullptr;
