@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-class FncBlkDef;
+#include "editor/fncblk_editor/inputhelpers.h"
+
 class ItemDef;
-struct BlkParm;
 struct RemotePoint;
 
 // What a helper of the catalogue is.
@@ -26,12 +26,10 @@ enum class HelperKind {
   AI, AO, AV, DV, FX, PID, LVD, CTR, SYS, PIR, TBL, CLK, SNP, WV, WFV, TXT, SCAN, RTC, SCH, CI, FI, EM,
 };
 
-// Typed accessors of the field group a helper binds in its block.
-using LinkField = char* (*)(FncBlkDef*);        // a 16-byte source name
-using ParmField = BlkParm* (*)(FncBlkDef*);     // a block parameter
-using IntField = int32_t* (*)(FncBlkDef*);      // a flag or a time unit
-using NetField = RemotePoint* (*)(FncBlkDef*);  // a network parameter
-using FieldRef = std::variant<std::monostate, LinkField, ParmField, IntField, NetField>;
+// The accessor of the field group a helper binds in its block: a 16-byte
+// source name, a block parameter, a flag or time unit, a network parameter.
+using FieldRef =
+    std::variant<std::monostate, FieldOf<char>, FieldOf<BlkParm>, FieldOf<int32_t>, FieldOf<RemotePoint>>;
 
 struct HelperSpec {
   HelperKind kind;
@@ -39,10 +37,11 @@ struct HelperSpec {
   int32_t mask = 0;              // kind mask of Input and Net helpers
   FieldRef field{};
 
-  template <class F>
-  F fieldAs() const {
-    const F* f = std::get_if<F>(&field);
-    return f != nullptr ? *f : nullptr;
+  // The accessor of a T field; empty when the helper binds another kind.
+  template <class T>
+  FieldOf<T> fieldAs() const {
+    const FieldOf<T>* f = std::get_if<FieldOf<T>>(&field);
+    return f != nullptr ? *f : FieldOf<T>();
   }
 };
 
@@ -56,7 +55,3 @@ struct EditorSpec {
 
 // The catalogue entry of a type; null for types without an editor.
 const EditorSpec* editorSpecOf(int32_t type);
-
-// The AI input types by index, and the AO output types (null-terminated).
-extern const char* const aiInputTypeNames[11];
-extern const char* const aoOutputTypeNames[3];

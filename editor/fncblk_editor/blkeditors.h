@@ -10,5 +10,6 @@
 // The editor of a type 1..40 under the pane; null for any other type.
 FncBlkEditor* makeBlockEditor(int32_t typeId, Form* parent, BlkEditorMgrParent* host);
 
-// The helper a catalogue entry stands for; null while its class is missing.
+// The helper a catalogue entry stands for; null for the weather value,
+// weather forecast and text helpers, which are still to come.
 std::unique_ptr<EditorHelper> makeEditorHelper(const HelperSpec& spec);

@@ -1,5 +1,6 @@
 #include "editor/fncblk_editor/clkeditorhlp.h"
 
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/fncblkeditor.h"
 #include "forms_src/itemdef.h"
 #include "model/blk_clock.h"
@@ -166,7 +167,8 @@ const ItemDef* const* clockEditorItemDefs() {
                                         2, 4, 4, 4, 2, 5, 5, 5, 2, 6, 6, 6, 0};
   static const int* const kSets[] = {kWeekdayButtons, nullptr};
   static const TabItemDef tabs(kCtlClkTabs, "Mon:Fri \t Sat:Sun\t\t\t\t\t", nullptr, 0);
-  static const ToolBarItemDef weekdays(kCtlClkWeekdays, 246, 7, "Mon\0Tue\0Wed\0Thr\0Fri\0Sat\0Sun\0", kSets, 0);
+  static const ToolBarItemDef weekdays(kCtlClkWeekdays, IDB_CLOCK_DAYS, 7,
+                                        "Mon\0Tue\0Wed\0Thr\0Fri\0Sat\0Sun\0", kSets, 0);
   static const RadioGrpDef views(kCtlClk8Hrs, kCtlClk24Hrs, 0);
   static const ItemDef* const kDefs[] = {&tabs, &weekdays, &views, nullptr};
   return kDefs;

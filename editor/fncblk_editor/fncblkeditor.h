@@ -58,6 +58,7 @@ class FncBlkEditor : public Form {
   bool dropBlock(int32_t blockIndex);
   void notifyBlockEdited();
   int32_t helperCount() const { return static_cast<int32_t>(helpers_.size()); }
+  const EditorHelper* helper(int32_t i) const { return helpers_.at(static_cast<size_t>(i)).get(); }
 
   bool Action(int id) override;
   bool newvalue(int id, FormValue& value, int ix) override;

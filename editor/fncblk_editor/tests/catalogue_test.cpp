@@ -11,6 +11,11 @@
 
 #include "editor/fncblk_editor/blkcatalogue.h"
 #include "editor/fncblk_editor/blkeditors.h"
+#include "editor/fncblk_editor/clkeditorhlp.h"
+#include "editor/fncblk_editor/iotypehelpers.h"
+#include "editor/fncblk_editor/netparmhelper.h"
+#include "editor/fncblk_editor/typehelpers.h"
+#include "editor/fncblk_editor/valuetypehelpers.h"
 #include "editor_fixture.h"
 #include "forms_src/itemdef.h"
 #include "model/blk_io.h"
@@ -83,6 +88,43 @@ std::vector<K> kindsOf(const EditorSpec& spec) {
   return out;
 }
 
+// The helpers still to come, and the dialogs they bring with them.
+const std::set<K> kPendingHelpers = {K::WV, K::WFV, K::TXT};
+const std::set<int32_t> kPendingDialogs = {185, 217, 218, 220, 539, 569, 576};
+
+// The kind of a built helper, from its class.
+template <class H>
+bool is(const EditorHelper* h) {
+  return dynamic_cast<const H*>(h) != nullptr;
+}
+K kindOfHelper(const EditorHelper* h) {
+  const std::vector<std::pair<bool (*)(const EditorHelper*), K>> classes = {
+      {is<FncBlkEditorHlp>, C},         {is<InputEditorHlp>, In},          {is<ParameterEditorHlp>, P},
+      {is<ParameterEditorHlpD>, PD},    {is<ToggleParameterEditorHlp>, TP}, {is<ToggleEditorHlp>, T},
+      {is<HMSEditorHlp>, U},            {is<NetParmEditorHlp>, N},         {is<AIFncBlkEditorHlp>, K::AI},
+      {is<AOFncBlkEditorHlp>, K::AO},   {is<AVFncBlkEditorHlp>, K::AV},    {is<DVFncBlkEditorHlp>, K::DV},
+      {is<FXFncBlkEditorHlp>, K::FX},   {is<PIDFncBlkEditorHlp>, K::PID},  {is<LVDFncBlkEditorHlp>, K::LVD},
+      {is<CTRFncBlkEditorHlp>, K::CTR}, {is<SYSFncBlkEditorHlp>, K::SYS},  {is<PIRFncBlkEditorHlp>, K::PIR},
+      {is<TBLFncBlkEditorHlp>, K::TBL}, {is<CLKFncBlkEditorHlp>, K::CLK},  {is<SNPFncBlkEditorHlp>, K::SNP},
+      {is<SCANFncBlkEditorHlp>, K::SCAN}, {is<RTCFncBlkEditorHlp>, K::RTC}, {is<SCHFncBlkEditorHlp>, K::SCH},
+      {is<CIFncBlkEditorHlp>, K::CI},   {is<FIFncBlkEditorHlp>, K::FI},    {is<EMFncBlkEditorHlp>, K::EM},
+  };
+  for (const auto& [test, kind] : classes) {
+    if (test(h)) return kind;
+  }
+  ADD_FAILURE() << "a helper of no known class";
+  return C;
+}
+
+// The table's kinds without the helpers still to come.
+std::vector<K> builtKinds(const std::vector<K>& kinds) {
+  std::vector<K> out;
+  for (K k : kinds) {
+    if (kPendingHelpers.count(k) == 0) out.push_back(k);
+  }
+  return out;
+}
+
 TEST(BlockCatalogue, EveryTypeHasItsDialogCaptionAndHelpersInOrder) {
   ASSERT_EQ(kExpected.size(), 40u);
   for (const Expected& e : kExpected) {
@@ -93,6 +135,27 @@ TEST(BlockCatalogue, EveryTypeHasItsDialogCaptionAndHelpersInOrder) {
     EXPECT_STREQ(spec->caption, e.caption) << e.type;
     EXPECT_EQ(kindsOf(*spec), e.kinds) << "type " << e.type;
   }
+}
+
+// Every entry builds a helper of its own class, in the table's order; the
+// scan block's input parameter, and the weather and schedule blocks' own
+// helpers, come before the common helper.
+TEST(BlockCatalogue, EveryEntryBuildsItsHelper) {
+  for (const Expected& e : kExpected) {
+    std::vector<K> made;
+    for (const HelperSpec& h : editorSpecOf(e.type)->helpers) {
+      std::unique_ptr<EditorHelper> helper = makeEditorHelper(h);
+      EXPECT_EQ(helper == nullptr, kPendingHelpers.count(h.kind) == 1) << e.type;
+      if (helper != nullptr) made.push_back(kindOfHelper(helper.get()));
+    }
+    EXPECT_EQ(made, builtKinds(e.kinds)) << "type " << e.type;
+  }
+  auto firstKind = [](int32_t type) { return editorSpecOf(type)->helpers.front().kind; };
+  EXPECT_EQ(firstKind(BT_SCAN), K::ParamD);
+  EXPECT_EQ(firstKind(BT_WV), K::WV);
+  EXPECT_EQ(firstKind(BT_WFV), K::WFV);
+  EXPECT_EQ(firstKind(BT_SCH), K::SCH);
+  EXPECT_EQ(kindOfHelper(makeEditorHelper(editorSpecOf(BT_SCH)->helpers.front()).get()), K::SCH);
 }
 
 TEST(BlockCatalogue, OtherTypesHaveNoEditor) {
@@ -124,20 +187,20 @@ TEST(BlockCatalogue, AccessorsReachTheFieldsOfTheBlock) {
   CountedPtr<FncBlkDef> dly(newBlockDef(BT_DLY, "DLY1", 0));
   auto* d = static_cast<DLYFncBlkDef*>(dly.get());
   const auto& h = editorSpecOf(BT_DLY)->helpers;
-  EXPECT_EQ(h[1].fieldAs<ParmField>()(d), &d->input);
-  EXPECT_EQ(h[4].fieldAs<IntField>()(d), &d->outputEdge);
-  EXPECT_EQ(h[5].fieldAs<IntField>()(d), &d->offDelayUnit);  // the OFF delay's unit comes first
-  EXPECT_EQ(h[6].fieldAs<IntField>()(d), &d->onDelayUnit);
-  EXPECT_EQ(h[1].fieldAs<LinkField>(), nullptr);  // a parameter is not a link
+  EXPECT_EQ(h[1].fieldAs<BlkParm>()(d), &d->input);
+  EXPECT_EQ(h[4].fieldAs<int32_t>()(d), &d->outputEdge);
+  EXPECT_EQ(h[5].fieldAs<int32_t>()(d), &d->offDelayUnit);  // the OFF delay's unit comes first
+  EXPECT_EQ(h[6].fieldAs<int32_t>()(d), &d->onDelayUnit);
+  EXPECT_FALSE(h[1].fieldAs<char>());  // a parameter is not a link
 
   CountedPtr<FncBlkDef> rdv(newBlockDef(BT_RDV, "RDV1", 0));
   auto* r = static_cast<RDVFncBlkDef*>(rdv.get());
-  EXPECT_EQ(editorSpecOf(BT_RDV)->helpers[3].fieldAs<NetField>()(r), &r->source);
-  EXPECT_EQ(editorSpecOf(BT_RDV)->helpers[4].fieldAs<IntField>()(r), &r->timeoutUnit);
+  EXPECT_EQ(editorSpecOf(BT_RDV)->helpers[3].fieldAs<RemotePoint>()(r), &r->source);
+  EXPECT_EQ(editorSpecOf(BT_RDV)->helpers[4].fieldAs<int32_t>()(r), &r->timeoutUnit);
 
   CountedPtr<FncBlkDef> ctr(newBlockDef(BT_CTR, "CTR1", 0));
   auto* c = static_cast<CTRFncBlkDef*>(ctr.get());
-  EXPECT_EQ(editorSpecOf(BT_CTR)->helpers[3].fieldAs<LinkField>()(c), c->resetInput);
+  EXPECT_EQ(editorSpecOf(BT_CTR)->helpers[3].fieldAs<char>()(c), c->resetInput);
 
   // Every helper that binds a field has an accessor of its kind.
   for (int32_t type = 1; type <= 40; ++type) {
@@ -232,12 +295,15 @@ void render(FncBlkEditor* e) {
   std::cout << "block editor " << tpl << " rendered to " << path.toStdString() << std::endl;
 }
 
+// Every type whose dialog is here opens it with its caption and its built
+// helpers in the table's order; only the dialogs still to come are missing.
 TEST_F(CatalogueEditors, EveryTypeOpensItsDialog) {
-  std::vector<int32_t> missing;
+  int opened = 0;
   for (const Expected& e : kExpected) {
     platform::DialogTemplate tpl;
     if (!loadDialogTemplate(e.dialog, tpl)) {
-      missing.push_back(e.type);
+      EXPECT_EQ(kPendingDialogs.count(e.dialog), 1u) << "type " << e.type << " lacks dialog " << e.dialog;
+      std::cout << "type " << e.type << ": dialog " << e.dialog << " still to come" << std::endl;
       continue;
     }
     std::string name = "B" + std::to_string(e.type);
@@ -250,14 +316,15 @@ TEST_F(CatalogueEditors, EveryTypeOpensItsDialog) {
     EXPECT_EQ(editor->Intl()->Window()->windowTitle().toStdString(), e.caption);
     EXPECT_FALSE(editor->isClosed());
     EXPECT_EQ(text(editor, kCtlName), b->getName()) << e.type;
-    int built = 0;
-    for (const HelperSpec& h : editorSpecOf(e.type)->helpers) built += makeEditorHelper(h) != nullptr ? 1 : 0;
-    EXPECT_EQ(editor->helperCount(), built);
+    std::vector<K> kinds;
+    for (int32_t i = 0; i < editor->helperCount(); ++i) kinds.push_back(kindOfHelper(editor->helper(i)));
+    EXPECT_EQ(kinds, builtKinds(e.kinds)) << "type " << e.type;
     render(editor);
     mgr->CloseEditor();
     EXPECT_TRUE(editor->isClosed());
+    ++opened;
   }
-  for (int32_t type : missing) std::cout << "type " << type << ": no dialog template in this program" << std::endl;
+  EXPECT_EQ(opened, 40 - static_cast<int>(kPendingDialogs.size()));
 }
 
 TEST_F(CatalogueEditors, TypeZeroOpensNothing) {
