@@ -13,10 +13,10 @@
 #include "editor/canvaslayout.h"
 #include "editor/proqvcontents.h"
 #include "editor/ui/blkdrawingtools.h"
-#include "editor/ui/canvasmonitor.h"
 #include "editor/ui/connectiongraphics.h"
 #include "editor/ui/devprogqv.h"
 #include "editor/ui/monitorcanvas.h"
+#include "editor/ui/qvmonitor.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/dibsect.h"
 #include "qvtoolslib/countedptr.h"
@@ -92,9 +92,12 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   int32_t ClientWidth() const { return clientWidth_; }
   int32_t ClientHeight() const { return clientHeight_; }
   void SetBubble(const CountedPtr<GrInfoBubble>& bubble) { bubble_ = bubble; }
-  std::vector<CountedPtr<CanvasMonitor>>& Monitors() { return monitors_; }
-  void SetPendingMonitor(const CountedPtr<CanvasMonitor>& m) { pendingMonitor_ = m; }
-  const CountedPtr<CanvasMonitor>& PendingMonitor() const { return pendingMonitor_; }
+  std::vector<CountedPtr<QVMonitor>>& Monitors() { return monitors_; }
+  void SetPendingMonitor(const CountedPtr<QVMonitor>& m) { pendingMonitor_ = m; }
+  const CountedPtr<QVMonitor>& PendingMonitor() const { return pendingMonitor_; }
+  // The monitor takes ProqvContents::GetValue of its source block; true
+  // when its shown value changed (the live-value cycle then renders).
+  bool FeedMonitor(QVMonitor* monitor);
 
   // The drawing set (null between a release and the next layout).
   bool HasDrawingSet() const { return static_cast<bool>(tools_); }
@@ -112,7 +115,6 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
  private:
   void DropDrawingSet();
   int32_t DeviceType();
-  WireEnd EndPoint(ProqvBlock* block, int32_t side, double fraction);
   ColorRef KeyColor(int32_t key) const;
   void PickFill(GdiDC* pick, GdiPoint p, int32_t type, int32_t key);
   std::set<int32_t> HighlightedNet();
@@ -134,8 +136,8 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   CountedPtr<BlkDrawingTools> blk_;
   CountedPtr<ConnectionGraphics> wires_;
   CanvasLayout layout_;
-  std::vector<CountedPtr<CanvasMonitor>> monitors_;
-  CountedPtr<CanvasMonitor> pendingMonitor_;
+  std::vector<CountedPtr<QVMonitor>> monitors_;
+  CountedPtr<QVMonitor> pendingMonitor_;
   CountedPtr<GrInfoBubble> bubble_;
   CanvasHit hit_;
   bool monitorTyped_ = false;
