@@ -62,10 +62,12 @@ class RoundBandSink : public WireSink {
  public:
   RoundBandSink(GdiDC* dc, int width, ColorRef color) : dc_(dc), width_(width), brush_(false, color) {
     const double r = width / 2.0;
-    // Half the row's length beyond the run's ends, row by row from the top.
+    // How far each row reaches beyond the run's ends, row by row from the
+    // top: the pixels whose centres lie inside the round end.
     for (int k = 0; k < width; ++k) {
       const double e = k - width / 2;
-      reach_[k] = static_cast<int>(std::sqrt(std::max(0.0, r * r - e * e)));
+      const double half = std::sqrt(std::max(0.0, r * r - e * e));
+      reach_[k] = half > 0.0 ? static_cast<int>(std::ceil(half)) - 1 : 0;
     }
   }
   void MoveTo(int32_t x, int32_t y) override {

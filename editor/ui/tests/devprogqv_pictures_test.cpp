@@ -126,7 +126,7 @@ TEST(DevProgqvPictures, PickMapInFalseColour) {
 TEST(DevProgqvPictures, RunModeWithMonitorsNetAndManualBlock) {
   FiftyBlocks p(true);
   ProqvContents* c = p.contents.get();
-  c->AddMonitor({connectionOf(c, "AI1", "PID1"), kPlaceFirstRun, 0.5, 0});  // full bar graph
+  c->AddMonitor({connectionOf(c, "AI7", "PID19"), kPlaceFirstRun, 0.5, 0});  // full bar graph
   c->AddMonitor({connectionOf(c, "PID2", "PID3"), kPlaceLastRun, 0.4, 1});  // small bar graph
   c->AddMonitor({connectionOf(c, "DV1", nullptr), kPlaceStub, 0.5, 0});     // LED
   ASSERT_EQ(c->GetMonitors().size(), 3u);
