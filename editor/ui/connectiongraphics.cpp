@@ -1,7 +1,6 @@
 #include "editor/ui/connectiongraphics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "Graphics/arrowgraphics.h"
@@ -54,62 +53,6 @@ class BandSink : public WireSink {
   int32_t x_ = 0, y_ = 0;
 };
 
-// Wires on a bitmap: a horizontal or vertical run is filled row by row as a
-// band of the pen's width with round ends, the shape the painter's wide
-// round-capped stroke gives (stroking thousands of short wide lines costs
-// most of a canvas render); any other run is stroked with the pen.
-class RoundBandSink : public WireSink {
- public:
-  RoundBandSink(GdiDC* dc, int width, ColorRef color) : dc_(dc), width_(width), brush_(false, color) {
-    const double r = width / 2.0;
-    // How far each row reaches beyond the run's ends, row by row from the
-    // top: the pixels whose centres lie inside the round end.
-    for (int k = 0; k < width; ++k) {
-      const double e = k - width / 2;
-      const double half = std::sqrt(std::max(0.0, r * r - e * e));
-      reach_[k] = half > 0.0 ? static_cast<int>(std::ceil(half)) - 1 : 0;
-    }
-  }
-  void MoveTo(int32_t x, int32_t y) override {
-    x_ = x;
-    y_ = y;
-    dc_->MoveTo(x, y);
-  }
-  void LineTo(int32_t x, int32_t y) override {
-    if (x == x_ || y == y_) {
-      Band(x, y);
-      dc_->MoveTo(x, y);
-    } else {
-      dc_->LineTo(x, y);
-    }
-    x_ = x;
-    y_ = y;
-  }
-  static constexpr int kMaxWidth = 64;
-
- private:
-  void Band(int32_t x, int32_t y) {
-    const int32_t left = std::min(x, x_), right = std::max(x, x_);
-    const int32_t top = std::min(y, y_), bottom = std::max(y, y_);
-    const int half = width_ / 2;
-    for (int k = 0; k < width_; ++k) {
-      const int d = k - half;
-      const int e = reach_[k];
-      if (y == y_) {
-        dc_->FillRect(GdiRect{left - e, y + d, right + e + 1, y + d + 1}, &brush_);
-      } else {
-        dc_->FillRect(GdiRect{x + d, top - e, x + d + 1, bottom + e + 1}, &brush_);
-      }
-    }
-  }
-
-  GdiDC* dc_;
-  int width_;
-  GdiBrush brush_;
-  int reach_[kMaxWidth] = {};
-  int32_t x_ = 0, y_ = 0;
-};
-
 class ConnectionGraphicsImpl : public ConnectionGraphics {
  public:
   explicit ConnectionGraphicsImpl(SizedDrawingTools* tools)
@@ -123,13 +66,8 @@ class ConnectionGraphicsImpl : public ConnectionGraphics {
     // A block in manual mode takes no value from its wire: the wire stops
     // short of the pin.
     if (targetManual) second = moveAlongSide(second, tools_->ToPixelsX(1000));
-    if (pen->width > 1 && pen->width <= RoundBandSink::kMaxWidth && dc->Pixels() != nullptr) {
-      RoundBandSink sink(dc, pen->width, pen->color);
-      routeWire(stub_, first, second, sink);
-    } else {
-      DCSink sink(dc);
-      routeWire(stub_, first, second, sink);
-    }
+    DCSink sink(dc);
+    routeWire(stub_, first, second, sink);
     if (!arrow || targetManual || arrows_.isEmpty()) return;
     GdiBrush* brush = analog ? (highlighted ? tools_->GetNavyBrush() : tools_->GetBlueGreyBrush())
                              : (highlighted ? tools_->GetDarkRedBrush() : tools_->GetRoseGreyBrush());

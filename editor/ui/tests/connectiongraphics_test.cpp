@@ -3,8 +3,6 @@
 // pick-map wire in its own colour.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
 #include <memory>
 
 #include "Graphics/sizedtools.h"
@@ -80,57 +78,6 @@ TEST(ConnectionGraphics, PickWireInItsColourAndQuestionsAtThisScale) {
   EXPECT_EQ(c.cg->RouteOffset({2, 0, 0}, {2, 100, 0}, 2), 100 + L);
   EXPECT_EQ(c.cg->HitTest({2, 0, 0}, {1, 100, 0}, 10, 0), 2);
   EXPECT_EQ(c.cg->HitTest({2, 0, 0}, {1, 100, 0}, 90, 0), 3);
-}
-
-// Wide wires on a bitmap are filled as bands with round ends; the painter's
-// stroke (a context on a painter) is the shape they stand for. Every pixel
-// of one lies within a pixel of the other, at three line widths.
-TEST(ConnectionGraphics, WideWireBandsMatchThePaintersStroke) {
-  platform::ui::ensureApplication();
-  for (double scale : {1.0, 0.5, 0.25}) {
-    std::unique_ptr<SizedDrawingTools> tools(createSizedDrawingToolsScaled(nullptr, 400, 200, scale));
-    std::unique_ptr<ConnectionGraphics> cg(newConnectionGraphics(tools.get()));
-    SCOPED_TRACE(tools->GetWideLineWidth());
-    ASSERT_GT(tools->GetBlueGreyPen()->width, 1);
-    QImage banded(400, 200, QImage::Format_RGB32), stroked(400, 200, QImage::Format_RGB32);
-    banded.fill(Qt::white);
-    stroked.fill(Qt::white);
-    const WireEnd ends[][2] = {{{2, 20, 50}, {1, 300, 120}}, {{2, 30, 160}, {1, 200, 30}}, {{4, 350, 20}, {8, 330, 180}}};
-    {
-      std::unique_ptr<GdiDC> dc(GdiDC::onDevice(&banded));
-      ASSERT_NE(dc->Pixels(), nullptr);
-      for (const auto& e : ends) cg->DrawConnection(dc.get(), true, e[0], e[1], false, false, false);
-    }
-    {
-      QPainter painter(&stroked);
-      painter.setRenderHint(QPainter::Antialiasing, false);
-      std::unique_ptr<GdiDC> dc(GdiDC::onPainter(&painter, 400, 200));
-      for (const auto& e : ends) cg->DrawConnection(dc.get(), true, e[0], e[1], false, false, false);
-    }
-    auto ink = [](const QImage& img, int x, int y) {
-      return x >= 0 && y >= 0 && x < img.width() && y < img.height() && img.pixel(x, y) != qRgb(255, 255, 255);
-    };
-    auto near = [&](const QImage& img, int x, int y) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          if (ink(img, x + dx, y + dy)) return true;
-        }
-      }
-      return false;
-    };
-    int inkBanded = 0, inkStroked = 0, stray = 0;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 400; ++x) {
-        inkBanded += ink(banded, x, y) ? 1 : 0;
-        inkStroked += ink(stroked, x, y) ? 1 : 0;
-        if (ink(banded, x, y) && !near(stroked, x, y)) ++stray;
-        if (ink(stroked, x, y) && !near(banded, x, y)) ++stray;
-      }
-    }
-    EXPECT_EQ(stray, 0);
-    EXPECT_GT(inkBanded, 600);
-    EXPECT_NEAR(inkBanded, inkStroked, inkStroked / 10);
-  }
 }
 
 }  // namespace
