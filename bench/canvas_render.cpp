@@ -1,6 +1,7 @@
 // The program canvas's render and layout on large programs: N blocks
 // (N/8 inputs, N/16 outputs, the rest logic blocks) with about 1.5 N wires,
-// in a 1920 x 1080 window at zoom 100 and at zoom 200; a layout with the
+// in a 1920 x 1080 window at zoom 100 and at zoom 200, in run mode with M
+// = 0, 20 or 100 value monitors spread over the wires; a layout with the
 // glyph drawer's cache warm and cold; a render of 5000 wires. Beside each
 // render the bound of one 60 Hz frame: the counter frames_per_bound is
 // 16.7 ms over the time of one render (at least 1 meets the bound).
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/proqvcontents.h"
 #include "editor/ui/devprogqv_impl.h"
@@ -65,6 +67,27 @@ struct Rig {
     canvas->ProcessRedraw();
   }
   ~Rig() { canvas->OnDestroy(); }
+
+  // M monitors over the wires in turn, full and small bar graphs and LEDs
+  // by the source block, each showing its block's value; run mode.
+  void AddMonitors(int32_t m) {
+    const int32_t count = contents->GetConnectionCount();
+    for (int32_t i = 0; i < m && count > 0; ++i) {
+      const Connection& c = *contents->GetConnection(i % count);
+      const uint32_t kind = c.target.block == nullptr ? kPlaceStub : (i % 2 == 0 ? kPlaceFirstRun : kPlaceLastRun);
+      contents->AddMonitor({c, kind, 0.2 + 0.6 * static_cast<double>(i % 5) / 5.0, static_cast<uint8_t>(i % 2)});
+    }
+    std::vector<float> values;
+    std::vector<int32_t> keys;
+    for (int32_t i = 0; i < contents->GetBlockCount(); ++i) {
+      keys.push_back(i);
+      values.push_back(static_cast<float>(i % 100));
+    }
+    contents->SetValues(static_cast<int32_t>(values.size()), values.data(), keys);
+    canvas->SetMode(kModeRun);
+    canvas->RedrawAll();
+    for (const CountedPtr<QVMonitor>& k : canvas->Monitors()) canvas->FeedMonitor(k.get());
+  }
 };
 
 void frameCounter(benchmark::State& state) {
@@ -72,13 +95,19 @@ void frameCounter(benchmark::State& state) {
       benchmark::Counter(kFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Blocks, zoom, monitors.
 void BM_Render(benchmark::State& state) {
   Rig rig(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  rig.AddMonitors(static_cast<int32_t>(state.range(2)));
   state.counters["wires"] = rig.contents->GetConnectionCount();
+  state.counters["monitors"] = static_cast<double>(rig.canvas->Monitors().size());
   for (auto _ : state) rig.canvas->Render();
   frameCounter(state);
 }
-BENCHMARK(BM_Render)->ArgsProduct({{50, 200, 512}, {100, 200}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render)
+    ->ArgsProduct({{50, 200, 512}, {100, 200}, {0, 20, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Render5000Wires(benchmark::State& state) {
   Rig rig(512, 100, 11);

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "model/fncblkdef.h"
+
 namespace {
 
 constexpr int64_t kLogicColumn = 6400;  // width of a logic block column
 constexpr int64_t kIoColumn = 4800;     // width of an I/O column and height of its rows
-constexpr int64_t kTopMargin = 4000;    // above the first I/O row
 constexpr double kUnitSpan = 100000.0;
 constexpr double kScaledBase = 800.0;  // pixels per 100000 units at factor 1
 constexpr int64_t kUnitsPerPixel = 125;  // at zoom 100
@@ -41,15 +42,27 @@ int64_t widestImage(int64_t W, int64_t H, int64_t minHeight) {
   return n;
 }
 
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace
+
+int32_t blockColumnWidth(int32_t type) { return (blockTypeFlagsOf(type) & 3) != 0 ? kIoColumn : kLogicColumn; }
+
+double fitScale(int64_t units, int64_t pixels) {
+  if (units < 1 || pixels < 1) return 0.0;
+  return static_cast<double>(units) * kScaledBase / (kUnitSpan * static_cast<double>(pixels));
+}
 
 int64_t canvasPageWidth(const CanvasExtents& e) {
   return std::max(extent(e.maxLogicX) + kLogicColumn + kIoColumn, extent(e.pageWidth));
 }
 
-int64_t canvasPageHeight(const CanvasExtents& e) {
-  return std::max(extent(e.maxLogicY) + kLogicColumn + kLogicColumn / 2,
-                  extent(e.maxIoRow) * kIoColumn + kIoColumn + kTopMargin);
+int64_t canvasPageHeight(const CanvasExtents& e, int64_t bottomMargin) {
+  return std::max(extent(e.maxLogicY) + extent(bottomMargin),
+                  extent(e.maxIoRow) * kIoColumn + kIoColumn + kPageTopMargin);
 }
 
 CanvasLayout layoutCanvas(const CanvasExtents& e, int32_t zoom, int32_t clientWidth, int32_t clientHeight) {
@@ -72,10 +85,8 @@ CanvasLayout layoutCanvas(const CanvasExtents& e, int32_t zoom, int32_t clientWi
     scale = 100.0 / zoom;
   } else {
     want = clientWidth;
-    scale = static_cast<double>(W) * kScaledBase / (kUnitSpan * want);
-    if (zoom < 0 && clientHeight > 0) {
-      scale = std::max(scale, static_cast<double>(H) * kScaledBase / (kUnitSpan * clientHeight));
-    }
+    scale = fitScale(W, clientWidth);
+    if (zoom < 0 && clientHeight > 0) scale = std::max(scale, fitScale(H, clientHeight));
   }
 
   const int64_t widest = widestImage(W, H, minHeight);
@@ -83,7 +94,7 @@ CanvasLayout layoutCanvas(const CanvasExtents& e, int32_t zoom, int32_t clientWi
   if (static_cast<double>(w) < want) {
     // Lower the zoom until the page fits the smaller image.
     L.reduced = true;
-    scale = std::max(scale, static_cast<double>(W) * kScaledBase / (kUnitSpan * static_cast<double>(std::max<int64_t>(w, 1))));
+    scale = std::max(scale, fitScale(W, std::max<int64_t>(w, 1)));
   }
   if (w < 1) return L;
   const int64_t h = std::max(w * H / W, minHeight);
@@ -102,4 +113,10 @@ void IoRowMarks::Mark(int64_t row) {
 
 bool IoRowMarks::IsMarked(int64_t row) const {
   return row >= 0 && row < static_cast<int64_t>(rows_.size()) && rows_[static_cast<size_t>(row)];
+}
+
+int32_t canvasChannel(int32_t channel, int32_t deviceType) {
+  if (deviceType == 19) return clamp32(int64_t{channel} + 1000012);
+  if (deviceType == 20 || deviceType == 22) return clamp32(int64_t{channel} + 100011);
+  return channel;
 }

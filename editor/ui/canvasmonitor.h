@@ -1,6 +1,6 @@
-// A value monitor as the program canvas holds and draws it. The monitor
-// library installs the maker that turns a placement into an analog or a
-// digital monitor; without one the canvas shows no monitors.
+// A value monitor as the program canvas holds, draws and feeds it: the
+// analog and digital monitors (qvmonitor.h), or a test's stand-in made by
+// a maker installed in their place.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ class CanvasMonitor {
  public:
   virtual ~CanvasMonitor() = default;
   // The monitor's own copy of its placement.
-  virtual const MonitorRecord& Record() = 0;
+  virtual const MonitorRecord& Record() const = 0;
   // The leader and the item, in image pixels.
   virtual void Draw(GdiDC* dc, bool highlighted) = 0;
   // The item's area in the brush (the pick map).
@@ -39,9 +39,10 @@ class CanvasMonitor {
 };
 
 // Makes the monitor of a placement for the canvas: analog when the source
-// block is analog, else digital. Null when it cannot be made.
+// block is analog, else digital. Null when it cannot be made. The default
+// makes the real monitors.
 using CanvasMonitorMaker = CanvasMonitor* (*)(const MonitorRecord& record, MonitorCanvas* canvas, bool analog);
 
-// Installs the maker (null removes it); returns the one it replaces.
+// Installs the maker (null restores the default); returns the one it replaces.
 CanvasMonitorMaker setCanvasMonitorMaker(CanvasMonitorMaker maker);
 CanvasMonitorMaker canvasMonitorMaker();

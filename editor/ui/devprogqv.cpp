@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/ui/devprogqv_impl.h"
+#include "editor/ui/progeometry.h"
 #include "platform/gdi/gdidc.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr int kLogTrace = 8;
 constexpr int kLogError = 1;
 constexpr int kIoGlyph = 2;     // stands for an input or output column
-constexpr int kTopMargin = 4000;  // design units above the first I/O row
-constexpr int kColumnInset = 150;
 constexpr int kAnalogMonitorUnits = 1500;
 constexpr int kDigitalMonitorUnits = 1000;
 constexpr ColorRef kBandColour = 0x0000FF;  // RGB(255, 0, 0)
@@ -24,13 +23,17 @@ int32_t clamp32(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-CanvasMonitorMaker g_monitorMaker = nullptr;
+CanvasMonitor* makeRealMonitor(const MonitorRecord& record, MonitorCanvas* canvas, bool) {
+  return newMonitor(record, canvas);
+}
+
+CanvasMonitorMaker g_monitorMaker = &makeRealMonitor;
 
 }  // namespace
 
 CanvasMonitorMaker setCanvasMonitorMaker(CanvasMonitorMaker maker) {
   CanvasMonitorMaker old = g_monitorMaker;
-  g_monitorMaker = maker;
+  g_monitorMaker = maker != nullptr ? maker : &makeRealMonitor;
   return old;
 }
 
@@ -102,15 +105,14 @@ DIBSect* DevProgqvImpl::MakePickMap(int width, int height) { return newDIBSect64
 
 void DevProgqvImpl::Layout() {
   bubble_ = CountedPtr<GrInfoBubble>();
+  // The monitors' items draw with the old tools: they go with them (the
+  // monitors are made again next).
+  monitors_.clear();
+  pendingMonitor_ = CountedPtr<CanvasMonitor>();
   // The old set goes before the new one is made: both may be large.
   DropDrawingSet();
   maxScrollX_ = maxScrollY_ = 0;
-  CanvasExtents e;
-  e.maxLogicX = contents_->GetMaxLogicX();
-  e.maxLogicY = contents_->GetMaxLogicY();
-  e.maxIoRow = contents_->GetMaxIoRow();
-  e.pageWidth = contents_->GetPageWidth();
-  layout_ = layoutCanvas(e, contents_->GetZoom(), clientWidth_, clientHeight_);
+  layout_ = layoutCanvas(programExtents(contents_), contents_->GetZoom(), clientWidth_, clientHeight_);
   Log(kLogTrace, "layout %dx%d zoom %d -> %dx%d\n", clientWidth_, clientHeight_, contents_->GetZoom(),
       layout_.width, layout_.height);
   if (!layout_.ok) return;
@@ -143,13 +145,16 @@ void DevProgqvImpl::Layout() {
 
 void DevProgqvImpl::RebuildMonitors() {
   monitors_.clear();
-  CanvasMonitorMaker maker = g_monitorMaker;
-  if (mode_ != kModeRun || !tools_ || maker == nullptr) return;
+  if (mode_ != kModeRun || !tools_) return;
   for (const MonitorRecord& r : contents_->GetMonitors()) {
     if (r.connection.source.block == nullptr) continue;
-    CountedPtr<CanvasMonitor> m(maker(r, this, r.connection.source.block->IsAnalog()));
+    CountedPtr<CanvasMonitor> m(g_monitorMaker(r, this, r.connection.source.block->IsAnalog()));
     if (m) monitors_.push_back(m);
   }
+}
+
+bool DevProgqvImpl::FeedMonitor(CanvasMonitor* monitor) {
+  return monitor != nullptr && monitor->SetValue(contents_->GetValue(monitor->SourceBlockIndex()));
 }
 
 void DevProgqvImpl::ProcessRedraw() {
@@ -172,8 +177,13 @@ void DevProgqvImpl::ProcessRedraw() {
 }
 
 void DevProgqvImpl::RedrawMonitors() {
-  pending_ |= kRedrawRender;
+  // A monitor calls this from inside its item's own operation: a new layout
+  // or new monitors now would destroy that item (and the monitor) under the
+  // call. They wait for the redraw at the end of the event.
+  const int32_t deferred = pending_ & (kRedrawLayout | kRedrawMonitors);
+  pending_ = (pending_ & ~deferred) | kRedrawRender;
   ProcessRedraw();
+  pending_ |= deferred;
 }
 
 void DevProgqvImpl::MonitorClosed() {
@@ -217,36 +227,18 @@ void DevProgqvImpl::ToImage(int32_t& x, int32_t& y) const {
 
 int32_t DevProgqvImpl::InputColumnX() {
   if (!tools_) return 0;
-  return drawingRect_.left + tools_->ToPixelsX(kColumnInset) - blk_->BlockWidth(kIoGlyph);
+  return inputColumnX(tools_.get(), blk_.get(), drawingRect_.left);
 }
 
 int32_t DevProgqvImpl::OutputColumnX() { return drawingRect_.right; }
 
-int32_t DevProgqvImpl::RowY(int32_t row) {
-  if (!tools_) return 0;
-  return clamp32(static_cast<int64_t>(tools_->ToScreenX(kTopMargin)) +
-                 static_cast<int64_t>(row) * blk_->BlockHeight(kIoGlyph));
-}
+int32_t DevProgqvImpl::RowY(int32_t row) { return tools_ ? rowY(tools_.get(), blk_.get(), row) : 0; }
 
-int32_t DevProgqvImpl::RowFromY(int32_t y) {
-  if (!tools_) return 0;
-  const int64_t h = blk_->BlockHeight(kIoGlyph);
-  if (h < 1) return 0;
-  return clamp32((static_cast<int64_t>(y) - tools_->ToScreenX(kTopMargin) + h / 2) / h);
-}
+int32_t DevProgqvImpl::RowFromY(int32_t y) { return tools_ ? rowFromY(tools_.get(), blk_.get(), y) : 0; }
 
 GdiPoint DevProgqvImpl::BlockPosition(ProqvBlock* block) {
   if (!tools_ || block == nullptr) return GdiPoint{};
-  const bool dragging = block->IsDragging();
-  switch (block->Kind()) {
-    case kProqvInput:
-      return GdiPoint{InputColumnX(), dragging ? block->dragY : RowY(block->GetY())};
-    case kProqvOutput:
-      return GdiPoint{OutputColumnX(), dragging ? block->dragY : RowY(block->GetY())};
-    default:
-      if (dragging) return GdiPoint{block->dragX, block->dragY};
-      return GdiPoint{tools_->ToScreenX(block->GetX()), tools_->ToScreenY(block->GetY())};
-  }
+  return blockPosition(tools_.get(), blk_.get(), block, InputColumnX(), OutputColumnX());
 }
 
 GdiRect DevProgqvImpl::BlockRect(int32_t index) {

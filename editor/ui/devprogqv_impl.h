@@ -14,10 +14,11 @@
 #include "editor/canvaslayout.h"
 #include "editor/proqvcontents.h"
 #include "editor/ui/blkdrawingtools.h"
-#include "editor/ui/canvasmonitor.h"
 #include "editor/ui/connectiongraphics.h"
 #include "editor/ui/devprogqv.h"
 #include "editor/ui/monitorcanvas.h"
+#include "editor/ui/canvasmonitor.h"
+#include "editor/ui/qvmonitor.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/dibsect.h"
 #include "forms_src/dragparents.h"
@@ -124,6 +125,9 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   std::vector<CountedPtr<CanvasMonitor>>& Monitors() { return monitors_; }
   void SetPendingMonitor(const CountedPtr<CanvasMonitor>& m) { pendingMonitor_ = m; }
   const CountedPtr<CanvasMonitor>& PendingMonitor() const { return pendingMonitor_; }
+  // The monitor takes ProqvContents::GetValue of its source block; true
+  // when its shown value changed (the live-value cycle then renders).
+  bool FeedMonitor(CanvasMonitor* monitor);
   int32_t InsertType() const { return insertType_; }
   int32_t HoverTicks() const { return hoverTicks_; }
   int32_t LiveState() const { return liveState_.load(std::memory_order_acquire); }
@@ -146,7 +150,6 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
  private:
   void DropDrawingSet();
   int32_t DeviceType();
-  WireEnd EndPoint(ProqvBlock* block, int32_t side, double fraction);
   ColorRef KeyColor(int32_t key) const;
   void PickFill(GdiDC* pick, GdiPoint p, int32_t type, int32_t key);
   std::set<int32_t> HighlightedNet();
@@ -165,7 +168,6 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   void Capture(bool on);
   bool ControlKeyHeld() const;
   CountedPtr<CanvasMonitor> MonitorAt(int32_t index);
-  void FeedMonitor(CanvasMonitor* m);
   void LiveStep();
   // Moves the live state on from `from`; a report that came in meanwhile wins.
   void AdvanceLive(int32_t from, int32_t to);

@@ -5,6 +5,7 @@
 
 #include "Graphics/drawtools.h"
 #include "editor/ui/devprogqv_impl.h"
+#include "editor/ui/progeometry.h"
 #include "platform/gdi/gdidc.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 constexpr int kIoGlyph = 2;
 constexpr int kInputCap = 46;
 constexpr int kOutputCap = 47;
-constexpr int kStubUnits = 3200;
-// Device types whose I/O channels the glyphs label from another base.
-constexpr int32_t kDeviceType19 = 19, kDeviceType20 = 20, kDeviceType22 = 22;
-constexpr int32_t kChannelBase19 = 1000012, kChannelBase20 = 100011;
 
 bool sameEnd(const ConnectionEnd& a, const ConnectionEnd& b) {
   return a.block == b.block && a.side == b.side && a.fraction == b.fraction;
@@ -31,29 +28,10 @@ int32_t DevProgqvImpl::DeviceType() { return host_ != nullptr ? host_->GetDevice
 
 ColorRef DevProgqvImpl::KeyColor(int32_t key) const { return pick_->ToColorRef(static_cast<uint32_t>(key)); }
 
-WireEnd DevProgqvImpl::EndPoint(ProqvBlock* block, int32_t side, double fraction) {
-  const GdiPoint p = BlockPosition(block);
-  const int32_t w = blk_->BlockWidth(block->TypeId()), h = blk_->BlockHeight(block->TypeId());
-  switch (side) {
-    case kSideLeft: return WireEnd{side, p.x, p.y + static_cast<int32_t>(h * fraction)};
-    case kSideRight: return WireEnd{side, p.x + w, p.y + static_cast<int32_t>(h * fraction)};
-    case kSideBottom: return WireEnd{side, p.x + static_cast<int32_t>(w * fraction), p.y + h};
-    case kSideTop: return WireEnd{side, p.x + static_cast<int32_t>(w * fraction), p.y};
-    default: return WireEnd{side, p.x, p.y};
-  }
-}
-
 void DevProgqvImpl::ConnectionEnds(const Connection& c, WireEnd& a, WireEnd& b) {
   a = b = WireEnd{};
   if (!tools_ || c.source.block == nullptr) return;
-  if (c.target.block != nullptr) {
-    a = EndPoint(c.source.block, c.source.side, c.source.fraction);
-    b = EndPoint(c.target.block, c.target.side, c.target.fraction);
-    return;
-  }
-  // An output that feeds nothing: a short stub to the right.
-  a = EndPoint(c.source.block, kSideRight, 0.5);
-  b = WireEnd{kSideLeft, a.x + tools_->ToPixelsX(kStubUnits), a.y};
+  connectionEnds(tools_.get(), blk_.get(), c, InputColumnX(), OutputColumnX(), a, b);
 }
 
 void DevProgqvImpl::PickFill(GdiDC* pick, GdiPoint p, int32_t type, int32_t key) {
@@ -100,10 +78,7 @@ void DevProgqvImpl::DrawColumn(GdiDC* pick, int32_t kindMask, int32_t x, int32_t
   const std::vector<int32_t> list = contents_->ListBlocks(kindMask, 0);
   IoRowMarks rows;
   for (int32_t k : list) rows.Mark(contents_->GetBlock(k)->GetY());
-  int32_t channelBase = 0;
-  const int32_t type = DeviceType();
-  if (type == kDeviceType19) channelBase = kChannelBase19;
-  if (type == kDeviceType20 || type == kDeviceType22) channelBase = kChannelBase20;
+  const int32_t deviceType = DeviceType();
   GdiDC* mem = tools_->GetMemDC();
   for (int32_t k : list) {
     CountedPtr<ProqvBlock> b = contents_->GetBlock(k);
@@ -111,7 +86,7 @@ void DevProgqvImpl::DrawColumn(GdiDC* pick, int32_t kindMask, int32_t x, int32_t
     if (rows.NeedsCap(b->GetY())) {
       blk_->DrawBlock(mem, x, p.y - blk_->BlockHeight(capGlyph), capGlyph, "", 0, false, 0);
     }
-    blk_->DrawBlock(mem, x, p.y, b->TypeId(), b->GetName(), b->GetChannel() + channelBase, b->IsSelected(),
+    blk_->DrawBlock(mem, x, p.y, b->TypeId(), b->GetName(), canvasChannel(b->GetChannel(), deviceType), b->IsSelected(),
                     BlockState(k, b.get()));
     if (k < kPickIndexLimit) PickFill(pick, GdiPoint{x, p.y}, b->TypeId(), canvasPickKey(k, kPickBlock));
   }

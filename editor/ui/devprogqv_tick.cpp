@@ -77,10 +77,6 @@ void DevProgqvImpl::UpdateBubble() {
   pending_ |= kRedrawRender;
 }
 
-void DevProgqvImpl::FeedMonitor(CanvasMonitor* m) {
-  if (m->SetValue(contents_->GetValue(m->SourceBlockIndex()))) pending_ |= kRedrawRender;
-}
-
 void DevProgqvImpl::LiveStep() {
   switch (liveState_.load(std::memory_order_acquire)) {
     case kLiveRequest:
@@ -90,7 +86,7 @@ void DevProgqvImpl::LiveStep() {
       break;
     case kLiveReady: {
       CountedPtr<CanvasMonitor> m = pendingMonitor_;
-      if (m) FeedMonitor(m.get());
+      if (m && FeedMonitor(m.get())) pending_ |= kRedrawRender;
       monitorIndex_ = 0;
       AdvanceLive(kLiveReady, kLiveMonitors);
       break;
@@ -98,7 +94,7 @@ void DevProgqvImpl::LiveStep() {
     case kLiveMonitors:
       if (static_cast<size_t>(monitorIndex_) < monitors_.size()) {
         CountedPtr<CanvasMonitor> m = MonitorAt(monitorIndex_++);
-        FeedMonitor(m.get());
+        if (FeedMonitor(m.get())) pending_ |= kRedrawRender;
       } else {
         AdvanceLive(kLiveMonitors, kLiveManual);
       }

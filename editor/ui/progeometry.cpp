@@ -1,19 +1,14 @@
 #include "editor/ui/progeometry.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "Graphics/sizedtools.h"
 #include "editor/ui/blkdrawingtools.h"
-#include "model/fncblkdef.h"
 
 namespace {
 
-constexpr int32_t kIoColumn = 4800;
-constexpr int32_t kLogicColumn = 6400;
-constexpr int32_t kIoColumnType = 2;     // stands for an input or output column
-constexpr int32_t kLogicColumnType = 5;  // stands for a logic block
+constexpr int32_t kIoColumnType = 2;  // stands for an input or output column
 constexpr int32_t kInputInset = 150;
 constexpr int32_t kStubUnits = 3200;
 
@@ -30,23 +25,13 @@ int32_t partOf(int32_t length, double f) {
 
 }  // namespace
 
-int32_t blockColumnWidth(int32_t type) { return (blockTypeFlagsOf(type) & 3) != 0 ? kIoColumn : kLogicColumn; }
-
-int64_t programPageWidth(ProqvContents* contents) {
-  const int64_t w =
-      int64_t{contents->GetMaxLogicX()} + blockColumnWidth(kLogicColumnType) + blockColumnWidth(kIoColumnType);
-  return std::max<int64_t>(w, contents->GetPageWidth());
-}
-
-int64_t programPageHeight(ProqvContents* contents, int32_t bottomMargin) {
-  const int64_t logic = int64_t{contents->GetMaxLogicY()} + bottomMargin;
-  const int64_t io = int64_t{contents->GetMaxIoRow()} * kIoColumn + kIoColumn + kPageTopMargin;
-  return std::max(logic, io);
-}
-
-double fitScale(int64_t units, int64_t pixels) {
-  if (units < 1 || pixels < 1) return 0.0;
-  return static_cast<double>(units) * 800.0 / (100000.0 * static_cast<double>(pixels));
+CanvasExtents programExtents(ProqvContents* contents) {
+  CanvasExtents e;
+  e.maxLogicX = contents->GetMaxLogicX();
+  e.maxLogicY = contents->GetMaxLogicY();
+  e.maxIoRow = contents->GetMaxIoRow();
+  e.pageWidth = contents->GetPageWidth();
+  return e;
 }
 
 int32_t inputColumnX(SizedDrawingTools* tools, BlkDrawingTools* blk, int32_t drawLeft) {
@@ -107,18 +92,4 @@ void connectionEnds(SizedDrawingTools* tools, BlkDrawingTools* blk, const Connec
   ProqvBlock* target = c.target.block;
   const GdiPoint tp = blockPosition(tools, blk, target, inputX, outputX);
   b = blockEndPoint(blk, tp, target->TypeId(), c.target.side, c.target.fraction);
-}
-
-void ColumnRows::Mark(int64_t row) {
-  if (row >= 0 && row < kColumnRows) rows_[static_cast<size_t>(row)] = true;
-}
-
-bool ColumnRows::Marked(int64_t row) const {
-  return row >= 0 && row < kColumnRows && rows_[static_cast<size_t>(row)];
-}
-
-int32_t canvasChannel(int32_t channel, int32_t deviceType) {
-  if (deviceType == 19) return clamp32(int64_t{channel} + 1000012);
-  if (deviceType == 20 || deviceType == 22) return clamp32(int64_t{channel} + 100011);
-  return channel;
 }

@@ -51,8 +51,9 @@ ProgramPrintContext::ProgramPrintContext(GdiDC* dc, const GdiRect& page, const c
   page_.bottom = page.bottom - strip;
   if (dc == nullptr || contents == nullptr) return;
 
-  const int64_t W = programPageWidth(contents);
-  const int64_t H = programPageHeight(contents, kPrintBottomMargin);
+  const CanvasExtents e = programExtents(contents);
+  const int64_t W = canvasPageWidth(e);
+  const int64_t H = canvasPageHeight(e, kPrintBottomMargin);
   const int64_t w = int64_t{page_.right} - page_.left;
   if (w < 1 || W < 1) return;
   const int64_t h = std::max<int64_t>(H * w / W, int64_t{page_.bottom} - page_.top);
@@ -113,7 +114,7 @@ void ProgramPrintContext::DrawColumn(int32_t kindMask, int32_t columnX, int32_t 
   BlkDrawingTools* blk = blocks_.get();
   const std::vector<int32_t> list = contents_->ListBlocks(kindMask, 0);
   std::vector<CountedPtr<ProqvBlock>> blocks;
-  ColumnRows rows;
+  IoRowMarks rows;
   for (int32_t k : list) {
     CountedPtr<ProqvBlock> b = contents_->GetBlock(k);
     if (b.isEmpty()) continue;

@@ -13,10 +13,11 @@
 #include "Graphics/gritem.h"
 #include "Graphics/itemfmt/gritemfmt.h"
 #include "editor/proqvcontents.h"
+#include "editor/ui/canvasmonitor.h"
 #include "editor/ui/monitorcanvas.h"
 #include "qvtoolslib/countedptr.h"
 
-class QVMonitor : public GrItemParent {
+class QVMonitor : public GrItemParent, public CanvasMonitor {
  public:
   ~QVMonitor() override;
   QVMonitor(const QVMonitor&) = delete;
@@ -27,23 +28,23 @@ class QVMonitor : public GrItemParent {
   // Top-left corner of the item: centred over the wire point, its bottom
   // the leader length above it.
   void ItemOrigin(int32_t& x, int32_t& y);
-  void Draw(GdiDC* dc, bool highlighted);
+  void Draw(GdiDC* dc, bool highlighted) override;
   // The item's area in the brush (the canvas's pick map).
-  void FillArea(GdiDC* dc, GdiBrush* brush);
+  void FillArea(GdiDC* dc, GdiBrush* brush) override;
 
   // Input forwarded to the item, points in image pixels.
-  bool MouseDown(int32_t x, int32_t y, unsigned keyFlags);
-  void MouseMove(int32_t x, int32_t y);
-  void MouseUp(int32_t x, int32_t y);
-  bool Char(char c);
-  bool Key(int key);
+  bool MouseDown(int32_t x, int32_t y, unsigned keyFlags) override;
+  void MouseMove(int32_t x, int32_t y) override;
+  void MouseUp(int32_t x, int32_t y) override;
+  bool Char(char c) override;
+  bool Key(int key) override;
 
   // True when the shown value changed.
-  bool SetValue(float value);
+  bool SetValue(float value) override;
   // Moves the monitor; the item stays.
-  void SetRecord(const MonitorRecord& record);
-  const MonitorRecord& Record() const { return record_; }
-  int32_t SourceBlockIndex();
+  void SetRecord(const MonitorRecord& record) override;
+  const MonitorRecord& Record() const override { return record_; }
+  int32_t SourceBlockIndex() override;
   // Writes the item's value to the source block through the canvas.
   void CommitValue();
   // The item shown; null when it could not be made.

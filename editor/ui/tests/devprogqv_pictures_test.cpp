@@ -1,7 +1,9 @@
 // Pictures of a program of 50 blocks at zoom 100, 50, fit width and fit
-// page, and its pick map in false colour, written into the build folder.
+// page, its pick map in false colour, and the program in run mode with
+// value monitors, written into the build folder.
 #include <QColor>
 #include <cstdio>
+#include <cstring>
 
 #include "canvas_fixture.h"
 
@@ -14,7 +16,8 @@ struct FiftyBlocks : WithApplication {
   std::unique_ptr<ProqvContents> contents;
   TestHost host;
   TestCanvas* canvas = new TestCanvas;
-  FiftyBlocks() {
+  // digital: one more block, a digital value whose output ends in a stub.
+  explicit FiftyBlocks(bool digital = false) {
     DeviceDef* d = device.get();
     char name[16], source[16];
     for (int i = 0; i < 10; ++i) {
@@ -35,6 +38,12 @@ struct FiftyBlocks : WithApplication {
       std::snprintf(source, sizeof source, "PID%d", 5 * i + 3);
       addOutputOf(d, name, i + 1, source, i < 3 ? i : i + 1);
     }
+    if (digital) {
+      CountedPtr<FncBlkDef> dv(newBlockDef(BT_DV, "DV1", 0));
+      dv->canvasX = 12000;
+      dv->canvasY = 4000 + 6 * 11000;
+      d->addBlock(dv);
+    }
     contents.reset(makeProqvContents(d, nullptr));
     contents->SetPageWidth(100000);
     canvas->Query(&host);
@@ -47,6 +56,26 @@ struct FiftyBlocks : WithApplication {
     canvas->ProcessRedraw();
   }
 };
+
+// The connection from `source` to `target` (null: its stub).
+Connection connectionOf(ProqvContents* c, const char* source, const char* target) {
+  for (int32_t i = 0; i < c->GetConnectionCount(); ++i) {
+    const Connection* k = c->GetConnection(i);
+    if (std::strcmp(k->source.block->GetName(), source) != 0) continue;
+    if (target == nullptr ? k->target.block == nullptr
+                          : k->target.block != nullptr && std::strcmp(k->target.block->GetName(), target) == 0)
+      return *k;
+  }
+  return Connection{};
+}
+
+int32_t connectionIndex(ProqvContents* c, const Connection& k) {
+  for (int32_t i = 0; i < c->GetConnectionCount(); ++i) {
+    const Connection* x = c->GetConnection(i);
+    if (x->source.block == k.source.block && x->target.block == k.target.block) return i;
+  }
+  return -1;
+}
 
 void save(QImage img, const std::string& name) {
   const std::string path = picturePath(name);
@@ -92,6 +121,38 @@ TEST(DevProgqvPictures, PickMapInFalseColour) {
   EXPECT_GT(keys[1], 10000);
   EXPECT_GT(keys[2], 1000);
   save(img, "editor_canvas_pick_map");
+}
+
+TEST(DevProgqvPictures, RunModeWithMonitorsNetAndManualBlock) {
+  FiftyBlocks p(true);
+  ProqvContents* c = p.contents.get();
+  c->AddMonitor({connectionOf(c, "AI7", "PID19"), kPlaceFirstRun, 0.5, 0});  // full bar graph
+  c->AddMonitor({connectionOf(c, "PID2", "PID3"), kPlaceLastRun, 0.4, 1});  // small bar graph
+  c->AddMonitor({connectionOf(c, "DV1", nullptr), kPlaceStub, 0.5, 0});     // LED
+  ASSERT_EQ(c->GetMonitors().size(), 3u);
+  // Every block reads its index as its value, DV1 reads 1 (on).
+  std::vector<float> values;
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < c->GetBlockCount(); ++i) {
+    ProqvBlock* b = c->GetBlock(i).get();
+    keys.push_back(b->BlockIndex());
+    values.push_back(b->IsAnalog() ? 10.0f + static_cast<float>(i) : 1.0f);
+  }
+  c->SetValues(static_cast<int32_t>(values.size()), values.data(), keys);
+  for (int32_t i = 0; i < c->GetBlockCount(); ++i) {
+    if (std::strcmp(c->GetBlock(i)->GetName(), "PID8") == 0) c->GetBlock(i)->SetManual(true);
+  }
+  p.canvas->SetMode(kModeRun);
+  p.Show(100, 1000, 600);
+  ASSERT_EQ(p.canvas->Monitors().size(), 3u);
+  for (const CountedPtr<QVMonitor>& m : p.canvas->Monitors()) EXPECT_TRUE(p.canvas->FeedMonitor(m.get()));
+  EXPECT_NE(dynamic_cast<DigitalMonitor*>(p.canvas->Monitors()[2].get()), nullptr);
+  // Pointing at AI4's wire lights its net.
+  p.canvas->SetHit(CanvasHit{kPickConnection, connectionIndex(c, connectionOf(c, "AI4", "PID10")), 0});
+  p.canvas->AddRedraw(kRedrawRender);
+  p.canvas->ProcessRedraw();
+  save(p.canvas->Tools()->GetMemDC()->Pixels()->copy(), "editor_canvas_run_monitors");
+  p.canvas->SetMode(kModeEdit);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include "canvas_fixture.h"
+#include "Graphics/grpointitems.h"
 #include "platform/gdi/gdidc.h"
 
 namespace {
@@ -331,58 +332,88 @@ TEST(DevProgqv, SetMagnificationStoresAndLaysOut) {
   EXPECT_EQ(rig->PendingRedraw() & kRedrawLayout, kRedrawLayout);
 }
 
-// A monitor that draws a small square above its wire's start.
-struct FakeMonitor : CanvasMonitor {
-  MonitorRecord record;
-  MonitorCanvas* canvas;
-  bool analog;
-  static inline int made = 0;
-  static inline int lit = 0;
-  FakeMonitor(const MonitorRecord& r, MonitorCanvas* c, bool a) : record(r), canvas(c), analog(a) { ++made; }
-  const MonitorRecord& Record() override { return record; }
-  GdiRect Area() {
-    WireEnd a, b;
-    canvas->ConnectionEnds(record.connection, a, b);
-    return GdiRect{a.x, a.y - 30, a.x + 20, a.y - 10};
+// A canvas in run mode with a monitor on the stub of A2 (digital source
+// blocks have none in the fixture, so the analog one stands for both).
+struct MonitorRig : CanvasRig {
+  MonitorRig() {
+    MonitorRecord rec;
+    rec.connection = *contents->GetConnection(ConnectionOf("A2", nullptr));
+    rec.kind = kPlaceStub;
+    rec.fraction = 0.5;
+    contents->AddMonitor(rec);
   }
-  void Draw(GdiDC* dc, bool highlighted) override {
-    lit += highlighted ? 1 : 0;
-    GdiBrush brush(false, 0x00FF00);
-    dc->FillRect(Area(), &brush);
-  }
-  void FillArea(GdiDC* dc, GdiBrush* brush) override { dc->FillRect(Area(), brush); }
-  static CanvasMonitor* Make(const MonitorRecord& r, MonitorCanvas* c, bool a) { return new FakeMonitor(r, c, a); }
+  QVMonitor* First() { return canvas->Monitors().empty() ? nullptr : canvas->Monitors()[0].get(); }
 };
 
-TEST(DevProgqv, MonitorsComeThroughTheInstalledMakerInRunMode) {
-  CanvasRig rig;
-  MonitorRecord rec;
-  rec.connection = *rig.contents->GetConnection(rig.ConnectionOf("A2", nullptr));
-  rec.kind = kPlaceStub;
-  rig.contents->AddMonitor(rec);
-  CanvasMonitorMaker old = setCanvasMonitorMaker(&FakeMonitor::Make);
-  FakeMonitor::made = FakeMonitor::lit = 0;
+TEST(DevProgqv, MonitorsAreMadeInRunModeAndPicked) {
+  MonitorRig rig;
   rig.Show(100);
   EXPECT_TRUE(rig->Monitors().empty());  // edit mode: none
   rig->SetMode(kModeRun);
   rig->RedrawAll();
   ASSERT_EQ(rig->Monitors().size(), 1u);
-  EXPECT_EQ(FakeMonitor::made, 1);
+  QVMonitor* m = rig.First();
+  ASSERT_NE(dynamic_cast<AnalogMonitor*>(m), nullptr);
+  ASSERT_NE(m->Item(), nullptr);
   EXPECT_EQ(rig->AnalogMonitorSize(), rig->Tools()->ToPixelsX(1500));
   EXPECT_EQ(rig->DigitalMonitorSize(), rig->Tools()->ToPixelsX(1000));
-  const GdiRect area = static_cast<FakeMonitor*>(rig->Monitors()[0].get())->Area();
-  EXPECT_EQ(rig->PickKeyAt(area.left + 5, area.top + 5), 0 * 8 + 3);
-  EXPECT_EQ(FakeMonitor::lit, 0);
-  rig->SetHit(CanvasHit{kPickConnection, rig.ConnectionOf("A2", nullptr), 0});
-  rig.Render();
-  EXPECT_EQ(FakeMonitor::lit, 1);
-  // Closed: hover none, monitors made again.
-  rig->MonitorClosed();
+  int32_t x = 0, y = 0;
+  m->ItemOrigin(x, y);
+  EXPECT_EQ(rig->PickKeyAt(x + m->Item()->GetWidth() / 2, y + m->Item()->GetHeight() / 2), 0 * 8 + 3);
+  // Its wire point lies on the stub, half way along.
+  WireEnd a, b;
+  rig->ConnectionEnds(m->Record().connection, a, b);
+  m->WirePoint(x, y);
+  EXPECT_EQ(y, a.y);
+  EXPECT_GT(x, a.x);
+  EXPECT_LT(x, b.x);
+  // Closed: hover none, monitors made again (none, the record is gone).
+  rig->SetHit(CanvasHit{kPickMonitor, 0, 0});
+  EXPECT_TRUE(m->Notify(0, kGrEvClose));
   EXPECT_EQ(rig->Hit().kind, 0);
   EXPECT_EQ(rig->PendingRedraw() & kRedrawMonitors, kRedrawMonitors);
-  setCanvasMonitorMaker(old);
   rig->ProcessRedraw();
   EXPECT_TRUE(rig->Monitors().empty());
+  rig->SetMode(kModeEdit);
+}
+
+TEST(DevProgqv, MonitorsTakeTheirSourceBlocksValue) {
+  MonitorRig rig;
+  rig->SetMode(kModeRun);
+  rig.Show(100);
+  QVMonitor* m = rig.First();
+  ASSERT_NE(m, nullptr);
+  const int32_t index = m->SourceBlockIndex();
+  std::vector<float> values(static_cast<size_t>(index) + 1, 0.0f);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i <= index; ++i) keys.push_back(i);
+  values.back() = 42.5f;
+  rig.contents->SetValues(static_cast<int32_t>(values.size()), values.data(), keys);
+  EXPECT_TRUE(rig->FeedMonitor(m));
+  EXPECT_EQ(m->Item()->GetValue(), 42.5f);
+  EXPECT_FALSE(rig->FeedMonitor(m));  // unchanged
+  EXPECT_FALSE(rig->FeedMonitor(nullptr));
+}
+
+// A monitor's item reports from inside its own operation; new monitors
+// asked for meanwhile are made only after that operation has returned.
+TEST(DevProgqv, MonitorsAreNotRemadeUnderTheirOwnCall) {
+  for (int32_t bits : {kRedrawMonitors, kRedrawLayout}) {
+    SCOPED_TRACE(bits);
+    MonitorRig rig;
+    rig->SetMode(kModeRun);
+    rig.Show(100);
+    CountedPtr<QVMonitor> before = rig->Monitors()[0];
+    QVMonitor* raw = before.get();
+    before = CountedPtr<QVMonitor>();
+    rig->AddRedraw(bits);
+    EXPECT_TRUE(raw->Char('5'));  // event 1: RedrawMonitors inside the item
+    EXPECT_EQ(rig->PendingRedraw() & bits, bits);
+    EXPECT_EQ(rig.First(), raw);
+    rig->ProcessRedraw();
+    ASSERT_EQ(rig->Monitors().size(), 1u);
+    EXPECT_EQ(rig->PendingRedraw(), 0);
+  }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST(ProgramPrint, ScaleFitsTheStoredWidthOrShrinksToTheRightMostBlock) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.x);
     Program p(k.x);
-    EXPECT_EQ(programPageWidth(p.c.get()), k.width);
+    EXPECT_EQ(canvasPageWidth(programExtents(p.c.get())), k.width);
     Page page(800, 1000);
     ProgramPrintContext ctx(page.dc.get(), GdiRect{0, 0, 800, 1000}, "", p.c.get());
     ASSERT_TRUE(ctx.IsReady());
@@ -243,9 +243,10 @@ TEST(ProgramPrint, PagesOnAnImageAndAPdfWriter) {
 
 TEST(ProgramGeometry, PageExtentsAndFitScale) {
   Program p;
-  EXPECT_EQ(programPageWidth(p.c.get()), 100000);
-  EXPECT_EQ(programPageHeight(p.c.get(), kPrintBottomMargin), 30000 + 6400);
-  EXPECT_EQ(programPageHeight(p.c.get(), kCanvasBottomMargin), 30000 + 9600);
+  const CanvasExtents e = programExtents(p.c.get());
+  EXPECT_EQ(canvasPageWidth(e), 100000);
+  EXPECT_EQ(canvasPageHeight(e, kPrintBottomMargin), 30000 + 6400);
+  EXPECT_EQ(canvasPageHeight(e), 30000 + 9600);
   // Under 100000 units the fit scale does not fall to 0.
   EXPECT_DOUBLE_EQ(fitScale(50000, 800), 0.5);
   EXPECT_DOUBLE_EQ(fitScale(100000, 800), 1.0);
@@ -269,7 +270,7 @@ TEST(ProgramGeometry, RowsCapsAndChannels) {
   EXPECT_EQ(rowFromY(tools.get(), blk.get(), top + 90 + 15), 4);
   EXPECT_EQ(inputColumnX(tools.get(), blk.get(), 40), 40 + tools->ToPixelsX(150) - 40);
 
-  ColumnRows rows;
+  IoRowMarks rows;
   for (int r : {0, 1, 2, 5, 99, 100, -3}) rows.Mark(r);
   struct Case {
     int64_t row;
@@ -277,7 +278,7 @@ TEST(ProgramGeometry, RowsCapsAndChannels) {
   } caps[] = {{0, true}, {1, false}, {2, false}, {5, true}, {99, true}, {100, false},
               {101, true}, {-3, true}, {-2, true}, {200, true}};
   for (const Case& k : caps) EXPECT_EQ(rows.NeedsCap(k.row), k.cap) << k.row;
-  EXPECT_FALSE(rows.Marked(100));
+  EXPECT_FALSE(rows.IsMarked(100));
 
   EXPECT_EQ(canvasChannel(5, 19), 1000017);
   EXPECT_EQ(canvasChannel(5, 20), 100016);
