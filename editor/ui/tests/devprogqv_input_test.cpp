@@ -47,7 +47,7 @@ struct InputMonitor : CanvasMonitor {
   int fed = 0, moved = 0;
   static inline int made = 0;
   InputMonitor(const MonitorRecord& r, MonitorCanvas* c) : record(r), canvas(c) { ++made; }
-  const MonitorRecord& Record() override { return record; }
+  const MonitorRecord& Record() const override { return record; }
   GdiRect Area() {
     WireEnd a, b;
     canvas->ConnectionEnds(record.connection, a, b);

@@ -145,7 +145,7 @@ TEST(DevProgqvPictures, RunModeWithMonitorsNetAndManualBlock) {
   p.canvas->SetMode(kModeRun);
   p.Show(100, 1000, 600);
   ASSERT_EQ(p.canvas->Monitors().size(), 3u);
-  for (const CountedPtr<QVMonitor>& m : p.canvas->Monitors()) EXPECT_TRUE(p.canvas->FeedMonitor(m.get()));
+  for (const CountedPtr<CanvasMonitor>& m : p.canvas->Monitors()) EXPECT_TRUE(p.canvas->FeedMonitor(m.get()));
   EXPECT_NE(dynamic_cast<DigitalMonitor*>(p.canvas->Monitors()[2].get()), nullptr);
   // Pointing at AI4's wire lights its net.
   p.canvas->SetHit(CanvasHit{kPickConnection, connectionIndex(c, connectionOf(c, "AI4", "PID10")), 0});

@@ -342,7 +342,7 @@ struct MonitorRig : CanvasRig {
     rec.fraction = 0.5;
     contents->AddMonitor(rec);
   }
-  QVMonitor* First() { return canvas->Monitors().empty() ? nullptr : canvas->Monitors()[0].get(); }
+  QVMonitor* First() { return canvas->Monitors().empty() ? nullptr : dynamic_cast<QVMonitor*>(canvas->Monitors()[0].get()); }
 };
 
 TEST(DevProgqv, MonitorsAreMadeInRunModeAndPicked) {
@@ -403,9 +403,9 @@ TEST(DevProgqv, MonitorsAreNotRemadeUnderTheirOwnCall) {
     MonitorRig rig;
     rig->SetMode(kModeRun);
     rig.Show(100);
-    CountedPtr<QVMonitor> before = rig->Monitors()[0];
-    QVMonitor* raw = before.get();
-    before = CountedPtr<QVMonitor>();
+    CountedPtr<CanvasMonitor> before = rig->Monitors()[0];
+    CanvasMonitor* raw = before.get();
+    before = CountedPtr<CanvasMonitor>();
     rig->AddRedraw(bits);
     EXPECT_TRUE(raw->Char('5'));  // event 1: RedrawMonitors inside the item
     EXPECT_EQ(rig->PendingRedraw() & bits, bits);
