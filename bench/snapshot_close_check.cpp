@@ -1,42 +1,27 @@
 // The close check of a block editor on a snapshot block of 10,000 points
 // (the block written again and compared with the record taken at the
-// opening, then the editor hidden) against writing the block alone.
+// opening, then the editor hidden), over the snapshot dialog, against
+// writing the block alone.
 #include <memory>
 #include <string>
 
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/fncblkeditor.h"
 #include "editor/fncblk_editor/fncblkeditorhlp.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "forms_src/formintl.h"
 #include "model/blk_misc.h"
 #include "model/devicedef.h"
-#include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 #include "side_by_side.h"
 
 namespace {
 
 constexpr int kPoints = 10000;
-constexpr int kTemplate = 7301;
-
-platform::DialogTemplate snapshotTemplate() {
-  using namespace platform::ui;
-  platform::DialogTemplate t;
-  t.cx = 200;
-  t.cy = 120;
-  t.style = kWsPopup | kWsCaption;
-  t.caption = "Snapshot Editor";
-  t.fontName = "MS Shell Dlg";
-  t.controls = {{"EDIT", "", kCtlName, kWsChild | kWsVisible, 0, 8, 8, 80, 12},
-                {"EDIT", "", 1455, kWsChild | kWsVisible, 0, 8, 24, 80, 12},
-                {"EDIT", "", 1459, kWsChild | kWsVisible | kEsMultiLine, 0, 8, 40, 180, 60}};
-  return t;
-}
 
 struct Snapshot {
   Snapshot() {
     platform::ui::ensureApplication();
-    registerDialogTemplate(kTemplate, snapshotTemplate());
     device.reset(newDefaultDevice(21, "Dev", 7, 0));
     CountedPtr<FncBlkDef> b(newBlockDef(BT_SNP, "SNP1", 0));
     std::string list;
@@ -54,7 +39,7 @@ void BM_CloseCheck(benchmark::State& state) {
   EditorHelpers hs;
   hs.push_back(std::make_unique<FncBlkEditorHlp>());
   hs.push_back(std::make_unique<SNPFncBlkEditorHlp>());
-  auto editor = std::make_unique<FncBlkEditor>(kTemplate, nullptr, nullptr, nullptr, std::move(hs));
+  auto editor = std::make_unique<FncBlkEditor>(IDD_SNP_EDITOR, nullptr, nullptr, nullptr, std::move(hs));
   editor->bindBlock(s.device.get(), s.block);
   for (auto _ : state) benchmark::DoNotOptimize(editor->Action(kCtlClose));
   state.SetItemsProcessed(state.iterations());

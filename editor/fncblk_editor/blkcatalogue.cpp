@@ -225,7 +225,7 @@ std::vector<EditorSpec> build() {
                table({formats(), digitalPic(1376), analogPic(1380), analogPic(1383)})});
   c.push_back({BT_FXD, IDD_FXD_EDITOR, "f(x) Editor", {common(), own(K::FX)}, table({formats()})});
   c.push_back({BT_RTC, IDD_RTC_EDITOR, "Real-Time Clock Editor", {common(), own(K::RTC)},
-               table({formats(), def<ComboItemDef>(1452, rtcItemNames, 0)})});
+               table({formats(), combo(1452, rtcItems, kRtcItemCount)})});
   c.push_back({BT_SCH, IDD_SCH_EDITOR, "Schedule Editor", {own(K::SCH), common()}, nullptr});
   c.push_back({BT_CI, IDD_CI_EDITOR, "Pulse Count Input Editor",
                {common(), own(K::CI), In(1157, 4, 1390, fieldOf(&CIFncBlkDef::reset)),

@@ -7,6 +7,7 @@
 #include "editor/fncblk_editor/netparmhelper.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "editor/fncblk_editor/valuetypehelpers.h"
+#include "editor/fncblk_editor/weatherhelpers.h"
 
 namespace {
 
@@ -50,16 +51,16 @@ std::unique_ptr<EditorHelper> makeTypeHelper(HelperKind kind) {
       registerTimelineControls({kCtlClkTimeline});
       return std::make_unique<CLKFncBlkEditorHlp>();
     case K::SNP: return std::make_unique<SNPFncBlkEditorHlp>();
+    case K::WV: return std::make_unique<WVFncBlkEditorHlp>();
+    case K::WFV: return std::make_unique<WFVFncBlkEditorHlp>();
+    case K::TXT: return std::make_unique<TXTFncBlkEditorHlp>();
     case K::SCAN: return std::make_unique<SCANFncBlkEditorHlp>();
     case K::RTC: return std::make_unique<RTCFncBlkEditorHlp>();
     case K::SCH: return std::make_unique<SCHFncBlkEditorHlp>();
     case K::CI: return std::make_unique<CIFncBlkEditorHlp>();
     case K::FI: return std::make_unique<FIFncBlkEditorHlp>();
     case K::EM: return std::make_unique<EMFncBlkEditorHlp>();
-    default:
-      // Still to come: the weather value (WV), weather forecast (WFV) and
-      // text (TXT) helpers.
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -10,6 +10,5 @@
 // The editor of a type 1..40 under the pane; null for any other type.
 FncBlkEditor* makeBlockEditor(int32_t typeId, Form* parent, BlkEditorMgrParent* host);
 
-// The helper a catalogue entry stands for; null for the weather value,
-// weather forecast and text helpers, which are still to come.
+// The helper a catalogue entry stands for.
 std::unique_ptr<EditorHelper> makeEditorHelper(const HelperSpec& spec);

@@ -1,5 +1,5 @@
-// Resource ids of the block editor dialogs and of their pictures; read by
-// the resource script and by the code.
+// Resource ids of the block editor dialogs, of the controls named in the
+// code and of their pictures; read by the resource script and by the code.
 #pragma once
 
 #define IDD_AI_EDITOR 119
@@ -58,3 +58,47 @@
 #define IDB_SHAPE_TWO 1447      // 50 x 24
 #define IDB_ACTION_REVERSE 1448 // 48 x 48
 #define IDB_ACTION_DIRECT 1449  // 48 x 48
+
+// Controls every block dialog shares.
+#define IDC_BLK_CLOSE 1025
+#define IDC_BLK_FLOAT32 1058
+#define IDC_BLK_INT16 1059
+#define IDC_BLK_REGISTER 1079
+#define IDC_BLK_FORMAT 1080
+#define IDC_BLK_SCALE_HIGH 1081
+#define IDC_BLK_SCALE_LOW 1082
+#define IDC_BLK_NAME 1083
+#define IDC_BLK_UNITS 1084
+#define IDC_BLK_BROADCASTS 1210
+#define IDC_BLK_MANUAL 1211
+#define IDC_BLK_DESCRIPTION 1464
+#define IDC_BLK_HELP 2143
+
+// The table, text, snapshot and e-mail fields.
+#define IDC_TBL_APPLY 1011
+#define IDC_TBL_POINTS 1230
+#define IDC_TXT_USE_DEFAULT 1012
+#define IDC_TXT_DEFAULT_LIST 1026
+#define IDC_TXT_LIST 1371
+#define IDC_SNP_MAX_RECORDS 1455
+#define IDC_SNP_POINTS 1459
+#define IDC_EM_MESSAGE 1064
+#define IDC_EM_TITLE 1065
+#define IDC_EM_TO 1077
+
+// The weather value and weather forecast fields.
+#define IDC_WEATHER_UPDATED 1063
+#define IDC_FORECAST_DAY 1026
+#define IDC_WEATHER_ITEM 1348
+#define IDC_WEATHER_LOCATION 1349
+#define IDC_WEATHER_VALIDATE 1350
+#define IDC_WEATHER_LOGO 1361
+#define IDC_WEATHER_ICON 1448
+#define IDC_WEATHER_VALUE 1449
+#define IDC_FORECAST_VALUE 1450
+
+// The weather editors' validation icons and the weather service's logo.
+#define IDI_WEATHER_UNCHECKED 2062
+#define IDI_WEATHER_VALID 2063
+#define IDI_WEATHER_ERROR 2080
+#define IDB_WEATHER_LOGO 1443

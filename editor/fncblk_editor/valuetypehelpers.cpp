@@ -10,10 +10,6 @@
 #include "model/blk_value.h"
 #include "model/devicedef.h"
 
-const char* const rtcItemNames[kRtcItemCount + 1] = {
-    "Year", "Month", "Day", "Hour", "Minute", "Second", "Day Of The Week", "Day's Elapse Minutes",
-    "Day's Elapse Seconds", nullptr};
-
 namespace {
 
 constexpr int kCtlAvInitial = 1015;

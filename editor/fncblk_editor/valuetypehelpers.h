@@ -15,9 +15,6 @@ class PIDFncBlkDef;
 class RTCFncBlkDef;
 class SYSFncBlkDef;
 
-// The clock items, ended by a null entry (the fixed contents of the list).
-extern const char* const rtcItemNames[];
-
 class AVFncBlkEditorHlp : public EditorHelper {
  public:
   void load() override;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common_dlgs/commondlgs.h"
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/fncblkeditor.h"
 #include "forms_src/formvalue.h"
 #include "model/blk_misc.h"
@@ -60,9 +61,9 @@ std::string forecastItemText(int32_t item, const WeatherForecastRec& rec) {
 void WeatherEditorHlpBase::loadCommon(bool resetIcon) {
   editor_->SetText(valueEdit_, "");
   editor_->SetText(kCtlLastUpdated, "");
-  if (resetIcon) editor_->SetNum(kCtlValidIcon, kIconWeatherUnchecked);
+  if (resetIcon) editor_->SetNum(kCtlValidIcon, IDI_WEATHER_UNCHECKED);
   editor_->SetText(kCtlLocation, location());
-  editor_->SetNum(kCtlLogo, kBitmapWeatherLogo);
+  editor_->SetNum(kCtlLogo, IDB_WEATHER_LOGO);
   for (int id = kCtlItem; id <= kCtlValidate; ++id) editor_->Enable(id, !editor_->isReadOnly());
 }
 
@@ -88,11 +89,11 @@ bool WeatherEditorHlpBase::action(int32_t id) {
                  "Specified location (%s) has not been validated, this will prevent the block from working.",
                  location());
   // Unless told to ignore it, the editor stays open.
-  return !askOkIgnore("Warnning ", kIconWeatherError, text, editor_);
+  return !askOkIgnore("Warnning ", IDI_WEATHER_ERROR, text, editor_);
 }
 
 void WeatherEditorHlpBase::showError(const char* text) {
-  editor_->SetNum(kCtlValidIcon, kIconWeatherError);
+  editor_->SetNum(kCtlValidIcon, IDI_WEATHER_ERROR);
   editor_->SetText(valueEdit_, text != nullptr ? text : "");
 }
 
@@ -121,7 +122,7 @@ void WeatherEditorHlpBase::validate() {
     return;
   }
   editor_->SetText(valueEdit_, shown.c_str());
-  editor_->SetNum(kCtlValidIcon, kIconWeatherValid);
+  editor_->SetNum(kCtlValidIcon, IDI_WEATHER_VALID);
   setFixedText(location(), name, kLocationSize);
   editor_->SetText(kCtlLocation, location());
   validated() = true;

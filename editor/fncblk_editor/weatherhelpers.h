@@ -13,12 +13,6 @@
 class WVFncBlkDef;
 class WFVFncBlkDef;
 
-// Resource ids of the weather editors' pictures.
-constexpr int kIconWeatherUnchecked = 2062;
-constexpr int kIconWeatherValid = 2063;
-constexpr int kIconWeatherError = 2080;
-constexpr int kBitmapWeatherLogo = 1443;
-
 // What the two weather helpers share: the location edit, the validation
 // icon and the service's logo, the check of the location and the close veto.
 class WeatherEditorHlpBase : public EditorHelper {

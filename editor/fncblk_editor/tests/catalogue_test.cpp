@@ -16,10 +16,12 @@
 #include "editor/fncblk_editor/netparmhelper.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "editor/fncblk_editor/valuetypehelpers.h"
+#include "editor/fncblk_editor/weatherhelpers.h"
 #include "editor_fixture.h"
 #include "forms_src/itemdef.h"
 #include "model/blk_io.h"
 #include "model/blk_logic.h"
+#include "model/blk_misc.h"
 #include "model/blk_pidfx.h"
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
@@ -88,10 +90,6 @@ std::vector<K> kindsOf(const EditorSpec& spec) {
   return out;
 }
 
-// The helpers still to come, and the dialogs they bring with them.
-const std::set<K> kPendingHelpers = {K::WV, K::WFV, K::TXT};
-const std::set<int32_t> kPendingDialogs = {185, 217, 218, 220, 539, 569, 576};
-
 // The kind of a built helper, from its class.
 template <class H>
 bool is(const EditorHelper* h) {
@@ -106,6 +104,7 @@ K kindOfHelper(const EditorHelper* h) {
       {is<FXFncBlkEditorHlp>, K::FX},   {is<PIDFncBlkEditorHlp>, K::PID},  {is<LVDFncBlkEditorHlp>, K::LVD},
       {is<CTRFncBlkEditorHlp>, K::CTR}, {is<SYSFncBlkEditorHlp>, K::SYS},  {is<PIRFncBlkEditorHlp>, K::PIR},
       {is<TBLFncBlkEditorHlp>, K::TBL}, {is<CLKFncBlkEditorHlp>, K::CLK},  {is<SNPFncBlkEditorHlp>, K::SNP},
+      {is<WVFncBlkEditorHlp>, K::WV},   {is<WFVFncBlkEditorHlp>, K::WFV},  {is<TXTFncBlkEditorHlp>, K::TXT},
       {is<SCANFncBlkEditorHlp>, K::SCAN}, {is<RTCFncBlkEditorHlp>, K::RTC}, {is<SCHFncBlkEditorHlp>, K::SCH},
       {is<CIFncBlkEditorHlp>, K::CI},   {is<FIFncBlkEditorHlp>, K::FI},    {is<EMFncBlkEditorHlp>, K::EM},
   };
@@ -114,15 +113,6 @@ K kindOfHelper(const EditorHelper* h) {
   }
   ADD_FAILURE() << "a helper of no known class";
   return C;
-}
-
-// The table's kinds without the helpers still to come.
-std::vector<K> builtKinds(const std::vector<K>& kinds) {
-  std::vector<K> out;
-  for (K k : kinds) {
-    if (kPendingHelpers.count(k) == 0) out.push_back(k);
-  }
-  return out;
 }
 
 TEST(BlockCatalogue, EveryTypeHasItsDialogCaptionAndHelpersInOrder) {
@@ -145,10 +135,10 @@ TEST(BlockCatalogue, EveryEntryBuildsItsHelper) {
     std::vector<K> made;
     for (const HelperSpec& h : editorSpecOf(e.type)->helpers) {
       std::unique_ptr<EditorHelper> helper = makeEditorHelper(h);
-      EXPECT_EQ(helper == nullptr, kPendingHelpers.count(h.kind) == 1) << e.type;
-      if (helper != nullptr) made.push_back(kindOfHelper(helper.get()));
+      ASSERT_NE(helper, nullptr) << e.type;
+      made.push_back(kindOfHelper(helper.get()));
     }
-    EXPECT_EQ(made, builtKinds(e.kinds)) << "type " << e.type;
+    EXPECT_EQ(made, e.kinds) << "type " << e.type;
   }
   auto firstKind = [](int32_t type) { return editorSpecOf(type)->helpers.front().kind; };
   EXPECT_EQ(firstKind(BT_SCAN), K::ParamD);
@@ -295,20 +285,19 @@ void render(FncBlkEditor* e) {
   std::cout << "block editor " << tpl << " rendered to " << path.toStdString() << std::endl;
 }
 
-// Every type whose dialog is here opens it with its caption and its built
-// helpers in the table's order; only the dialogs still to come are missing.
+// Every type opens its dialog with its caption and its helpers in the
+// table's order.
 TEST_F(CatalogueEditors, EveryTypeOpensItsDialog) {
   int opened = 0;
   for (const Expected& e : kExpected) {
     platform::DialogTemplate tpl;
-    if (!loadDialogTemplate(e.dialog, tpl)) {
-      EXPECT_EQ(kPendingDialogs.count(e.dialog), 1u) << "type " << e.type << " lacks dialog " << e.dialog;
-      std::cout << "type " << e.type << ": dialog " << e.dialog << " still to come" << std::endl;
-      continue;
-    }
+    ASSERT_TRUE(loadDialogTemplate(e.dialog, tpl)) << "type " << e.type << " lacks dialog " << e.dialog;
     std::string name = "B" + std::to_string(e.type);
     CountedPtr<FncBlkDef> b(newAnyBlock(e.type, name.c_str()));
     ASSERT_FALSE(b.isEmpty()) << e.type;
+    // A weather block whose location was checked closes without asking.
+    if (auto* wv = dynamic_cast<WVFncBlkDef*>(b.get())) wv->validated = true;
+    if (auto* wfv = dynamic_cast<WFVFncBlkDef*>(b.get())) wfv->validated = true;
     device->addBlock(b);
     FncBlkEditor* editor = open(b.get());
     ASSERT_NE(editor, nullptr) << e.type;
@@ -318,13 +307,13 @@ TEST_F(CatalogueEditors, EveryTypeOpensItsDialog) {
     EXPECT_EQ(text(editor, kCtlName), b->getName()) << e.type;
     std::vector<K> kinds;
     for (int32_t i = 0; i < editor->helperCount(); ++i) kinds.push_back(kindOfHelper(editor->helper(i)));
-    EXPECT_EQ(kinds, builtKinds(e.kinds)) << "type " << e.type;
+    EXPECT_EQ(kinds, e.kinds) << "type " << e.type;
     render(editor);
     mgr->CloseEditor();
     EXPECT_TRUE(editor->isClosed());
     ++opened;
   }
-  EXPECT_EQ(opened, 40 - static_cast<int>(kPendingDialogs.size()));
+  EXPECT_EQ(opened, 40);
 }
 
 TEST_F(CatalogueEditors, TypeZeroOpensNothing) {

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <iostream>
 
-#include "editor/fncblk_editor/blockeditors_ids.h"
+#include "editor/fncblk_editor/blkcatalogue.h"
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "editor/fncblk_editor/weatherhelpers.h"
 #include "editor_fixture.h"
@@ -14,17 +15,6 @@
 #include "model/blk_misc.h"
 
 namespace {
-
-// The fixed lists of the weather editors, as their editors fill them.
-const char* const kItems[] = {"Temperature", "Humidity", "Dew Point", "Condition", "Wind Direction", "Wind Speed",
-                              nullptr};
-const char* const kForecastItems[] = {"Temperature High", "Temperature Low", "Conditions", nullptr};
-const char* const kDays[] = {"Todays Forcast", "Tomorrow", "The day after tomorrow", nullptr};
-const ComboItemDef kWvItems(1348, kItems, 0);
-const ItemDef* const kWvDefs[] = {&kWvItems, nullptr};
-const ComboItemDef kWfvItems(1348, kForecastItems, 0);
-const ComboItemDef kWfvDays(1026, kDays, 0);
-const ItemDef* const kWfvDefs[] = {&kWfvItems, &kWfvDays, nullptr};
 
 class DialogPictures : public EditorFixture {
  protected:
@@ -42,12 +32,12 @@ class DialogPictures : public EditorFixture {
       case BT_SCH: tpl = IDD_SCH_EDITOR; hs.insert(hs.begin(), std::make_unique<SCHFncBlkEditorHlp>()); break;
       case BT_WV:
         tpl = IDD_WV_EDITOR;
-        defs = kWvDefs;
+        defs = editorSpecOf(BT_WV)->defs;
         hs.insert(hs.begin(), std::make_unique<WVFncBlkEditorHlp>());
         break;
       case BT_WFV:
         tpl = IDD_WFV_EDITOR;
-        defs = kWfvDefs;
+        defs = editorSpecOf(BT_WFV)->defs;
         hs.insert(hs.begin(), std::make_unique<WFVFncBlkEditorHlp>());
         break;
       default: return nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/fncblk_editor/blkcatalogue.h"
 #include "editor/fncblk_editor/iotypehelpers.h"
 #include "editor/fncblk_editor/valuetypehelpers.h"
 #include "editor_fixture.h"
@@ -110,9 +111,10 @@ std::unique_ptr<EditorHelper> typeHelper(int32_t type) {
 
 const ComboItemDef kAoTypes(1451, aoOutputTypeNames, 0);
 const ComboItemDef kAiTypes(1006, aiInputTypeNames, 0);
-const ComboItemDef kRtcItems(1452, rtcItemNames, 0);
 const SliderItemDef kFilterBar(1181, SliderItemDef::kLive, 0, 40, 1, 0);
-const ItemDef* const kDefs[] = {&kAoTypes, &kAiTypes, &kRtcItems, &kFilterBar, nullptr};
+// The clock items as the catalogue lists them.
+const ItemDef* const kDefs[] = {&kAoTypes, &kAiTypes, findItemDef(1452, editorSpecOf(BT_RTC)->defs), &kFilterBar,
+                                nullptr};
 
 class IoTypeHelpers : public EditorFixture {
  protected:
@@ -500,10 +502,9 @@ TEST_F(IoTypeHelpers, PidRampTimeInMinutesOrSeconds) {
 // RTC and SYS
 
 TEST_F(IoTypeHelpers, RtcItemShowsItsUnitsAtOnce) {
-  for (int i = 0; i < kRtcItemCount; ++i) EXPECT_STREQ(rtcItemNames[i], rtcItems[i]);
-  EXPECT_EQ(rtcItemNames[kRtcItemCount], nullptr);
   auto* rtc = addAs<RTCFncBlkDef>(BT_RTC, "RTC1");
   open(rtc);
+  EXPECT_EQ(entries(1452), std::vector<std::string>(rtcItems, rtcItems + kRtcItemCount));
   EXPECT_EQ(comboOf(1452)->currentIndex(), 0);
   EXPECT_EQ(text(kCtlUnits), "Yr");
   choose(1452, 3);

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <cstring>
 
-#include "editor/fncblk_editor/blockeditors_ids.h"
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/typehelpers.h"
 #include "editor_fixture.h"
 #include "forms_src/form_item.h"

@@ -10,7 +10,8 @@
 #include <fstream>
 #include <functional>
 
-#include "editor/fncblk_editor/blockeditors_ids.h"
+#include "editor/fncblk_editor/blkcatalogue.h"
+#include "editor/fncblk_editor/blkeditors_ids.h"
 #include "editor/fncblk_editor/weatherhelpers.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor_fixture.h"
@@ -20,16 +21,6 @@
 #include "testing/weatherstub.h"
 
 namespace {
-
-const char* const kItems[] = {"Temperature", "Humidity", "Dew Point", "Condition", "Wind Direction", "Wind Speed",
-                              nullptr};
-const char* const kForecastItems[] = {"Temperature High", "Temperature Low", "Conditions", nullptr};
-const char* const kDays[] = {"Todays Forcast", "Tomorrow", "The day after tomorrow", nullptr};
-const ComboItemDef kWvItems(1348, kItems, 0);
-const ItemDef* const kWvDefs[] = {&kWvItems, nullptr};
-const ComboItemDef kWfvItems(1348, kForecastItems, 0);
-const ComboItemDef kWfvDays(1026, kDays, 0);
-const ItemDef* const kWfvDefs[] = {&kWfvItems, &kWfvDays, nullptr};
 
 // Presses a button of the OK/Ignore question as soon as it shows, once,
 // and keeps its text.
@@ -72,12 +63,12 @@ class WeatherHelpers : public EditorFixture {
     if (type == BT_WV) {
       hs.push_back(std::make_unique<WVFncBlkEditorHlp>());
       hs.push_back(std::make_unique<FncBlkEditorHlp>());
-      return new FncBlkEditor(IDD_WV_EDITOR, kWvDefs, parent, h, std::move(hs));
+      return new FncBlkEditor(IDD_WV_EDITOR, editorSpecOf(BT_WV)->defs, parent, h, std::move(hs));
     }
     if (type == BT_WFV) {
       hs.push_back(std::make_unique<WFVFncBlkEditorHlp>());
       hs.push_back(std::make_unique<FncBlkEditorHlp>());
-      return new FncBlkEditor(IDD_WFV_EDITOR, kWfvDefs, parent, h, std::move(hs));
+      return new FncBlkEditor(IDD_WFV_EDITOR, editorSpecOf(BT_WFV)->defs, parent, h, std::move(hs));
     }
     return nullptr;
   }
