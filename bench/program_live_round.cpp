@@ -48,6 +48,15 @@ struct NullParent : IODEVProgReaderParent {
   void LiveReadFailed() override {}
 };
 
+// A reference as the project hands it out: made under the runtime lock,
+// copied outside it.
+RuntimeRef refOf(const std::shared_ptr<std::mutex>& lock, const CountedPtr<ControllerRT>& runtime) {
+  std::unique_lock<std::mutex> lk(*lock);
+  RuntimeRef made(lock, runtime);
+  lk.unlock();
+  return made;
+}
+
 struct Rig {
   std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
   CountedPtr<ControllerRT> runtime{new MemoryRuntime};
@@ -60,10 +69,7 @@ struct Rig {
   std::vector<int32_t> monitored;
 
   Rig() {
-    {
-      std::lock_guard<std::mutex> lk(*lock);
-      ref = RuntimeRef(lock, runtime);
-    }
+    ref = refOf(lock, runtime);
     for (int32_t i = 0; i < kBlocks; ++i) {
       CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, ("B" + std::to_string(i)).c_str(), 0));
       b->canvasX = (i % 20) * 300;

@@ -3,6 +3,7 @@
 // made during the hand-over, and its cooperative stop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -83,15 +84,25 @@ struct RecordingReaderParent : IODEVProgReaderParent {
     std::lock_guard<std::mutex> lk(m);
     ++failed;
   }
-  void waitStored(int n) {
+  // False when the reader does not get there (a lost request).
+  bool waitStored(int n) {
     std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return stored >= n; });
+    return cv.wait_for(lk, std::chrono::seconds(20), [&] { return stored >= n; });
   }
   int failures() {
     std::lock_guard<std::mutex> lk(m);
     return failed;
   }
 };
+
+// A reference as the project hands it out: made under the runtime lock,
+// copied outside it.
+RuntimeRef refOf(const std::shared_ptr<std::mutex>& lock, const CountedPtr<ControllerRT>& runtime) {
+  std::unique_lock<std::mutex> lk(*lock);
+  RuntimeRef made(lock, runtime);
+  lk.unlock();
+  return made;
+}
 
 struct ReaderFixture : ::testing::Test {
   std::shared_ptr<std::mutex> runtimeLock = std::make_shared<std::mutex>();
@@ -105,10 +116,7 @@ struct ReaderFixture : ::testing::Test {
   std::unique_ptr<IODEVProgReader> reader;
 
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> lk(*runtimeLock);
-      ref = RuntimeRef(runtimeLock, runtimeHolder);
-    }
+    ref = refOf(runtimeLock, runtimeHolder);
     for (int i = 0; i < 3; ++i) addLogic(dev1.get(), BT_AV, ("AV" + std::to_string(i)).c_str());
     addLogic(dev2.get(), BT_AV, "Other");
     c1.reset(makeProqvContents(dev1.get(), nullptr));
@@ -207,11 +215,11 @@ TEST_F(ReaderFixture, ADeviceSwitchDuringAReadGivesMissingValuesOnce) {
   c2->SetValues(1, std::vector<float>{55.0f}.data(), {0});
   show(c2.get(), 9);
   runtime->release();
-  parent.waitStored(1);
+  ASSERT_TRUE(parent.waitStored(1));
   EXPECT_EQ(c2->GetValue(0), kMissingValue);
   EXPECT_EQ(c2->GetAutoManual(1), 0);
   reader->RequestRefresh();
-  parent.waitStored(2);
+  ASSERT_TRUE(parent.waitStored(2));
   EXPECT_EQ(c2->GetValue(0), 100.0f);
   EXPECT_EQ(runtime->lastCord.deviceAddress, 9);
 }
@@ -226,7 +234,7 @@ TEST_F(ReaderFixture, ARequestMadeDuringTheHandOverIsKept) {
   };
   reader->Start(nullptr, 0);
   reader->RequestRefresh();
-  parent.waitStored(5);
+  ASSERT_TRUE(parent.waitStored(5));
   EXPECT_EQ(parent.stored, 5);
 }
 
@@ -240,7 +248,7 @@ TEST_F(ReaderFixture, EditingTheProgramWhileReadingIsSafe) {
     c1->Select(added);
     c1->BringToFront(added);
     c1->DeselectAll();
-    parent.waitStored(round);
+    ASSERT_TRUE(parent.waitStored(round));
   }
   EXPECT_EQ(parent.failures(), 0);
 }

@@ -98,7 +98,7 @@ TEST_F(PaneFixture, RunFlagFromTheDeviceStatus) {
     EXPECT_EQ(canvas()->Mode(), c.run ? kModeRun : kModeEdit);
     EXPECT_EQ(checkedButton(), c.run ? 1 : 2);
   }
-  // A device without a runtime never runs.
+  // Without a device nothing runs.
   select(nullptr);
   EXPECT_FALSE(pane->RunFlag());
 }
@@ -215,6 +215,16 @@ TEST_F(PaneFixture, BlockCommandsDoNothingInRunMode) {
   EXPECT_EQ(c->GetBlockCount(), n - 1);
 }
 
+// An editor without fields that closes on Cancel, as every block editor does.
+struct PlainEditor : FncBlkEditor {
+  using FncBlkEditor::FncBlkEditor;
+  bool Action(int id) override {
+    if (id != kCtlCancel) return FncBlkEditor::Action(id);
+    closeEditor();
+    return true;
+  }
+};
+
 TEST_F(PaneFixture, EditorsOpenReadOnlyInRunMode) {
   platform::DialogTemplate t;
   t.cx = 120;
@@ -227,7 +237,7 @@ TEST_F(PaneFixture, EditorsOpenReadOnlyInRunMode) {
   pane.reset();
   pane.reset(static_cast<IODEVProg*>(makeIODEVProg(host.get(), [&](int32_t type, Form* parent, BlkEditorMgrParent* h) {
     made.push_back(type);
-    return new FncBlkEditor(9565, nullptr, parent, h, EditorHelpers());
+    return new PlainEditor(9565, nullptr, parent, h, EditorHelpers());
   })));
   showOn(dev1);
   ASSERT_TRUE(pane->RunFlag());
@@ -245,10 +255,19 @@ TEST_F(PaneFixture, BlockEditedRebuildsTheConnections) {
   PIDFncBlkDef* pid = addPid(dev1, "PID1", "");
   showOn(dev1);
   ProqvContentsMgr* c = pane->Contents();
-  const int32_t before = c->GetConnectionCount();
+  auto wired = [&] {
+    for (int32_t i = 0; i < c->GetConnectionCount(); ++i) {
+      const Connection* w = c->GetConnection(i);
+      if (w->target.block != nullptr && std::strcmp(w->source.block->GetName(), "AV1") == 0 &&
+          std::strcmp(w->target.block->GetName(), "PID1") == 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(wired());
   pid->pv = BlkParm::make("AV1", 0.0, true);  // what the PID editor does
   pane->BlockEdited();
-  EXPECT_GT(pane->Contents()->GetConnectionCount(), before);
+  EXPECT_TRUE(wired());
 }
 
 struct MagCall {
