@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/proqvblock.h"
+#include "model/controllerrt.h"
 #include "qvtoolslib/countedptr.h"
 
 class ContentsMgrParent;
@@ -20,8 +21,8 @@ class FncBlkDef;
 // Side codes of a pin or wire end.
 enum ProqvSide : int32_t { kSideLeft = 1, kSideRight = 2, kSideBottom = 4, kSideTop = 8 };
 
-// The missing-value mark of the live-value table.
-constexpr float kMissingValue = -1e37f;
+// The live-value table marks a value not read with kMissingValue (the
+// runtime's mark).
 // Live values and states are held for device block indices 0..511.
 constexpr int32_t kLiveTableSize = 512;
 
