@@ -1,8 +1,8 @@
 // The program pane: construction, the pane operations, the device and its
 // contents, the canvas's requests, the editors and the live-value hand-over.
 #include "editor/iodev_prog/iodevprog.h"
+#include "editor/fncblk_editor/blkeditors.h"
 
-#include "editor/iodev_prog/devprogqvmodes.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "qvtoolslib/textutil.h"
@@ -19,8 +19,8 @@ IODEVProg::IODEVProg(Form* parent, BlockEditorMaker editorMaker)
   canvasTop2_ = canvasTop_ + extraHeight_;
   // The canvas takes this pane as its host and answers with its interface.
   canvas_ = static_cast<DevProgqv*>(Query(kDevProgqvControlId, static_cast<DevProgqvParent*>(this)));
-  modes_ = dynamic_cast<DevProgqvModes*>(canvas_);
-  editors_.reset(makeBlkEditorMgr(this, this, std::move(editorMaker)));
+  // Without a maker of the caller's the editors come from the catalogue.
+  editors_.reset(makeBlkEditorMgr(this, this, editorMaker ? std::move(editorMaker) : BlockEditorMaker(makeBlockEditor)));
   reader_.Start(nullptr, 0);
 }
 
@@ -109,14 +109,14 @@ bool IODEVProg::Action(int id) {
 }
 
 void IODEVProg::timer() {
-  if (shown_ && modes_ != nullptr) modes_->AnimateTick();
+  if (shown_ && canvas_ != nullptr) canvas_->AnimateTick();
 }
 
 void IODEVProg::usermsg(intptr_t wparam, intptr_t) {
   if (wparam == kMsgEditMode) {
     UpdateToolbar();
-  } else if (wparam == kMsgLiveValues && modes_ != nullptr) {
-    modes_->LiveValuesReady();
+  } else if (wparam == kMsgLiveValues && canvas_ != nullptr) {
+    canvas_->LiveValuesReady();
   }
 }
 

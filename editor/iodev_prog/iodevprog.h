@@ -21,7 +21,6 @@
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/msgmgr.h"
 
-class DevProgqvModes;
 class DeviceDef;
 
 // Dialog, controls and tool-bar resources of the pane.
@@ -137,7 +136,6 @@ class IODEVProg : public MsgBase,
   RuntimeRef runtime_;
   Form* parentForm_;
   DevProgqv* canvas_ = nullptr;
-  DevProgqvModes* modes_ = nullptr;
   CountedPtr<ProqvContentsMgr> contents_;
   int visibleButtons_ = kIODEVProgFixedButtons;
   std::array<char, kIODEVProgButtons> buttonMask_{};

@@ -2,7 +2,6 @@
 // device type, its one or two rows, and what a chosen button does.
 #include <algorithm>
 
-#include "editor/iodev_prog/devprogqvmodes.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "editor/mainform.h"
 #include "forms_src/itemdef.h"
@@ -111,9 +110,9 @@ bool IODEVProg::toolbarSelect(int id, int command, int selected) {
   if (id == kIODEVProgToolbar && selected != 0) {
     if (command == kCmdRunMode) {
       if (runFlag_) {
-        if (modes_ != nullptr) modes_->SetRunMode();
+        if (canvas_ != nullptr) canvas_->SetRunMode();
       } else if (theMainForm != nullptr && theMainForm->syncDeviceProgram(runtime_.get(), device_)) {
-        if (modes_ != nullptr) modes_->SetRunMode();
+        if (canvas_ != nullptr) canvas_->SetRunMode();
         runFlag_ = true;
       } else {
         // Back to Edit Mode once this choice has settled in the tool bar: a
@@ -121,13 +120,13 @@ bool IODEVProg::toolbarSelect(int id, int command, int selected) {
         PostUserMsg(kMsgEditMode, 0);
       }
     } else if (command == kCmdEditMode) {
-      if (modes_ != nullptr) modes_->SetEditMode();
+      if (canvas_ != nullptr) canvas_->SetEditMode();
       runFlag_ = false;
       if (device_ != nullptr && hasRuntime()) runtime_->CancelTempScan(deviceCord());
     } else if (command == kCmdPageScroll) {
-      if (modes_ != nullptr) modes_->SetPageScrollMode();
+      if (canvas_ != nullptr) canvas_->SetPageScrollMode();
     } else if (command >= kCmdFirstBlock) {
-      if (modes_ != nullptr) modes_->BeginInsertBlock(command - kCmdRunMode);
+      if (canvas_ != nullptr) canvas_->BeginInsertBlock(command - kCmdRunMode);
       runFlag_ = false;
     }
   }

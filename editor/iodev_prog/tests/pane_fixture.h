@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/iodev_prog/devprogqvmodes.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "editor/tests/editor_helpers.h"
 #include "editor/ui/devprogqv_impl.h"
@@ -33,7 +32,7 @@
 #include "testing/fakes/fakecontrollerrt.h"
 #include "testing/fakes/fakeproject.h"
 
-class PaneCanvas : public DevProgqvImpl, public DevProgqvModes {
+class PaneCanvas : public DevProgqvImpl {
  public:
   explicit PaneCanvas(QWidget* window) : DevProgqvImpl(window) {}
   std::vector<std::string> calls;
