@@ -86,7 +86,7 @@ struct Rig {
     contents->SetValues(static_cast<int32_t>(values.size()), values.data(), keys);
     canvas->SetMode(kModeRun);
     canvas->RedrawAll();
-    for (const CountedPtr<QVMonitor>& k : canvas->Monitors()) canvas->FeedMonitor(k.get());
+    for (const CountedPtr<CanvasMonitor>& k : canvas->Monitors()) canvas->FeedMonitor(k.get());
   }
 };
 
