@@ -56,7 +56,17 @@ QWidget* FrmPushBtnType::Make(UiControl& c, const platform::DialogControl& d, QW
 }
 
 QWidget* FrmCheckBtnType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
-  auto* b = new QCheckBox(latinText(d.text), parent);
+  QAbstractButton* b = nullptr;
+  if ((d.style & platform::ui::kBsPushLike) != 0) {
+    // A push-like check box: a button that stays down while checked, its
+    // picture filling the face.
+    auto* push = new QPushButton(latinText(d.text), parent);
+    push->setAutoDefault(false);
+    push->setCheckable(true);
+    b = push;
+  } else {
+    b = new QCheckBox(latinText(d.text), parent);
+  }
   reportNotice(c, b, &QAbstractButton::clicked, Notice::Clicked);
   return b;
 }

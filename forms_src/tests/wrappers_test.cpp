@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -42,6 +43,7 @@ enum {
   kPlainStatic = 2013,
   kRadioBmp = 2014,
   kPushBmp = 2015,
+  kPushCheck = 2016,
 };
 
 platform::DialogTemplate wrapTemplate() {
@@ -68,6 +70,7 @@ platform::DialogTemplate wrapTemplate() {
       {"STATIC", "Plain", kPlainStatic, kVis, 0, 160, 170, 50, 8},
       {"BUTTON", "", kRadioBmp, kVis | kBsAutoRadioButton | kBsBitmap, 0, 250, 10, 24, 24},
       {"BUTTON", "Go", kPushBmp, kVis | kBsBitmap, 0, 280, 10, 24, 24},
+      {"BUTTON", "", kPushCheck, kVis | kBsAutoCheckBox | kBsPushLike | kBsBitmap, 0, 250, 40, 46, 33},
   };
   return t;
 }
@@ -76,13 +79,14 @@ const ButtonItemDef kPushIconDef(kPushIcon, IDI_PROBE, 0, 0);
 const ButtonItemDef kCheckBmpDef(kCheckBmp, IDB_GREEN, IDB_GREEN2, 0);
 const ButtonItemDef kRadioBmpDef(kRadioBmp, IDB_GREEN, 0, 0);
 const ButtonItemDef kPushBmpDef(kPushBmp, IDB_GREEN, IDB_GREEN2, 0);
+const ButtonItemDef kPushCheckDef(kPushCheck, IDB_GREEN, IDB_GREEN2, 0);
 const FrameItemDef kFrameDef(kFrame, kChildTpl, 0);
 const ProgressItemDef kProgressDef(kProgress, 10, 500, 5, 0);
 const SliderItemDef kLiveDef(kLiveSlider, SliderItemDef::kLive, 0, 50, 5, 0);
 const UpDownItemDef kUpDownDef(kUpDown, -5, 5, 0);
 const ScrlBarItemDef kScrollDef(kScroll, 200, 20, 0);
 const ItemDef* const kWrapDefs[] = {&kPushIconDef, &kCheckBmpDef, &kRadioBmpDef, &kPushBmpDef, &kFrameDef,
-                                    &kProgressDef, &kLiveDef,     &kUpDownDef,   &kScrollDef,  nullptr};
+                                    &kProgressDef, &kLiveDef,     &kUpDownDef,   &kScrollDef,  &kPushCheckDef, nullptr};
 
 class Wrappers : public ::testing::Test {
  protected:
@@ -237,6 +241,22 @@ TEST_F(Wrappers, DisabledBitmapCheckBoxIgnoresClicksAndStaysEnabled) {
   form->Enable(kCheckBmp, true);
   b->click();
   EXPECT_TRUE(form->has("newselect 2002 -1 0"));
+}
+
+TEST_F(Wrappers, PushLikeCheckBoxIsAButtonThatStaysDown) {
+  auto* b = qobject_cast<QPushButton*>(form->widget(kPushCheck));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(as<FrmCheckBtnType>(kPushCheck), nullptr);
+  EXPECT_TRUE(b->isCheckable());
+  EXPECT_EQ(b->iconSize(), b->size() - QSize(4, 4));  // the picture fills the face
+  const qint64 offKey = b->icon().cacheKey();
+  b->click();
+  EXPECT_TRUE(form->has("newselect 2016 -1 1"));
+  EXPECT_TRUE(b->isChecked());
+  EXPECT_NE(b->icon().cacheKey(), offKey);  // the checked picture
+  form->SetNum(kPushCheck, 0);
+  EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(b->icon().cacheKey(), offKey);
 }
 
 TEST_F(Wrappers, BitmapStaticRecoloursAndDropsOnFailure) {

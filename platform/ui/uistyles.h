@@ -36,6 +36,7 @@ constexpr uint32_t kBsGroupBox = 0x7;
 constexpr uint32_t kBsAutoRadioButton = 0x9;
 constexpr uint32_t kBsIcon = 0x40;
 constexpr uint32_t kBsBitmap = 0x80;
+constexpr uint32_t kBsPushLike = 0x1000;  // a check box drawn as a push button
 
 // Static styles (low 5 bits are the static kind).
 constexpr uint32_t kSsLeft = 0x0;
