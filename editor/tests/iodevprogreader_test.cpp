@@ -17,6 +17,7 @@
 #include "editor_helpers.h"
 #include "testing/fakes/fakecontrollerrt.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/holdgate.h"
 
 namespace {
 
@@ -24,21 +25,20 @@ namespace {
 // until released.
 struct ReaderRuntime : FakeControllerRT {
   std::mutex m;
-  std::condition_variable cv;
+  HoldGate gate;
   int32_t bulkCode = kRtOk, autoManCode = kRtOk;
-  bool hold = false, inside = false;
   int reads = 0;
   DefCord lastCord;
 
   RTStatus DevGetBulkV(DefCord cord, const std::vector<int32_t>& indexes, int32_t& count,
                        std::vector<float>& values) override {
-    std::unique_lock<std::mutex> lk(m);
-    ++reads;
-    lastCord = cord;
-    inside = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return !hold; });
-    inside = false;
+    {
+      std::lock_guard<std::mutex> lk(m);
+      ++reads;
+      lastCord = cord;
+    }
+    gate.pass();
+    std::lock_guard<std::mutex> lk(m);
     if (bulkCode != kRtOk) return status(bulkCode);
     count = static_cast<int32_t>(indexes.size());
     for (size_t i = 0; i < indexes.size() && i < values.size(); ++i) values[i] = 100.0f + static_cast<float>(indexes[i]);
@@ -55,15 +55,6 @@ struct ReaderRuntime : FakeControllerRT {
     RTStatus s{code, {}};
     std::snprintf(s.text, sizeof(s.text), "code %d", code);
     return s;
-  }
-  void waitInside() {
-    std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return inside; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lk(m);
-    hold = false;
-    cv.notify_all();
   }
 };
 
@@ -208,13 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReaderFixture, ADeviceSwitchDuringAReadGivesMissingValuesOnce) {
   show(c1.get(), 7);
   reader->Start(nullptr, 0);
-  runtime->hold = true;
+  runtime->gate.close();
   reader->RequestRefresh();
-  runtime->waitInside();
+  runtime->gate.waitInside();
   // The user chooses another device while the runtime is being read.
   c2->SetValues(1, std::vector<float>{55.0f}.data(), {0});
   show(c2.get(), 9);
-  runtime->release();
+  runtime->gate.open();
   ASSERT_TRUE(parent.waitStored(1));
   EXPECT_EQ(c2->GetValue(0), kMissingValue);
   EXPECT_EQ(c2->GetAutoManual(1), 0);
@@ -265,10 +256,10 @@ TEST_F(ReaderFixture, ShutdownWhileWaitingEndsTheThread) {
 TEST_F(ReaderFixture, ShutdownAfterAHeldReadLetsTheReadFinish) {
   show(c1.get(), 7);
   reader->Start(nullptr, 0);
-  runtime->hold = true;
+  runtime->gate.close();
   reader->RequestRefresh();
-  runtime->waitInside();
-  runtime->release();
+  runtime->gate.waitInside();
+  runtime->gate.open();
   reader->Shutdown();
   EXPECT_FALSE(reader->IsRunning());
   EXPECT_EQ(runtime->reads, 1);

@@ -181,11 +181,11 @@ TEST_F(PaneFixture, BusyReadKeepsRunModeOtherFailuresReturnToEdit) {
 
 TEST_F(PaneFixture, ADeviceSwitchDuringAReadGivesMissingValuesForOneRound) {
   showOn(dev1);
-  runtime->set([&] { runtime->hold = true; });
+  runtime->gate.close();
   pane->RequestLiveRefresh();
-  runtime->waitInside();
+  runtime->gate.waitInside();
   select(dev2);  // under the pane's lock, while the reader is in the runtime
-  runtime->release();
+  runtime->gate.open();
   ASSERT_TRUE(waitReady(1));
   ProqvContents* c = canvas()->Contents();
   EXPECT_EQ(c->GetValue(0), kMissingValue);

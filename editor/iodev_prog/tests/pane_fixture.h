@@ -31,6 +31,7 @@
 #include "platform/ui/uiwindow.h"
 #include "testing/fakes/fakecontrollerrt.h"
 #include "testing/fakes/fakeproject.h"
+#include "testing/holdgate.h"
 
 class PaneCanvas : public DevProgqvImpl {
  public:
@@ -59,8 +60,8 @@ struct PaneCanvasFactory : CctrlFactory {
 // Thread-safe: the reader calls the reads, the user-interface thread the rest.
 struct PaneRuntime : FakeControllerRT {
   std::mutex m;
-  std::condition_variable cv;
-  bool offline = false, dataReady = true, hold = false, inside = false;
+  HoldGate gate;  // holds DevGetBulkV when closed
+  bool offline = false, dataReady = true;
   int32_t statusCode = kRtOk, bulkCode = kRtOk;
   int reads = 0, cancels = 0;
   std::vector<std::string> writes;
@@ -77,13 +78,13 @@ struct PaneRuntime : FakeControllerRT {
   }
   RTStatus DevGetBulkV(DefCord cord, const std::vector<int32_t>& indexes, int32_t& count,
                        std::vector<float>& values) override {
-    std::unique_lock<std::mutex> lk(m);
-    ++reads;
-    lastRead = cord;
-    inside = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return !hold; });
-    inside = false;
+    {
+      std::lock_guard<std::mutex> lk(m);
+      ++reads;
+      lastRead = cord;
+    }
+    gate.pass();
+    std::lock_guard<std::mutex> lk(m);
     if (bulkCode != kRtOk) {
       RTStatus s{bulkCode, {}};
       std::snprintf(s.text, sizeof(s.text), "failed %d", bulkCode);
@@ -122,15 +123,6 @@ struct PaneRuntime : FakeControllerRT {
   T get(const T& field) {
     std::lock_guard<std::mutex> lk(m);
     return field;
-  }
-  void waitInside() {
-    std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return inside; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lk(m);
-    hold = false;
-    cv.notify_all();
   }
 };
 
