@@ -15,22 +15,10 @@
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "platform/ui/uiwindow.h"
+#include "testing/fakes/anyblock.h"
 #include "side_by_side.h"
 
 namespace {
-
-// A block of any type 1..40; the physical I/O blocks on channel 0.
-FncBlkDef* newAnyBlock(int32_t type, const char* name) {
-  switch (type) {
-    case BT_AI: return new AIFncBlkDef(name, 0);
-    case BT_AO: return new AOFncBlkDef(name, 0);
-    case BT_DI: return new DIFncBlkDef(name, 0);
-    case BT_DO: return new DOFncBlkDef(name, 0);
-    case BT_CI: return new CIFncBlkDef(name, 0);
-    case BT_FI: return new FIFncBlkDef(name, 0);
-    default: return newBlockDef(type, name, 0);
-  }
-}
 
 // A device holding one block of every type 1..40.
 struct Blocks {

@@ -26,6 +26,7 @@
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
 #include "platform/resources.h"
+#include "testing/fakes/anyblock.h"
 
 namespace {
 
@@ -260,19 +261,6 @@ class CatalogueEditors : public EditorFixture {
     mgr.reset(makeBlkEditorMgr(pane.get(), &host));
   }
 };
-
-// A block of any type 1..40; the physical I/O blocks on channel 0.
-FncBlkDef* newAnyBlock(int32_t type, const char* name) {
-  switch (type) {
-    case BT_AI: return new AIFncBlkDef(name, 0);
-    case BT_AO: return new AOFncBlkDef(name, 0);
-    case BT_DI: return new DIFncBlkDef(name, 0);
-    case BT_DO: return new DOFncBlkDef(name, 0);
-    case BT_CI: return new CIFncBlkDef(name, 0);
-    case BT_FI: return new FIFncBlkDef(name, 0);
-    default: return newBlockDef(type, name, 0);
-  }
-}
 
 // Renders an editor dialog once and prints where the picture is.
 void render(FncBlkEditor* e) {
