@@ -12,8 +12,10 @@
 #include "forms_src/form.h"
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
+#include "forms_src/form_wrapbar.h"
 #include "platform/resources.h"
 #include "platform/ui/ansitext.h"
+#include "platform/ui/uistyles.h"
 
 using platform::ui::Notice;
 using platform::ui::UiControl;
@@ -38,15 +40,17 @@ std::vector<QIcon> standardToolBarImages(int bitmapId) {
 }
 
 FrmToolBarType::FrmToolBarType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
-  QToolBar* b = bar();
-  if (b == nullptr) return;
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);  // texts are not drawn on the buttons
+  if (widget() == nullptr) return;
+  if (QToolBar* b = bar()) b->setToolButtonStyle(Qt::ToolButtonIconOnly);  // texts are not drawn on the buttons
   wiring_ = std::make_unique<QObject>();
-  QObject::connect(b, &QToolBar::actionTriggered, wiring_.get(),
-                   [this](QAction* a) { Command(Notice::Clicked, a->data().toInt()); });
+  auto* wrapping = dynamic_cast<WrapToolBar*>(widget());
   if (def == nullptr || !def->IsKind(kToolBarItemDef)) return;
   auto* d = static_cast<const ToolBarItemDef*>(def);
   makeImages(d->bitmapId, d->imageCount);
+  if (wrapping != nullptr && !images_.empty()) {
+    const QList<QSize> sizes = images_.front().availableSizes();
+    if (!sizes.isEmpty()) wrapping->setButtonSize(sizes.front() + QSize(7, 7));
+  }
   if (d->texts != nullptr) {
     for (const char* t = d->texts; *t != 0; t += texts_.back().size() + 1) texts_.emplace_back(t);
   }
@@ -60,7 +64,8 @@ FrmToolBarType::FrmToolBarType(Formintl* form, UiControl* c, const ItemDef* def)
 
 FrmToolBarType::~FrmToolBarType() = default;
 
-QWidget* FrmToolBarType::Make(UiControl&, const platform::DialogControl&, QWidget* parent) {
+QWidget* FrmToolBarType::Make(UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  if ((d.style & platform::ui::kTbstyleWrapable) != 0) return new WrapToolBar(parent);
   return new QToolBar(parent);
 }
 
@@ -82,9 +87,9 @@ void FrmToolBarType::makeImages(int bitmapId, int imageCount) {
 }
 
 void FrmToolBarType::load(const std::vector<bool>* keep) {
-  QToolBar* b = bar();
+  QWidget* b = widget();
   if (b == nullptr) return;
-  b->clear();
+  for (QAction* a : b->actions()) b->removeAction(a);
   actions_.clear();
   delete group_;
   group_ = new QActionGroup(b);
@@ -102,6 +107,7 @@ void FrmToolBarType::load(const std::vector<bool>* keep) {
                        : QString();
     QAction* a = b->addAction(text);
     a->setData(ItemId() + static_cast<int>(i));
+    QObject::connect(a, &QAction::triggered, wiring_.get(), [this, a] { Command(Notice::Clicked, a->data().toInt()); });
     if (btn.image >= 0 && btn.image < static_cast<int>(images_.size())) a->setIcon(images_[btn.image]);
     a->setCheckable(btn.kind != kPush);
     if (btn.kind == kRadio) group_->addAction(a);

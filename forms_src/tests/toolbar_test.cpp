@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "forms_src/form_toolbar.h"
+#include "forms_src/form_wrapbar.h"
 #include "forms_src/tests/recording_form.h"
 
 using namespace formtest;
@@ -26,6 +28,15 @@ platform::DialogTemplate barTemplate() {
   return t;
 }
 
+constexpr int kWrapBarTpl = 177;
+
+// The same bar with wrapping buttons.
+platform::DialogTemplate wrapBarTemplate() {
+  platform::DialogTemplate t = barTemplate();
+  t.controls[0].style |= kTbstyleWrapable;
+  return t;
+}
+
 const int kSet0[] = {1, 0, 700, 0, 1, 1, -1, 1, 2, 2, 701, -1, 3, 3, 702, -1, 3, 4, 703, -1, 0, 0, 0, 0};
 const int kSet1[] = {1, 5, 710, 0, 0, 0, 0, 0};
 const int* const kSets[] = {kSet0, kSet1, nullptr};
@@ -39,6 +50,7 @@ class ToolBars : public ::testing::Test {
     ensureApplication();
     registerTemplates();
     registerDialogTemplate(kBarTpl, barTemplate());
+    registerDialogTemplate(kWrapBarTpl, wrapBarTemplate());
   }
   void TearDown() override { closeAll(); }
 };
@@ -66,6 +78,31 @@ TEST_F(ToolBars, CommandIdsAreControlIdPlusIndex) {
                  "newselect 6000 703 0", "newselect 6000 702 1"}),
             f.log);
   EXPECT_EQ(t->RememberedRadio(), 3);
+}
+
+TEST_F(ToolBars, WrapableBarWrapsItsButtonsAndReportsPresses) {
+  RecordingForm f(kWrapBarTpl, kDefs);
+  auto* bar = dynamic_cast<WrapToolBar*>(f.widget(kBar));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 5);
+  QToolButton* third = bar->buttonFor(bar->actions()[2]);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->size(), QSize(23, 23));  // 16-pixel pictures
+  bar->resize(5 * 23, 30);
+  EXPECT_EQ(bar->rowCount(), 1);
+  EXPECT_EQ(third->pos(), QPoint(46, 0));
+  bar->resize(50, 80);  // two buttons a row
+  EXPECT_EQ(bar->rowCount(), 3);
+  EXPECT_EQ(third->pos(), QPoint(0, 23));
+  bar->actions()[3]->setVisible(false);  // hidden buttons take no place
+  EXPECT_EQ(bar->rowCount(), 2);
+  bar->buttonFor(bar->actions()[0])->click();
+  third->click();
+  EXPECT_EQ((Log{"Action 700", "newselect 6000 701 1"}), f.log);
+  QAction* first = bar->actions()[0];
+  bar->removeAction(first);
+  EXPECT_EQ(bar->buttonFor(first), nullptr);
+  EXPECT_EQ(bar->findChildren<QToolButton*>().size(), 4);
 }
 
 TEST_F(ToolBars, SetNumEnableSelectAndMask) {

@@ -62,6 +62,9 @@ constexpr uint32_t kLbsExtendedSel = 0x800;
 
 // Slider, scroll bar and progress orientation.
 constexpr uint32_t kTbsVert = 0x2;
+
+// Tool bars whose buttons wrap onto further rows when the bar is too narrow.
+constexpr uint32_t kTbstyleWrapable = 0x200;
 constexpr uint32_t kSbsVert = 0x1;
 constexpr uint32_t kPbsVertical = 0x4;
 

@@ -26,9 +26,12 @@ TEST_F(PaneFixture, ToolbarTakesTwoRowsBelow39PixelsAButton) {
     setToolbarWidth(pane.get(), 39 * n);
     ASSERT_EQ(pane->ItemWidth(kIODEVProgToolbar), 39 * n);
     EXPECT_FALSE(pane->TwoRows()) << n;
+    ASSERT_NE(toolbarWidget(), nullptr);
+    EXPECT_EQ(toolbarWidget()->rowCount(), 1) << n;  // the buttons wrap where the pane says
     const Geometry one = geometryOf(pane.get());
     setToolbarWidth(pane.get(), 39 * n - 1);
     EXPECT_TRUE(pane->TwoRows()) << n;
+    EXPECT_EQ(toolbarWidget()->rowCount(), 2) << n;
     const Geometry two = geometryOf(pane.get());
     EXPECT_EQ(two.toolbarHeight, 2 * one.toolbarHeight);
     EXPECT_EQ(two.canvasTop, one.canvasTop + one.toolbarHeight);

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QTest>
-#include <QToolBar>
 #include <condition_variable>
 #include <cstring>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "editor/ui/devprogqv_impl.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/form_toolbar.h"
+#include "forms_src/form_wrapbar.h"
 #include "forms_src/formintl.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -185,8 +185,14 @@ struct PaneFixture : ::testing::Test {
 
   PaneCanvas* canvas() { return dynamic_cast<PaneCanvas*>(pane->Canvas()); }
   FrmToolBarType* toolbar() { return dynamic_cast<FrmToolBarType*>(pane->Intl()->Wrapper(kIODEVProgToolbar)); }
+  WrapToolBar* toolbarWidget() {
+    for (QWidget* w : pane->Intl()->Window()->findChildren<QWidget*>()) {
+      if (auto* bar = dynamic_cast<WrapToolBar*>(w)) return bar;
+    }
+    return nullptr;
+  }
   int toolbarActions() {
-    auto* bar = pane->Intl()->Window()->findChild<QToolBar*>();
+    WrapToolBar* bar = toolbarWidget();
     return bar != nullptr ? static_cast<int>(bar->actions().size()) : -1;
   }
   QAction* button(int index) { return toolbar()->ActionOf(kIODEVProgToolbar + index); }
