@@ -25,3 +25,6 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c);
 // A wide round-ended line on a one-bit surface: the pixels whose centres lie
 // within width/2 of the segment a-b, inside bound (already inside the image).
 void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect bound, uint8_t pixel);
+// The same for the segments of a polyline at once (n points, n - 1
+// segments): the union of their pixels, each written once.
+void gdiFillWidePolyline(QImage& img, const GdiPoint* pts, int n, int width, GdiRect bound, uint8_t pixel);
