@@ -262,11 +262,30 @@ void gdiFillWidePolyline(QImage& img, const GdiPoint* pts, int n, int width, Gdi
     return;
   }
   static thread_local std::vector<Run> columns, rows, sorted;
-  static thread_local std::vector<int> start;
+  static thread_local std::vector<int> start, lastColumn, lastRow;
   columns.clear(), rows.clear();
+  lastColumn.assign(static_cast<size_t>(bound.right - bound.left), -1);
+  lastRow.assign(static_cast<size_t>(bound.bottom - bound.top), -1);
+  // Neighbouring segments share an end and mostly cover the same pixels: a
+  // run touching the line's last one extends it instead of adding one.
+  auto add = [](std::vector<Run>& runs, int& last, int line, int lo, int hi) {
+    if (last >= 0) {
+      Run& r = runs[static_cast<size_t>(last)];
+      if (lo <= r.hi + 1 && hi + 1 >= r.lo) {
+        r.lo = std::min(r.lo, lo), r.hi = std::max(r.hi, hi);
+        return;
+      }
+    }
+    last = static_cast<int>(runs.size());
+    runs.push_back({line, lo, hi});
+  };
   for (int i = 1; i < n; ++i) {
     segmentRuns(pts[i - 1], pts[i], width, discs, bound, [&](bool column, int line, int lo, int hi) {
-      (column ? columns : rows).push_back({line, lo, hi});
+      if (column) {
+        add(columns, lastColumn[static_cast<size_t>(line - bound.left)], line, lo, hi);
+      } else {
+        add(rows, lastRow[static_cast<size_t>(line - bound.top)], line, lo, hi);
+      }
     });
   }
   fillMerged(columns, sorted, start, bound.left, bound.right, true, bits, stride, pixel);
