@@ -254,13 +254,13 @@ struct FallingColumn {
   // returns the first one that does not (its band values taken when it is
   // in the column). Out of line, on local copies: the loop runs in registers.
   [[gnu::noinline]] const ParmHistSample* scan(const ParmHistSample* s, const ParmHistSample* end) {
-    const HistTime first = span.first, last = span.last;
+    // first <= t <= last as one unsigned compare (first <= last).
+    const auto first = static_cast<uint64_t>(span.first), width = static_cast<uint64_t>(span.last) - first;
     const float top = vMax, bottom = vMin;
     Values l = least, h = most;
     ValueBits nn = nan;
     for (; s < end; ++s) {
-      const HistTime t = s->time;
-      if (t < first || t > last) break;
+      if (static_cast<uint64_t>(s->time) - first > width) break;
       const Values x = valuesOf(s);
       l = x < l ? x : l, h = x > h ? x : h, nn |= x != x;
       if (x[0] > top || !(x[0] >= bottom)) break;

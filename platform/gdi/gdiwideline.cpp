@@ -203,7 +203,9 @@ void fillRun(uint8_t* bits, qsizetype stride, bool column, int line, int lo, int
     return;
   }
   uint8_t* p = bits + stride * lo + line;
-  for (int y = lo; y <= hi; ++y, p += stride) *p = pixel;
+  int n = hi - lo + 1;
+  for (; n >= 4; n -= 4, p += 4 * stride) p[0] = p[stride] = p[2 * stride] = p[3 * stride] = pixel;
+  for (; n > 0; --n, p += stride) *p = pixel;
 }
 
 // Sorts runs by line (counting) and, within a line, by start; then fills
