@@ -266,22 +266,29 @@ void GdiDC::FillRect(const GdiRect& r, const GdiBrush* brush) {
 
 void GdiDC::Polygon(const GdiPoint* pts, int n) {
   if (n < 2) return;
+  const bool noPen = !st_.pen || st_.pen->isNull();
+  if (Format() == GdiFormat::Mono && bitmap_ && (noPen || wideOnMask())) {
+    // A mask's fill without the painter's span threads; a wide outline by spans.
+    QImage* img = Pixels();
+    if (!img || img->isNull()) return;
+    if (st_.brush && !st_.brush->hollow) {
+      gdiFillMaskPolygon(*img, pts, n, st_.clip, static_cast<uint8_t>(gdiPixelOf(Format(), st_.brush->color)));
+    }
+    if (noPen) return;
+    std::vector<GdiPoint> closed;
+    closed.reserve(static_cast<size_t>(n) + 1);
+    closed.push_back(pts[n - 1]);
+    closed.insert(closed.end(), pts, pts + n);
+    maskPolyline(closed.data(), n + 1);
+    return;
+  }
   QPainter* p = Painter();
   if (!p) return;
   QPolygon poly;
   for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
-  // On a mask the wide outline goes the way of wide lines (by spans) after
-  // the fill: the painter's stroker costs far more on long outlines.
-  const bool maskOutline = wideOnMask();
-  p->setPen(maskOutline ? QPen(Qt::NoPen) : qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
+  p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
   p->setBrush(qBrushOf(st_.brush, surfaceColor(st_.brush ? st_.brush->color : 0)));
   p->drawPolygon(poly, Qt::OddEvenFill);
-  if (!maskOutline) return;
-  std::vector<GdiPoint> closed;
-  closed.reserve(static_cast<size_t>(n) + 1);
-  closed.push_back(pts[n - 1]);
-  closed.insert(closed.end(), pts, pts + n);
-  maskPolyline(closed.data(), n + 1);
 }
 
 void GdiDC::Polyline(const GdiPoint* pts, int n) {

@@ -209,6 +209,45 @@ INSTANTIATE_TEST_SUITE_P(
                     PolyCase{15, {{-20, -5}, {80, 70}, {66, 1}}},                   // beyond the clip
                     PolyCase{7, {{20, 20}, {20, 20}, {45, 44}, {45, 44}}}));        // repeated points
 
+// A mask's polygon is filled by scan lines, not by the painter: it fills the
+// same pixels as the painter does on a colour surface, clip included.
+struct MaskPolygonCase {
+  std::vector<GdiPoint> pts;
+  bool clipped;
+};
+
+class MaskPolygons : public testing::TestWithParam<MaskPolygonCase> {};
+
+TEST_P(MaskPolygons, FillWhatThePainterFills) {
+  const MaskPolygonCase& k = GetParam();
+  Canvas colour(64, 56), mask(64, 56, GdiFormat::Mono);
+  GdiPen none(kPenNull, 1, 0);
+  GdiBrush brush(false, 0);
+  for (Canvas* c : {&colour, &mask}) {
+    c->dc->Select(&none);
+    c->dc->Select(&brush);
+    if (k.clipped) c->dc->IntersectClip({5, 7, 50, 44});
+    c->dc->Polygon(k.pts.data(), static_cast<int>(k.pts.size()));
+  }
+  int painted = 0;
+  for (int y = 0; y < 56; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      EXPECT_EQ(mask.inked(x, y), colour.inked(x, y)) << x << "," << y;
+      painted += mask.inked(x, y);
+    }
+  }
+  EXPECT_GT(painted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gdi, MaskPolygons,
+    testing::Values(MaskPolygonCase{{{30, 2}, {42, 50}, {4, 18}, {58, 18}, {16, 50}}, false},  // a star: alternate
+                    MaskPolygonCase{{{0, 20}, {1, 14}, {2, 30}, {3, 9}, {64, 31}, {64, 40}, {3, 33}, {2, 41},
+                                     {1, 22}, {0, 30}},
+                                    false},  // a band to the right edge
+                    MaskPolygonCase{{{-20, -10}, {90, 5}, {40, 80}, {10, 30}}, true},
+                    MaskPolygonCase{{{7, 9}, {61, 13}, {33, 51}}, true}));
+
 TEST(GdiShapes, WideZeroLengthLineOnMaskPaintsNothing) {
   Canvas mask(32, 32, GdiFormat::Mono);
   GdiPen pen(kPenSolid, 5, 0);
