@@ -17,7 +17,7 @@ namespace {
 // Coordinates and widths up to these keep every product below in 64 bits;
 // larger ones take the floating-point row filler.
 constexpr int64_t kExactCoord = int64_t{1} << 20;
-constexpr int kExactWidth = 1 << 10;
+constexpr int kExactWidth = 1 << 8;
 
 // ---- The floating-point row filler (any coordinates) ----
 
