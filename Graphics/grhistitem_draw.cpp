@@ -11,6 +11,20 @@
 namespace {
 constexpr int kLogTrace = 8;
 constexpr int kGridIntervals = 10;
+
+// The face goes around the plot only: the grid fills the plot white anyway.
+void fillAround(GdiDC* dc, const GdiRect& outer, const GdiRect& plot, GdiBrush* brush) {
+  const GdiRect in{std::max(outer.left, plot.left), std::max(outer.top, plot.top), std::min(outer.right, plot.right),
+                   std::min(outer.bottom, plot.bottom)};
+  if (in.left >= in.right || in.top >= in.bottom) {
+    dc->FillRect(outer, brush);
+    return;
+  }
+  dc->FillRect({outer.left, outer.top, outer.right, in.top}, brush);
+  dc->FillRect({outer.left, in.bottom, outer.right, outer.bottom}, brush);
+  dc->FillRect({outer.left, in.top, in.left, in.bottom}, brush);
+  dc->FillRect({in.right, in.top, outer.right, in.bottom}, brush);
+}
 }  // namespace
 
 void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
@@ -18,7 +32,8 @@ void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
   Log(kLogTrace, "Draw - start");
   DCStateGuard guard(hdc);
   GdiBrush face(false, gdiButtonFaceColor());
-  hdc->FillRect({x - 1, y - 5, x + width_, y + height_}, &face);
+  fillAround(hdc, {x - 1, y - 5, x + width_, y + height_},
+             {plot_.left + x, plot_.top + y, plot_.right + x, plot_.bottom + y}, &face);
   pickMap_->Clear();
   GdiDC* pick = pickMap_->DC();
   DCStateGuard pickGuard(pick);

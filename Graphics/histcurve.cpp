@@ -28,12 +28,7 @@ struct Mask {
     dc.get()->Select(pen.get());
   }
   void clear() { gdiBitBlt(dc.get(), 0, 0, w, h, nullptr, 0, 0, kRopBlackness); }
-  void line(const std::vector<GdiPoint>& pts) {
-    if (pts.empty()) return;
-    GdiDC* d = dc.get();
-    d->MoveTo(pts[0].x, pts[0].y);
-    for (const GdiPoint& p : pts) d->LineTo(p.x, p.y);
-  }
+  void line(const std::vector<GdiPoint>& pts) { dc.get()->Polyline(pts.data(), static_cast<int>(pts.size())); }
   ~Mask() { dc.reset(); }  // the context lets go of its bitmap and pen first
 };
 

@@ -3,6 +3,8 @@
 // pixels wide draws the same columns from a few thousand points.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "Graphics/histcurve.h"
@@ -207,6 +209,109 @@ void curvePass(int n, const Mapper& m, CurveBuilder& b, Sample sample) {
   b.finish();
 }
 
+// A sample's average, minimum and maximum and a zero in one register: the
+// band's extremes and the not-a-number tests take one operation each for all
+// three values.
+using Values = float __attribute__((vector_size(16)));
+using ValueBits = int32_t __attribute__((vector_size(16)));
+static_assert(offsetof(ParmHistSample, minimum) == offsetof(ParmHistSample, average) + 4 &&
+              offsetof(ParmHistSample, maximum) == offsetof(ParmHistSample, average) + 8 &&
+              sizeof(ParmHistSample) >= offsetof(ParmHistSample, average) + sizeof(Values));
+
+inline Values valuesOf(const ParmHistSample* s) {
+  ValueBits b;
+  std::memcpy(&b, &s->average, sizeof b);
+  b &= ValueBits{-1, -1, -1, 0};  // the fourth word is the record's padding
+  return Values(b);
+}
+
+// One column of the falling pass. A value no higher than the column's
+// highest so far cannot lift its top row, nor one no lower than its lowest
+// lower its bottom row: most samples are only compared, not mapped.
+struct FallingColumn {
+  ColumnSpan span;
+  float vMax, vMin;  // averages seen, numbers only
+  int loY, hiY;
+  const ParmHistSample *lo, *hi;
+  Values least, most;  // per value, numbers only
+  ValueBits nan = {0, 0, 0, 0};
+
+  FallingColumn(const ColumnSpan& sp, const Mapper& m, const ParmHistSample* s) : span(sp) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float v = s->average;
+    vMax = std::isnan(v) ? -kInf : v, vMin = std::isnan(v) ? kInf : v;
+    loY = hiY = m.y(v);
+    lo = hi = s;
+    least = Values{kInf, kInf, kInf, kInf}, most = -least;
+    band(valuesOf(s));
+  }
+  void band(const Values x) {
+    least = x < least ? x : least;
+    most = x > most ? x : most;
+    nan |= x != x;
+  }
+  // Takes samples from s on while they lie in the column and need no row;
+  // returns the first one that does not (its band values taken when it is
+  // in the column). Out of line, on local copies: the loop runs in registers.
+  [[gnu::noinline]] const ParmHistSample* scan(const ParmHistSample* s, const ParmHistSample* end) {
+    // first <= t <= last as one unsigned compare (first <= last).
+    const auto first = static_cast<uint64_t>(span.first), width = static_cast<uint64_t>(span.last) - first;
+    const float top = vMax, bottom = vMin;
+    Values l = least, h = most;
+    ValueBits nn = nan;
+    for (; s < end; ++s) {
+      if (static_cast<uint64_t>(s->time) - first > width) break;
+      const Values x = valuesOf(s);
+      l = x < l ? x : l, h = x > h ? x : h, nn |= x != x;
+      if (x[0] > top || !(x[0] >= bottom)) break;
+    }
+    least = l, most = h, nan = nn;
+    return s;
+  }
+  // The average of a sample that may move a row (NaN: the bottom row).
+  void average(const Mapper& m, const ParmHistSample* s) {
+    const float v = s->average;
+    if (v > vMax) {
+      vMax = v;
+      const int y = m.y(v);
+      if (y < loY) loY = y, lo = s;
+    }
+    if (!(v >= vMin)) {
+      if (!std::isnan(v)) vMin = v;
+      const int y = m.y(v);
+      if (y > hiY) hiY = y, hi = s;
+    }
+  }
+};
+
+// The pass over an array of samples when rows fall as values rise (a finite
+// scale with max above min), the case of every real chart. The band keeps
+// the highest maximum and the lowest minimum, the ones that map to its
+// extreme rows; no numbers leave -inf and +inf, which map to the bottom and
+// top rows, and the not-a-number flags (set then) put both on the bottom row.
+void fallingPass(const ParmHistSample* all, int n, const Mapper& m, std::vector<GdiPoint>* line,
+                 std::vector<GdiPoint>* top) {
+  std::vector<GdiPoint> bottom;
+  const ParmHistSample* const end = all + n;
+  for (const ParmHistSample* s = all; s < end;) {
+    const int x = m.x(*s);
+    FallingColumn c(columnSpan(m, x), m, s);  // the first sample's time gave the column
+    for (s = c.scan(s + 1, end); s < end && c.span.holds(s->time); s = c.scan(s + 1, end)) c.average(m, s);
+    if (c.loY == c.hiY) {
+      line->push_back({x, c.loY});
+    } else {
+      line->push_back({x, c.lo < c.hi ? c.loY : c.hiY});
+      line->push_back({x, c.lo < c.hi ? c.hiY : c.loY});
+    }
+    if (top == nullptr) continue;
+    int topY = m.y(c.most[2]);
+    if (c.nan[2]) topY = std::min(topY, m.height);
+    top->push_back({x, topY});
+    bottom.push_back({x, c.nan[1] ? m.height : m.y(c.least[1])});
+  }
+  if (top) top->insert(top->end(), bottom.rbegin(), bottom.rend());
+}
+
 }  // namespace
 
 void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistTime t1, int width, float min,
@@ -216,7 +321,12 @@ void histCurvePoints(const ParmHistData& series, int segment, HistTime t0, HistT
   CurveBuilder b(m, band != nullptr, line ? line : &unusedLine, band);
   const int n = series.GetSampleCount(segment);
   if (n <= 0) return;
-  if (const ParmHistSample* all = series.GetSamples(segment)) {
+  const ParmHistSample* all = series.GetSamples(segment);
+  if (all && m.t1 > m.t0 && m.width > 0 && m.monotonic() && max > min) {
+    fallingPass(all, n, m, line ? line : &unusedLine, band);
+    return;
+  }
+  if (all) {
     curvePass(n, m, b, [all](int i) { return all + i; });
   } else {
     curvePass(n, m, b, [&](int i) { return series.GetSample(segment, i); });

@@ -99,18 +99,24 @@ struct Rows32 {
 // where the source is set (through the background colour's bits), the
 // destination unchanged elsewhere. Source pixel of x: src[x + ds].
 void patternWhereSet(uint32_t* d, const uint8_t* src, int ds, int x0, int x1, uint32_t pat, uint32_t bg) {
+  // ((pat ^ d) & bg) ^ d: the pattern's bits where bg has them, d's elsewhere.
+  const uint32_t put = 0xFF000000u | (pat & bg), keep = ~bg;
   int x = x0;
-  while (x < x1) {
-    if (x + 8 <= x1) {
-      uint64_t eight;
-      std::memcpy(&eight, src + (x + ds), 8);
-      if (eight == 0) {
-        x += 8;
-        continue;
-      }
+  for (; x + 8 <= x1; x += 8) {  // eight at a time: skipped when all unset, else without branches
+    uint64_t eight;
+    std::memcpy(&eight, src + (x + ds), 8);
+    if (eight == 0) continue;
+    if (eight == ~uint64_t{0}) {  // mask bytes are 0 or 255
+      for (int i = 0; i < 8; ++i) d[x + i] = put | (d[x + i] & keep);
+      continue;
     }
-    if (src[x + ds]) d[x] = 0xFF000000u | (((pat ^ d[x]) & bg) ^ d[x]);
-    ++x;
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t set = 0u - (src[x + ds + i] != 0), dv = d[x + i];
+      d[x + i] = (dv & ~set) | ((put | (dv & keep)) & set);
+    }
+  }
+  for (; x < x1; ++x) {
+    if (src[x + ds]) d[x] = put | (d[x] & keep);
   }
 }
 

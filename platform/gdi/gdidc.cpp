@@ -183,6 +183,20 @@ void GdiDC::strokePoints(const std::vector<GdiPoint>& pts) {
 
 void GdiDC::MoveTo(int x, int y) { st_.pos = {x, y}; }
 
+bool GdiDC::wideOnMask() const {
+  return Format() == GdiFormat::Mono && bitmap_ && st_.pen && !st_.pen->isNull() && st_.pen->width > 1;
+}
+
+// Masks of wide lines are filled by spans: thousands of short painter
+// strokes cost far more in set-up and Qt's span threads than in pixels.
+void GdiDC::maskPolyline(const GdiPoint* pts, int n) {
+  QImage* img = Pixels();
+  if (!img || img->isNull()) return;
+  GdiRect bound{0, 0, img->width(), img->height()};
+  if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
+  gdiFillWidePolyline(*img, pts, n, st_.pen->width, bound, static_cast<uint8_t>(gdiPixelOf(Format(), st_.pen->color)));
+}
+
 void GdiDC::LineTo(int x, int y) {
   GdiPoint from = st_.pos;
   st_.pos = {x, y};
@@ -191,14 +205,9 @@ void GdiDC::LineTo(int x, int y) {
     strokePoints(gdiLinePoints(from, {x, y}));
     return;
   }
-  if (Format() == GdiFormat::Mono && bitmap_) {
-    // Masks of wide lines are drawn row by row: thousands of short painter
-    // strokes cost far more in set-up and Qt's span threads than in pixels.
-    QImage* img = Pixels();
-    if (!img || img->isNull()) return;
-    GdiRect bound{0, 0, img->width(), img->height()};
-    if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
-    gdiFillCapsule(*img, from, {x, y}, st_.pen->width, bound, static_cast<uint8_t>(gdiPixelOf(Format(), st_.pen->color)));
+  if (wideOnMask()) {
+    const GdiPoint pts[2] = {from, {x, y}};
+    maskPolyline(pts, 2);
     return;
   }
   if (QPainter* p = Painter()) {
@@ -257,24 +266,36 @@ void GdiDC::FillRect(const GdiRect& r, const GdiBrush* brush) {
 
 void GdiDC::Polygon(const GdiPoint* pts, int n) {
   if (n < 2) return;
+  const bool noPen = !st_.pen || st_.pen->isNull();
+  if (Format() == GdiFormat::Mono && bitmap_ && (noPen || wideOnMask())) {
+    // A mask's fill without the painter's span threads; a wide outline by spans.
+    QImage* img = Pixels();
+    if (!img || img->isNull()) return;
+    if (st_.brush && !st_.brush->hollow) {
+      gdiFillMaskPolygon(*img, pts, n, st_.clip, static_cast<uint8_t>(gdiPixelOf(Format(), st_.brush->color)));
+    }
+    if (noPen) return;
+    std::vector<GdiPoint> closed;
+    closed.reserve(static_cast<size_t>(n) + 1);
+    closed.push_back(pts[n - 1]);
+    closed.insert(closed.end(), pts, pts + n);
+    maskPolyline(closed.data(), n + 1);
+    return;
+  }
   QPainter* p = Painter();
   if (!p) return;
   QPolygon poly;
   for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
-  // On a mask the wide outline goes the way of wide lines (row by row) after
-  // the fill: the painter's stroker costs far more on long outlines.
-  const bool wideOnMask = Format() == GdiFormat::Mono && bitmap_ && st_.pen && !st_.pen->isNull() && st_.pen->width > 1;
-  p->setPen(wideOnMask ? QPen(Qt::NoPen) : qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
+  p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen ? st_.pen->color : 0)));
   p->setBrush(qBrushOf(st_.brush, surfaceColor(st_.brush ? st_.brush->color : 0)));
   p->drawPolygon(poly, Qt::OddEvenFill);
-  if (!wideOnMask) return;
-  const GdiPoint keep = st_.pos;
-  MoveTo(pts[n - 1].x, pts[n - 1].y);
-  for (int i = 0; i < n; ++i) LineTo(pts[i].x, pts[i].y);
-  st_.pos = keep;
 }
 
 void GdiDC::Polyline(const GdiPoint* pts, int n) {
+  if (n >= 2 && wideOnMask()) {
+    maskPolyline(pts, n);
+    return;
+  }
   GdiPoint keep = st_.pos;
   for (int i = 1; i < n; ++i) {
     MoveTo(pts[i - 1].x, pts[i - 1].y);

@@ -118,6 +118,8 @@ class GdiDC {
   GdiDC() = default;
   void strokePoints(const std::vector<GdiPoint>& pts);
   void fillPixels(int l, int t, int r, int b, ColorRef c);
+  bool wideOnMask() const;  // a wide pen on a one-bit bitmap
+  void maskPolyline(const GdiPoint* pts, int n);
   ColorRef surfaceColor(ColorRef c) const;
 
   GdiDCState st_;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPen>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/gdiobjects.h"
@@ -25,3 +26,9 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c);
 // A wide round-ended line on a one-bit surface: the pixels whose centres lie
 // within width/2 of the segment a-b, inside bound (already inside the image).
 void gdiFillCapsule(QImage& img, GdiPoint a, GdiPoint b, int width, GdiRect bound, uint8_t pixel);
+// The same for the segments of a polyline at once (n points, n - 1
+// segments): the union of their pixels, each written once.
+void gdiFillWidePolyline(QImage& img, const GdiPoint* pts, int n, int width, GdiRect bound, uint8_t pixel);
+// A polygon (alternate fill) on a one-bit surface in one pixel value: the
+// pixels the painter fills, within clip when there is one.
+void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::optional<GdiRect>& clip, uint8_t pixel);

@@ -111,6 +111,28 @@ INSTANTIATE_TEST_SUITE_P(
         TernaryCase{0xE60746, true, 0x102030, 0xF0F0F0, 0x1F2F3F},
         TernaryCase{0xE60746, false, 0x102030, 0xF0F0F0, 0xF0F0F0}));
 
+// Long rows go eight mask pixels at a time: all set, mixed, unset, and a tail.
+TEST(GdiBlit, CurveMaskRowsTakeTheBrushThroughTheBackgroundBits) {
+  constexpr int kW = 29;
+  auto bit = [](int x, int) { return x < 8 || (x < 16 && x % 3 == 0) || x == 25 || x == 28; };
+  const ColorRef dest = 0x3C5A78, brush = 0xC3A587, bk = 0x0FF00F;
+  Canvas dst(kW, 1);
+  GdiBrush d(false, dest), p(false, brush);
+  dst.dc->FillRect({0, 0, kW, 1}, &d);
+  dst.dc->Select(&p);
+  dst.dc->SetTextColor(0);
+  dst.dc->SetBkColor(bk);
+  GdiBitmap* m = monoOf(kW, 1, bit);
+  std::unique_ptr<GdiDC> mdc(GdiDC::createMemoryDC(nullptr));
+  mdc->Select(m);
+  EXPECT_TRUE(gdiBitBlt(dst.dc.get(), 0, 0, kW, 1, mdc.get(), 0, 0, 0xE20746));
+  for (int x = 0; x < kW; ++x) {
+    EXPECT_EQ(dst.at(x, 0), bit(x, 0) ? (((brush ^ dest) & bk) ^ dest) : dest) << x;
+  }
+  mdc.reset();
+  gdiDeleteObject(m);
+}
+
 TEST(GdiBlit, ColourToMonoUsesTheSourceBackground) {
   Canvas src(4, 1), dst(4, 1, GdiFormat::Mono);
   src.dc->SetPixel(0, 0, 0xC0C0C0);

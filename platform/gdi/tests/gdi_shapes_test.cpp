@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "canvas.h"
 
@@ -156,6 +158,95 @@ INSTANTIATE_TEST_SUITE_P(Gdi, WideMaskLines,
                                          WideCase{3, {20, 20}, {25, 22}}, WideCase{5, {10, 50}, {50, 15}},
                                          WideCase{5, {30, 5}, {30, 55}}, WideCase{15, {15, 15}, {45, 40}},
                                          WideCase{15, {48, 20}, {20, 24}}));
+
+// A wide polyline on a mask paints the pixels whose centres lie within
+// width/2 of any of its segments (exact in integers; odd widths have no ties),
+// inside the clip, each segment's round ends included.
+bool withinHalfWidth(GdiPoint p, GdiPoint a, GdiPoint b, int width) {
+  const int64_t dx = b.x - a.x, dy = b.y - a.y, px = p.x - a.x, py = p.y - a.y;
+  const int64_t len2 = dx * dx + dy * dy, dot = px * dx + py * dy, w2 = int64_t{width} * width;
+  if (len2 == 0) return false;
+  if (dot <= 0) return 4 * (px * px + py * py) <= w2;
+  const int64_t qx = p.x - b.x, qy = p.y - b.y;
+  if (dot >= len2) return 4 * (qx * qx + qy * qy) <= w2;
+  const int64_t cross = dx * py - dy * px;
+  return 4 * cross * cross <= w2 * len2;
+}
+
+struct PolyCase {
+  int width;
+  std::vector<GdiPoint> pts;
+};
+
+class WideMaskPolylines : public testing::TestWithParam<PolyCase> {};
+
+TEST_P(WideMaskPolylines, PaintPixelsWithinHalfTheWidth) {
+  const PolyCase& k = GetParam();
+  Canvas mask(72, 64, GdiFormat::Mono);
+  GdiPen pen(kPenSolid, k.width, 0);
+  mask.dc->Select(&pen);
+  const GdiRect clip{2, 3, 70, 60};
+  mask.dc->IntersectClip(clip);
+  mask.dc->Polyline(k.pts.data(), static_cast<int>(k.pts.size()));
+  int painted = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      bool in = false;
+      for (size_t i = 1; i < k.pts.size(); ++i) in = in || withinHalfWidth({x, y}, k.pts[i - 1], k.pts[i], k.width);
+      in = in && x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+      EXPECT_EQ(mask.inked(x, y), in) << x << "," << y;
+      painted += in;
+    }
+  }
+  EXPECT_GT(painted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gdi, WideMaskPolylines,
+    testing::Values(PolyCase{3, {{5, 10}, {5, 50}, {6, 12}, {6, 40}, {7, 20}, {8, 20}}},  // a thinned chart line
+                    PolyCase{15, {{10, 5}, {10, 58}, {11, 30}, {12, 31}, {40, 33}, {41, 8}}},
+                    PolyCase{5, {{0, 30}, {30, 28}, {60, 35}, {30, 45}, {0, 30}}},  // flat, closed
+                    PolyCase{15, {{-20, -5}, {80, 70}, {66, 1}}},                   // beyond the clip
+                    PolyCase{7, {{20, 20}, {20, 20}, {45, 44}, {45, 44}}}));        // repeated points
+
+// A mask's polygon is filled by scan lines, not by the painter: it fills the
+// same pixels as the painter does on a colour surface, clip included.
+struct MaskPolygonCase {
+  std::vector<GdiPoint> pts;
+  bool clipped;
+};
+
+class MaskPolygons : public testing::TestWithParam<MaskPolygonCase> {};
+
+TEST_P(MaskPolygons, FillWhatThePainterFills) {
+  const MaskPolygonCase& k = GetParam();
+  Canvas colour(64, 56), mask(64, 56, GdiFormat::Mono);
+  GdiPen none(kPenNull, 1, 0);
+  GdiBrush brush(false, 0);
+  for (Canvas* c : {&colour, &mask}) {
+    c->dc->Select(&none);
+    c->dc->Select(&brush);
+    if (k.clipped) c->dc->IntersectClip({5, 7, 50, 44});
+    c->dc->Polygon(k.pts.data(), static_cast<int>(k.pts.size()));
+  }
+  int painted = 0;
+  for (int y = 0; y < 56; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      EXPECT_EQ(mask.inked(x, y), colour.inked(x, y)) << x << "," << y;
+      painted += mask.inked(x, y);
+    }
+  }
+  EXPECT_GT(painted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gdi, MaskPolygons,
+    testing::Values(MaskPolygonCase{{{30, 2}, {42, 50}, {4, 18}, {58, 18}, {16, 50}}, false},  // a star: alternate
+                    MaskPolygonCase{{{0, 20}, {1, 14}, {2, 30}, {3, 9}, {64, 31}, {64, 40}, {3, 33}, {2, 41},
+                                     {1, 22}, {0, 30}},
+                                    false},  // a band to the right edge
+                    MaskPolygonCase{{{-20, -10}, {90, 5}, {40, 80}, {10, 30}}, true},
+                    MaskPolygonCase{{{7, 9}, {61, 13}, {33, 51}}, true}));
 
 TEST(GdiShapes, WideZeroLengthLineOnMaskPaintsNothing) {
   Canvas mask(32, 32, GdiFormat::Mono);

@@ -1,0 +1,100 @@
+// Polygon fills on one-bit surfaces, scan line by scan line: the pixels the
+// painter fills (its aliased rule: an edge crosses row y at its x at y + 0.5,
+// in 16.16 fixed point with the slope cut to 16 bits of fraction, a pixel
+// taken from the crossing's x + 0.5 on), computed here because on a byte
+// surface the painter hands long span batches to worker threads, which
+// costs more in wake-ups than the fill itself.
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdisurface.h"
+
+namespace {
+
+// Coordinates up to this keep the fixed-point products in 64 bits.
+constexpr int kExactCoord = 1 << 20;
+
+struct Crossings {
+  std::vector<int> start, x;
+};
+
+// The painter's own fill, for coordinates beyond the exact range.
+void painterFill(QImage& mask, const GdiPoint* pts, int n, const GdiRect& bound, uint8_t pixel) {
+  QPolygon poly;
+  poly.reserve(n);
+  for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setClipRect(QRect(bound.left, bound.top, bound.right - bound.left, bound.bottom - bound.top));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(pixel, pixel, pixel));
+  p.drawPolygon(poly, Qt::OddEvenFill);
+}
+
+// Calls f(row, pixel) for each row an edge crosses within [top, bottom]; the
+// pixel is kept within [left, right + 1].
+template <class F>
+void edgeCrossings(GdiPoint a, GdiPoint b, const GdiRect& bound, F f) {
+  if (a.y == b.y) return;
+  if (a.y > b.y) std::swap(a, b);
+  const int top = std::max(bound.top, a.y), bottom = std::min(bound.bottom - 1, b.y - 1);
+  if (top > bottom) return;
+  const int64_t lo = int64_t{bound.left} << 16, hi = int64_t{bound.right} << 16;
+  const int64_t ax = (int64_t{a.x} << 16) + 0x8000;  // x + 0.5
+  if (a.x == b.x) {
+    const int px = static_cast<int>(std::clamp(ax, lo, hi) >> 16);
+    for (int y = top; y <= bottom; ++y) f(y, px);
+    return;
+  }
+  const auto slope = static_cast<int64_t>(static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y) * 65536.0);
+  int64_t x = ax + ((slope * ((int64_t{top - a.y} << 16) + 0x8000)) >> 16);
+  for (int y = top; y <= bottom; ++y, x += slope) f(y, static_cast<int>(std::clamp(x, lo, hi) >> 16));
+}
+
+}  // namespace
+
+void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::optional<GdiRect>& clip,
+                        uint8_t pixel) {
+  if (n < 2 || mask.isNull()) return;
+  GdiRect bound{0, 0, mask.width(), mask.height()};
+  if (clip) bound = gdiIntersect(bound, *clip);
+  if (bound.right <= bound.left || bound.bottom <= bound.top) return;
+  for (int i = 0; i < n; ++i) {
+    if (std::abs(pts[i].x) > kExactCoord || std::abs(pts[i].y) > kExactCoord) {
+      painterFill(mask, pts, n, bound, pixel);
+      return;
+    }
+  }
+  // Crossings bucketed by row: counted, then placed.
+  static thread_local Crossings c;
+  const int rows = bound.bottom - bound.top;
+  c.start.assign(static_cast<size_t>(rows) + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    edgeCrossings(pts[i], pts[(i + 1) % n], bound, [&](int y, int) { ++c.start[static_cast<size_t>(y - bound.top) + 1]; });
+  }
+  for (size_t r = 1; r < c.start.size(); ++r) c.start[r] += c.start[r - 1];
+  c.x.resize(static_cast<size_t>(c.start.back()));
+  for (int i = 0; i < n; ++i) {
+    edgeCrossings(pts[i], pts[(i + 1) % n], bound,
+                  [&](int y, int px) { c.x[static_cast<size_t>(c.start[static_cast<size_t>(y - bound.top)]++)] = px; });
+  }
+  // start[r] now ends row r's crossings; alternate fill between pairs.
+  uint8_t* bits = mask.bits();
+  const qsizetype stride = mask.bytesPerLine();
+  size_t from = 0;
+  for (int r = 0; r < rows; ++r) {
+    const auto to = static_cast<size_t>(c.start[static_cast<size_t>(r)]);
+    int* first = c.x.data() + from;
+    int* last = c.x.data() + to;
+    std::sort(first, last);
+    uint8_t* row = bits + stride * (bound.top + r);
+    for (int* p = first; p + 1 < last; p += 2) {
+      if (p[1] > p[0]) std::memset(row + p[0], pixel, static_cast<size_t>(p[1] - p[0]));
+    }
+    from = to;
+  }
+}
