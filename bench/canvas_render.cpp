@@ -25,7 +25,8 @@ constexpr double kFrame = 1.0 / 60.0;
 
 std::string nameOf(const char* prefix, int32_t i) { return prefix + std::to_string(i); }
 
-// Logic blocks are f(x) blocks reading one or two earlier blocks.
+// Logic blocks are f(x) blocks reading one, two or (every fourth) three
+// earlier blocks: about 1.5 wires a block with the outputs' wires and stubs.
 CountedPtr<DeviceDef> programDevice(int32_t n, int32_t extraLinks) {
   CountedPtr<DeviceDef> d(newDefaultDevice(21, "Dev", 5, 0));
   const int32_t inputs = n / 8, outputs = n / 16, logic = n - inputs - outputs;
@@ -38,6 +39,7 @@ CountedPtr<DeviceDef> programDevice(int32_t n, int32_t extraLinks) {
     CountedPtr<FncBlkDef> b(newBlockDef(BT_FX, nameOf("L", i).c_str(), 0));
     std::string e = i < inputs ? nameOf("I", i) : nameOf("L", i - inputs);
     if (i % 2 == 0) e += "+" + (i > 0 ? nameOf("L", i - 1) : nameOf("I", 0));
+    if (i % 4 == 1) e += "+" + (i > 2 ? nameOf("L", i - 3) : nameOf("I", 0));
     for (int32_t k = 0; k < extraLinks && i > 0; ++k) e += "+" + nameOf("L", (i * 7 + k * 13) % i);
     static_cast<FXFncBlkDef*>(b.get())->setExpression(e.c_str());
     b->canvasX = 12000 + (i % 24) * 9000;

@@ -146,11 +146,13 @@ void DevProgqvImpl::Layout() {
 void DevProgqvImpl::RebuildMonitors() {
   monitors_.clear();
   if (mode_ != kModeRun || !tools_) return;
-  for (const MonitorRecord& r : contents_->GetMonitors()) {
-    if (r.connection.source.block == nullptr) continue;
-    CountedPtr<CanvasMonitor> m(g_monitorMaker(r, this, r.connection.source.block->IsAnalog()));
-    if (m) monitors_.push_back(m);
-  }
+  for (const MonitorRecord& r : contents_->GetMonitors()) MakeMonitor(r);
+}
+
+void DevProgqvImpl::MakeMonitor(const MonitorRecord& record) {
+  if (record.connection.source.block == nullptr) return;
+  CountedPtr<CanvasMonitor> m(g_monitorMaker(record, this, record.connection.source.block->IsAnalog()));
+  if (m) monitors_.push_back(m);
 }
 
 bool DevProgqvImpl::FeedMonitor(CanvasMonitor* monitor) {

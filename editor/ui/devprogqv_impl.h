@@ -69,6 +69,8 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   // The pipeline.
   void Layout();
   void RebuildMonitors();
+  // Makes the monitor of a record (none without a source block) and appends it.
+  void MakeMonitor(const MonitorRecord& record);
   void Render();
   void ProcessRedraw();
   void AddRedraw(int32_t flags) { pending_ |= flags; }

@@ -162,8 +162,8 @@ void DevProgqvImpl::TrackPendingMonitor(int32_t x, int32_t y) {
   if (held) {
     held->SetRecord(placement);
     pendingMonitor_ = held;
-  } else if (CanvasMonitorMaker maker = canvasMonitorMaker()) {
-    pendingMonitor_ = CountedPtr<CanvasMonitor>(maker(placement, this, c->source.block->IsAnalog()));
+  } else {
+    pendingMonitor_ = CountedPtr<CanvasMonitor>(canvasMonitorMaker()(placement, this, c->source.block->IsAnalog()));
   }
   pending_ |= kRedrawRender;
 }
@@ -173,11 +173,7 @@ void DevProgqvImpl::CommitPendingMonitor() {
   const MonitorRecord placement = pendingMonitor_->Record();
   pendingMonitor_ = CountedPtr<CanvasMonitor>();
   contents_->AddMonitor(placement);
-  CanvasMonitorMaker maker = canvasMonitorMaker();
-  if (maker != nullptr && placement.connection.source.block != nullptr) {
-    CountedPtr<CanvasMonitor> m(maker(placement, this, placement.connection.source.block->IsAnalog()));
-    if (m) monitors_.push_back(m);
-  }
+  MakeMonitor(placement);
   pending_ |= kRedrawRender;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/gdi/gdiroundline.h"
 #include "platform/gdi/gdisurface.h"
 
 GdiDC* GdiDC::createMemoryDC(const GdiDC* like) {
@@ -140,6 +141,16 @@ QImage* GdiDC::Pixels() {
   return nullptr;
 }
 
+// Colour pixels are written beside a running painter (it draws straight into
+// the image's rows; ending and beginning one costs more than most fills).
+// An image sharing its rows is detached first, with drawing ended, so the
+// painter never keeps writing into rows that are no longer the image's.
+QImage* GdiDC::Surface() {
+  QImage* img = nullptr;
+  if (Format() != GdiFormat::Mono) img = bitmap_ ? &bitmap_->image() : dynamic_cast<QImage*>(device_);
+  return img && img->isDetached() ? img : Pixels();
+}
+
 ColorRef GdiDC::surfaceColor(ColorRef c) const { return Format() == GdiFormat::Mono ? gdiMonoColor(c) : c; }
 
 void GdiDC::fillPixels(int l, int t, int r, int b, ColorRef c) {
@@ -155,7 +166,7 @@ void GdiDC::fillPixels(int l, int t, int r, int b, ColorRef c) {
     p->fillRect(QRect(l, t, r - l, b - t), qColorOf(c));
     return;
   }
-  QImage* img = Pixels();
+  QImage* img = Surface();
   if (!img || img->isNull()) return;
   gdiFillImage(*img, Format(), GdiRect{l, t, r, b}, surfaceColor(c));
 }
@@ -169,7 +180,7 @@ void GdiDC::strokePoints(const std::vector<GdiPoint>& pts) {
     for (const GdiPoint& q : pts) p->drawPoint(q.x, q.y);
     return;
   }
-  QImage* img = Pixels();
+  QImage* img = Surface();
   if (!img || img->isNull()) return;
   GdiRect bound{0, 0, img->width(), img->height()};
   if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
@@ -209,6 +220,18 @@ void GdiDC::LineTo(int x, int y) {
     const GdiPoint pts[2] = {from, {x, y}};
     maskPolyline(pts, 2);
     return;
+  }
+  if (Format() == GdiFormat::Rgb32 && !external_ && (from.x == x || from.y == y)) {
+    // Straight wide lines (wires, frames) are filled row by row with the
+    // painter's pixels, beside the painter.
+    QImage* img = Surface();
+    if (img && !img->isNull()) {
+      GdiRect bound{0, 0, img->width(), img->height()};
+      if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
+      if (gdiFillStraightRoundLine(*img, from, {x, y}, st_.pen->width, bound, gdiPixelOf(Format(), st_.pen->color))) {
+        return;
+      }
+    }
   }
   if (QPainter* p = Painter()) {
     p->setPen(qPenOf(st_.pen, surfaceColor(st_.pen->color)));
@@ -339,7 +362,7 @@ void GdiDC::SetPixel(int x, int y, ColorRef c) {
     p->drawPoint(x, y);
     return;
   }
-  QImage* img = Pixels();
+  QImage* img = Surface();
   if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return;
   gdiPutPixel(*img, Format(), x, y, gdiPixelOf(Format(), c));
 }

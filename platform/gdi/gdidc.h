@@ -116,6 +116,8 @@ class GdiDC {
 
  private:
   GdiDC() = default;
+  // The image for direct writes, beside a running painter where that is safe.
+  QImage* Surface();
   void strokePoints(const std::vector<GdiPoint>& pts);
   void fillPixels(int l, int t, int r, int b, ColorRef c);
   bool wideOnMask() const;  // a wide pen on a one-bit bitmap

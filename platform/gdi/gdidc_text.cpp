@@ -51,7 +51,8 @@ void wrapParagraph(const QString& para, const QFontMetrics& m, int width, bool c
 
 GdiPoint GdiDC::TextExtent(const std::string& text) const {
   QFontMetrics m(fontOf(st_.font));
-  return {m.horizontalAdvance(platform::ansiToQString(text)), m.ascent() + m.descent()};
+  const int width = st_.font ? st_.font->Advance(text) : m.horizontalAdvance(platform::ansiToQString(text));
+  return {width, m.ascent() + m.descent()};
 }
 
 GdiTextMetrics GdiDC::TextMetrics() const {
@@ -71,13 +72,16 @@ void GdiDC::TextOut(int x, int y, const std::string& text) {
   const QFont& font = fontOf(st_.font);
   QFontMetrics m(font);
   QString s = platform::ansiToQString(text);
-  int w = m.horizontalAdvance(s), asc = m.ascent(), h = m.ascent() + m.descent();
+  // The width only where it places the text or its background.
+  const bool opaque = st_.bkMode == kBkOpaque;
+  const int w = opaque || (st_.align & kTaCenter) != 0 ? TextExtent(text).x : 0;
+  const int asc = m.ascent(), h = m.ascent() + m.descent();
   int dx = (st_.align & kTaCenter) == kTaCenter ? -w / 2 : (st_.align & kTaRight) ? -w : 0;
   int dy = (st_.align & kTaBaseline) == kTaBaseline ? -asc : (st_.align & kTaBottom) ? -h : 0;
   p->translate(x, y);
   // Escapement counts tenths of a degree counter-clockwise.
   if (st_.font && st_.font->spec().escapement) p->rotate(-st_.font->spec().escapement / 10.0);
-  if (st_.bkMode == kBkOpaque) p->fillRect(QRect(dx, dy, w, h), qColorOf(surfaceColor(st_.bkColor)));
+  if (opaque) p->fillRect(QRect(dx, dy, w, h), qColorOf(surfaceColor(st_.bkColor)));
   p->setFont(font);
   p->setPen(qColorOf(surfaceColor(st_.textColor)));
   p->drawText(dx, dy + asc, s);

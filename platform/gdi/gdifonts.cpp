@@ -3,6 +3,7 @@
 // height becomes the Qt pixel size whose ascent + descent fits it.
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "platform/gdi/gdiobjects.h"
 #include "platform/gdi/gdifonts.h"
+#include "platform/ui/ansitext.h"
 
 namespace {
 
@@ -83,4 +85,15 @@ const QFont& GdiFont::qfont() const {
   f->setPixelSize(gdiPixelSizeForCell(cellAt100(*f), spec_.height));
   font_ = std::move(f);
   return *font_;
+}
+
+int GdiFont::Advance(const std::string& text) const {
+  // Bounded: a font that measures ever new texts starts over.
+  constexpr size_t kMostKept = 4096;
+  auto it = advances_.find(text);
+  if (it != advances_.end()) return it->second;
+  if (advances_.size() >= kMostKept) advances_.clear();
+  const int width = QFontMetrics(qfont()).horizontalAdvance(platform::ansiToQString(text));
+  advances_.emplace(text, width);
+  return width;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class QImage;
 class QPainter;
@@ -80,10 +81,14 @@ class GdiFont final : public GdiObject {
   const GdiFontSpec& spec() const { return spec_; }
   // The Qt font of the face that stands in, made on first use.
   const QFont& qfont() const;
+  // The width of an 8-bit text in this font, kept for texts measured before
+  // (a canvas measures the same names on every drawing).
+  int Advance(const std::string& text) const;
 
  private:
   GdiFontSpec spec_;
   mutable std::unique_ptr<QFont> font_;
+  mutable std::unordered_map<std::string, int> advances_;
 };
 
 // Pixel formats: 32-bit colour, the 16-bit 5-5-5 form, and one bit a pixel

@@ -64,8 +64,11 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c) {
   r = gdiIntersect(r, GdiRect{0, 0, img.width(), img.height()});
   if (r.right <= r.left || r.bottom <= r.top) return;
   uint32_t p = gdiPixelOf(f, c);
+  // Rows are addressed from the first one: scanLine() checks for sharing on every call.
+  uint8_t* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
   for (int y = r.top; y < r.bottom; ++y) {
-    uint8_t* row = img.scanLine(y);
+    uint8_t* row = bits + stride * y;
     switch (f) {
       case GdiFormat::Rgb555:
         std::fill(reinterpret_cast<uint16_t*>(row) + r.left, reinterpret_cast<uint16_t*>(row) + r.right,
