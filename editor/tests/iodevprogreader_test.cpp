@@ -3,6 +3,7 @@
 // made during the hand-over, and its cooperative stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -219,9 +220,11 @@ TEST_F(ReaderFixture, ARequestMadeDuringTheHandOverIsKept) {
   show(c1.get(), 7);
   // The canvas asks again as soon as it is told (as a canvas with no
   // monitors and a quick timer would).
-  int asked = 0;
-  parent.onStored = [&] {
-    if (++asked < 5) reader->RequestRefresh();
+  // The count outlives the test body: the reader may report once more
+  // before the fixture stops it.
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  parent.onStored = [this, asked] {
+    if (++*asked < 5) reader->RequestRefresh();
   };
   reader->Start(nullptr, 0);
   reader->RequestRefresh();
