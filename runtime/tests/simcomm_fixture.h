@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 #include "model/devicedef.h"
 #include "runtime/commrtsim.h"
 #include "testing/fakes/fakeclock.h"
+#include "testing/holdgate.h"
 #include "testing/tempfolder.h"
 
 // Each device step ends with the device's report: the order of the
@@ -35,27 +35,16 @@ class StepOrderRecorder : public HistRecorderRT {
     steps_.clear();
   }
   // From now on a report waits until Open.
-  void Close() {
-    std::lock_guard<std::mutex> lk(mutex_);
-    closed_ = true;
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lk(mutex_);
-    closed_ = false;
-    cv_.notify_all();
-  }
-  void WaitHeld() {
-    std::unique_lock<std::mutex> lk(mutex_);
-    cv_.wait(lk, [&] { return held_; });
-  }
+  void Close() { gate_.close(); }
+  void Open() { gate_.open(); }
+  void WaitHeld() { gate_.waitInside(); }
 
   void AddData(const HistDeviceKey& key, const float*) override {
-    std::unique_lock<std::mutex> lk(mutex_);
-    steps_.emplace_back(key.address);
-    if (!closed_) return;
-    held_ = true;
-    cv_.notify_all();
-    cv_.wait(lk, [&] { return !closed_; });
+    {
+      std::lock_guard<std::mutex> lk(mutex_);
+      steps_.emplace_back(key.address);
+    }
+    gate_.pass();
   }
   void AddDevice(const CountedPtr<HistScanRequests>&, const HistDeviceKey&, const NameList&) override {}
   void RemoveDevice(const HistDeviceKey&) override {}
@@ -67,10 +56,8 @@ class StepOrderRecorder : public HistRecorderRT {
 
  private:
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::vector<std::string> steps_;
-  bool closed_ = false;
-  bool held_ = false;
+  HoldGate gate_;
 };
 
 // A device of no fixed blocks with held analog values "SP<address>" (start
