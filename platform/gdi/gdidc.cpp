@@ -151,6 +151,11 @@ QImage* GdiDC::Surface() {
   return img && img->isDetached() ? img : Pixels();
 }
 
+GdiRect GdiDC::clipBound(const QImage& img) const {
+  const GdiRect whole{0, 0, img.width(), img.height()};
+  return st_.clip ? gdiIntersect(whole, *st_.clip) : whole;
+}
+
 ColorRef GdiDC::surfaceColor(ColorRef c) const { return Format() == GdiFormat::Mono ? gdiMonoColor(c) : c; }
 
 void GdiDC::fillPixels(int l, int t, int r, int b, ColorRef c) {
@@ -182,8 +187,7 @@ void GdiDC::strokePoints(const std::vector<GdiPoint>& pts) {
   }
   QImage* img = Surface();
   if (!img || img->isNull()) return;
-  GdiRect bound{0, 0, img->width(), img->height()};
-  if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
+  const GdiRect bound = clipBound(*img);
   uint32_t px = gdiPixelOf(Format(), c);
   for (const GdiPoint& q : pts) {
     if (q.x >= bound.left && q.x < bound.right && q.y >= bound.top && q.y < bound.bottom) {
@@ -203,8 +207,7 @@ bool GdiDC::wideOnMask() const {
 void GdiDC::maskPolyline(const GdiPoint* pts, int n) {
   QImage* img = Pixels();
   if (!img || img->isNull()) return;
-  GdiRect bound{0, 0, img->width(), img->height()};
-  if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
+  const GdiRect bound = clipBound(*img);
   gdiFillWidePolyline(*img, pts, n, st_.pen->width, bound, static_cast<uint8_t>(gdiPixelOf(Format(), st_.pen->color)));
 }
 
@@ -226,9 +229,8 @@ void GdiDC::LineTo(int x, int y) {
     // painter's pixels, beside the painter.
     QImage* img = Surface();
     if (img && !img->isNull()) {
-      GdiRect bound{0, 0, img->width(), img->height()};
-      if (st_.clip) bound = gdiIntersect(bound, *st_.clip);
-      if (gdiFillStraightRoundLine(*img, from, {x, y}, st_.pen->width, bound, gdiPixelOf(Format(), st_.pen->color))) {
+      if (gdiFillStraightRoundLine(*img, from, {x, y}, st_.pen->width, clipBound(*img),
+                                   gdiPixelOf(Format(), st_.pen->color))) {
         return;
       }
     }

@@ -121,6 +121,7 @@ class GdiDC {
   void strokePoints(const std::vector<GdiPoint>& pts);
   void fillPixels(int l, int t, int r, int b, ColorRef c);
   bool wideOnMask() const;  // a wide pen on a one-bit bitmap
+  GdiRect clipBound(const QImage& img) const;  // the image within the clip
   void maskPolyline(const GdiPoint* pts, int n);
   ColorRef surfaceColor(ColorRef c) const;
 
