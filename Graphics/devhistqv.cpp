@@ -23,7 +23,7 @@ void registerDevHistqvControl(int id) { registerCctrlFactory(&g_historyFactory, 
 DevHistqvImpl::DevHistqvImpl(QWidget* window) : Cctrl(window), MsgBase("DevHistqv", -1) {}
 
 DevHistqvImpl::~DevHistqvImpl() {
-  Capture(false);
+  CaptureMouse(false);
   drag_.reset();
   chart_ = CountedPtr<GrHistItem>();
 }
@@ -68,7 +68,7 @@ void DevHistqvImpl::Update() {
   if (pending_ & kPendChart) {
     pending_ = kPendDraw;
     drag_.reset();
-    Capture(false);
+    CaptureMouse(false);
     chart_ = CountedPtr<GrHistItem>(createGrHistItem(tools_.get(), width_, height_, &window_, 0, this, 4));
     if (chart_) {
       chart_->SetParms(parms_);
@@ -116,24 +116,12 @@ void DevHistqvImpl::Paint(QPainter& painter) {
             tools_->GetMemDC(), 0, 0, kRopSrcCopy);
 }
 
-void DevHistqvImpl::Capture(bool on) {
-  if (on == captured_) return;
-  captured_ = on;
-  QWidget* w = Window();
-  if (w == nullptr || !w->isVisible()) return;
-  if (on) {
-    w->grabMouse();
-  } else {
-    w->releaseMouse();
-  }
-}
-
 void DevHistqvImpl::Mouse(int kind, int state, int x, int y, int keys) {
   if (kind == kMouseLeft && state == kMouseDown && chart_) {
     if (chart_->OnMouseDown(x, y, static_cast<unsigned>(keys))) {
       pending_ |= kPendDraw;
       drag_ = std::make_unique<HistDragProcessor>(chart_.get());
-      Capture(true);
+      CaptureMouse(true);
     } else {
       drag_.reset();
     }
@@ -141,7 +129,7 @@ void DevHistqvImpl::Mouse(int kind, int state, int x, int y, int keys) {
     if (drag_) {
       drag_->Drop(x, y);
       drag_.reset();
-      Capture(false);
+      CaptureMouse(false);
     }
   } else if (kind == kMouseMove) {
     if (drag_) {

@@ -53,12 +53,9 @@ class DevHistqvImpl final : public DevHistqv, public Cctrl, public GrHistItemPar
   int Pending() const { return pending_; }
   GrHistItem* Chart() const { return chart_.get(); }
   SizedDrawingTools* Tools() const { return tools_.get(); }
-  bool Captured() const { return captured_; }
   const HistTimeWindow& TimeWindow() const { return window_; }
 
  private:
-  void Capture(bool on);
-
   DevHistqvParent* owner_ = nullptr;
   std::unique_ptr<SizedDrawingTools> tools_;
   CountedPtr<GrHistItem> chart_;
@@ -67,5 +64,4 @@ class DevHistqvImpl final : public DevHistqv, public Cctrl, public GrHistItemPar
   HistParmList parms_;
   std::unique_ptr<HistDragProcessor> drag_;
   int pending_ = kPendTools;
-  bool captured_ = false;
 };

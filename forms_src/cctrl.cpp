@@ -76,6 +76,17 @@ void Cctrl::LoadStdCursor(Qt::CursorShape shape) {
   if (!window_.isNull()) window_->setCursor(cursor_);
 }
 
+void Cctrl::CaptureMouse(bool on) {
+  if (on == captured_) return;
+  captured_ = on;
+  if (window_.isNull() || !window_->isVisible()) return;
+  if (on) {
+    window_->grabMouse();
+  } else {
+    window_->releaseMouse();
+  }
+}
+
 namespace {
 
 struct FactoryEntry {

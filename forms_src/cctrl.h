@@ -92,6 +92,10 @@ class Cctrl {
   void MoveTo(int x, int y);
   void LoadCursor(int cursorResourceId);
   void LoadStdCursor(Qt::CursorShape shape);
+  // Takes or gives back the mouse for the control's window (a drag keeps it
+  // past the edge); nothing while the window is hidden.
+  void CaptureMouse(bool on);
+  bool Captured() const { return captured_; }
 
   FrmCctrlType* Wrapper() const { return wrapper_; }
   void SetWrapper(FrmCctrlType* w) { wrapper_ = w; }
@@ -105,6 +109,7 @@ class Cctrl {
   QCursor cursor_{Qt::ArrowCursor};
   QPointer<QWidget> window_;
   bool hover_ = false;
+  bool captured_ = false;
 };
 
 class CctrlFactory {

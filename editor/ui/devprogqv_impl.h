@@ -167,7 +167,6 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   void ToggleAutoManual();
   void LeftPress(int32_t x, int32_t y, int32_t keyFlags);
   void LeftRelease(int32_t x, int32_t y);
-  void Capture(bool on);
   bool ControlKeyHeld() const;
   CountedPtr<CanvasMonitor> MonitorAt(int32_t index);
   void LiveStep();
@@ -205,7 +204,6 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   CountedPtr<DragProcessor> drag_;
   int32_t pressX_ = 0, pressY_ = 0;
   bool moved_ = false;
-  bool captured_ = false;
   int32_t hoverTicks_ = -1;
   int32_t monitorIndex_ = 0;
   int32_t autoScroll_ = 0;

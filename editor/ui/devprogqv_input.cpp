@@ -177,18 +177,6 @@ void DevProgqvImpl::CommitPendingMonitor() {
   pending_ |= kRedrawRender;
 }
 
-void DevProgqvImpl::Capture(bool on) {
-  if (on == captured_) return;
-  captured_ = on;
-  QWidget* w = Window();
-  if (w == nullptr || !w->isVisible()) return;
-  if (on) {
-    w->grabMouse();
-  } else {
-    w->releaseMouse();
-  }
-}
-
 void DevProgqvImpl::ToggleAutoManual() {
   if (hit_.kind != kPickBlock || hit_.index < 0 || hit_.index >= contents_->GetBlockCount()) return;
   CountedPtr<ProqvBlock> b = contents_->GetBlock(hit_.index);
@@ -203,7 +191,7 @@ void DevProgqvImpl::LeftPress(int32_t x, int32_t y, int32_t keyFlags) {
   pressX_ = x;
   pressY_ = y;
   drag_ = BeginDrag(x, y, keyFlags);
-  if (drag_) Capture(true);
+  if (drag_) CaptureMouse(true);
 }
 
 void DevProgqvImpl::LeftRelease(int32_t x, int32_t y) {
@@ -219,7 +207,7 @@ void DevProgqvImpl::LeftRelease(int32_t x, int32_t y) {
   CountedPtr<DragProcessor> d = drag_;
   drag_ = CountedPtr<DragProcessor>();
   d->Drop(x, y);
-  Capture(false);
+  CaptureMouse(false);
 }
 
 void DevProgqvImpl::Mouse(int button, int event, int x, int y, int keyFlags) {
