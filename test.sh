@@ -15,7 +15,7 @@ fi
 jobs=$(nproc)
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_WERROR=ON \
   -DQV_SANITIZE=address,undefined
 scripts/check-deps.sh "$build"
 cmake --build "$build" -j "$jobs"

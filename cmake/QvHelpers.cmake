@@ -5,8 +5,39 @@
 # libraries suppressed, so a plain `ctest` run behaves as ./test.sh.
 set(QV_TEST_ENV "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 
+# Test, fuzz-replay and benchmark code of the sanitizer builds: the code under
+# test lives in the libraries and keeps the configured optimisation; the test
+# code around it is compiled unoptimised with line tables only, which the
+# same sanitizers check and which compiles in about half the time.
+if(QV_SANITIZE)
+  set(_qv_test_flags -O0 -g1)
+else()
+  set(_qv_test_flags "")
+endif()
+set(QV_TEST_CODE_FLAGS "${_qv_test_flags}" CACHE STRING
+    "Compile flags of test, fuzz-replay and benchmark code (after the build type's)")
+
+# ThreadSanitizer's runtime cannot map around every address layout that
+# some kernels randomise: its tests run with randomisation off where the
+# kernel allows it.
+set(QV_TEST_RUNNER "")
+if(QV_SANITIZE MATCHES "thread")
+  execute_process(COMMAND setarch ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(QV_TEST_RUNNER setarch ${CMAKE_HOST_SYSTEM_PROCESSOR} -R)
+  endif()
+endif()
+
 function(qv_setup_flags)
   add_compile_options(-Wall -Wextra)
+  # lld links the large sanitizer binaries several times faster than ld.bfd.
+  if(QV_SANITIZE AND NOT QV_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    find_program(QV_LLD ld.lld)
+    if(QV_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
   if(QV_WERROR)
     add_compile_options(-Werror)
   endif()
@@ -104,10 +135,60 @@ function(qv_test_includes target dir)
   endif()
 endfunction()
 
-# qv_tests(NAME DIR dir LINKS ... [QT])
-# One test executable of dir/tests/*.cpp, run by CTest.
+# qv_test_code(TARGET)
+# TARGET is test, fuzz-replay or benchmark code: QV_TEST_CODE_FLAGS apply.
+function(qv_test_code target)
+  target_compile_options(${target} PRIVATE ${QV_TEST_CODE_FLAGS})
+endfunction()
+
+# The precompiled headers of the test programs: GoogleTest, GoogleMock and
+# the standard headers they all use, plus Qt's for the Qt tests. Each set is
+# compiled once, in a small donor target with the test programs' flags, and
+# reused by every test program of its kind.
+set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <cstring>
+    <thread> <filesystem> <atomic> <functional> <fstream> <mutex> <chrono> <map> <set>)
+# QtTest stays out: its headers read a define that differs per test folder.
+set(QV_TEST_PCH_QT <QApplication> <QWidget> <QImage> <QPainter> <QTimer> <QComboBox> <QLineEdit>)
+
+function(_qv_test_pch_donor donor qt)
+  if(TARGET ${donor})
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/pch/${donor}.cpp)
+  file(WRITE ${src} "// The precompiled headers of the test programs are built here.\n")
+  add_library(${donor} STATIC ${src})
+  target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(${donor} PRIVATE ${QV_TEST_PCH})
+  if(qt)
+    target_link_libraries(${donor} PRIVATE Qt6::Widgets)
+    target_compile_definitions(${donor} PRIVATE QT_NO_KEYWORDS)
+    target_precompile_headers(${donor} PRIVATE ${QV_TEST_PCH_QT})
+  endif()
+  target_compile_definitions(${donor} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  qv_test_code(${donor})
+endfunction()
+
+# qv_test_pch(TARGET [QT]): TARGET, a test program, reuses the test headers.
+function(qv_test_pch target)
+  cmake_parse_arguments(A "QT" "" "" ${ARGN})
+  set(donor qv_test_pch)
+  if(A_QT)
+    set(donor qv_test_pch_qt)
+    # One set of defines for every Qt test, as the shared headers need:
+    # the editors' libraries already ask for Qt without its keywords.
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  endif()
+  _qv_test_pch_donor(${donor} ${A_QT})
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
+# qv_tests(NAME DIR dir LINKS ... [QT] [SHARDS n])
+# One test executable of dir/tests/*.cpp, run by CTest; with SHARDS, as n
+# CTest entries NAME_0 .. NAME_<n-1>, each running every n-th case
+# (GoogleTest's sharding), so one long program does not bound CTest's time.
 function(qv_tests name)
-  cmake_parse_arguments(A "QT" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(A "QT" "DIR;SHARDS" "LINKS" ${ARGN})
   if(NOT QV_BUILD_TESTS OR QV_FUZZ)
     return()
   endif()
@@ -119,9 +200,27 @@ function(qv_tests name)
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   qv_test_includes(${name} ${A_DIR})
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "${QV_TEST_ENV};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  qv_test_code(${name})
+  if(A_QT)
+    qv_test_pch(${name} QT)
+  else()
+    qv_test_pch(${name})
+  endif()
+  if(QV_TEST_RUNNER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_TEST_RUNNER}")
+  endif()
+  set(env "${QV_TEST_ENV};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${env}")
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}_${i} COMMAND ${name})
+    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT 600
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # qv_link_included(TARGET SOURCE)

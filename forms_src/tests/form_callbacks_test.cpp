@@ -190,7 +190,7 @@ TEST_F(FormCallbacks, ButtonsListsAndSliders) {
   ASSERT_EQ(combo->count(), 3);
   EXPECT_EQ(combo->currentIndex(), 0);
   combo->setCurrentIndex(2);
-  emit combo->activated(2);
+  Q_EMIT combo->activated(2);
   auto sel = std::find(f.log.begin(), f.log.end(), "newselect 1020 2 1");
   auto val = std::find(f.log.begin(), f.log.end(), "newvalue 1020 'Blue' 2");
   ASSERT_NE(sel, f.log.end());

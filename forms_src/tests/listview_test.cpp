@@ -101,8 +101,8 @@ TEST_F(ListViews, LabelEditAcceptedOnlyWhenTheFormAgrees) {
     ASSERT_NE(e, nullptr);
     e->setText(QString::fromLatin1(text));
     // What the delegate does on Enter: commit, then close the editor.
-    emit w->itemDelegate()->commitData(e);
-    emit w->itemDelegate()->closeEditor(e);
+    Q_EMIT w->itemDelegate()->commitData(e);
+    Q_EMIT w->itemDelegate()->closeEditor(e);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   };
   f.acceptValues = false;

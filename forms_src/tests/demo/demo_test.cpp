@@ -74,7 +74,7 @@ TEST(Demo, RunsFromStartToTheLastClose) {
     auto* baud = static_cast<QComboBox*>(s->control(IDC_DEMO_BAUD)->widget);
     EXPECT_EQ(baud->count(), 3);
     baud->setCurrentIndex(2);
-    emit baud->activated(2);
+    Q_EMIT baud->activated(2);
     QWidget* enabled = s->control(IDC_DEMO_ENABLED)->widget;
     clickAt(enabled, QPoint(6, enabled->height() / 2));
     QTest::mouseClick(s->control(1)->widget, Qt::LeftButton);
