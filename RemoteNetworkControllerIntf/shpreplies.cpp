@@ -37,12 +37,6 @@ void copyOut(const char* text, char* out, int32_t size) {
   out[size - 1] = '\0';
 }
 
-void putFixedText(pStreamW& w, const char* text, int32_t size) {
-  char field[kFixedTextSize] = {};
-  std::strncpy(field, text, static_cast<size_t>(size - 1));
-  w.Write(field, size);
-}
-
 }  // namespace
 
 bool readGetDefReply(pStreamR& r, ShpChunkReply& out) {
@@ -234,45 +228,4 @@ bool readControllerNameReply(uint32_t type, const uint8_t* bytes, int32_t length
   if (type != kControllerNameReply || bytes == nullptr || length < 4) return false;
   serverVersion = static_cast<int32_t>(loadLE32(bytes));
   return true;
-}
-
-void writeIdentRecord(pStreamW& w, const DeviceIdentRecord& ident) {
-  w.PutUInt(ident.word0);
-  w.PutByte(ident.model);
-  w.PutByte(ident.byte5);
-  w.PutByte(ident.versionMajor);
-  w.PutByte(ident.versionMinor);
-  w.PutUInt64(ident.stamp);
-  w.Write(ident.text1, sizeof ident.text1);
-  w.Write(ident.text2, sizeof ident.text2);
-  w.Write(ident.text3, sizeof ident.text3);
-  w.PutByte(ident.extra);
-  w.PutByte(ident.dataReady);
-  w.PutByte(0);
-}
-
-void writeCtrlStatus(pStreamW& parent, const CtrlStatus& s, int32_t version) {
-  pStreamWChild w(parent, kCtrlStatusTag, version);
-  w.PutUInt(s.flags);
-  w.PutUInt(s.ncWord);
-  w.PutUInt64(s.ncValue);
-  w.PutUInt64(s.configSum);
-  w.PutUInt(s.ncField1);
-  w.PutUInt(s.ncField2);
-  putFixedText(w, s.versionText, kFixedTextSize);
-  putFixedText(w, s.ncText1, kFixedTextSize);
-  putFixedText(w, s.ncText2, kFixedTextSize);
-  w.PutUInt64(s.time);
-  w.PutUInt64(s.ncTimeValue);
-  char name[kNameTextSize] = {};
-  std::strncpy(name, s.ncName, sizeof name - 1);
-  w.PutString(name);
-  w.PutUInt(s.ncField3);
-  w.PutUInt(s.ncField4);
-  if (version >= 101) {
-    w.PutUInt(static_cast<uint32_t>(s.cycleTimes.size()));
-    for (int32_t t : s.cycleTimes) w.PutInt(t);
-  }
-  if (version >= 102) w.PutByte(s.nvChanged);
-  if (version >= 103) w.PutInt(s.recordingInterval);
 }

@@ -1,8 +1,7 @@
 // Reply bodies of the SHP commands, read from the body of the reply record
 // (its tag is not compared here). Every reader fills its out-arguments only
 // when every field it needs is there, and bounds each count and length by
-// the bytes its record holds; false otherwise. The writers are the server
-// end's.
+// the bytes its record holds; false otherwise.
 #pragma once
 
 #include <array>
@@ -73,8 +72,3 @@ bool readCountedBytesReply(pStreamR& r, uint32_t capacity, int32_t& count, std::
 bool readUploadStatusReply(pStreamR& r, ShpUploadStatus& out);
 // The raw reply to SendControllerName: type 1000 and its first 4 bytes.
 bool readControllerNameReply(uint32_t type, const uint8_t* bytes, int32_t length, int32_t& serverVersion);
-
-// Server end.
-void writeIdentRecord(pStreamW& w, const DeviceIdentRecord& ident);
-// A nested CtrlStatus record of the version (100 to 103).
-void writeCtrlStatus(pStreamW& w, const CtrlStatus& status, int32_t version);

@@ -13,62 +13,15 @@
 
 #include "editor/proqvcontents.h"
 #include "editor/ui/devprogqv_impl.h"
-#include "model/blk_io.h"
-#include "model/blk_pidfx.h"
 #include "model/devicedef.h"
-#include "model/fncblkdef.h"
 #include "platform/ui/uiwindow.h"
+#include "rig_canvas.h"
+#include "rig_devices.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
-std::string nameOf(const char* prefix, int32_t i) { return prefix + std::to_string(i); }
-
-// Logic blocks are f(x) blocks reading one, two or (every fourth) three
-// earlier blocks: about 1.5 wires a block with the outputs' wires and stubs.
-CountedPtr<DeviceDef> programDevice(int32_t n, int32_t extraLinks) {
-  CountedPtr<DeviceDef> d(newDefaultDevice(21, "Dev", 5, 0));
-  const int32_t inputs = n / 8, outputs = n / 16, logic = n - inputs - outputs;
-  for (int32_t i = 0; i < inputs; ++i) {
-    CountedPtr<FncBlkDef> b(new AIFncBlkDef(nameOf("I", i).c_str(), i));
-    b->canvasY = i;
-    d->addBlock(b);
-  }
-  for (int32_t i = 0; i < logic; ++i) {
-    CountedPtr<FncBlkDef> b(newBlockDef(BT_FX, nameOf("L", i).c_str(), 0));
-    std::string e = i < inputs ? nameOf("I", i) : nameOf("L", i - inputs);
-    if (i % 2 == 0) e += "+" + (i > 0 ? nameOf("L", i - 1) : nameOf("I", 0));
-    if (i % 4 == 1) e += "+" + (i > 2 ? nameOf("L", i - 3) : nameOf("I", 0));
-    for (int32_t k = 0; k < extraLinks && i > 0; ++k) e += "+" + nameOf("L", (i * 7 + k * 13) % i);
-    static_cast<FXFncBlkDef*>(b.get())->setExpression(e.c_str());
-    b->canvasX = 12000 + (i % 24) * 9000;
-    b->canvasY = 2000 + (i / 24) * 9000;
-    d->addBlock(b);
-  }
-  for (int32_t i = 0; i < outputs; ++i) {
-    CountedPtr<FncBlkDef> b(new AOFncBlkDef(nameOf("O", i).c_str(), i));
-    setFixedText(static_cast<AOFncBlkDef*>(b.get())->input, nameOf("L", logic - 1 - i).c_str(), kBlockNameSize);
-    b->canvasY = i;
-    d->addBlock(b);
-  }
-  return d;
-}
-
-struct Rig {
-  CountedPtr<DeviceDef> device;
-  std::unique_ptr<ProqvContents> contents;
-  DevProgqvImpl* canvas;
-  Rig(int32_t n, int32_t zoom, int32_t extraLinks = 0) : device(programDevice(n, extraLinks)) {
-    platform::ui::ensureApplication();
-    contents.reset(makeProqvContents(device.get(), nullptr));
-    contents->SetZoom(zoom);
-    canvas = new DevProgqvImpl(nullptr);
-    canvas->SetContents(contents.get());
-    canvas->Sized(1920, 1080);
-    canvas->ProcessRedraw();
-  }
-  ~Rig() { canvas->OnDestroy(); }
+struct Rig : CanvasRig {
+  Rig(int32_t n, int32_t zoom, int32_t extraLinks = 0) : CanvasRig(programDevice(n, true, extraLinks), zoom) {}
 
   // M monitors over the wires in turn, full and small bar graphs and LEDs
   // by the source block, each showing its block's value; run mode.
@@ -91,11 +44,6 @@ struct Rig {
     for (const CountedPtr<CanvasMonitor>& k : canvas->Monitors()) canvas->FeedMonitor(k.get());
   }
 };
-
-void frameCounter(benchmark::State& state) {
-  state.counters["frames_per_bound"] =
-      benchmark::Counter(kFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
 
 // Blocks, zoom, monitors.
 void BM_Render(benchmark::State& state) {

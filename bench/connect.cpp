@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rig_shp.h"
 #include "side_by_side.h"
 #include "RemoteQV/ncconnect.h"
 #include "RemoteQV/txnclient.h"
@@ -93,17 +94,8 @@ BENCHMARK(BM_DirectConnect)->UseRealTime();
 static void BM_BareConnectAndRoundTrip(benchmark::State& state) {
   TcpTestPeer peer(shpEchoConnection);
   for (auto _ : state) {
-    char text[kTcpTextSize];
-    CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
-    if (!s || !s->Send(11145, kPing.data(), static_cast<int32_t>(kPing.size()), text, sizeof text)) {
-      state.SkipWithError("bare connection failed");
-      break;
-    }
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) {
-      state.SkipWithError(r->GetErrorText());
-      break;
-    }
+    CountedPtr<SHPSocket> s = connectToPeer(state, peer);
+    if (!s || !echoRoundTrip(state, *s, 11145, kPing.data(), static_cast<int32_t>(kPing.size()))) break;
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "rig_devices.h"
 #include "side_by_side.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
@@ -42,22 +43,6 @@ namespace {
 constexpr int kBlocks = 16;
 constexpr int kFlashBytes = 0x20000;
 
-CountedPtr<DeviceDef> analogDevice(int32_t address) {
-  CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
-  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
-  for (int32_t i = 0; i < kBlocks; ++i) {
-    d->insertBlock(CountedPtr<FncBlkDef>(newBlockDef(BT_AV, ("A" + std::to_string(i)).c_str(), 0)));
-  }
-  d->setScanMode(SCAN_ON);
-  return d;
-}
-
-uint64_t programStampOf(DeviceDef* d) {
-  uint8_t s[16];
-  d->getStamp(s);
-  return loadLE64(s + 8);
-}
-
 // A comm whose cycle the benchmark drives, on the line, with the devices
 // emulated; the flash job's pause is a real one.
 struct LineComm {
@@ -71,7 +56,7 @@ struct LineComm {
     def->getPortDef()->serialPort()->setBaudRate(baud);
     def->getPortDef()->serialPort()->setTimeOut(300);
     for (int32_t a : addresses) {
-      CountedPtr<DeviceDef> d = analogDevice(a);
+      CountedPtr<DeviceDef> d = scannedDevice(a, 0, kBlocks);
       EmuDevice& emu = line.Devices().Add(static_cast<uint8_t>(a));
       emu.SetStamp(programStampOf(d.get()));
       emu.SetBlocks(std::vector<EmuBlock>(kBlocks));

@@ -18,6 +18,8 @@
 #include "model/devicedef.h"
 #include "runtime/commrtsim.h"
 #include "runtime/ctrlrtlocal.h"
+#include "rig_devices.h"
+#include "rig_runtime.h"
 #include "scratch_data.h"
 #include "side_by_side.h"
 
@@ -26,26 +28,13 @@ namespace {
 // One scratch data folder for the program's simulated devices.
 void useScratchData() { static ScratchData scratch("qvbench_localrt"); }
 
-CountedPtr<DeviceDef> device16(int32_t address) {
-  CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
-  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
-  d->setScanMode(SCAN_ON);
-  for (int i = 0; i < 16; ++i) {
-    CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, ("SP" + std::to_string(i)).c_str(), 0));
-    static_cast<AVFncBlkDef*>(b.get())->useInitial = true;
-    static_cast<AVFncBlkDef*>(b.get())->initialValue = static_cast<float>(i);
-    d->insertBlock(b);
-  }
-  return d;
-}
-
 // A controller of simulated comms "Sim1".."SimN", 10 devices each.
 CountedPtr<ControllerDef> controller(int comms) {
   CountedPtr<ControllerDef> c(newControllerDef(CT_LOCAL, 0, "Bench"));
   c->checkAndSetStamp(~0ull, 0x01D7000000000001ull);
   for (int k = 1; k <= comms; ++k) {
     CountedPtr<CommDef> sim(newCommDef(PK_SIMULATED, 0, ("Sim" + std::to_string(k)).c_str()));
-    for (int32_t a = 1; a <= 10; ++a) sim->addDevice(device16(a + 10 * k), -1);
+    for (int32_t a = 1; a <= 10; ++a) sim->addDevice(scannedDevice(a + 10 * k, 0, 16, "SP", true), -1);
     c->addComm(sim, -1);
   }
   return c;
@@ -56,26 +45,6 @@ DefCord blockCord(ControllerDef* c, const char* comm, int32_t device, int32_t bl
   DefCord cord;
   d->getBlockCord(cord, d->getBlockAt(block).get());
   return cord;
-}
-
-// Comms stepped by the benchmark, not by threads.
-LocalRTSetup steppedSetup(CommRTDevice** first) {
-  LocalRTSetup s;
-  s.useProgramRecorder = false;
-  s.makeComm = [first](CommDef* def, RTdata* data, double interval) -> CommRT* {
-    SimCommSetup sim;
-    sim.startThread = false;
-    CommRTDevice* c = newCommRTSimWith(def, data, interval, sim);
-    if (*first == nullptr) *first = c;
-    simCommSteps(c)->StepAll();
-    return c;
-  };
-  s.makeInternal = [](DeviceDefParent* owner, DeviceDef* device, RTdata* data, double interval) -> CommRT* {
-    SimCommSetup sim;
-    sim.startThread = false;
-    return newCommRTNCIntWith(owner, device, data, interval, sim);
-  };
-  return s;
 }
 
 // One controller of one simulated comm, stepped once; the block read.

@@ -12,6 +12,7 @@
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
 #include "model/devicedef_impl.h"
+#include "model/qvprog_choice.h"
 #include "model/qvprog_compiler.h"
 
 namespace {

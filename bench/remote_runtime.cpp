@@ -16,6 +16,8 @@
 #include "model/devicedef.h"
 #include "runtime/commrtsim.h"
 #include "runtime/ctrlrtlocal.h"
+#include "rig_devices.h"
+#include "rig_runtime.h"
 #include "scratch_data.h"
 #include "side_by_side.h"
 #include "testing/remote/relaypeer.h"
@@ -30,37 +32,10 @@ CountedPtr<ControllerDef> controller() {
   CountedPtr<ControllerDef> c(newControllerDef(CT_LOCAL, 0, "Bench"));
   c->checkAndSetStamp(~0ull, 0x01D7000000000001ull);
   CountedPtr<CommDef> sim(newCommDef(PK_SIMULATED, 0, "Sim1"));
-  CountedPtr<DeviceDef> d(newDefaultDevice(14, "Dev1", 1, 0));
-  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
-  d->setScanMode(SCAN_ON);
-  for (int i = 0; i < kBlocks; ++i) {
-    CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, ("SP" + std::to_string(i)).c_str(), 0));
-    static_cast<AVFncBlkDef*>(b.get())->useInitial = true;
-    static_cast<AVFncBlkDef*>(b.get())->initialValue = static_cast<float>(i);
-    d->insertBlock(b);
-  }
+  CountedPtr<DeviceDef> d = scannedDevice(1, 0, kBlocks, "SP", true);
   sim->addDevice(d, -1);
   c->addComm(sim, -1);
   return c;
-}
-
-// Comms stepped once when made, no threads.
-LocalRTSetup steppedSetup() {
-  LocalRTSetup s;
-  s.useProgramRecorder = false;
-  s.makeComm = [](CommDef* def, RTdata* data, double interval) -> CommRT* {
-    SimCommSetup sim;
-    sim.startThread = false;
-    CommRTDevice* c = newCommRTSimWith(def, data, interval, sim);
-    simCommSteps(c)->StepAll();
-    return c;
-  };
-  s.makeInternal = [](DeviceDefParent* owner, DeviceDef* device, RTdata* data, double interval) -> CommRT* {
-    SimCommSetup sim;
-    sim.startThread = false;
-    return newCommRTNCIntWith(owner, device, data, interval, sim);
-  };
-  return s;
 }
 
 // The local runtime, the server in front of it and the remote runtime.

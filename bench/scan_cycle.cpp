@@ -26,6 +26,7 @@
 #include "qvtoolslib/threads.h"
 #include "runtime/commrtdev.h"
 #include "runtime/qvnet.h"
+#include "rig_devices.h"
 #include "testing/fakes/fakeqvnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
@@ -35,22 +36,7 @@ namespace {
 constexpr int32_t kDigital = 8;
 constexpr int32_t kAnalog = 32;
 
-CountedPtr<DeviceDef> fortyBlockDevice(int32_t address) {
-  CountedPtr<DeviceDef> d(newDefaultDevice(14, ("Dev" + std::to_string(address)).c_str(), address, 0));
-  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
-  for (int32_t i = 0; i < kDigital + kAnalog; ++i) {
-    const std::string name = (i < kDigital ? "D" : "A") + std::to_string(i);
-    d->insertBlock(CountedPtr<FncBlkDef>(newBlockDef(i < kDigital ? BT_DV : BT_AV, name.c_str(), 0)));
-  }
-  d->setScanMode(SCAN_ON);
-  return d;
-}
-
-uint64_t programStampOf(DeviceDef* d) {
-  uint8_t s[16];
-  d->getStamp(s);
-  return loadLE64(s + 8);
-}
+CountedPtr<DeviceDef> fortyBlockDevice(int32_t address) { return scannedDevice(address, kDigital, kAnalog); }
 
 // The wire time in microseconds of the frames since the line's last clear:
 // each request and the reply the device gives to it.

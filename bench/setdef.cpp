@@ -20,6 +20,7 @@
 #include "qvtoolslib/packeddef.h"
 #include "qvtoolslib/pstream.h"
 #include "qvtoolslib/shpsocket.h"
+#include "rig_shp.h"
 #include "side_by_side.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/remote/shpserverpeer.h"
@@ -81,27 +82,15 @@ void BM_PackAndSendBare(benchmark::State& state) {
   const std::vector<uint8_t> bytes = written(def.get());
   std::vector<uint8_t> packed(static_cast<size_t>(packedDefCapacity(static_cast<int32_t>(bytes.size()))));
   TcpTestPeer peer(shpEchoConnection);
-  char text[kTcpTextSize];
-  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
-  if (!s) {
-    state.SkipWithError(text);
-    return;
-  }
+  CountedPtr<SHPSocket> s = connectToPeer(state, peer);
+  if (!s) return;
   for (auto _ : state) {
     int32_t n = 0;
     packControllerDefBlob(bytes.data(), static_cast<int32_t>(bytes.size()), packed.data(),
                           static_cast<int32_t>(packed.size()), n);
     for (int32_t at = 0; at < n; at += static_cast<int32_t>(kChunk)) {
       const int32_t len = std::min(static_cast<int32_t>(kChunk), n - at);
-      if (!s->Send(11101, packed.data() + at, len, text, sizeof text)) {
-        state.SkipWithError(text);
-        return;
-      }
-      CountedPtr<SHPResult> r(s->Result(10000));
-      if (r->GetState() != kSHPComplete) {
-        state.SkipWithError(r->GetErrorText());
-        return;
-      }
+      if (!echoRoundTrip(state, *s, 11101, packed.data() + at, len)) return;
     }
   }
   state.SetItemsProcessed(state.iterations());

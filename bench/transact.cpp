@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rig_shp.h"
 #include "side_by_side.h"
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
@@ -62,23 +63,11 @@ std::vector<uint8_t> request(int64_t size) { return std::vector<uint8_t>(static_
 // (as bench_shp_roundtrip measures it).
 void shpEchoRoundTrips(benchmark::State& state, uint32_t type) {
   TcpTestPeer peer(shpEchoConnection);
-  char text[kTcpTextSize];
-  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
-  if (!s) {
-    state.SkipWithError(text);
-    return;
-  }
+  CountedPtr<SHPSocket> s = connectToPeer(state, peer);
+  if (!s) return;
   const std::string payload(static_cast<size_t>(state.range(0)), 'p');
   for (auto _ : state) {
-    if (!s->Send(type, payload.data(), static_cast<int32_t>(payload.size()), text, sizeof text)) {
-      state.SkipWithError(text);
-      break;
-    }
-    CountedPtr<SHPResult> r(s->Result(10000));
-    if (r->GetState() != kSHPComplete) {
-      state.SkipWithError(r->GetErrorText());
-      break;
-    }
+    if (!echoRoundTrip(state, *s, type, payload.data(), static_cast<int32_t>(payload.size()))) break;
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
@@ -88,12 +77,8 @@ void shpEchoRoundTrips(benchmark::State& state, uint32_t type) {
 
 static void BM_Transact(benchmark::State& state) {
   TcpTestPeer peer(serve);
-  char text[kTcpTextSize];
-  CountedPtr<SHPSocket> s(connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text));
-  if (!s) {
-    state.SkipWithError(text);
-    return;
-  }
+  CountedPtr<SHPSocket> s = connectToPeer(state, peer);
+  if (!s) return;
   std::unique_ptr<QVTransactionClient> client(newQVTransactionClient(s, nullptr));
   const std::vector<uint8_t> payload = request(state.range(0));
   BlobRef blob(payload.data(), static_cast<int32_t>(payload.size()));

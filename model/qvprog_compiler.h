@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/hwprogbuf.h"
+#include "model/qvprog_family.h"
 #include "model/qvprog_layout.h"
 #include "model/remotesets.h"
 #include "qvtoolslib/countedptr.h"
@@ -39,11 +41,13 @@ class qvHwProg : public HwProgBuf {
   virtual bool displayPointAt(int32_t index, int32_t& dataIndex, int32_t& areaOffset, bool& digital) = 0;
 };
 
-class ZudavProgImpl_3;
+struct DispParm;
 
-// The generator state and the primitives the block encoders write with.
-// Every write is checked against the buffer; one that would pass it fails
-// the build.
+// The generator state, the primitives the block encoders write with and the
+// build of the image's overall shape; the family description (record sizes,
+// work-offset width, ports) and the few hooks below are what the two
+// families' generators supply. Every write is checked against the buffer;
+// one that would pass it fails the build.
 class ZudavProgImpl : public qvHwProg {
  public:
   ~ZudavProgImpl() override;
@@ -57,7 +61,14 @@ class ZudavProgImpl : public qvHwProg {
   int32_t analogCount() override { return analogCount_; }
   int32_t digitalCount() override { return digitalCount_; }
   int32_t workBytes() override { return workBytes_; }
+  // Analog, digital, code and work percentages, and where the family counts
+  // them the non-volatile bytes'.
+  int32_t getUsage(float out[kUsageCount]) override;
+  void setPasswordChars(const char* text) override;
+  void dump(FILE* out) override;
+  bool displayPointAt(int32_t index, int32_t& dataIndex, int32_t& areaOffset, bool& digital) override;
 
+  const ProgFamily& family() const { return family_; }
   DeviceDef* device() { return device_; }
   int32_t format() const { return formatNumber_; }
   bool omitRemoteTables() const { return omitRemoteTables_ != 0; }
@@ -84,34 +95,62 @@ class ZudavProgImpl : public qvHwProg {
   // entry of block `reader` takes its value from. A block that device does
   // not have fails the build (-1): it would read another value.
   int32_t remoteBlock(DeviceDef* from, const char* name, const char* reader);
-  // The current work offset; the block claims n bytes behind it.
-  int32_t claimWork(int32_t n, const char* blockName);
+  // A work offset of the family's width at pos: the current one, the block
+  // claiming n bytes behind it. An offset past the width fails the build.
+  // The width written.
+  int32_t putWork(int32_t pos, int32_t n, const char* blockName);
+  // An offset value of the family's work-offset width at pos; the width.
+  int32_t putOffset(int32_t pos, int32_t value);
   void addInput(int32_t port, int32_t blockIndex);
   void noteFxTemps(int32_t temps);
   // The offset of S bytes of snapshot storage, which then grows.
   int32_t claimSnapshot(int64_t bytes, const char* blockName);
 
+  // The code of one block at pos; the position after it.
+  int32_t encodeBlock(int32_t pos, FncBlkDef* block);
+  // The 3-byte remote data reference {kind, offset, mask} of block k of
+  // another device of the comm, taken from that device's image in this
+  // format built without remote tables.
+  void remoteDataRef(DeviceDef* other, int32_t k, uint8_t out[3]);
+  // Data index and area offset of block k of another device (both 0 when
+  // it has no such block).
+  void remotePoint(DeviceDef* other, int32_t k, int32_t& dataIndex, int32_t& areaOffset, bool& digital);
+
  protected:
-  ZudavProgImpl(DeviceDef* device, int32_t format, uint8_t omitRemoteTables);
+  ZudavProgImpl(DeviceDef* device, int32_t format, uint8_t omitRemoteTables, const ProgFamily& family);
+  // Writes the whole image (called by the family's constructor).
+  void buildImage(const char* projectName);
   // The 8-byte password field at fieldOffset in the image: the text's
   // characters, 0xFF behind them.
   void writePassword(int32_t fieldOffset, const char* text);
-  // The header fields every image holds alike, for a block table at
-  // blockTable of blockRecord-byte records.
-  void writeHeaderFields(int32_t blockTable, int32_t blockRecord);
-  // Stamp, project and device names, version and a blank password at
-  // passwordField of the identification record.
-  void writeIdFields(const char* projectName, int32_t passwordField);
-  // The four display timer settings at pos.
-  void writeSettingTimes(int32_t pos);
-  // The input table at pos, its count at inputsField of the identification
-  // record; the position after it.
-  int32_t writeInputTable(int32_t pos, int32_t inputsField);
-  // The image size rounded to 128 and the snapshot bytes; an image whose
-  // rounded size passes 16 bits fails ("over largestShown bytes").
-  void writeSizes(int32_t largestShown);
+  // Bytes 0..6 of block record e: format flags fmt, type, data index
+  // (counted), register and code offset.
+  void writeRecordHead(int32_t e, FncBlkDef* b, int32_t fmt, int32_t codeOffset);
+  // Format flags of a block record that every family sets alike: bit 0
+  // broadcasts accepted, bit 3 a text type.
+  static int32_t recordFlags(FncBlkDef* b);
+  // Display-record flags every family sets alike: bit 0 write, bit 1
+  // monitor, bit 3 (units with an f or F) or bit 2 for a temperature.
+  static uint8_t pointFlags(const DispParm& p, const char* units);
+
+  // ---- what the family supplies ----
+  // Block record i of block b, whose code lies at codeOffset.
+  virtual void writeBlockRecord(int32_t i, FncBlkDef* b, int32_t codeOffset) = 0;
+  // After the block table: what the family adds to it.
+  virtual void finishBlockTable() {}
+  // The work-area fields of the identification record; false after a failure.
+  virtual bool writeWorkFields() = 0;
+  virtual int32_t displayRecordSize() const { return kProgDisplayRecordSize; }
+  // Display record r of the point p on block b at block index `index`.
+  virtual void writeDisplayRecord(uint8_t* r, int32_t index, const DispParm& p, FncBlkDef& b) = 0;
+  // This family's image of another device: an empty project name, this
+  // format, no remote tables.
+  virtual ZudavProgImpl* newOther(DeviceDef* other) = 0;
+  // Non-volatile bytes, for the usage of families that count them.
+  virtual int32_t nvBytes() const { return 0; }
 
   DeviceDef* device_ = nullptr;
+  const ProgFamily& family_;
   int32_t formatNumber_ = 0;
   DeviceBlockRefSet remoteSources_;
   MBSourceSet modbusSources_;
@@ -122,63 +161,62 @@ class ZudavProgImpl : public qvHwProg {
   int32_t blocksDone_ = 0;
   int32_t analogCount_ = 0;
   int32_t digitalCount_ = 0;
-  uint16_t nvNext_ = 0;
   int32_t workBytes_ = 0;
   int32_t maxFxTemps_ = 0;
   uint8_t inputs_[kProgMaxInputs][2] = {};
   int32_t inputCount_ = 0;
+  // Whether each built block is digital: in the PIC18 formats from 18 on
+  // bit 7 of a record's format flags is also set by analog display formats
+  // 8 to 15.
+  std::vector<uint8_t> digital_;
   char errorText_[kCompileErrorSize] = {};
   char password_[9] = {};
+
+ private:
+  void build(const char* projectName);
+  void writeHeader();
+  // Stamp, project and device names, version and a blank password.
+  void writeIdFields(const char* projectName);
+  int32_t writeBlocks(int32_t codeStart, int32_t n);
+  int32_t writeSettings(int32_t pos);
+  // The display points; settings byte 2 takes their number.
+  int32_t writeTrailer(int32_t pos);
+  // The input table at pos, its count in the identification record; the
+  // position after it.
+  int32_t writeInputTable(int32_t pos);
+  // The image size rounded to 128 and the snapshot bytes; an image whose
+  // rounded size passes 16 bits fails.
+  void writeSizes();
+  ZudavProgImpl* imageOf(DeviceDef* other);
+
+  // Images of other devices built for remote references, one per device.
+  std::map<DeviceDef*, std::unique_ptr<ZudavProgImpl>> others_;
 };
 
+// The 9-byte record image.
 class ZudavProgImpl_3 : public ZudavProgImpl {
  public:
   // Writes the whole image; see failed() for the outcome.
   ZudavProgImpl_3(const char* projectName, DeviceDef* device, int32_t format, uint8_t omitRemoteTables);
 
-  int32_t getUsage(float out[kUsageCount]) override;
-  void setPasswordChars(const char* text) override;
-  void dump(FILE* out) override;
   // A second image of another device with this format and no remote tables.
   ZudavProgImpl_3* rebuildForm1(DeviceDef* device);
-  bool displayPointAt(int32_t index, int32_t& dataIndex, int32_t& areaOffset, bool& digital) override;
 
-  // The code of one block at pos; the position after it.
-  int32_t encodeBlock(int32_t pos, FncBlkDef* block);
-  // The 3-byte remote data reference {kind, offset, mask} of block k of
-  // another device of the comm.
-  void remoteDataRef(DeviceDef* other, int32_t k, uint8_t out[3]);
-  // Data index and area offset of block k of another device (both 0 when
-  // it has no such block).
-  void remotePoint(DeviceDef* other, int32_t k, int32_t& dataIndex, int32_t& areaOffset, bool& digital);
+ protected:
+  void writeBlockRecord(int32_t i, FncBlkDef* b, int32_t codeOffset) override;
+  bool writeWorkFields() override;
+  void writeDisplayRecord(uint8_t* r, int32_t index, const DispParm& p, FncBlkDef& b) override;
+  ZudavProgImpl* newOther(DeviceDef* other) override { return rebuildForm1(other); }
 
  private:
-  void build(const char* projectName);
-  void writeHeader();
-  void writeIdRecord(const char* projectName);
-  int32_t writeBlocks(int32_t codeStart, int32_t n);
-  int32_t writeSettings(int32_t pos);
-  int32_t writeTrailer(int32_t pos);
-  ZudavProgImpl_3* imageOf(DeviceDef* other);
-
-  // Images of other devices built for remote references, one per device.
-  std::map<DeviceDef*, std::unique_ptr<ZudavProgImpl_3>> others_;
+  uint16_t nvNext_ = 0;
 };
 
-// Capacities of an image format on a device type.
-struct ImageCapacity {
-  int32_t analog;
-  int32_t digital;
-  int32_t code;
-  int32_t work;
-};
-ImageCapacity imageCapacity(int32_t format, int32_t devType);
-
-// The image of a device in the requested format (0 and 15 build format 14),
-// or null with the reason in errorText (256 bytes, may be null): an
-// unsupported format, a device type whose image generator is not available,
-// or a program beyond a limit of the format. Ownership goes to the caller.
-qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t format, char* errorText = nullptr);
+// The start of a compile: errorText (256 bytes, may be null) cleared; false
+// with "No device" in it when there is no device.
+bool startCompile(DeviceDef* device, char* errorText);
+// Null, with the refusal of the requested format in errorText (may be null).
+qvHwProg* unsupportedFormat(int32_t format, char* errorText);
 // What a generator built: the image, or null (and the image deleted) with
 // its failure text in errorText (256 bytes, may be null).
 qvHwProg* finishCompile(ZudavProgImpl* image, char* errorText);
@@ -187,17 +225,9 @@ qvHwProg* finishCompile(ZudavProgImpl* image, char* errorText);
 // record's byte that holds the number of input-table entries.
 void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_t inputCountField);
 
-// Hardware port codes of a block's channel on a device type.
-int32_t aiPortCode(int32_t devType, int32_t channel);
-int32_t aoPortCode(int32_t devType, int32_t channel);
-int32_t diPortCode(int32_t devType, int32_t channel);
-int32_t doPortCode(int32_t devType, int32_t channel);
-
 // Seven-segment codes of label characters (active low).
 uint8_t segmentCodeOf(char c);
 // 3 codes of the text's first characters, 0xFF for missing ones.
 void segmentLabel(uint8_t* dest, const char* text);
 // The text's first 8 characters padded with spaces.
 void asciiLabel(uint8_t* dest, const char* text);
-// Device types whose displays show 8 ASCII characters.
-bool hasAsciiDisplay(int32_t devType);

@@ -47,10 +47,6 @@ class Lister {
 
 }  // namespace
 
-void ZudavProgImpl_3::dump(FILE* out) {
-  if (image_) dumpProgramImage(out, image_.get(), device_, kIdInputs);
-}
-
 void dumpProgramImage(FILE* out, const uint8_t* image, DeviceDef* device, int32_t inputCountField) {
   if (out == nullptr || image == nullptr) return;
   Lister l(out, image);

@@ -1,10 +1,11 @@
-// The code of each block type in the code area, with the operand encodings
-// the types share.
-#include <algorithm>
+// The code of each block type in the code area, for both image families: one
+// encoder table whose rows name the families that run the type. What the
+// families do differently comes from their descriptions: port codes, the
+// width of work offsets (every byte behind one moves with it), the filter
+// rule and the labels. Remote reads and the scan block lie in
+// qvprog_remote_encoders.cpp.
 #include <cstring>
 #include <memory>
-#include <set>
-#include <tuple>
 
 #include "model/blk_clock.h"
 #include "model/blk_io.h"
@@ -22,13 +23,19 @@
 
 namespace {
 
-using G = ZudavProgImpl_3;
+using G = ZudavProgImpl;
+
+constexpr int32_t kUnsetMinutes = -2147483646;  // 0x80000002
+constexpr int32_t kMinutesPerDay = 1440;
+
+int32_t devType(G& g) { return g.device()->getDevType(); }
 
 // ---- f(x) code ----
 
-// Compiles text and writes n, temporaries and 16 bytes per instruction. A
-// text that does not compile fails the build, except the blank text that
-// stands for no expression where one is optional.
+// n, temporaries, in the formats whose family says so a work offset (2
+// bytes claimed), then 16 bytes per instruction. A text that does not
+// compile fails the build, except the blank text that stands for no
+// expression where one is optional.
 int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, bool optional) {
   FxPgDef def;
   std::unique_ptr<FxCompiler> compiler(newFxCompiler(text));
@@ -45,43 +52,62 @@ int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, bool 
   if (g.failed()) return 0;
   g.put8(p, n);
   g.put8(p + 1, temps);
+  int32_t start = 2;
+  const int32_t from = g.family().fxWorkFrom;
+  if (from != 0 && g.format() >= from) start += g.putWork(p + 2, 2, blockName);
   for (int32_t i = 0; i < n; ++i) {
     const FxInstr& in = *def.instructions[static_cast<size_t>(i)];
-    const int32_t q = p + 2 + 16 * i;
+    const int32_t q = p + start + 16 * i;
     g.put8(q, in.op);
     fxOperand(g, q + 1, def, in.dest);
     fxOperand(g, q + 6, def, in.src1);
     fxOperand(g, q + 11, def, in.src2);
   }
   g.noteFxTemps(def.tempCount);
-  return 2 + 16 * n;
+  return start + 16 * n;
 }
+
+template <class T>
+int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
 
 // ---- physical I/O ----
 
+int32_t inputPort(G& g, int32_t channel) {
+  if (channel >= 0) return g.family().aiPort(devType(g), channel);
+  if (channel == -1) return 3;
+  return low32(-static_cast<int64_t>(channel));
+}
+
+// The filter byte at p, then its work offset (or a zero one) and, by the
+// doubled rule, the filter's operand; the position after them.
+int32_t aiFilter(G& g, int32_t p, AIFncBlkDef& b) {
+  const bool doubled = g.family().filter == FilterRule::kDoubled;
+  int32_t filter = intPart(b.filter.constant) & 63;
+  if (doubled) filter = b.filter.dynamic ? 2 : static_cast<int32_t>((2 * static_cast<int64_t>(intPart(b.filter.constant))) & 0xFF);
+  g.put8(p, filter);
+  int32_t q = p + 1;
+  if (filter != 0) q += g.putWork(q, doubled ? 19 : 10, b.getName());
+  else q += doubled ? g.putOffset(q, 0) : 1;  // the 9-byte image leaves its zero byte as it is
+  if (!doubled) return q;
+  analogOperand(g, q, b.filter);
+  return q + 6;
+}
+
 int32_t encodeAI(G& g, int32_t p, AIFncBlkDef& b) {
   int32_t type = b.inputType & 0xFF;
-  if ((b.inputType == 0 || b.inputType == 9) &&
-      (std::strchr(b.units.unitsText, 'f') != nullptr || std::strchr(b.units.unitsText, 'F') != nullptr)) {
-    type |= 0x80;
-  }
+  if ((b.inputType == 0 || b.inputType == 9) && hasF(b.units.unitsText)) type |= 0x80;
   g.put8(p, type);
-  int32_t port = 0;
-  if (b.channel >= 0) port = aiPortCode(g.device()->getDevType(), b.channel);
-  else if (b.channel == -1) port = 3;
-  else port = low32(-static_cast<int64_t>(b.channel));
+  const int32_t port = inputPort(g, b.channel);
   g.put8(p + 1, port);
   g.putF32(p + 2, toF32(b.inputLow));
   g.putF32(p + 6, toF32(b.inputHigh));
-  const int32_t filter = intPart(b.filter.constant) & 63;
-  g.put8(p + 10, filter);
-  if (filter != 0) g.put8(p + 11, g.claimWork(10, b.getName()));
+  const int32_t end = aiFilter(g, p + 10, b);
   g.addInput(port, g.blocksDone());
-  return 12;
+  return end - p;
 }
 
 int32_t encodeAO(G& g, int32_t p, AOFncBlkDef& b) {
-  g.put8(p, b.channel >= 0 ? aoPortCode(g.device()->getDevType(), b.channel) : 0);
+  g.put8(p, b.channel >= 0 ? g.family().aoPort(devType(g), b.channel) : 0);
   g.put8(p + 1, g.lookup(b.input));
   g.putF32(p + 2, toF32(b.outputLow));
   g.putF32(p + 6, toF32(b.outputHigh));
@@ -90,28 +116,50 @@ int32_t encodeAO(G& g, int32_t p, AOFncBlkDef& b) {
 }
 
 int32_t encodeDI(G& g, int32_t p, DIFncBlkDef& b) {
-  const int32_t type = g.device()->getDevType();
+  const PortCode diPort = g.family().diPort;
+  const int32_t type = devType(g);
   const int32_t c = b.channel;
   int32_t port = 0;
   if (c < 0) port = low32(-static_cast<int64_t>(c));
-  else if (c < 100) port = diPortCode(type, c);
-  else if (c < 1000) port = diPortCode(type, c - 100);
-  else port = diPortCode(type, c - 1000) + 20;
+  else if (c < 100) port = diPort(type, c);
+  else if (c < 1000) port = diPort(type, c - 100);
+  else port = diPort(type, c - 1000) + 20;
   g.put8(p, port);
-  g.put8(p + 1, g.claimWork(8, b.getName()));
-  g.put8(p + 2, b.normallyOpen);
+  const int32_t w = g.putWork(p + 1, 8, b.getName());
+  g.put8(p + 1 + w, b.normallyOpen);
   g.addInput(port, g.blocksDone());
-  return 3;
+  return 2 + w;
 }
 
 int32_t encodeDO(G& g, int32_t p, DOFncBlkDef& b) {
   const int32_t c = b.channel;
-  g.put8(p, c >= 0 ? doPortCode(g.device()->getDevType(), c) : low32(5 - static_cast<int64_t>(c)));
+  g.put8(p, c >= 0 ? g.family().doPort(devType(g), c) : low32(5 - static_cast<int64_t>(c)));
   g.put8(p + 1, g.lookup(b.input));
   return 2;
 }
 
-// ---- values and expressions ----
+int32_t encodeCI(G& g, int32_t p, CIFncBlkDef& b) {
+  if (b.channel >= 0) g.put8(p, g.family().aiPort(devType(g), b.channel));
+  g.putF32(p + 1, b.unitsPerPulse);
+  g.put8(p + 5, g.lookup(b.reset));
+  g.put8(p + 6, b.resetEdge);
+  const int32_t w = g.putWork(p + 7, 3, b.getName());
+  g.addInput(g.at(p), g.blocksDone());
+  return 7 + w;
+}
+
+int32_t encodeFI(G& g, int32_t p, FIFncBlkDef& b) {
+  if (b.channel >= 0) g.put8(p, g.family().aiPort(devType(g), b.channel));
+  g.putF32(p + 1, b.unitsPerHz);
+  return 5;
+}
+
+int32_t encodeLCDADMIN(G& g, int32_t p, LCDADMINFncBlkDef& b) {
+  analogOperand(g, p, b.unlock);
+  return 6;
+}
+
+// ---- values and control ----
 
 int32_t encodePID(G& g, int32_t p, PIDFncBlkDef& b) {
   analogOperand(g, p, b.pv);
@@ -120,30 +168,28 @@ int32_t encodePID(G& g, int32_t p, PIDFncBlkDef& b) {
   analogOperand(g, p + 18, b.integral);
   analogOperand(g, p + 24, b.deadbandIncreasing);
   g.put8(p + 30, constByte(b.action));
-  g.put8(p + 31, g.claimWork(17, b.getName()));
-  analogOperand(g, p + 32, b.rampRate);
-  g.put8(p + 38, sourceByte(g, b.enable));
-  g.put8(p + 39, b.rampOption != 0 ? 1 : 0);
-  g.put8(p + 40, constByte(b.enable));
-  g.putF32(p + 41, b.rampTime * (b.rampTimeInMinutes ? 60.0f : 1.0f));
-  analogOperand(g, p + 45, b.derivative);
-  analogOperand(g, p + 51, b.deadbandDecreasing);
-  g.put8(p + 57, sourceByte(g, b.action));
-  return 58;
+  const int32_t q = p + 31 + g.putWork(p + 31, 17, b.getName());
+  analogOperand(g, q, b.rampRate);
+  g.put8(q + 6, sourceByte(g, b.enable));
+  g.put8(q + 7, b.rampOption != 0 ? 1 : 0);
+  g.put8(q + 8, constByte(b.enable));
+  g.putF32(q + 9, b.rampTime * (b.rampTimeInMinutes ? 60.0f : 1.0f));
+  analogOperand(g, q + 13, b.derivative);
+  analogOperand(g, q + 19, b.deadbandDecreasing);
+  g.put8(q + 25, sourceByte(g, b.action));
+  return q + 26 - p;
 }
 
 int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
   analogOperand(g, p, b.input);
   timedOperand(g, p + 6, b.cycleTime, b.cycleTimeUnit);
-  g.put8(p + 12, g.claimWork(9, b.getName()));
-  g.put8(p + 13, b.outputEdge);
+  const int32_t q = p + 12 + g.putWork(p + 12, 9, b.getName());
+  g.put8(q, b.outputEdge);
   // The expression follows the first 8 characters of the input's name field.
   char text[kBlockNameSize - 8 + 1] = {};
   for (int32_t j = 8; j < kBlockNameSize && b.input.source[j] != '\0'; ++j) text[j - 8] = b.input.source[j];
-  return 14 + encodeFx(g, p + 14, text, b.getName(), true);
+  return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), true);
 }
-
-// ---- logic, selection, level and test ----
 
 int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
   analogOperand(g, p, b.input);
@@ -151,11 +197,11 @@ int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
   analogOperand(g, p + 12, b.deadbandOn);
   timedOperand(g, p + 18, b.hysteresis, b.hysteresisUnit);
   g.put8(p + 24, constByte(b.action));
-  g.put8(p + 25, g.claimWork(4, b.getName()));
-  g.put8(p + 26, b.outputEdge);
-  analogOperand(g, p + 27, b.deadbandOff);
-  g.put8(p + 33, sourceByte(g, b.action));
-  return 34;
+  const int32_t q = p + 25 + g.putWork(p + 25, 4, b.getName());
+  g.put8(q, b.outputEdge);
+  analogOperand(g, q + 1, b.deadbandOff);
+  g.put8(q + 7, sourceByte(g, b.action));
+  return q + 8 - p;
 }
 
 // ---- timing and counting ----
@@ -165,19 +211,19 @@ int32_t encodePUL(G& g, int32_t p, PULFncBlkDef& b) {
   timedOperand(g, p + 1, b.pulseWidth, b.pulseWidthUnit);
   g.put8(p + 7, b.slope);
   g.put8(p + 8, b.shape);
-  g.put8(p + 9, g.claimWork(5, b.getName()));
-  g.put8(p + 10, constByte(b.input));
-  return 11;
+  const int32_t q = p + 9 + g.putWork(p + 9, 5, b.getName());
+  g.put8(q, constByte(b.input));
+  return q + 1 - p;
 }
 
 int32_t encodeDLY(G& g, int32_t p, DLYFncBlkDef& b) {
   g.put8(p, sourceByte(g, b.input));
   timedOperand(g, p + 1, b.onDelay, b.onDelayUnit);
   timedOperand(g, p + 7, b.offDelay, b.offDelayUnit);
-  g.put8(p + 13, g.claimWork(4, b.getName()));
-  g.put8(p + 14, constByte(b.input));
-  g.put8(p + 15, b.outputEdge);
-  return 16;
+  const int32_t q = p + 13 + g.putWork(p + 13, 4, b.getName());
+  g.put8(q, constByte(b.input));
+  g.put8(q + 1, b.outputEdge);
+  return q + 2 - p;
 }
 
 int32_t encodeCTR(G& g, int32_t p, CTRFncBlkDef& b) {
@@ -185,8 +231,7 @@ int32_t encodeCTR(G& g, int32_t p, CTRFncBlkDef& b) {
   g.put8(p + 1, b.countEdge);
   g.put8(p + 2, g.lookup(b.resetInput));
   g.put8(p + 3, b.resetEdge);
-  g.put8(p + 4, g.claimWork(2, b.getName()));
-  return 5;
+  return 4 + g.putWork(p + 4, 2, b.getName());
 }
 
 // The counter's layout over the weather block's own fields.
@@ -198,11 +243,31 @@ int32_t encodeWV(G& g, int32_t p, WVFncBlkDef& b) {
   g.put8(p + 1, b.location[12]);
   g.put8(p + 2, g.lookup(b.location + 16, kLocationSize - 16));
   g.put8(p + 3, b.location[32]);
-  g.put8(p + 4, g.claimWork(2, b.getName()));
-  return 5;
+  return 4 + g.putWork(p + 4, 2, b.getName());
 }
 
-// ---- tables, clock, snapshot, text ----
+// ---- schedule, snapshot, text ----
+
+// The 9-byte image reserves the schedule's code for the controller.
+int32_t encodeReservedSCH(G& g, int32_t p, SCHFncBlkDef&) {
+  const uint8_t reserved[58] = {};
+  g.putBytes(p, reserved, sizeof reserved);
+  return 58;
+}
+
+int32_t scheduleMinutes(int32_t v) {
+  if (v == kUnsetMinutes) return 0xFFFF;
+  if (v < 0) return 0;
+  return v > kMinutesPerDay ? kMinutesPerDay : v;
+}
+
+int32_t encodeSCH(G& g, int32_t p, SCHFncBlkDef& b) {
+  for (int32_t d = 0; d < 7; ++d) {
+    g.put16(p + 2 * d, scheduleMinutes(b.startMinutes[d]));
+    g.put16(p + 14 + 2 * d, scheduleMinutes(b.endMinutes[d]));
+  }
+  return 28;
+}
 
 int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
   const int32_t names = b.points.isSet() ? b.points->Count() : 0;
@@ -215,205 +280,83 @@ int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
   g.put16(p + 2, b.maxRecords);
   const int64_t bytes = static_cast<int64_t>(b.maxRecords) * (names + 3) * 2;
   g.put16(p + 4, g.claimSnapshot(bytes, b.getName()));
-  g.put8(p + 6, g.claimWork(1, b.getName()));
-  g.put8(p + 7, names);
-  for (int32_t i = 0; i < names; ++i) g.put8(p + 8 + i, g.lookup(b.points->Get(i)));
-  return 8 + names;
+  const int32_t q = p + 6 + g.putWork(p + 6, 1, b.getName());
+  g.put8(q, names);
+  for (int32_t i = 0; i < names; ++i) g.put8(q + 1 + i, g.lookup(b.points->Get(i)));
+  return q + 1 + names - p;
 }
 
 int32_t encodeTXT(G& g, int32_t p, TXTFncBlkDef& b) {
-  return encodeLabels(g, p, b, hasAsciiDisplay(g.device()->getDevType()));
+  return encodeLabels(g, p, b, g.family().asciiLabels(devType(g)));
 }
 
-}  // namespace
+// ---- the table ----
 
-// ---- remote reads and the scan block ----
+using Encoder = int32_t (*)(G&, int32_t, FncBlkDef*);
 
-namespace {
-
-// The device a block point names: the controller's own device at address 0,
-// else the device of the comm at that address.
-DeviceDef* pointDevice(G& g, int32_t address) {
-  return address == 0 ? g.device()->getInternalDevice() : g.device()->getSiblingByAddress(address);
+// The code of block b as a T.
+template <class T, int32_t (*E)(G&, int32_t, T&)>
+int32_t as(G& g, int32_t p, FncBlkDef* b) {
+  T* t = dynamic_cast<T*>(b);
+  return t != nullptr ? E(g, p, *t) : 0;
 }
 
-void sourceRef(G& g, int32_t p, RVFncBlkDef& b) {
-  const RemotePoint& s = b.source;
-  const int32_t function = s.function != 0 ? s.function : (b.isDigital() ? 2 : 3);
-  const bool wide = g.format() > 13;
-  if (s.kind != 0) {
-    if (wide) {
-      g.put8(p, function);
-      g.put8(p + 1, s.deviceAddress);
-      g.put16(p + 2, low32(static_cast<int64_t>(s.reg) - 1));
-    } else {
-      g.put8(p, s.deviceAddress);
-      g.put16(p + 1, s.reg);
-      g.put8(p + 3, 0);
-      g.put8(p + 4, function);
-    }
-    return;
-  }
-  if (wide) {
-    g.put8(p, 0);
-    g.put8(p + 1, s.deviceAddress);
-    g.put16(p + 2, 0);
-    if (g.omitRemoteTables()) return;
-    DeviceDef* from = pointDevice(g, s.deviceAddress);
-    if (from == nullptr) return;
-    const int32_t k = g.remoteBlock(from, s.block, b.getName());
-    if (g.failed()) return;
-    if (s.deviceAddress == 0) {
-      g.put8(p, 6);
-      g.put16(p + 2, k);
-      return;
-    }
-    uint8_t ref[3];
-    g.remoteDataRef(from, k, ref);
-    g.put8(p, ref[0]);
-    g.put8(p + 2, ref[1]);
-    g.put8(p + 3, ref[2]);
-    return;
-  }
-  g.put8(p, s.deviceAddress);
-  g.put16(p + 1, 0);
-  g.put8(p + 3, 0);
-  g.put8(p + 4, kNoBlock);
-  if (g.omitRemoteTables()) return;
-  DeviceDef* own = g.device()->getInternalDevice();
-  const bool isOwn = own != nullptr && own->getAddress() == s.deviceAddress;
-  DeviceDef* from = isOwn ? own : g.device()->getSiblingByAddress(s.deviceAddress);
-  if (from == nullptr) return;
-  const int32_t k = g.remoteBlock(from, s.block, b.getName());
-  if (g.failed()) return;
-  if (isOwn) {
-    g.put8(p, 0);
-    g.put8(p + 4, k);
-    return;
-  }
-  int32_t c = 0;
-  int32_t a = 0;
-  bool digital = false;
-  g.remotePoint(from, k, c, a, digital);
-  g.put8(p + 4, c);
-  g.put8(p + 3, a);
-}
-
-int32_t encodeRV(G& g, int32_t p, RVFncBlkDef& b) {
-  sourceRef(g, p, b);
-  timedOperand(g, p + 5, b.timeout, b.timeoutUnit);
-  analogOperand(g, p + 11, b.defaultValue);
-  g.put8(p + 17, g.claimWork(7, b.getName()));
-  return 18;
-}
-
-struct ScanEntry {
-  int32_t address;
-  int32_t second;
-  int32_t reg;
+struct EncoderRow {
+  int32_t type;
+  uint8_t runs;  // the families that write this code
+  Encoder encode;
 };
 
-// The devices the comm reads blocks from, then the Modbus points it reads.
-void scanEntries(G& g, std::vector<ScanEntry>& out, const char* scanName) {
-  if (g.omitRemoteTables()) return;
-  std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> keys;
-  for (const DeviceBlockRef& r : g.remoteSources()) {
-    if (r.address == 0 || isBlankText(r.blockName)) continue;
-    DeviceDef* from = g.device()->getSiblingByAddress(r.address);
-    if (from == nullptr) continue;
-    const int32_t k = g.remoteBlock(from, r.blockName, scanName);
-    if (g.failed()) return;
-    uint8_t ref[3] = {};
-    if (g.format() > 13) g.remoteDataRef(from, k, ref);
-    keys.insert({r.address, ref[0], ref[1], ref[2]});
-  }
-  for (const auto& k : keys) out.push_back({std::get<0>(k), std::get<1>(k), 0});
-  for (const MBSourceRec& m : g.modbusSources()) {
-    if (m.address == 0 || m.function == 0) continue;
-    out.push_back({m.address, m.function, low32(static_cast<int64_t>(m.reg) - 1)});
-  }
-}
-
-int32_t encodeSCAN(G& g, int32_t p, SCANFncBlkDef& b) {
-  if (g.format() < 11) {
-    g.put8(p, sourceByte(g, b.input));
-    g.put8(p + 1, 0);
-    g.put8(p + 2, g.claimWork(7, b.getName()));
-    return 3;
-  }
-  std::vector<ScanEntry> entries;
-  scanEntries(g, entries, b.getName());
-  if (g.failed()) return 0;
-  const int32_t e = static_cast<int32_t>(entries.size());
-  if (e > 0xFF) {
-    g.fail("More than 255 scan entries in block %s", b.getName());
-    return 0;
-  }
-  analogOperand(g, p, b.input);
-  analogOperand(g, p + 6, b.scanRate);
-  analogOperand(g, p + 12, b.scanPause);
-  g.put8(p + 18, e);
-  g.put8(p + 19, g.claimWork(7, b.getName()));
-  for (int32_t i = 0; i < e; ++i) {
-    const ScanEntry& s = entries[static_cast<size_t>(i)];
-    g.put8(p + 20 + 4 * i, s.address);
-    g.put8(p + 21 + 4 * i, s.second);
-    g.put16(p + 22 + 4 * i, s.reg);
-  }
-  return 20 + 4 * e;
-}
-
-template <class T>
-int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
-
-// Reserved for the controller and left zero.
-int32_t encodeSCH(G& g, int32_t p, SCHFncBlkDef&) {
-  const uint8_t reserved[58] = {};
-  g.putBytes(p, reserved, sizeof reserved);
-  return 58;
-}
-
-int32_t encodeByType(G& g, int32_t p, FncBlkDef* b) {
-  switch (b->blockType()) {
-    case BT_AI: return with(g, p, b, encodeAI);
-    case BT_AO: return with(g, p, b, encodeAO);
-    case BT_DI: return with(g, p, b, encodeDI);
-    case BT_DO: return with(g, p, b, encodeDO);
-    case BT_AV: return with(g, p, b, encodeAV);
-    case BT_DV: return with(g, p, b, encodeDV);
-    case BT_FX: return with(g, p, b, encodeExpr<FXFncBlkDef>);
-    case BT_FXD: return with(g, p, b, encodeExpr<FXDFncBlkDef>);
-    case BT_PID: return with(g, p, b, encodePID);
-    case BT_PWM: return with(g, p, b, encodePWM);
-    case BT_LVD: return with(g, p, b, encodeLVD);
-    case BT_PUL: return with(g, p, b, encodePUL);
-    case BT_CTR: return with(g, p, b, encodeCTR);
-    case BT_WV: return with(g, p, b, encodeWV);
-    case BT_SYS: return with(g, p, b, encodeSYS);
-    case BT_RTC: return with(g, p, b, encodeRTC);
-    case BT_RAV:
-    case BT_RDV: return with(g, p, b, encodeRV);
-    case BT_PIR: return with(g, p, b, encodePIR);
-    case BT_SEL: return with(g, p, b, encodeSEL);
-    case BT_SELD: return with(g, p, b, encodeSELD);
-    case BT_TST: return with(g, p, b, encodeTST);
-    case BT_AND: return with(g, p, b, encodeLogic<ANDFncBlkDef>);
-    case BT_OR: return with(g, p, b, encodeLogic<ORFncBlkDef>);
-    case BT_DLY: return with(g, p, b, encodeDLY);
-    case BT_TBL: return with(g, p, b, encodeTBL);
-    case BT_DSP: return with(g, p, b, encodeDSP);
-    case BT_CLK: return with(g, p, b, encodeCLK);
-    case BT_SNP: return with(g, p, b, encodeSNP);
-    case BT_TXT: return with(g, p, b, encodeTXT);
-    case BT_SCAN: return with(g, p, b, encodeSCAN);
-    case BT_SCH: return with(g, p, b, encodeSCH);
-    default: return 0;  // types that carry no code here
-  }
-}
+// Types in no row (WFV, EM, LCDBRIGHTNESS, and in the 9-byte image the
+// PIC18 family's own types) carry no code.
+const EncoderRow kEncoders[] = {
+    {BT_AI, kRunsBoth, as<AIFncBlkDef, encodeAI>},
+    {BT_AO, kRunsBoth, as<AOFncBlkDef, encodeAO>},
+    {BT_DI, kRunsBoth, as<DIFncBlkDef, encodeDI>},
+    {BT_DO, kRunsBoth, as<DOFncBlkDef, encodeDO>},
+    {BT_CI, kRunsPic18, as<CIFncBlkDef, encodeCI>},
+    {BT_FI, kRunsPic18, as<FIFncBlkDef, encodeFI>},
+    {BT_AV, kRunsBoth, as<AVFncBlkDef, encodeAV>},
+    {BT_DV, kRunsBoth, as<DVFncBlkDef, encodeDV>},
+    {BT_FX, kRunsBoth, as<FXFncBlkDef, encodeExpr<FXFncBlkDef>>},
+    {BT_FXD, kRunsBoth, as<FXDFncBlkDef, encodeExpr<FXDFncBlkDef>>},
+    {BT_PID, kRunsBoth, as<PIDFncBlkDef, encodePID>},
+    {BT_PWM, kRunsBoth, as<PWMFncBlkDef, encodePWM>},
+    {BT_LVD, kRunsBoth, as<LVDFncBlkDef, encodeLVD>},
+    {BT_PUL, kRunsBoth, as<PULFncBlkDef, encodePUL>},
+    {BT_CTR, kRunsBoth, as<CTRFncBlkDef, encodeCTR>},
+    {BT_WV, kRunsBoth, as<WVFncBlkDef, encodeWV>},
+    {BT_SYS, kRunsBoth, as<SYSFncBlkDef, encodeSYS>},
+    {BT_RTC, kRunsBoth, as<RTCFncBlkDef, encodeRTC>},
+    {BT_RAV, kRunsBoth, as<RVFncBlkDef, encodeRV>},
+    {BT_RDV, kRunsBoth, as<RVFncBlkDef, encodeRV>},
+    {BT_WAV, kRunsPic18, as<WRVFncBlkDef, encodeWRV>},
+    {BT_WDV, kRunsPic18, as<WRVFncBlkDef, encodeWRV>},
+    {BT_PIR, kRunsBoth, as<PIRFncBlkDef, encodePIR>},
+    {BT_SEL, kRunsBoth, as<SELFncBlkDef, encodeSEL>},
+    {BT_SELD, kRunsBoth, as<SELDFncBlkDef, encodeSELD>},
+    {BT_TST, kRunsBoth, as<TSTFncBlkDef, encodeTST>},
+    {BT_AND, kRunsBoth, as<ANDFncBlkDef, encodeLogic<ANDFncBlkDef>>},
+    {BT_OR, kRunsBoth, as<ORFncBlkDef, encodeLogic<ORFncBlkDef>>},
+    {BT_DLY, kRunsBoth, as<DLYFncBlkDef, encodeDLY>},
+    {BT_TBL, kRunsBoth, as<TBLFncBlkDef, encodeTBL>},
+    {BT_DSP, kRunsBoth, as<DSPFncBlkDef, encodeDSP>},
+    {BT_CLK, kRunsBoth, as<CLKFncBlkDef, encodeCLK>},
+    {BT_SCH, kRunsNineByte, as<SCHFncBlkDef, encodeReservedSCH>},
+    {BT_SCH, kRunsPic18, as<SCHFncBlkDef, encodeSCH>},
+    {BT_SNP, kRunsBoth, as<SNPFncBlkDef, encodeSNP>},
+    {BT_TXT, kRunsBoth, as<TXTFncBlkDef, encodeTXT>},
+    {BT_SCAN, kRunsBoth, as<SCANFncBlkDef, encodeSCAN>},
+    {BT_LCDADMIN, kRunsPic18, as<LCDADMINFncBlkDef, encodeLCDADMIN>},
+};
 
 }  // namespace
 
-int32_t ZudavProgImpl_3::encodeBlock(int32_t pos, FncBlkDef* block) {
+int32_t ZudavProgImpl::encodeBlock(int32_t pos, FncBlkDef* block) {
   if (block == nullptr) return pos;
-  return pos + encodeByType(*this, pos, block);
+  const int32_t type = block->blockType();
+  for (const EncoderRow& row : kEncoders) {
+    if (row.type == type && (row.runs & family_.runs) != 0) return pos + row.encode(*this, pos, block);
+  }
+  return pos;
 }

@@ -1,8 +1,10 @@
-// Hardware port codes by device type and the seven-segment label codes.
+// Hardware port codes of both image families by device type, and the
+// seven-segment label codes.
 #include <cstring>
 #include <initializer_list>
 
 #include "model/qvprog_compiler.h"
+#include "model/qvprog_family.h"
 
 namespace {
 
@@ -89,6 +91,27 @@ int32_t doPortCode(int32_t devType, int32_t channel) {
     case 19: return portOf({{17, 21, 31}, {22, 22, 21}, {24, 24, 22}, {25, 25, 23}, {26, 26, 24}}, channel);
     default: return portOf({{8, 8, 23}, {9, 9, 24}, {10, 14, 31}}, channel);
   }
+}
+
+// The PIC18 family: type 19 as in the 9-byte image, types 20 and 22 alike.
+int32_t pic18AiPortCode(int32_t devType, int32_t channel) {
+  if (devType == 19) return portOf(kAI17, channel);
+  return portOf({{3, 12, 11}}, channel);
+}
+
+int32_t pic18AoPortCode(int32_t devType, int32_t channel) {
+  if (devType == 19) return aoPortCode(19, channel);
+  return portOf({{13, 16, 1}}, channel);
+}
+
+int32_t pic18DiPortCode(int32_t devType, int32_t channel) {
+  if (devType == 19) return diPortCode(19, channel);
+  return portOf({{3, 12, 11}, {13, 24, 50}}, channel);
+}
+
+int32_t pic18DoPortCode(int32_t devType, int32_t channel) {
+  if (devType == 19) return doPortCode(19, channel);
+  return portOf({{13, 16, 21}, {17, 24, 31}}, channel);
 }
 
 // ---- labels ----

@@ -1,4 +1,4 @@
-// Block codes that every program image writes the same way.
+// Block codes of the encoder table that lie outside its file.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +43,8 @@ int32_t encodeDSP(ZudavProgImpl& g, int32_t p, DSPFncBlkDef& b);
 // each label as 8 ASCII or 3 seven-segment bytes.
 int32_t encodeLabels(ZudavProgImpl& g, int32_t p, TXTFncBlkDef& b, bool ascii);
 
-// The code of block b when it is a T; 0 otherwise.
-template <class T, class H, class E>
-int32_t with(H& g, int32_t p, FncBlkDef* b, int32_t (*encode)(E&, int32_t, T&)) {
-  T* t = dynamic_cast<T*>(b);
-  return t != nullptr ? encode(g, p, *t) : 0;
-}
-
+// Remote reads, the PIC18 family's remote writes and the scan block
+// (qvprog_remote_encoders.cpp).
+int32_t encodeRV(ZudavProgImpl& g, int32_t p, RVFncBlkDef& b);
+int32_t encodeWRV(ZudavProgImpl& g, int32_t p, WRVFncBlkDef& b);
+int32_t encodeSCAN(ZudavProgImpl& g, int32_t p, SCANFncBlkDef& b);

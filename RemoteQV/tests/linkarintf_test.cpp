@@ -20,6 +20,7 @@
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/remote/ncserverpeer.h"
+#include "testing/remote/shpreplywriters.h"
 #include "testing/srecfile.h"
 #include "testing/tempfolder.h"
 

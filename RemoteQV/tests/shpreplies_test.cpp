@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "testing/remote/shpreplywriters.h"
 #include "wirebytes.h"
 
 namespace {

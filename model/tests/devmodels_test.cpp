@@ -13,8 +13,25 @@ TEST(DevModels, ModelCodes) {
   for (const auto& c : byCode) EXPECT_EQ(devTypeOfModel(c.code), c.devType) << c.code;
 }
 
+// Category 0: I/O modules; 1: thermostats, meters and network devices; 2:
+// boards and generic Modbus devices. Types outside 0..22 give 0.
+struct TypeRow {
+  int32_t devType;
+  int32_t category;
+  bool pic18;  // 15-byte block records
+};
+
+const TypeRow kTypes[] = {
+    {0, 2, false},   {1, 2, false},   {2, 2, false},  {3, 1, false},  {4, 1, false},  {5, 1, false},
+    {6, 1, false},   {7, 1, false},   {8, 1, false},  {9, 0, false},  {10, 0, false}, {11, 1, false},
+    {12, 1, false},  {13, 0, false},  {14, 1, false}, {15, 1, false}, {16, 0, false}, {17, 1, false},
+    {18, 1, false},  {19, 1, true},   {20, 0, true},  {21, 2, false}, {22, 0, true},
+    {-1, 0, false},  {23, 0, false},
+};
+
 TEST(DevModels, CategoriesAndFamily) {
-  const int32_t expected[23] = {2, 2, 2, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 2, 0};
-  for (int t = 0; t < 23; ++t) EXPECT_EQ(devCategory(t), expected[t]) << t;
-  for (int t = 0; t < 23; ++t) EXPECT_EQ(isPIC18Device(t), t == 19 || t == 20 || t == 22) << t;
+  for (const TypeRow& t : kTypes) {
+    EXPECT_EQ(devCategory(t.devType), t.category) << t.devType;
+    EXPECT_EQ(isPIC18Device(t.devType), t.pic18) << t.devType;
+  }
 }

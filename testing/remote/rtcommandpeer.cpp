@@ -1,6 +1,7 @@
 #include "testing/remote/rtcommandpeer.h"
 
 #include "testing/remote/rtxferpeer.h"
+#include "testing/remote/shpreplywriters.h"
 
 #include <array>
 #include <cstring>
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int32_t kReplyVersion = 100;
-constexpr int32_t kStatusTag = 3007;
 constexpr int32_t kStatusVersion = 103;
 
 using Body = std::function<void(pStreamW&)>;
@@ -37,13 +37,6 @@ PeerReply failed(const RTStatus& s) { return PeerReply::status(s.code, s.text); 
 PeerReply statusOnly(const RTStatus& s) { return s.IsOk() ? PeerReply::done() : failed(s); }
 PeerReply data(int32_t id, const RTStatus& s, const Body& body, bool encrypted = true) {
   return s.IsOk() ? PeerReply::data(record(id, body), encrypted) : failed(s);
-}
-
-// A text in a field of n bytes, zero-filled, the last byte always 0.
-void fixedText(pStreamW& w, const char* text, size_t n) {
-  std::vector<char> b(n, '\0');
-  std::memcpy(b.data(), text, strnlen(text, n - 1));
-  w.Write(b.data(), static_cast<int32_t>(n));
 }
 
 void putFloatBits(pStreamW& w, float v) { w.PutFloat(v); }
@@ -134,40 +127,6 @@ PeerReply runStatusCommand(ControllerRT& rt, Request& q, bool& handled) {
   }
 }
 
-void putIdent(pStreamW& w, const DeviceIdentRecord& d) {
-  w.PutUInt(d.word0);
-  for (uint8_t b : {d.model, d.byte5, d.versionMajor, d.versionMinor}) w.PutByte(b);
-  w.PutUInt64(d.stamp);
-  w.Write(d.text1, 16);
-  w.Write(d.text2, 16);
-  w.Write(d.text3, 8);
-  w.PutByte(d.extra);
-  w.PutByte(d.dataReady);
-  w.PutByte(0);
-}
-
-void putCtrlStatus(pStreamW& parent, const CtrlStatus& s) {
-  pStreamWChild w(parent, kStatusTag, kStatusVersion);
-  w.PutUInt(s.flags);
-  w.PutUInt(s.ncWord);
-  w.PutUInt64(s.ncValue);
-  w.PutUInt64(s.configSum);
-  w.PutUInt(s.ncField1);
-  w.PutUInt(s.ncField2);
-  fixedText(w, s.versionText, 256);
-  fixedText(w, s.ncText1, 256);
-  fixedText(w, s.ncText2, 256);
-  w.PutUInt64(s.time);
-  w.PutUInt64(s.ncTimeValue);
-  w.PutString(s.ncName);
-  w.PutUInt(s.ncField3);
-  w.PutUInt(s.ncField4);
-  w.PutUInt(static_cast<uint32_t>(s.cycleTimes.size()));
-  for (int32_t t : s.cycleTimes) w.PutInt(t);
-  w.PutByte(s.nvChanged);
-  w.PutInt(s.recordingInterval);
-}
-
 void putBytes(pStreamW& w, const CountedPtr<Blob>& b) {
   const int32_t n = b ? b->Size() : 0;
   w.PutUInt(static_cast<uint32_t>(n));
@@ -199,7 +158,7 @@ PeerReply runDataCommand(ControllerRT& rt, Request& q) {
       DeviceIdentRecord ident;
       DefCord c = q.cord();
       RTStatus s = rt.CommScanIdent(c, q.i32(), ident);
-      return data(id, s, [&](pStreamW& w) { putIdent(w, ident); });
+      return data(id, s, [&](pStreamW& w) { writeIdentRecord(w, ident); });
     }
     case 11113: {
       DefCord c = q.cord();
@@ -229,7 +188,7 @@ PeerReply runDataCommand(ControllerRT& rt, Request& q) {
     case 11127: {
       CtrlStatus status;
       RTStatus s = rt.CtrlGetStatus(status);
-      return data(id, s, [&](pStreamW& w) { putCtrlStatus(w, status); });
+      return data(id, s, [&](pStreamW& w) { writeCtrlStatus(w, status, kStatusVersion); });
     }
     case 11128: {
       char place[256] = {};
