@@ -25,14 +25,14 @@ namespace {
 
 class Host : public MBServerParent {
  public:
-  explicit Host(TolvikComm& comm) : comm_(comm) {}
+  explicit Host(std::unique_ptr<TolvikComm>& comm) : comm_(comm) {}
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
-    return comm_.Transact(pdu, length, address);
+    return comm_->Transact(pdu, length, address);
   }
   void Log(const char*) override {}
 
  private:
-  TolvikComm& comm_;
+  std::unique_ptr<TolvikComm>& comm_;
 };
 
 // The libmodbus server and the utility's server in front of it, for the
@@ -40,8 +40,7 @@ class Host : public MBServerParent {
 struct Stack {
   Stack() {
     qvNet::SetRequestPauseMs(0);
-    comm.SetGateway("127.0.0.1", modbus.Port());
-    comm.SetKind(kTolvikGateway);
+    renewComm();
     ServerGatewayLimits limits;
     limits.maxConnections = 64;
     limits.peerConnections = 1000000;  // every client comes from 127.0.0.1
@@ -52,8 +51,16 @@ struct Stack {
     std::strcpy(s.password, "pw");
     if (server->Start(s)) port = server->ListeningPort();
   }
+  // A gateway transport keeps its connection while it lives, and the server
+  // takes one client at a time: the direct client's turn needs a new one.
+  void renewComm() {
+    comm.reset();
+    comm = std::make_unique<TolvikComm>();
+    comm->SetGateway("127.0.0.1", modbus.Port());
+    comm->SetKind(kTolvikGateway);
+  }
   ModbusTestServer modbus;
-  TolvikComm comm;
+  std::unique_ptr<TolvikComm> comm;
   Host host{comm};
   std::unique_ptr<MBServer> server;
   int port = 0;
@@ -90,7 +97,7 @@ BENCHMARK(BM_RelayedRead)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
 static void BM_DirectLibmodbusRead(benchmark::State& state) {
   Stack& s = stack();
-  s.comm.CloseAll();  // the server takes one client at a time
+  s.renewComm();  // no relaying client is connected between runs
   modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.modbus.Port());
   if (ctx == nullptr || modbus_connect(ctx) < 0) {
     state.SkipWithError("libmodbus connect failed");
