@@ -44,6 +44,9 @@ void TolvikComm::SetKind(int32_t kind) {
 void TolvikComm::SetSerial(const char* portName, int32_t baud) {
   std::lock_guard<std::mutex> g(serial_->mutex);
   if (serialNet_ == nullptr) return;
+  // The name kept with the transport is the port's, so that the port list
+  // finds its entry.
+  serialNet_->SetPortName(portName);
   serialNet_->SetPort(portName, baud, kTolvikSerialTimeoutMs);
   hasPort_.store(true);
 }

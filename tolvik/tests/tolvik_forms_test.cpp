@@ -155,6 +155,28 @@ TEST_F(TolvikWindow, AnOlderSettingsBodyKeepsTheLaterDefaults) {
   EXPECT_TRUE(widgetOf(m, IDC_HOST)->isVisibleTo(m->Intl()->Window()));
 }
 
+TEST_F(TolvikWindow, ASavedPortPastTheAvailableOnesStartsOnCom1AndVeyNetShowsItsFields) {
+  TolvikSettings old;
+  old.portIndex = 7;  // COM8
+  old.baudIndex = 4;
+  platform::makeFolders(folder_.dataFolder());
+  ASSERT_TRUE(writeTolvikSettings(folder_.dataFolder() + std::string(kAppName) + ".dat", old));
+  TolvikMainForm* m = open();
+  EXPECT_EQ(comboText(m, IDC_PORT_LIST), "COM1");
+  EXPECT_EQ(comboText(m, IDC_BAUD_LIST), "115K");
+  EXPECT_EQ(m->Comm().SerialPortName(), "COM1");
+  EXPECT_EQ(m->Settings().portIndex, 0);  // the index names the port that is open
+  click(m, IDC_KIND_VEYNET);
+  for (int id : {IDC_HOST, IDC_TCP_PORT, IDC_USER, IDC_PASSWORD, IDC_ID, IDC_DEVICE_FLAG})
+    EXPECT_TRUE(widgetOf(m, id)->isVisibleTo(m->Intl()->Window())) << id;
+  EXPECT_FALSE(widgetOf(m, IDC_PORT_LIST)->isVisibleTo(m->Intl()->Window()));
+  EXPECT_EQ(textOf(m, IDC_PORT_LABEL), "Gateway IP");
+  EXPECT_EQ(textOf(m, IDC_TCP_PORT), "8651");
+  click(m, IDC_DEVICE_FLAG);
+  EXPECT_EQ(textOf(m, IDC_ID_LABEL), "Device ID");
+  EXPECT_EQ(m->Comm().Kind(), kTolvikVeyNet);
+}
+
 TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   ModbusTestServer modbus;
   TolvikMainForm* m = open();
