@@ -164,22 +164,30 @@ bool MBServerImpl::Start(ServerGatewaySettings settings) {
     return false;
   }
   std::unique_ptr<TcpListener> old;
-  std::unique_ptr<TcpListener> listener(newTcpListener());
   {
     std::lock_guard<std::mutex> g(mutex_);
     settings_ = settings;
     old = std::move(listener_);
   }
-  old.reset();
+  old.reset();  // its thread may be waiting for the lock
   char error[kLogLineSize] = "Out of memory";
-  if (!listener || !listener->Listen(settings.port, this, error, sizeof error)) {
+  int32_t port = 0;
+  {
+    // Held while the new listener starts, so that a connection it accepts
+    // at once finds it in place.
+    std::lock_guard<std::mutex> g(mutex_);
+    std::unique_ptr<TcpListener> listener(newTcpListener());
+    if (listener && listener->Listen(settings.port, this, error, sizeof error)) {
+      port = listener->Port();
+      listener_ = std::move(listener);
+    }
+  }
+  if (port == 0) {
     logf(parent_, "Error(%s) Initializing Listner on port:%d\n", error, settings.port);
     return false;
   }
   // The password is never shown; the log may be read over a shoulder.
-  logf(parent_, "Listening on (port=%d, user=%s, password=%s)", listener->Port(), settings.user, "********");
-  std::lock_guard<std::mutex> g(mutex_);
-  listener_ = std::move(listener);
+  logf(parent_, "Listening on (port=%d, user=%s, password=%s)", port, settings.user, "********");
   return true;
 }
 
