@@ -57,10 +57,8 @@ static void BM_ServerGatewayTransaction(benchmark::State& state) {
   qvNet::SetRequestPauseMs(0);
   AnswerNet line;
   TcpTestPeer peer([&line](int fd) {
-    CountedPtr<TcpSocket> tcp(newTcpSocket(dup(fd)));
-    std::unique_ptr<SHPSocket> socket(newSHPSocket(tcp));
     ServerGatewaySession session(&line, "op", "pw");
-    serveServerGateway(socket.get(), session);
+    serveServerGateway(fd, session);
   });
   std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
   qvNetSettings s;

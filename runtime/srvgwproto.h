@@ -7,7 +7,7 @@
 // ServerGatewaySession is the server end of one connection, free of any
 // user interface: it answers each request from the server's transport and
 // its configured account. serveServerGateway runs a session over one
-// connected SHP socket, answering each request before reading the next.
+// connected socket, answering each request before reading the next.
 #pragma once
 
 #include <atomic>
@@ -40,15 +40,29 @@ enum ServerGatewayMessage : uint32_t {
 constexpr int32_t kServerGatewayDefaultPort = 2020;
 // The longest request PDU a 1001 carries.
 constexpr int32_t kServerGatewayMaxPdu = 1024;
+// The longest PDU a server relays: what fits one Modbus frame (256 bytes
+// less address and CRC). A longer one is refused, never handed on.
+constexpr int32_t kServerGatewayMaxRelayedPdu = 253;
+// Salts a connection may ask for; each serves one login attempt.
+constexpr int32_t kServerGatewayMaxSalts = 3;
+// A connection idle this long is closed, and so is one whose frame is not
+// whole this long after its first byte.
+constexpr int32_t kServerGatewayIdleMs = 60000;
+constexpr int32_t kServerGatewayFrameMs = 10000;
 // Failed logins a connection may make; the one after the last is answered
 // and the connection is closed, so guessing costs a new connection each
 // few tries.
 constexpr int32_t kServerGatewayMaxFailedLogins = 5;
 
+// Runs one relayed transaction: a new result owned by the caller, or null.
+using ServerGatewayTransact = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length)>;
+
 class ServerGatewaySession {
  public:
   // net serves the transactions (not owned; outlives the session).
   ServerGatewaySession(qvNet* net, std::string user, std::string password);
+  // A host of the server's own runs each transaction.
+  ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password);
   ~ServerGatewaySession();
   ServerGatewaySession(const ServerGatewaySession&) = delete;
   ServerGatewaySession& operator=(const ServerGatewaySession&) = delete;
@@ -68,27 +82,55 @@ class ServerGatewaySession {
   bool authorise(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
   void transact(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
 
-  qvNet* net_;
+  ServerGatewayTransact transact_;
   const std::string user_, password_;
   std::string salt_;
   bool authorised_ = false;
   int32_t failedLogins_ = 0;
+  int32_t salts_ = 0;
   std::unique_ptr<MsgBase> log_;
 };
 
-// Reads requests from the socket and answers each in turn until the peer
-// closes, a request cannot be read, the session asks to close, or stop
-// becomes true (looked at twice a second). The socket is not closed. The
-// observer, when given, sees the type of each request and of its reply.
+// Why serving a connection ended.
+enum class ServerGatewayEnd : int32_t {
+  kClosed,        // the peer closed the connection
+  kStopped,       // the stop flag was set
+  kIdle,          // nothing came for the idle time
+  kSlowFrame,     // a frame was not whole in time after its first byte
+  kReceiveError,  // reading failed, or a header was not a frame's
+  kRefused,       // the session ended it (a bad header, too many salts or logins)
+};
+
+// The observer, when given, sees the type of each request and of its reply.
 using ServerGatewayObserver = std::function<void(uint32_t request, uint32_t reply)>;
-void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop = nullptr,
-                        const ServerGatewayObserver& observer = nullptr);
+
+struct ServerGatewayServeOptions {
+  const std::atomic<bool>* stop = nullptr;  // looked at twice a second
+  int32_t idleMs = kServerGatewayIdleMs;
+  int32_t frameMs = kServerGatewayFrameMs;
+  ServerGatewayObserver observer;
+};
+
+// Reads requests from the connected handle and answers each in turn until
+// the peer closes, a request cannot be read, the session asks to close, a
+// time limit passes or stop becomes true. A frame is read whole however its
+// bytes arrive. A header that announces an impossible length is answered
+// (99) and ends the connection, since what follows it is no frame. The
+// handle is not closed; shutting it down from another thread ends serving
+// at once. The reason's text goes to text (size bytes) when given.
+ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session,
+                                    const ServerGatewayServeOptions& options = {}, char* text = nullptr,
+                                    int32_t size = 0);
 
 // The client's reading of the reply to a 1001: a complete result for 2001
 // (unit byte, then the PDU; copied), else null with the failure's text,
 // naming the server by host and port.
 MBResult* readServerGatewayReply(uint32_t type, const uint8_t* payload, int32_t length, const char* host, int port,
                                  char* errorText, int32_t size);
+
+// Puts all 65,536 salts back into the process's pool, so that a test can
+// watch a whole round of them.
+void resetServerGatewaySalts();
 
 // A text message's bytes with its NUL, cut to 255 characters.
 void serverGatewayText(std::vector<uint8_t>& out, const char* text);

@@ -1,16 +1,28 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 
 #include "qvtoolslib/blob.h"
+#include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/md5hash.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/shpframe.h"
 #include "qvtoolslib/shpsocket.h"
+#include "qvtoolslib/tcpsocket.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwproto.h"
@@ -26,19 +38,59 @@ bool onlyBlanks(const std::string& text) {
   return true;
 }
 
-// Four upper-case hexadecimal digits from the system's random source, fresh
-// for every request, so that a recorded login never answers a later salt.
-std::string freshSalt() {
-  uint8_t bytes[2] = {};
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    const uint32_t drawn = std::random_device{}();
-    bytes[0] = static_cast<uint8_t>(drawn);
-    bytes[1] = static_cast<uint8_t>(drawn >> 8);
+// Uniform in 0..bound-1 from the system's random source (rejection keeps
+// it unbiased).
+uint32_t randomBelow(uint32_t bound) {
+  const uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
+  for (;;) {
+    uint8_t b[4] = {};
+    uint32_t v = 0;
+    if (RAND_bytes(b, sizeof b) == 1) {
+      v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+          static_cast<uint32_t>(b[3]) << 24;
+    } else {
+      v = std::random_device{}();
+    }
+    if (v < limit) return v % bound;
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
-  return text;
 }
+
+// The 65,536 salts of the process, drawn at random without repetition: a
+// salt comes again only once all the others have been issued, so a login
+// recorded for one salt cannot be replayed by asking until it recurs.
+class SaltPool {
+ public:
+  void Reset() {
+    std::lock_guard<std::mutex> g(mutex_);
+    left_ = 0;
+  }
+  std::string Draw() {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (left_ == 0) {
+      for (uint32_t i = 0; i < kSalts; ++i) salts_[i] = static_cast<uint16_t>(i);
+      left_ = kSalts;
+    }
+    const uint32_t at = randomBelow(left_);
+    const uint16_t salt = salts_[at];
+    salts_[at] = salts_[--left_];
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(salt));
+    return text;
+  }
+
+ private:
+  static constexpr uint32_t kSalts = 65536;
+  std::mutex mutex_;
+  uint16_t salts_[kSalts] = {};
+  uint32_t left_ = 0;
+};
+
+SaltPool& saltPool() {
+  static SaltPool* pool = new SaltPool;  // lives as long as the process
+  return *pool;
+}
+
+std::string freshSalt() { return saltPool().Draw(); }
 
 void reply(uint32_t& replyType, std::vector<uint8_t>& out, uint32_t type, const char* text) {
   replyType = type;
@@ -46,6 +98,8 @@ void reply(uint32_t& replyType, std::vector<uint8_t>& out, uint32_t type, const 
 }
 
 }  // namespace
+
+void resetServerGatewaySalts() { saltPool().Reset(); }
 
 void serverGatewayText(std::vector<uint8_t>& out, const char* text) {
   out.clear();
@@ -65,7 +119,14 @@ void serverGatewayReadText(const uint8_t* payload, int32_t length, char* out, in
 }
 
 ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::string password)
-    : net_(net), user_(std::move(user)), password_(std::move(password)),
+    : ServerGatewaySession(
+          [net](uint8_t address, const uint8_t* pdu, int32_t length) {
+            return qvNet::Request(net, address, pdu, length, true, 0);
+          },
+          std::move(user), std::move(password)) {}
+
+ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password)
+    : transact_(std::move(transact)), user_(std::move(user)), password_(std::move(password)),
       log_(std::make_unique<MsgBase>("ServerGateway", -1)) {}
 
 ServerGatewaySession::~ServerGatewaySession() = default;
@@ -75,7 +136,17 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
   out.clear();
   if (payload == nullptr || length < 0) length = 0;
   switch (type) {
-    case kSrvGwSaltRequest: makeSalt(replyType, out); return true;
+    case kSrvGwSaltRequest:
+      if (salts_ >= kServerGatewayMaxSalts) {
+        // Asking on and on for salts is how a recorded login is replayed.
+        salt_.clear();
+        reply(replyType, out, kSrvGwRefused, "Too many salt requests.");
+        log_->Log(kLogW1, "Server Gateway: too many salt requests, connection closed");
+        return false;
+      }
+      ++salts_;
+      makeSalt(replyType, out);
+      return true;
     case kSrvGwAuthorise: return authorise(payload, length, replyType, out);
     case kSrvGwTransaction: transact(payload, length, replyType, out); return true;
     default: {
@@ -101,12 +172,15 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
     return true;
   }
   if (length < 17) {
+    salt_.clear();
     reply(replyType, out, kSrvGwRefused, "Authorization format error.");
     return true;
   }
   char user[kServerTextSize];
   serverGatewayReadText(payload + 16, length - 16, user, sizeof user);
+  // A salt serves one attempt: a recorded digest never answers again.
   const std::string expected = salt_ + password_;
+  salt_.clear();
   std::unique_ptr<Hash> digest(newMD5Hash(expected.c_str()));
   const bool userOk = user_ == user;
   const bool passwordOk = digest && digest->Size() == 16 && CRYPTO_memcmp(digest->Data(), payload, 16) == 0;
@@ -126,7 +200,8 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
 
 void ServerGatewaySession::transact(const uint8_t* payload, int32_t length, uint32_t& replyType,
                                     std::vector<uint8_t>& out) {
-  if (length < 6) {
+  // A PDU longer than a Modbus frame holds is no request any device reads.
+  if (length < 6 || length - 5 > kServerGatewayMaxRelayedPdu) {
     reply(replyType, out, kSrvGwFailed, "Transaction format error.");
     return;
   }
@@ -134,7 +209,7 @@ void ServerGatewaySession::transact(const uint8_t* payload, int32_t length, uint
     reply(replyType, out, kSrvGwFailed, "Not authorised.");
     return;
   }
-  std::unique_ptr<MBResult> result(qvNet::Request(net_, payload[4], payload + 5, length - 5, true, 0));
+  std::unique_ptr<MBResult> result(transact_ ? transact_(payload[4], payload + 5, length - 5) : nullptr);
   if (result && result->GetState() == kMBComplete) {
     replyType = kSrvGwDone;
     out.push_back(static_cast<uint8_t>(result->GetHeaderField()));
@@ -158,22 +233,87 @@ void ServerGatewaySession::LogSendError(uint32_t type, const char* text) {
   log_->Log(kLogW1, "%s", line);
 }
 
-void serveServerGateway(SHPSocket* socket, ServerGatewaySession& session, const std::atomic<bool>* stop,
-                        const ServerGatewayObserver& observer) {
-  constexpr int32_t kPollMs = 500;
-  std::vector<uint8_t> out;
-  while (socket != nullptr && (stop == nullptr || !stop->load())) {
-    std::unique_ptr<SHPResult> request(socket->Result(kPollMs));
-    if (!request) return;
-    if (request->GetState() == kSHPTimeOut) continue;
-    if (request->GetState() != kSHPComplete) return;
-    uint32_t replyType = 0;
-    const bool keep = session.Handle(request->GetType(), request->Data(), request->GetLength(), replyType, out);
-    if (observer) observer(request->GetType(), replyType);
-    char text[256] = "";
-    if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), text, sizeof text)) {
-      session.LogSendError(request->GetType(), text);
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const char* format, ...) {
+  if (text != nullptr && size > 0) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, static_cast<size_t>(size), format, args);
+    va_end(args);
+  }
+  return why;
+}
+
+// Reads one whole frame into the buffer. The buffer keeps what came across
+// any number of waits, so a frame split over slow packets is never lost;
+// the wait for a first byte is bounded by the idle time, the rest of the
+// frame by the frame time.
+ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGatewayServeOptions& o, char* text,
+                           int32_t size) {
+  buffer.Reset();
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(o.idleMs);
+  bool started = false;
+  while (!buffer.IsComplete()) {
+    if (o.stop != nullptr && o.stop->load()) return ended(ServerGatewayEnd::kStopped, text, size, "Stopped");
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) {
+      return started ? ended(ServerGatewayEnd::kSlowFrame, text, size, "Frame not complete in %d ms", o.frameMs)
+                     : ended(ServerGatewayEnd::kIdle, text, size, "Idle for %d ms", o.idleMs);
     }
-    if (!keep) return;
+    pollfd p{handle, POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(left < 500 ? left : 500));
+    if (r < 0 && errno != EINTR) return ended(ServerGatewayEnd::kReceiveError, text, size, "poll error %d", errno);
+    if (r <= 0) continue;
+    const int32_t want = buffer.BytesWanted();
+    const ssize_t n = want > 0 ? recv(handle, buffer.WritePosition(), static_cast<size_t>(want), 0) : 0;
+    if (n == 0) return ended(ServerGatewayEnd::kClosed, text, size, "Connection Closed");
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return ended(ServerGatewayEnd::kReceiveError, text, size, "Receive error %d", errno);
+    }
+    if (!started) {
+      started = true;
+      deadline = SteadyClock::now() + std::chrono::milliseconds(o.frameMs);
+    }
+    if (!buffer.Add(static_cast<int32_t>(n)))
+      return ended(ServerGatewayEnd::kReceiveError, text, size, "%s", buffer.GetErrorText());
+  }
+  return ended(ServerGatewayEnd::kClosed, text, size, "%s", "");
+}
+
+}  // namespace
+
+ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, const ServerGatewayServeOptions& o,
+                                    char* text, int32_t size) {
+  const int sendHandle = dup(handle);
+  CountedPtr<TcpSocket> tcp(sendHandle >= 0 ? newTcpSocket(sendHandle) : nullptr);
+  std::unique_ptr<SHPSocket> socket(tcp ? newSHPSocket(tcp) : nullptr);
+  if (!socket) return ended(ServerGatewayEnd::kReceiveError, text, size, "Out of memory");
+  shpRecieveBuffer buffer(0);
+  std::vector<uint8_t> out;
+  for (;;) {
+    const ServerGatewayEnd why = readFrame(handle, buffer, o, text, size);
+    if (!buffer.IsComplete()) return why;
+    const uint32_t type = buffer.Type();
+    uint32_t replyType = 0;
+    bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out);
+    // An error frame stands for a header that announced no possible frame:
+    // the bytes after it are not a header, so the connection ends.
+    if (type == kSHPErrorType) keep = false;
+    if (o.observer) o.observer(type, replyType);
+    char sendText[256] = "";
+    if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {
+      session.LogSendError(type, sendText);
+    }
+    if (!keep) {
+      return ended(ServerGatewayEnd::kRefused, text, size, "%s",
+                   type == kSHPErrorType ? "Bad frame header" : "Closed by the server");
+    }
   }
 }

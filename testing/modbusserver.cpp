@@ -10,11 +10,11 @@
 
 #include <cerrno>
 
-ModbusTestServer::ModbusTestServer() {
+ModbusTestServer::ModbusTestServer(int registers) {
   ctx_ = modbus_new_tcp("127.0.0.1", 0);
   if (ctx_ == nullptr) return;
-  map_ = modbus_mapping_new(kRegisters, kRegisters, kRegisters, kRegisters);
-  for (int i = 0; i < kRegisters; ++i) {
+  map_ = modbus_mapping_new(registers, registers, registers, registers);
+  for (int i = 0; i < registers; ++i) {
     map_->tab_bits[i] = static_cast<uint8_t>(i % 2);
     map_->tab_input_bits[i] = static_cast<uint8_t>(i % 3 == 0);
     map_->tab_registers[i] = static_cast<uint16_t>(i * 10);

@@ -1,6 +1,6 @@
 // ModbusTestServer: a Modbus/TCP server on loopback made with libmodbus,
-// serving coils, discrete inputs, holding and input registers 0..99 to one
-// client at a time. At start coil i is on for odd i, discrete input i for i
+// serving coils, discrete inputs, holding and input registers 0..99 (or
+// 0..registers-1) to one client at a time. At start coil i is on for odd i, discrete input i for i
 // a multiple of 3, holding register i holds i * 10, input register i 1000 + i.
 #pragma once
 
@@ -17,7 +17,8 @@ struct _modbus_mapping_t;
 class ModbusTestServer {
  public:
   static constexpr int kRegisters = 100;
-  ModbusTestServer();
+  ModbusTestServer() : ModbusTestServer(kRegisters) {}
+  explicit ModbusTestServer(int registers);
   ~ModbusTestServer();
   ModbusTestServer(const ModbusTestServer&) = delete;
   ModbusTestServer& operator=(const ModbusTestServer&) = delete;

@@ -49,14 +49,14 @@ class ServerGatewayPeer {
 
  private:
   void serve(int fd) {
-    CountedPtr<TcpSocket> tcp(newTcpSocket(dup(fd)));
-    std::unique_ptr<SHPSocket> socket(newSHPSocket(tcp));
     ServerGatewaySession session(net_, user_, password_);
     {
       std::lock_guard<std::mutex> g(mutex_);
       ++connections_;
     }
-    serveServerGateway(socket.get(), session, nullptr, [this](uint32_t in, uint32_t out) { record(in, out); });
+    ServerGatewayServeOptions options;
+    options.observer = [this](uint32_t in, uint32_t out) { record(in, out); };
+    serveServerGateway(fd, session, options);
   }
   void record(uint32_t request, uint32_t reply) {
     std::lock_guard<std::mutex> g(mutex_);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,9 +240,12 @@ TEST(ServerGatewaySession, AnswersEachMessageAsTheProtocolSays) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isxdigit(salt.payload[i]) && !std::islower(salt.payload[i]));
   EXPECT_EQ(salt.payload[4], 0);
   EXPECT_EQ(ask(s, 102, Bytes(16, 0)).Text(), "Authorization format error.");
-  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pw", "OP")).Text(), "Unknown User.");
-  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pW", "op")).Text(), "Wrong Password.");
-  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pw", "op")).type, 202u);
+  // Each salt serves one attempt, whatever its outcome.
+  EXPECT_EQ(ask(s, 102, login(salt.Text(), "pw", "op")).Text(), "No salt.");
+  EXPECT_EQ(ask(s, 102, login(ask(s, 101, {}).Text(), "pW", "op")).Text(), "Wrong Password.");
+  EXPECT_EQ(ask(s, 102, login(ask(s, 101, {}).Text(), "pw", "op")).type, 202u);
+  ServerGatewaySession other(&net, "op", "pw");
+  EXPECT_EQ(ask(other, 102, login(ask(other, 101, {}).Text(), "pw", "OP")).Text(), "Unknown User.");
 
   net.QueueReply({3, 2, 0, 9});
   net.QueueFailure(kMBTimeOut, "TCPIP Network Time-out");
@@ -256,27 +260,47 @@ TEST(ServerGatewaySession, AnswersEachMessageAsTheProtocolSays) {
   EXPECT_EQ(failed.Text(), "Modbus Transaction error:TCPIP Network Time-out");
 }
 
-TEST(ServerGatewaySession, EverySaltIsFresh) {
+TEST(ServerGatewaySession, SaltsNeverRepeatAndAConnectionGetsThreeAtMost) {
   FakeQvNet net;
   ServerGatewaySession s(&net, "op", "pw");
-  std::string first = ask(s, 101, {}).Text();
-  bool changed = false;
-  for (int i = 0; i < 8 && !changed; ++i) changed = ask(s, 101, {}).Text() != first;
-  EXPECT_TRUE(changed);
+  std::set<std::string> seen;
+  std::string first;
+  for (int i = 0; i < kServerGatewayMaxSalts; ++i) {
+    Answer a = ask(s, 101, {});
+    EXPECT_EQ(a.type, 201u);
+    if (i == 0) first = a.Text();
+    seen.insert(a.Text());
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kServerGatewayMaxSalts));
   // A login made for an earlier salt no longer passes.
-  EXPECT_EQ(ask(s, 102, login(first, "pw", "op")).type, s.Salt() == first ? 202u : 203u);
+  EXPECT_EQ(ask(s, 102, login(first, "pw", "op")).Text(), "Wrong Password.");
+  Answer refused = ask(s, 101, {});
+  EXPECT_EQ(refused.type, 203u);
+  EXPECT_EQ(refused.Text(), "Too many salt requests.");
+  EXPECT_FALSE(refused.keep);
 }
 
-TEST(ServerGatewaySession, FailedLoginsCloseTheConnectionAfterTheLimitAndNeverLogThePassword) {
+TEST(ServerGatewaySession, SaltsOfTheProcessRepeatOnlyAfterAllWereIssued) {
+  FakeQvNet net;
+  resetServerGatewaySalts();
+  std::set<std::string> seen;
+  for (int i = 0; i < 65536 / kServerGatewayMaxSalts; ++i) {
+    ServerGatewaySession s(&net, "op", "pw");
+    for (int k = 0; k < kServerGatewayMaxSalts; ++k) seen.insert(ask(s, 101, {}).Text());
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(65536 / kServerGatewayMaxSalts * kServerGatewayMaxSalts));
+}
+
+TEST(ServerGatewaySession, RefusedLoginsNeverLogThePassword) {
   LogCapture capture;
   FakeQvNet net;
   ServerGatewaySession s(&net, "op", "Sup3rSecret");
-  const std::string salt = ask(s, 101, {}).Text();
-  for (int i = 1; i < kServerGatewayMaxFailedLogins; ++i) EXPECT_TRUE(ask(s, 102, login(salt, "guess", "op")).keep);
-  Answer last = ask(s, 102, login(salt, "guess", "op"));
-  EXPECT_EQ(last.Text(), "Wrong Password.");
-  EXPECT_FALSE(last.keep);
-  ASSERT_TRUE(capture->WaitFor("failed logins"));
+  for (int i = 0; i < kServerGatewayMaxSalts; ++i) {
+    const std::string salt = ask(s, 101, {}).Text();
+    EXPECT_TRUE(ask(s, 102, login(salt, "guess", "op")).keep);
+  }
+  EXPECT_FALSE(ask(s, 101, {}).keep);
+  ASSERT_TRUE(capture->WaitFor("too many salt requests"));
   EXPECT_FALSE(capture->Contains("Sup3rSecret"));
   EXPECT_FALSE(capture->Contains("guess"));
 }

@@ -1,0 +1,230 @@
+#include "tolvik/mbpagework.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "platform/atomicfile.h"
+#include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/pathparts.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out += line;
+}
+
+void put16(Bytes& pdu, int32_t v) {
+  pdu.push_back(static_cast<uint8_t>(v >> 8));
+  pdu.push_back(static_cast<uint8_t>(v));
+}
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+std::unique_ptr<MBResult> transact(MbTransactor& t, const Bytes& pdu) {
+  return std::unique_ptr<MBResult>(t.Transact(pdu.data(), static_cast<int32_t>(pdu.size()), 0));
+}
+
+Bytes pduOf(MBResult& r) {
+  const uint8_t* p = r.GetPdu();
+  const int32_t n = r.GetPduLength();
+  return p != nullptr && n > 0 ? Bytes(p, p + n) : Bytes();
+}
+
+int32_t exceptionCode(const Bytes& pdu) { return pdu.size() >= 2 ? pdu[1] : 0; }
+
+// A reply of 3 bytes or fewer is an exception, except a coil or input reply
+// of one data byte (up to 8 bits), which is whole at 3 bytes.
+bool isException(const Bytes& pdu, int32_t function) {
+  if (!pdu.empty() && (pdu[0] & 0x80) != 0) return true;
+  if (pdu.size() > 3) return false;
+  return !(pdu.size() == 3 && (function == 1 || function == 2) && pdu[1] == 1);
+}
+
+// The registers of a reply: its byte count / 2, within the bytes there.
+std::vector<uint16_t> registersOf(const Bytes& pdu) {
+  std::vector<uint16_t> regs;
+  const size_t count = pdu.size() >= 2 ? pdu[1] / 2 : 0;
+  for (size_t i = 0; i < count && 2 + 2 * i + 1 < pdu.size(); ++i) regs.push_back(get16(&pdu[2 + 2 * i]));
+  return regs;
+}
+
+void showRegisters(std::string& out, const Bytes& pdu, int32_t display, int32_t first, int32_t base,
+                   bool columns) {
+  const std::vector<uint16_t> regs = registersOf(pdu);
+  const int32_t n = static_cast<int32_t>(regs.size());
+  if (display == 0) {
+    for (int32_t i = 0; i < n; i += 16) {
+      appendf(out, "[%04x]:", first + base + i);
+      for (int32_t k = i; k < n && k < i + 16; ++k) appendf(out, " %02X", regs[k] & 0xFF);
+      out += "\r\n";
+    }
+  } else if (display == 1) {
+    for (int32_t i = 0; i < n; ++i)
+      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, static_cast<int16_t>(regs[i]), regs[i]);
+  } else if (columns) {
+    for (int32_t i = 0; i < n; ++i) appendf(out, " %5d,", static_cast<int16_t>(regs[i]));
+    out += "\r\n";
+  }
+}
+
+// Coils and inputs: display 0 lists the data bytes 16 to a line, each line
+// labelled with the number of its first bit; display 1 one line per bit.
+void showBits(std::string& out, const Bytes& pdu, int32_t display, int32_t first, int32_t base, int32_t asked) {
+  const int32_t bytes = pdu.size() >= 2 ? std::min<int32_t>(pdu[1], static_cast<int32_t>(pdu.size()) - 2) : 0;
+  if (display == 0) {
+    for (int32_t i = 0; i < bytes; i += 16) {
+      appendf(out, "[%04x]:", first + base + 8 * i);
+      for (int32_t k = i; k < bytes && k < i + 16; ++k) appendf(out, " %02X", pdu[2 + k]);
+      out += "\r\n";
+    }
+  } else if (display == 1) {
+    const int32_t bits = std::min(asked, 8 * bytes);
+    for (int32_t i = 0; i < bits; ++i) {
+      const int bit = (pdu[2 + i / 8] >> (i % 8)) & 1;
+      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, bit, bit);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t readFunctionCode(int32_t index) { return index >= 0 && index <= 3 ? index + 1 : 3; }
+
+std::string hexText(const uint8_t* bytes, int32_t count) {
+  std::string text(static_cast<size_t>(count > 0 ? 2 * count + 1 : 1), '\0');
+  bytesToHex(text.data(), static_cast<int>(text.size()), bytes, count);
+  text.resize(text.size() - 1);
+  return text;
+}
+
+bool buildGeneralPdu(const MBGeneralSettings& s, Bytes& pdu, std::string& message) {
+  const int32_t length = textLength(s.data);
+  if (length / 2 > kMbMaxRequestPdu - 1) {
+    message = "The data is too long: a request holds at most 252 data bytes.";
+    return false;
+  }
+  pdu.assign(1, static_cast<uint8_t>(s.functionCode));
+  uint8_t data[kMbMaxRequestPdu];
+  const int n = hexToBytes(data, sizeof data, s.data, length);
+  pdu.insert(pdu.end(), data, data + n);
+  return true;
+}
+
+MbPageOutcome runGeneral(MbTransactor& t, const MBGeneralSettings& s) {
+  MbPageOutcome o;
+  Bytes pdu;
+  if (!buildGeneralPdu(s, pdu, o.message)) return o;
+  o.sent = true;
+  auto r = transact(t, pdu);
+  if (!r || r->GetState() != kMBComplete) return o;
+  o.complete = true;
+  const Bytes reply = pduOf(*r);
+  o.text = hexText(reply.data(), static_cast<int32_t>(reply.size()));
+  t.ReleasePort();
+  return o;
+}
+
+MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int32_t columns) {
+  MbPageOutcome o;
+  o.sent = true;
+  const int32_t function = readFunctionCode(s.functionIndex);
+  const int32_t base = t.GetBase();
+  const bool byColumns = s.display == 2;
+  int32_t block = byColumns ? columns : kMbReadChunk;
+  if (block < 1) block = 1;
+  if (block > kMbMaxReadBlock) block = kMbMaxReadBlock;
+  std::string out;
+  for (int32_t offset = 0; offset < s.count;) {
+    const int32_t size = std::min(block, s.count - offset);
+    Bytes pdu{static_cast<uint8_t>(function)};
+    put16(pdu, s.startRegister + offset - base);
+    put16(pdu, size);
+    auto r = transact(t, pdu);
+    if (!r || r->GetState() != kMBComplete) return o;  // the IN line shows why
+    const Bytes reply = pduOf(*r);
+    if (isException(reply, function)) {
+      const int32_t code = exceptionCode(reply);
+      appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
+      break;
+    }
+    const int32_t first = s.startRegister + offset;
+    if (function == 3 || function == 4) {
+      showRegisters(out, reply, s.display, first, base, function == 3);
+    } else {
+      showBits(out, reply, s.display, first, base, size);
+    }
+    offset += size;
+  }
+  t.ReleasePort();
+  o.complete = true;
+  o.text = std::move(out);
+  return o;
+}
+
+MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
+  MbPageOutcome o;
+  const int32_t base = t.GetBase();
+  const int32_t width = s.width == 2 ? 2 : 1;
+  if (s.count > kMbMaxWriteCount) {
+    o.message = "At most 123 registers are written at once.";
+    return o;
+  }
+  o.sent = true;
+  Bytes pdu;
+  const bool single = s.count < 2;
+  if (single) {
+    pdu = {6};
+    put16(pdu, s.registerNumber - base);
+    put16(pdu, s.value);
+  } else {
+    pdu = {16};
+    put16(pdu, s.registerNumber - base);
+    put16(pdu, s.count);
+    pdu.push_back(static_cast<uint8_t>(s.count * width));
+    for (int32_t i = 0; i < s.count; ++i) {
+      if (width == 2) {
+        put16(pdu, s.value + i);
+      } else {
+        pdu.push_back(static_cast<uint8_t>(s.value + i));
+      }
+    }
+  }
+  auto r = transact(t, pdu);
+  if (!r || r->GetState() != kMBComplete) {
+    appendf(o.text, "Bad Rsponse: %s", r ? r->GetErrorText() : "No Comm");
+    return o;
+  }
+  o.complete = true;
+  if (single) t.ReleasePort();
+  const Bytes reply = pduOf(*r);
+  if (reply.size() <= 4) {
+    appendf(o.text, "Bad Rsponse: ExceptionCode:%d", exceptionCode(reply));
+  } else if (single) {
+    appendf(o.text, "[%d] = %d  0x%04X\r\n", get16(&reply[1]) + base, static_cast<int16_t>(get16(&reply[3])),
+            get16(&reply[3]));
+  } else if (get16(&reply[3]) == s.count) {
+    appendf(o.text, "%d registers % d bytes written.\r\n", s.count, s.count * width);
+  } else {
+    appendf(o.text, "Bad Rsponse: Wrong number of registers:%d", get16(&reply[3]));
+  }
+  return o;
+}
+
+bool saveOutputText(const char* name, const std::string& text) {
+  if (name == nullptr || name[0] == '\0') return false;
+  std::string path = name;
+  PathParts parts(name);
+  if (parts.ext[0] == '\0') path += ".txt";
+  return platform::replaceFile(path, text.data(), text.size(), nullptr);
+}

@@ -1,0 +1,58 @@
+// What the three Modbus test pages send and show, free of any window: each
+// page builds its request PDUs from its settings, runs them through the
+// main window's transaction and turns the replies into its output text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tolvik/tolvikfiles.h"
+
+class MBResult;
+
+// The main window as the pages and the server gateway use it.
+class MbTransactor {
+ public:
+  virtual ~MbTransactor() = default;
+  // One transaction; an address below 1 goes to the window's device
+  // address. A new result owned by the caller.
+  virtual MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) = 0;
+  virtual void ReleasePort() = 0;
+  virtual int32_t GetBase() = 0;
+};
+
+// A request PDU holds at most this many bytes (function code and data), what
+// one Modbus frame carries.
+constexpr int32_t kMbMaxRequestPdu = 253;
+// Registers a read block and a write may hold.
+constexpr int32_t kMbMaxReadBlock = 125;
+constexpr int32_t kMbMaxWriteCount = 123;
+constexpr int32_t kMbReadChunk = 64;
+
+// The function codes of the "Read Registers" list, by index.
+int32_t readFunctionCode(int32_t index);
+
+// "General": the function code's low byte, then the data text decoded in
+// pairs. False with a message when the request would not fit one frame.
+bool buildGeneralPdu(const MBGeneralSettings& s, std::vector<uint8_t>& pdu, std::string& message);
+// Upper-case hexadecimal pairs without separators.
+std::string hexText(const uint8_t* bytes, int32_t count);
+
+// Outcome of a page's Send.
+struct MbPageOutcome {
+  bool sent = false;      // false: refused before sending (message says why)
+  bool complete = false;  // the transport answered
+  std::string text;       // what the response box shows
+  std::string message;    // a refusal to show the user
+};
+
+MbPageOutcome runGeneral(MbTransactor& t, const MBGeneralSettings& s);
+// columns counts only for the display "Columns"; below 1 it is taken as 1.
+MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int32_t columns);
+MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s);
+
+// Copy to File: the text, without a terminating NUL, as the whole of the
+// file; a name without extension gets ".txt". False when it cannot be
+// written.
+bool saveOutputText(const char* name, const std::string& text);

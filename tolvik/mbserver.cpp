@@ -1,0 +1,294 @@
+// MBServerImpl, the server of the server gateway, and MBProcessorImpl, one
+// connection served on a thread of its own.
+#include "tolvik/mbserver.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "qvtoolslib/clock.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/tcpaddress.h"
+#include "qvtoolslib/threads.h"
+#include "qvtoolslib/toolsettings.h"
+
+namespace {
+
+constexpr int kLogLineSize = 1024;
+
+int32_t settingOr(const char* name, int32_t def, int32_t scale) {
+  char text[32];
+  readToolSetting("ServerGateway", name, "", text, sizeof text);
+  const long v = std::strtol(text, nullptr, 10);
+  return text[0] != '\0' && v > 0 && v < 1000000 ? static_cast<int32_t>(v) * scale : def;
+}
+
+// Every line of the server and its connections is cut to 1,023 characters.
+void logf(MBServerParent* parent, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void logf(MBServerParent* parent, const char* format, ...) {
+  if (parent == nullptr) return;
+  char line[kLogLineSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  parent->Log(line);
+}
+
+class MBServerImpl;
+
+// One connection: its handle, its session and the thread that serves it.
+class MBProcessorImpl : private CThread {
+ public:
+  MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, std::string peer, int peerPort,
+                  const ServerGatewaySettings& settings, const ServerGatewayLimits& limits);
+  ~MBProcessorImpl() override;
+  bool Begin() { return Start("MBProcessor", 0); }
+  // Ends serving at once: a waiting read returns.
+  void Shutdown() {
+    stop_ = true;
+    shutdown(handle_, SHUT_RDWR);
+  }
+  bool Ended() const { return ended_.load(); }
+
+ private:
+  bool Step() override;
+
+  MBServerImpl* server_;
+  MBServerParent* parent_;
+  const int handle_;
+  const std::string peer_;
+  const int peerPort_;
+  ServerGatewaySession session_;
+  ServerGatewayServeOptions options_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
+};
+
+class MBServerImpl : public MBServer, public TcpListenerParent {
+ public:
+  MBServerImpl(MBServerParent* parent, const ServerGatewayLimits& limits) : parent_(parent), limits_(limits) {}
+  ~MBServerImpl() override { Stop(); }
+
+  bool Start(ServerGatewaySettings settings) override;
+  void Stop() override;
+  int32_t Connections() override;
+  int32_t ListeningPort() override {
+    std::lock_guard<std::mutex> g(mutex_);
+    return listener_ ? listener_->Port() : 0;
+  }
+
+  void Accepted(int handle, TCPAddress& peer) override;
+  void ListenError(const char* text) override { logf(parent_, "Connction Error:%s\n", text); }
+  void ListenerClosed() override { logf(parent_, "Server Listner Closed\n"); }
+
+  // From a connection's thread: a login of the peer was refused.
+  void LoginFailed(const std::string& peer);
+
+ private:
+  bool admit(const std::string& peer, int peerPort);
+  // Connections whose serving has ended leave the list; the caller holds
+  // the lock and deletes the returned ones after releasing it.
+  std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
+
+  MBServerParent* parent_;
+  const ServerGatewayLimits limits_;
+  std::mutex mutex_;
+  std::unique_ptr<TcpListener> listener_;
+  std::vector<std::unique_ptr<MBProcessorImpl>> connections_;
+  ServerGatewaySettings settings_;
+  std::map<std::string, std::deque<int64_t>> arrivals_;
+  std::map<std::string, int32_t> failedLogins_;
+};
+
+MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, std::string peer,
+                                 int peerPort, const ServerGatewaySettings& settings,
+                                 const ServerGatewayLimits& limits)
+    : server_(server), parent_(parent), handle_(handle), peer_(std::move(peer)), peerPort_(peerPort),
+      session_(
+          [parent](uint8_t address, const uint8_t* pdu, int32_t length) {
+            return parent->Transact(pdu, length, address);
+          },
+          settings.user, settings.password) {
+  options_.stop = &stop_;
+  options_.idleMs = limits.idleMs;
+  options_.frameMs = limits.frameMs;
+  options_.observer = [this](uint32_t request, uint32_t reply) {
+    if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(peer_);
+  };
+}
+
+MBProcessorImpl::~MBProcessorImpl() {
+  Shutdown();
+  Stop();
+  close(handle_);
+}
+
+bool MBProcessorImpl::Step() {
+  char text[256] = "";
+  const ServerGatewayEnd why = serveServerGateway(handle_, session_, options_, text, sizeof text);
+  switch (why) {
+    case ServerGatewayEnd::kClosed: logf(parent_, "Receive Closed."); break;
+    case ServerGatewayEnd::kStopped: break;
+    case ServerGatewayEnd::kIdle:
+    case ServerGatewayEnd::kSlowFrame:
+      logf(parent_, "Connection from %s:%d closed: %s", peer_.c_str(), peerPort_, text);
+      break;
+    case ServerGatewayEnd::kReceiveError: logf(parent_, "Receive Error(%s)", text); break;
+    case ServerGatewayEnd::kRefused:
+      logf(parent_, "Connection from %s:%d closed by the server: %s", peer_.c_str(), peerPort_, text);
+      break;
+  }
+  // The peer learns of the end at once, not when the list is next pruned.
+  shutdown(handle_, SHUT_RDWR);
+  ended_ = true;
+  return false;
+}
+
+bool MBServerImpl::Start(ServerGatewaySettings settings) {
+  settings.user[kTolvikTextSize - 1] = '\0';
+  settings.password[kTolvikTextSize - 1] = '\0';
+  if (settings.password[0] == '\0') {
+    logf(parent_, "Error(A password is required) Initializing Listner on port:%d\n", settings.port);
+    return false;
+  }
+  std::unique_ptr<TcpListener> old;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    settings_ = settings;
+    old = std::move(listener_);
+  }
+  old.reset();  // its thread may be waiting for the lock
+  char error[kLogLineSize] = "Out of memory";
+  int32_t port = 0;
+  {
+    // Held while the new listener starts, so that a connection it accepts
+    // at once finds it in place.
+    std::lock_guard<std::mutex> g(mutex_);
+    std::unique_ptr<TcpListener> listener(newTcpListener());
+    if (listener && listener->Listen(settings.port, this, error, sizeof error)) {
+      port = listener->Port();
+      listener_ = std::move(listener);
+    }
+  }
+  if (port == 0) {
+    logf(parent_, "Error(%s) Initializing Listner on port:%d\n", error, settings.port);
+    return false;
+  }
+  // The password is never shown; the log may be read over a shoulder.
+  logf(parent_, "Listening on (port=%d, user=%s, password=%s)", port, settings.user, "********");
+  return true;
+}
+
+void MBServerImpl::Stop() {
+  std::unique_ptr<TcpListener> listener;
+  std::vector<std::unique_ptr<MBProcessorImpl>> gone;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    listener = std::move(listener_);
+    gone = std::move(connections_);
+    connections_.clear();
+    arrivals_.clear();
+    failedLogins_.clear();
+  }
+  // The listener first, so that nothing new arrives while the rest go.
+  listener.reset();
+  for (auto& c : gone) c->Shutdown();
+  gone.clear();
+}
+
+std::vector<std::unique_ptr<MBProcessorImpl>> MBServerImpl::takeEnded() {
+  std::vector<std::unique_ptr<MBProcessorImpl>> ended;
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if ((*it)->Ended()) {
+      ended.push_back(std::move(*it));
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return ended;
+}
+
+int32_t MBServerImpl::Connections() {
+  std::vector<std::unique_ptr<MBProcessorImpl>> ended;
+  std::lock_guard<std::mutex> g(mutex_);
+  ended = takeEnded();
+  return static_cast<int32_t>(connections_.size());
+}
+
+// The caller holds the lock.
+bool MBServerImpl::admit(const std::string& peer, int peerPort) {
+  if (static_cast<int32_t>(connections_.size()) >= limits_.maxConnections) {
+    logf(parent_, "Connection limit (%d) reached: connection from %s:%d closed\n", limits_.maxConnections,
+         peer.c_str(), peerPort);
+    return false;
+  }
+  const int64_t now = theClock().MonotonicMs();
+  std::deque<int64_t>& times = arrivals_[peer];
+  while (!times.empty() && now - times.front() >= limits_.peerWindowMs) times.pop_front();
+  if (static_cast<int32_t>(times.size()) >= limits_.peerConnections) {
+    logf(parent_, "Too many new connections from %s: connection closed\n", peer.c_str());
+    return false;
+  }
+  times.push_back(now);
+  return true;
+}
+
+void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
+  const std::string address = peer.AddressText();
+  const int port = peer.Port();
+  logf(parent_, "New connction From:%s:%d\n", address.c_str(), port);
+  std::vector<std::unique_ptr<MBProcessorImpl>> ended;
+  std::lock_guard<std::mutex> g(mutex_);
+  ended = takeEnded();
+  if (!listener_ || !admit(address, port)) {
+    close(handle);
+    return;
+  }
+  std::unique_ptr<MBProcessorImpl> c(
+      new (std::nothrow) MBProcessorImpl(this, parent_, handle, address, port, settings_, limits_));
+  if (!c) {
+    close(handle);
+    return;
+  }
+  if (!c->Begin()) return;  // the object closes the handle as it goes
+  connections_.push_back(std::move(c));
+}
+
+void MBServerImpl::LoginFailed(const std::string& peer) {
+  int32_t count = 0;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    count = ++failedLogins_[peer];
+  }
+  if (count >= limits_.failedLoginsNamed && count % limits_.failedLoginsNamed == 0)
+    logf(parent_, "%d failed logins from %s\n", count, peer.c_str());
+}
+
+}  // namespace
+
+ServerGatewayLimits readServerGatewayLimits() {
+  ServerGatewayLimits l;
+  l.maxConnections = settingOr("MaxConnections", l.maxConnections, 1);
+  l.peerConnections = settingOr("PeerConnections", l.peerConnections, 1);
+  l.peerWindowMs = settingOr("PeerWindowSec", l.peerWindowMs, 1000);
+  l.idleMs = settingOr("IdleSec", l.idleMs, 1000);
+  l.frameMs = settingOr("FrameSec", l.frameMs, 1000);
+  return l;
+}
+
+MBServer* newMBServer(MBServerParent* parent, const ServerGatewayLimits& limits) {
+  return new (std::nothrow) MBServerImpl(parent, limits);
+}

@@ -1,0 +1,75 @@
+// The server gateway of the Modbus test utility: a listener that accepts
+// TCP connections and, per connection, the server end of the server-gateway
+// protocol (login enforced), whose transactions run on the main window's
+// transport through the page. The listener caps its connections, limits how
+// fast one peer address may open new ones and closes idle and trickling
+// connections; closed connections leave the list at once.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/srvgwproto.h"
+#include "tolvik/tolvikfiles.h"
+
+class MBResult;
+class TCPAddress;
+
+// The page, as the server and its connections reach it (from their threads).
+class MBServerParent {
+ public:
+  virtual ~MBServerParent() = default;
+  // A new result owned by the caller.
+  virtual MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) = 0;
+  virtual void Log(const char* text) = 0;
+};
+
+struct ServerGatewayLimits {
+  int32_t maxConnections = 32;
+  // New connections one peer address may open within the window.
+  int32_t peerConnections = 10;
+  int32_t peerWindowMs = 10000;
+  // Failed logins of one peer address after which the log names it.
+  int32_t failedLoginsNamed = 5;
+  int32_t idleMs = kServerGatewayIdleMs;
+  int32_t frameMs = kServerGatewayFrameMs;
+};
+
+// The limits as set under the key ServerGateway of the settings
+// (MaxConnections, PeerConnections, PeerWindowSec, IdleSec, FrameSec).
+ServerGatewayLimits readServerGatewayLimits();
+
+class MBServer {
+ public:
+  virtual ~MBServer() = default;
+  // Listens on the settings' port with their account. False, with the
+  // reason logged, when there is no password or the port cannot be used.
+  virtual bool Start(ServerGatewaySettings settings) = 0;
+  // Closes every connection and the listener.
+  virtual void Stop() = 0;
+  // Open connections (those that closed are gone).
+  virtual int32_t Connections() = 0;
+  // The port listened on (the system's choice for port 0), or 0.
+  virtual int32_t ListeningPort() = 0;
+};
+
+MBServer* newMBServer(MBServerParent* parent, const ServerGatewayLimits& limits = ServerGatewayLimits());
+
+class TcpListenerParent {
+ public:
+  virtual ~TcpListenerParent() = default;
+  // The handle belongs to the parent from now on.
+  virtual void Accepted(int handle, TCPAddress& peer) = 0;
+  virtual void ListenError(const char* text) = 0;
+  virtual void ListenerClosed() = 0;
+};
+
+// A listening socket with its accept thread; destroying it closes the
+// socket and ends the thread.
+class TcpListener {
+ public:
+  virtual ~TcpListener() = default;
+  virtual bool Listen(int32_t port, TcpListenerParent* parent, char* errorText, int32_t size) = 0;
+  virtual int32_t Port() = 0;
+};
+
+TcpListener* newTcpListener();

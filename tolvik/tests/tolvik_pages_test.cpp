@@ -1,0 +1,360 @@
+// The settings files byte for byte, and the three test pages' requests and
+// texts through the utility's own transports against real peers: the
+// libmodbus Modbus/TCP server, mbpoll reading back what was written, and a
+// libmodbus RTU server on a socat pseudo-terminal.
+#include <gtest/gtest.h>
+#include <modbus.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qvtoolslib/mbresult.h"
+#include "runtime/qvnet.h"
+#include "testing/modbusserver.h"
+#include "testing/ptypair.h"
+#include "testing/tempfolder.h"
+#include "tolvik/mbpagework.h"
+#include "tolvik/tolvikcomm.h"
+#include "tolvik/tolvikfiles.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int modeOf(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+TEST(TolvikFiles, SettingsRecordIsTag0Version200And1061BytesOwnerOnly) {
+  TempFolder dir;
+  TolvikSettings s;
+  s.portIndex = 7;
+  s.commKind = 1;
+  std::snprintf(s.veyNetPassword, sizeof s.veyNetPassword, "pw");
+  s.deviceFlag = 1;
+  const std::string path = dir.file("Tolvik.dat");
+  ASSERT_TRUE(writeTolvikSettings(path, s));
+  const std::string bytes = fileBytes(path);
+  ASSERT_EQ(bytes.size(), 12u + 1061u);
+  EXPECT_EQ(bytes.substr(0, 12), std::string("\0\0\0\0\xC8\0\0\0\x25\x04\0\0", 12));
+  EXPECT_EQ(bytes[12], 7);
+  EXPECT_EQ(bytes.substr(12 + 16, 10), std::string("localhost\0", 10));
+  EXPECT_EQ(bytes[12 + 276], 1);             // comm kind
+  EXPECT_EQ(bytes.substr(12 + 540, 3), std::string("pw\0", 3));
+  EXPECT_EQ(bytes[12 + 1060], 1);            // device flag, the last byte
+  EXPECT_EQ(modeOf(path), 0600);
+  TolvikSettings back;
+  readTolvikSettings(path, back);
+  EXPECT_EQ(back.portIndex, 7);
+  EXPECT_STREQ(back.veyNetPassword, "pw");
+  EXPECT_EQ(back.deviceFlag, 1);
+}
+
+TEST(TolvikFiles, AnOlderBodyEndingAfterTheCommKindKeepsTheLaterDefaults) {
+  TempFolder dir;
+  TolvikSettings s;
+  s.base = 1;
+  s.veyNetPort = 9999;
+  s.deviceFlag = 1;
+  s.commKind = 2;
+  const std::string path = dir.file("old.dat");
+  ASSERT_TRUE(writeTolvikSettings(path, s));
+  std::string bytes = fileBytes(path);
+  // Cut after the comm kind (body offset 280) and say so in the header.
+  for (size_t cut : {280u, 282u}) {
+    std::string old = bytes.substr(0, 12 + cut);
+    old[8] = static_cast<char>(cut & 0xFF);
+    old[9] = static_cast<char>(cut >> 8);
+    dir.write("old.dat", old);
+    TolvikSettings back;
+    readTolvikSettings(path, back);
+    EXPECT_EQ(back.commKind, 2) << cut;
+    EXPECT_EQ(back.base, 0) << cut;
+    EXPECT_EQ(back.veyNetPort, 8651) << cut;
+    EXPECT_EQ(back.deviceFlag, 0) << cut;
+  }
+  // Every truncation reads without a fault.
+  for (size_t n = 0; n < bytes.size(); n += n < 300 ? 1 : 37) {
+    dir.write("cut.dat", bytes.substr(0, n));
+    TolvikSettings back;
+    readTolvikSettings(dir.file("cut.dat"), back);
+  }
+}
+
+TEST(TolvikFiles, PageFilesHaveTheirSizesAndShortFilesKeepTheFieldsTheyDoNotReach) {
+  TempFolder dir;
+  ASSERT_TRUE(writeMBGeneral(dir.file("g"), MBGeneralSettings()));
+  ASSERT_TRUE(writeMBReadRegs(dir.file("r"), MBReadRegsSettings()));
+  ASSERT_TRUE(writeMBWriteReg(dir.file("w"), MBWriteRegSettings()));
+  ServerGatewaySettings srv;
+  std::snprintf(srv.password, sizeof srv.password, "secret");
+  ASSERT_TRUE(writeServerGatewaySettings(dir.file("s"), srv));
+  EXPECT_EQ(fileBytes(dir.file("g")).size(), 2056u);
+  EXPECT_EQ(fileBytes(dir.file("r")).size(), 16u);
+  EXPECT_EQ(fileBytes(dir.file("w")).size(), 20u);
+  EXPECT_EQ(fileBytes(dir.file("s")).size(), 516u);
+  EXPECT_EQ(modeOf(dir.file("s")), 0600);
+  EXPECT_EQ(fileBytes(dir.file("s")).substr(0, 4), std::string("\xE9\x03\0\0", 4));  // 1001
+
+  dir.write("short", std::string("\x03\0\0\0\x07\0\0", 7));
+  MBReadRegsSettings r;
+  EXPECT_TRUE(readMBReadRegs(dir.file("short"), r));
+  EXPECT_EQ(r.functionIndex, 3);
+  EXPECT_EQ(r.startRegister, 101);  // 3 bytes are not a field
+  EXPECT_EQ(r.count, 5);
+  EXPECT_FALSE(readMBReadRegs(dir.file("none"), r));
+}
+
+TEST(TolvikFiles, CopyToFileAddsTxtAndWritesTheTextWithoutNul) {
+  TempFolder dir;
+  ASSERT_TRUE(saveOutputText(dir.file("out").c_str(), "[0] = 0000  0x0000\r\n"));
+  EXPECT_EQ(fileBytes(dir.file("out.txt")), "[0] = 0000  0x0000\r\n");
+  ASSERT_TRUE(saveOutputText(dir.file("out.log").c_str(), "x"));
+  EXPECT_EQ(fileBytes(dir.file("out.log")), "x");
+  EXPECT_FALSE(saveOutputText(dir.file("missing/out").c_str(), "x"));
+}
+
+// The utility's transports against the libmodbus Modbus/TCP server; every
+// request PDU is recorded from the OUT line.
+class TolvikPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvNet::SetRequestPauseMs(0);
+    ASSERT_TRUE(server_.IsValid());
+    comm_.SetGateway("127.0.0.1", server_.Port());
+    comm_.SetKind(kTolvikGateway);
+    comm_.SetLinesObserver([this](const std::string& out, const std::string& in) {
+      std::lock_guard<std::mutex> g(mutex_);
+      outs_.push_back(out);
+      ins_.push_back(in);
+    });
+  }
+  void TearDown() override {
+    comm_.CloseAll();
+    qvNet::SetRequestPauseMs(20);
+  }
+  std::vector<std::string> Outs() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return outs_;
+  }
+  std::vector<std::string> Ins() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return ins_;
+  }
+
+  ModbusTestServer server_{200};
+  TolvikComm comm_;
+  std::mutex mutex_;
+  std::vector<std::string> outs_, ins_;
+};
+
+TEST_F(TolvikPages, GeneralSendsCodeAndDataAndShowsTheReply) {
+  MBGeneralSettings g;
+  g.functionCode = 3;
+  std::snprintf(g.data, sizeof g.data, "0000000A");
+  MbPageOutcome o = runGeneral(comm_, g);
+  ASSERT_TRUE(o.complete);
+  EXPECT_EQ(Outs().back(), "030000000A");
+  EXPECT_EQ(o.text.substr(0, 4), "0314");  // 10 registers, 20 bytes
+  EXPECT_EQ(o.text.size(), 2u * 22u);
+  EXPECT_EQ(Ins().back().substr(Ins().back().size() - 8), "0050005A");  // the whole frame; its last two registers
+
+  g.data[0] = '\0';  // an empty data text sends the function code alone
+  runGeneral(comm_, g);
+  EXPECT_EQ(Outs().back(), "03");
+  std::string tooLong(600, 'A');
+  std::snprintf(g.data, sizeof g.data, "%s", tooLong.c_str());
+  o = runGeneral(comm_, g);
+  EXPECT_FALSE(o.sent);
+  EXPECT_NE(o.message.find("too long"), std::string::npos);
+}
+
+TEST_F(TolvikPages, ReadRegistersInBlocksColumnsAndBases) {
+  struct Case {
+    const char* name;
+    MBReadRegsSettings s;
+    int32_t base;
+    int32_t columns;
+    std::vector<std::string> requests;
+    std::string starts;  // what the output begins with
+    int lines;
+  };
+  const std::vector<Case> cases = {
+      {"150 in 64s", {2, 0, 150, 1}, 0, 1, {"0300000040", "0300400040", "0300800016"}, "[0] = 0000  0x0000\r\n", 150},
+      {"columns of 10", {2, 0, 150, 2}, 0, 10, {}, "     0,    10,    20,", 15},
+      {"start 101 base 1", {2, 101, 2, 1}, 1, 1, {"0300640002"}, "[101] = 1000  0x03E8\r\n", 2},
+      {"8 bit hex base 1", {2, 101, 2, 0}, 1, 1, {"0300640002"}, "[0066]: E8 F2\r\n", 1},
+      {"columns 0 reads one a row", {2, 0, 3, 2}, 0, 0, {"0300000001", "0300010001", "0300020001"}, "     0,\r\n", 3},
+      {"columns over 125 in 125s", {2, 0, 130, 2}, 0, 200, {"030000007D", "03007D0005"}, "     0,", 2},
+      {"coils", {0, 0, 5, 1}, 0, 1, {"0100000005"}, "[0] = 0000  0x0000\r\n[1] = 0001  0x0001\r\n", 5},
+      {"input registers", {3, 0, 2, 0}, 0, 1, {"0400000002"}, "[0000]: E8 E9\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    comm_.SetBase(c.base);
+    const size_t before = Outs().size();
+    MbPageOutcome o = runReadRegisters(comm_, c.s, c.columns);
+    ASSERT_TRUE(o.complete) << c.name;
+    const std::vector<std::string> all = Outs();
+    std::vector<std::string> sent(all.begin() + static_cast<long>(before), all.end());
+    if (!c.requests.empty()) {
+      EXPECT_EQ(sent, c.requests) << c.name;
+    }
+    if (c.s.display == 2 && c.columns == 10) {
+      EXPECT_EQ(sent.size(), 15u) << c.name;
+    }
+    EXPECT_EQ(o.text.rfind(c.starts, 0), 0u) << c.name << "\n" << o.text.substr(0, 200);
+    int lines = 0;
+    for (char ch : o.text) lines += ch == '\n';
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+TEST_F(TolvikPages, AnExceptionReplyEndsTheRunAfterTheEarlierBlocks) {
+  MBReadRegsSettings s{2, 100, 150, 1};  // the second block passes the map's end
+  MbPageOutcome o = runReadRegisters(comm_, s, 1);
+  ASSERT_TRUE(o.complete);
+  const std::string tail = "[163] = 1630  0x065E\r\nBad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )";
+  EXPECT_EQ(o.text.substr(o.text.size() - tail.size()), tail);
+  EXPECT_EQ(o.text.rfind("[100] = 1000  0x03E8\r\n", 0), 0u);
+  EXPECT_EQ(Outs().size(), 2u);
+}
+
+TEST_F(TolvikPages, WriteRegistersSendsThePartsBytesAndMbpollReadsThemBack) {
+  MBWriteRegSettings w{3, 10, 1, 3, 2};
+  {
+    // A transport of its own: the server takes one client at a time, and a
+    // gateway transport keeps its connection until it goes.
+    TolvikComm once;
+    once.SetGateway("127.0.0.1", server_.Port());
+    once.SetKind(kTolvikGateway);
+    std::string out;
+    once.SetLinesObserver([&out](const std::string& o, const std::string&) { out = o; });
+    MbPageOutcome o = runWriteRegister(once, w);
+    ASSERT_TRUE(o.complete);
+    EXPECT_EQ(out, "100003000306000A000B000C");
+    EXPECT_EQ(o.text, "3 registers  6 bytes written.\r\n");
+  }
+  const std::string cmd = "mbpoll -m tcp -a 1 -0 -r 3 -c 3 -1 -p " + std::to_string(server_.Port()) +
+                          " 127.0.0.1 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  EXPECT_NE(out.find("[3]: \t10"), std::string::npos) << out;
+  EXPECT_NE(out.find("[4]: \t11"), std::string::npos) << out;
+  EXPECT_NE(out.find("[5]: \t12"), std::string::npos) << out;
+  MbPageOutcome o;
+
+  w.width = 1;  // single bytes
+  runWriteRegister(comm_, w);
+  EXPECT_EQ(Outs().back(), "1000030003030A0B0C");
+
+  w.count = 1;
+  o = runWriteRegister(comm_, w);
+  EXPECT_EQ(Outs().back(), "060003000A");
+  EXPECT_EQ(o.text, "[3] = 10  0x000A\r\n");
+
+  w.count = 124;
+  o = runWriteRegister(comm_, w);
+  EXPECT_FALSE(o.sent);
+  EXPECT_NE(o.message.find("123"), std::string::npos);
+  w.count = 3;
+  w.width = 2;
+  w.registerNumber = 199;  // past the map: an exception
+  o = runWriteRegister(comm_, w);
+  EXPECT_EQ(o.text, "Bad Rsponse: ExceptionCode:2");
+}
+
+TEST_F(TolvikPages, AFailedTransactionShowsTheCommErrorInTheInLine) {
+  comm_.SetGateway("127.0.0.1", 1);  // nobody listens there
+  MBReadRegsSettings s{2, 0, 10, 1};
+  MbPageOutcome o = runReadRegisters(comm_, s, 1);
+  EXPECT_FALSE(o.complete);
+  EXPECT_TRUE(o.text.empty());
+  EXPECT_EQ(Ins().back().rfind("len=0 Comm Error: ", 0), 0u) << Ins().back();
+  MBWriteRegSettings w;
+  o = runWriteRegister(comm_, w);
+  EXPECT_EQ(o.text.rfind("Bad Rsponse: ", 0), 0u);
+}
+
+TEST_F(TolvikPages, AddressZeroGoesToTheDeviceAddress) {
+  comm_.SetDeviceAddress(9);
+  const Bytes pdu = {3, 0, 0, 0, 1};
+  std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
+  ASSERT_EQ(r->GetState(), kMBComplete);
+  EXPECT_EQ(Ins().back().substr(12, 2), "09");  // the MBAP unit id of the reply
+}
+
+// A libmodbus RTU server on one end of a socat pseudo-terminal pair.
+class RtuServer {
+ public:
+  explicit RtuServer(const std::string& path) {
+    ctx_ = modbus_new_rtu(path.c_str(), 19200, 'N', 8, 1);
+    map_ = modbus_mapping_new(0, 0, 100, 0);
+    for (int i = 0; i < 100; ++i) map_->tab_registers[i] = static_cast<uint16_t>(7 * i);
+    if (ctx_ == nullptr || modbus_set_slave(ctx_, 1) != 0 || modbus_connect(ctx_) != 0) return;
+    modbus_set_indication_timeout(ctx_, 0, 100000);
+    thread_ = std::thread([this] {
+      uint8_t q[MODBUS_RTU_MAX_ADU_LENGTH];
+      while (!stop_) {
+        const int rc = modbus_receive(ctx_, q);
+        if (rc > 0) modbus_reply(ctx_, q, rc, map_);
+      }
+    });
+  }
+  ~RtuServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (ctx_ != nullptr) {
+      modbus_close(ctx_);
+      modbus_free(ctx_);
+    }
+    modbus_mapping_free(map_);
+  }
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  modbus_t* ctx_ = nullptr;
+  modbus_mapping_t* map_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(TolvikSerial, ReadRegistersOverTheSerialKindAgainstAnRtuServer) {
+  qvNet::SetRequestPauseMs(0);
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  RtuServer server(pty.b());
+  ASSERT_TRUE(server.running());
+  TolvikComm comm;
+  comm.SetKind(kTolvikSerial);
+  comm.SetSerial(pty.a().c_str(), 19200);
+  std::string in;
+  comm.SetLinesObserver([&in](const std::string&, const std::string& i) { in = i; });
+  MBReadRegsSettings s{2, 1, 3, 1};
+  MbPageOutcome o = runReadRegisters(comm, s, 1);
+  ASSERT_TRUE(o.complete) << in;
+  EXPECT_EQ(o.text, "[1] = 0007  0x0007\r\n[2] = 0014  0x000E\r\n[3] = 0021  0x0015\r\n");
+  EXPECT_EQ(in.substr(0, 6), "010306");  // the RTU frame: address, function, byte count
+  comm.ClearSerial();
+  std::unique_ptr<MBResult> r(comm.Transact(reinterpret_cast<const uint8_t*>("\x03\0\0\0\1"), 5, 0));
+  EXPECT_EQ(r->GetState(), kMBNotSent);
+  qvNet::SetRequestPauseMs(20);
+}
+
+}  // namespace

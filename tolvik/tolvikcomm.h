@@ -1,0 +1,74 @@
+// The main window's three transports (serial line, Modbus/TCP gateway,
+// VeyNet), the comm kind that picks one of them, and the one transaction
+// that every page and every connection of the server gateway runs on it.
+// Each transport has a lock of its own, so that pages and connections take
+// turns on the line and no two frames ever interleave; the OUT and IN texts
+// of each transaction go to an observer, which carries them to the window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "tolvik/mbpagework.h"
+
+class CommNet;
+class qvNet;
+
+constexpr int32_t kTolvikSerialTimeoutMs = 500;
+constexpr int32_t kTolvikRequestTimeoutMs = 600;
+
+enum TolvikCommKind : int32_t { kTolvikSerial = 0, kTolvikGateway = 1, kTolvikVeyNet = 2 };
+
+class TolvikComm : public MbTransactor {
+ public:
+  TolvikComm();
+  ~TolvikComm() override;
+  TolvikComm(const TolvikComm&) = delete;
+  TolvikComm& operator=(const TolvikComm&) = delete;
+
+  // The current transport; the other two are closed.
+  void SetKind(int32_t kind);
+  int32_t Kind() const { return kind_.load(); }
+  void SetDeviceAddress(int32_t address) { deviceAddress_.store(address); }
+  void SetBase(int32_t base) { base_.store(base); }
+
+  // The serial port (a name of the fixed list, a "COMn" of the settings or
+  // a device path) at the baud rate; opens it.
+  void SetSerial(const char* portName, int32_t baud);
+  // No port: the serial transport is closed until a port is chosen again.
+  void ClearSerial();
+  bool HasSerialPort() const { return hasPort_.load(); }
+  // The text kept as the serial port's name.
+  std::string SerialPortName();
+  void SetSerialPortName(const char* name);
+  void SetGateway(const char* host, int32_t port);
+  void SetVeyNet(const char* host, int32_t port, const char* user, const char* password, int32_t id,
+                 bool deviceMode);
+  void CloseAll();
+
+  // After each transaction: the OUT text and the IN text, on the thread
+  // that ran it.
+  using LinesObserver = std::function<void(const std::string& out, const std::string& in)>;
+  void SetLinesObserver(LinesObserver observer);
+
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
+  void ReleasePort() override;
+  int32_t GetBase() override { return base_.load(); }
+
+ private:
+  struct Line;
+  Line& line(int32_t kind);
+
+  std::unique_ptr<Line> serial_, gateway_, veyNet_;
+  CommNet* serialNet_ = nullptr;  // serial_'s transport
+  std::atomic<int32_t> kind_{kTolvikSerial};
+  std::atomic<int32_t> deviceAddress_{1};
+  std::atomic<int32_t> base_{0};
+  std::atomic<bool> hasPort_{true};
+  std::mutex observerMutex_;
+  LinesObserver observer_;
+};

@@ -1,0 +1,151 @@
+// MBDlgServerImpl: the page "Server Gateway": its settings, the server's
+// switch and the log, which connections write from their threads and the
+// window shows on its own.
+#include <mutex>
+#include <string>
+
+#include "forms_src/itemdef.h"
+#include "qvtoolslib/textutil.h"
+#include "tolvik/mbserver.h"
+#include "tolvik/tolvik_ids.h"
+#include "tolvik/tolvikfiles.h"
+#include "tolvik/ui/mbpage.h"
+#include "tolvik/ui/tolvikforms.h"
+
+namespace {
+
+constexpr intptr_t kMsgLog = 101;
+constexpr size_t kLogLimit = 4092;
+
+const AnyItemDef kGroup(IDC_SRV_GROUP, kOptGrowWidth);
+const AnyItemDef kLogGroup(IDC_SRV_LOG_GROUP, kOptGrowWidth | kOptGrowHeight);
+const EditItemDef kLog(IDC_SRV_LOG, 0, kOptGrowWidth | kOptGrowHeight);
+const EditItemDef kPort(IDC_SRV_PORT, EditItemDef::kImmediate, 0);
+const EditItemDef kUser(IDC_SRV_USER, EditItemDef::kImmediate, 0);
+const EditItemDef kPassword(IDC_SRV_PASSWORD, EditItemDef::kImmediate, 0);
+const ItemDef* const kServerDefs[] = {&kGroup, &kLogGroup, &kLog, &kPort, &kUser, &kPassword, nullptr};
+
+class MBDlgServerImpl : public MbPageForm, public MBServerParent {
+ public:
+  explicit MBDlgServerImpl(MbDlgParent* parent) : MbPageForm(IDD_MB_SERVER, kServerDefs, parent) {
+    server_.reset(newMBServer(this, readServerGatewayLimits()));
+    path_ = tolvikFilePath("MBServer.dat");
+    readServerGatewaySettings(path_, s_);
+    Filling f(this);
+    SetNum(IDC_SRV_PORT, s_.port);
+    SetText(IDC_SRV_USER, s_.user);
+    SetText(IDC_SRV_PASSWORD, s_.password);
+  }
+  ~MBDlgServerImpl() override {
+    // Connections end before the page they log to goes.
+    if (server_) server_->Stop();
+    server_.reset();
+  }
+
+  bool newvalue(int id, FormValue& v, int) override {
+    if (filling_) return true;
+    if (id == IDC_SRV_PORT) s_.port = v.Int();
+    if (id == IDC_SRV_USER) copyString(s_.user, v.Text(), kTolvikTextSize);
+    if (id == IDC_SRV_PASSWORD) copyString(s_.password, v.Text(), kTolvikTextSize);
+    return true;
+  }
+  bool newselect(int id, int, int select) override {
+    if (filling_ || id != IDC_SRV_RUN) return true;
+    if (select != 0) {
+      start();
+    } else {
+      stop();
+    }
+    return true;
+  }
+  void Place(int x, int y, int width, int height) override {
+    clearLog();
+    MbPageForm::Place(x, y, width, height);
+  }
+  // Leaving the page turns the server off.
+  void Hide() override {
+    if (running_) {
+      Filling f(this);
+      SetNum(IDC_SRV_RUN, 0);
+      stop();
+    }
+    MbPageForm::Hide();
+  }
+  void usermsg(intptr_t wparam, intptr_t) override {
+    if (wparam != kMsgLog) return;
+    std::string text;
+    {
+      std::lock_guard<std::mutex> g(logMutex_);
+      text = log_;
+      posted_ = false;
+    }
+    SetText(IDC_SRV_LOG, text.c_str());
+  }
+
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
+    return parent_->Transact(pdu, length, address);
+  }
+  // Keeps the last 4,092 characters or so: while the log and the new line
+  // would pass the limit, as many characters as the line has go from the
+  // front (a line longer than the limit is cut to it).
+  void Log(const char* text) override {
+    std::string line = text != nullptr ? text : "";
+    if (line.size() > kLogLimit) line.resize(kLogLimit);
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> g(logMutex_);
+      while (!log_.empty() && log_.size() + line.size() > kLogLimit)
+        log_.erase(0, std::min(log_.size(), std::max<size_t>(line.size(), 1)));
+      log_ += line;
+      log_ += "\r\n";
+      post = !posted_;
+      posted_ = true;
+    }
+    if (post) PostUserMsg(kMsgLog, 0);
+  }
+
+  MBServer* Server() { return server_.get(); }
+
+ private:
+  void clearLog() {
+    {
+      std::lock_guard<std::mutex> g(logMutex_);
+      log_.clear();
+    }
+    SetText(IDC_SRV_LOG, "");
+  }
+  void start() {
+    writeServerGatewaySettings(path_, s_);
+    clearLog();
+    if (server_ && server_->Start(s_)) {
+      running_ = true;
+      Log("Server On");
+      for (int id : {IDC_SRV_PORT, IDC_SRV_USER, IDC_SRV_PASSWORD}) Enable(id, false);
+    } else {
+      Filling f(this);
+      SetNum(IDC_SRV_RUN, 0);
+    }
+  }
+  void stop() {
+    if (server_) server_->Stop();
+    running_ = false;
+    Log("Server Off");
+    for (int id : {IDC_SRV_PORT, IDC_SRV_USER, IDC_SRV_PASSWORD}) Enable(id, true);
+  }
+
+  std::unique_ptr<MBServer> server_;
+  std::string path_;
+  ServerGatewaySettings s_;
+  bool running_ = false;
+  std::mutex logMutex_;
+  std::string log_;
+  bool posted_ = false;
+};
+
+}  // namespace
+
+MbDlgChild* newMBDlgServer(MbDlgParent* parent) { return new MBDlgServerImpl(parent); }
+MBServer* serverOfPage(MbDlgChild* page) {
+  auto* p = dynamic_cast<MBDlgServerImpl*>(page);
+  return p != nullptr ? p->Server() : nullptr;
+}

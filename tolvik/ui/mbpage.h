@@ -1,0 +1,34 @@
+// The common part of the main window's pages: a child form placed in the
+// tab control's area, with a guard that keeps the page's own filling of
+// its fields from reading as the user's edits.
+#pragma once
+
+#include <string>
+
+#include "tolvik/ui/tolvikforms.h"
+
+class MbPageForm : public Form, public MbDlgChild {
+ public:
+  MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent);
+  void Place(int x, int y, int width, int height) override;
+  void Hide() override;
+  Form* PageForm() override { return this; }
+  bool Action(int id) override;
+  // The page's output text (what Copy to File writes).
+  virtual std::string Output() const { return std::string(); }
+
+ protected:
+  class Filling {
+   public:
+    explicit Filling(MbPageForm* page) : page_(page), was_(page->filling_) { page_->filling_ = true; }
+    ~Filling() { page_->filling_ = was_; }
+
+   private:
+    MbPageForm* page_;
+    bool was_;
+  };
+  bool copyToFile(const std::string& text);
+
+  MbDlgParent* parent_;
+  bool filling_ = false;
+};

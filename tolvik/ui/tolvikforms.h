@@ -1,0 +1,101 @@
+// The forms of the Modbus test utility: the main window (`TolvikMainForm`,
+// base `MbDlgParent`) and the four pages of its tab control, each a child
+// form implementing `MbDlgChild`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "forms_src/form.h"
+#include "tolvik/mbpagework.h"
+#include "tolvik/tolvikcomm.h"
+#include "tolvik/tolvikfiles.h"
+
+class MBResult;
+
+// The main window's base: a form that runs the pages' transactions.
+class MbDlgParent : public Form, public MbTransactor {
+ public:
+  using Form::Form;
+  // No transport here: "No Comm", state 3.
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
+  void ReleasePort() override {}
+};
+
+// A page of the main window's tab control.
+class MbDlgChild {
+ public:
+  virtual ~MbDlgChild() = default;
+  // Moves the page to (x + 1, y + 8), sizes it to (width - 2, height - 10)
+  // and shows it.
+  virtual void Place(int x, int y, int width, int height) = 0;
+  virtual void Hide() = 0;
+  virtual void Refresh() {}
+  virtual void SetActive(bool) {}
+  // The page as a form.
+  virtual Form* PageForm() = 0;
+};
+
+MbDlgChild* newMBDlgGeneral(MbDlgParent* parent);
+MbDlgChild* newMBDlgReadRegs(MbDlgParent* parent);
+MbDlgChild* newMBDlgWriteReg(MbDlgParent* parent);
+MbDlgChild* newMBDlgServer(MbDlgParent* parent);
+
+constexpr int kTolvikPageCount = 4;
+constexpr const char* kTolvikVersion = "4.50";
+
+class TolvikMainForm : public MbDlgParent {
+ public:
+  // appName: the application name of the OEM text.
+  explicit TolvikMainForm(const std::string& appName);
+  ~TolvikMainForm() override;
+
+  bool Action(int id) override;
+  bool newvalue(int id, FormValue& value, int ix) override;
+  bool newselect(int id, int ix, int select) override;
+  void usermsg(intptr_t wparam, intptr_t lparam) override;
+  void sized() override;
+
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
+  void ReleasePort() override;
+  int32_t GetBase() override { return settings_.base; }
+
+  // For the tests and the pages.
+  TolvikComm& Comm() { return comm_; }
+  const TolvikSettings& Settings() const { return settings_; }
+  MbDlgChild* Page(int index) { return index >= 0 && index < kTolvikPageCount ? pages_[index].get() : nullptr; }
+  int CurrentPage() const { return settings_.tabIndex; }
+  std::string SettingsPath() const { return settingsPath_; }
+
+ private:
+  void applyCommKind();
+  void showKindControls();
+  void fillPortList(int variant);
+  void openSerialFromIndexes();
+  void giveVeyNet();
+  void placePage(int index);
+  void setFieldText(int id, const char* text);
+
+  TolvikComm comm_;
+  TolvikSettings settings_;
+  std::string appName_;
+  std::string settingsPath_;
+  std::unique_ptr<MbDlgChild> pages_[kTolvikPageCount];
+  bool availableOnly_ = true;
+  bool filling_ = false;
+  std::mutex linesMutex_;
+  std::string outLine_, inLine_;
+  bool linesPosted_ = false;
+};
+
+class MBServer;
+// The server of the "Server Gateway" page, or null for another page.
+MBServer* serverOfPage(MbDlgChild* page);
+
+// The program's init: the OEM text, then the main window. False (with the
+// reason on the standard output) when the program cannot start.
+bool tolvikAppInit(const char* commandLine);
+// The open main window, or null.
+TolvikMainForm* tolvikMainForm();
