@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kLogTrace = 8;
-
 class HistoryqvFactory final : public CctrlFactory {
  public:
   Cctrl* Create(int, QWidget* window, void*) override { return new DevHistqvImpl(window); }
@@ -76,7 +74,7 @@ void DevHistqvImpl::Update() {
     }
   }
   if (pending_ & kPendDraw) {
-    Log(kLogTrace, "redraw()");
+    Log(kLogMsg, "redraw()");
     tools_->ClearBackground();
     if (chart_) chart_->Draw(tools_->GetMemDC(), 0, 0, false, false);
     pending_ = kPendInvalidate;
@@ -100,9 +98,9 @@ void DevHistqvImpl::TimeWindowChanged(int, HistTimeWindow window) {
 }
 
 void DevHistqvImpl::Sized(int width, int height) {
-  Log(kLogTrace, "do_resize(w=%d,h=%d) \n", width, height);
+  Log(kLogMsg, "do_resize(w=%d,h=%d) \n", width, height);
   if (width == width_ && height == height_) return;
-  Log(kLogTrace, "resize\n");
+  Log(kLogMsg, "resize\n");
   width_ = width;
   height_ = height;
   pending_ |= kPendTools;

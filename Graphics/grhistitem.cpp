@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLogTrace = 8;
-
 // The callouts keep the size they have for a 10000-unit reference of 48 to 80 pixels.
 double calloutFactor(SizedDrawingTools* tools) {
   const int p = std::max(1, tools->ToPixelsX(10000));
@@ -114,14 +112,14 @@ void GrHistItemImpl::SetParms(HistParmList parms) {
 }
 
 void GrHistItemImpl::RefreshData() {
-  Log(kLogTrace, "RefreshData - start");
+  Log(kLogMsg, "RefreshData - start");
   const auto start = static_cast<HistTime>(window_.GetStart());
   const auto end = static_cast<HistTime>(window_.GetEnd());
   for (HistCurveRecord& r : curves_) {
     r.series = CountedPtr<ParmHistData>(r.parm->GetData(start, end, width_));
     if (r.curve) r.curve->SetData(r.series.getOrNull(), start, end, hiLo_);
   }
-  Log(kLogTrace, "RefreshData - end");
+  Log(kLogMsg, "RefreshData - end");
 }
 
 void GrHistItemImpl::RequestRedraw() {

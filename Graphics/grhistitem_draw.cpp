@@ -9,7 +9,6 @@
 #include "forms_src/grcolor.h"
 
 namespace {
-constexpr int kLogTrace = 8;
 constexpr int kGridIntervals = 10;
 
 // The face goes around the plot only: the grid fills the plot white anyway.
@@ -29,7 +28,7 @@ void fillAround(GdiDC* dc, const GdiRect& outer, const GdiRect& plot, GdiBrush* 
 
 void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
   if (hdc == nullptr) return;
-  Log(kLogTrace, "Draw - start");
+  Log(kLogMsg, "Draw - start");
   DCStateGuard guard(hdc);
   GdiBrush face(false, gdiButtonFaceColor());
   fillAround(hdc, {x - 1, y - 5, x + width_, y + height_},
@@ -70,7 +69,7 @@ void GrHistItemImpl::Draw(GdiDC* hdc, int x, int y, bool, bool) {
   hdc->Restore(depth);
   DrawButtons(hdc, pick, x, y);
   drawn_ = true;
-  Log(kLogTrace, "Draw - end");
+  Log(kLogMsg, "Draw - end");
 }
 
 void GrHistItemImpl::DrawGrid(GdiDC* dc, int x, int y) {

@@ -23,7 +23,7 @@ class RTHistDataSource : public HistDataSource {
 DefCord deviceCordOf(const HistDeviceKey& key) {
   DefCord cord;
   cord.clear();
-  cord.level = 3;
+  cord.level = kCordDevice;
   char address[kHistKeyFieldSize + 1] = {};
   copyString(address, key.address, kHistKeyFieldSize + 1);
   cord.deviceAddress = static_cast<int32_t>(std::strtol(address, nullptr, 10));

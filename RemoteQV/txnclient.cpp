@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t kGetTxIdTimeoutMs = 8000;
-constexpr int32_t kLogError = 12;
 enum : int { kEventError = 0, kEventClosed = 1, kEventReply = 2 };
 
 }  // namespace
@@ -43,7 +42,7 @@ void QVTransactionReceiver::Received(uint32_t type, const uint8_t* payload, int3
 }
 
 void QVTransactionReceiver::ReceiveError(const char* text) {
-  log_.Log(kLogError, "Receive error:%s", text);
+  log_.Log(kLogErr, "Receive error:%s", text);
   {
     std::lock_guard<std::mutex> g(mutex_);
     std::snprintf(errorText_, sizeof errorText_, "Receive error:%s", text);
@@ -135,11 +134,11 @@ int32_t QVTransactionClientImpl::GetResponse(int32_t timeoutMs, CountedPtr<Blob>
       return receiver_.ReplyId();
     case kEventError: receiver_.ErrorText(errorText_, sizeof errorText_); break;
     case kEventClosed:
-      log_.Log(kLogError, "%s", kTxnConnectionClosed);
+      log_.Log(kLogErr, "%s", kTxnConnectionClosed);
       setError(kTxnConnectionClosed);
       break;
     case -1:
-      log_.Log(kLogError, "%s", kTxnReceiveTimeout);
+      log_.Log(kLogErr, "%s", kTxnReceiveTimeout);
       setError(kTxnReceiveTimeout);
       break;
     default: std::snprintf(errorText_, sizeof errorText_, "Unexpected reveive event %d", event); break;
@@ -173,13 +172,13 @@ int32_t QVTransactionClientImpl::Transact(int32_t commandId, Blob* payload, Coun
                                           int32_t timeoutMs) {
   errorBlob_.release();
   if (!haveId_ && !get_initial_transid()) {
-    log_.Log(kLogError, "!connected(err) %s", errorText_);
+    log_.Log(kLogErr, "!connected(err) %s", errorText_);
     return fail(reply);
   }
   const uint8_t* bytes = payload != nullptr ? payload->Data() : nullptr;
   const int32_t length = payload != nullptr ? payload->Size() : 0;
   if (!send_cmd(commandId, bytes, length)) {
-    log_.Log(kLogError, "!send_cmd(err) %s", errorText_);
+    log_.Log(kLogErr, "!send_cmd(err) %s", errorText_);
     return fail(reply);
   }
   return GetResponse(timeoutMs, reply);

@@ -22,8 +22,6 @@ namespace {
 
 constexpr int32_t kTxIdPauseMs = 100;
 constexpr int32_t kTxIdOffset = 1000;
-constexpr int32_t kLogMessage = 8;
-constexpr int32_t kLogError = 12;
 
 class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
  public:
@@ -42,7 +40,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
 
   void Received(uint32_t type, const uint8_t* payload, int32_t length) override;
   void ReceiveError(const char* text) override {
-    log_.Log(kLogError, "Receive error:%s", text);
+    log_.Log(kLogErr, "Receive error:%s", text);
     if (handler_ != nullptr) handler_->ReceiveError(text);
   }
   void Closed() override {
@@ -65,7 +63,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
 };
 
 void QVTransactionServerImpl::Received(uint32_t type, const uint8_t* payload, int32_t length) {
-  log_.Log(kLogMessage, "ProcessingCmd(%s)", shpCommandName(static_cast<int32_t>(type)));
+  log_.Log(kLogMsg, "ProcessingCmd(%s)", shpCommandName(static_cast<int32_t>(type)));
   {
     std::lock_guard<std::mutex> g(mutex_);
     started_ = theClock().MonotonicMs();
@@ -155,7 +153,7 @@ bool QVTransactionServerImpl::SendResponseCmd(int32_t replyId, Blob* payload, ch
   const int untilHandler = static_cast<int>(called - started);
   const int inHandler = static_cast<int>(prepared - called);
   const int preparing = static_cast<int>(now - prepared);
-  log_.Log(kLogMessage, ",Client(%s),SendResponseCmd(%s), %d,%d,%d,  %d, ms", label_, shpCommandName(replyId),
+  log_.Log(kLogMsg, ",Client(%s),SendResponseCmd(%s), %d,%d,%d,  %d, ms", label_, shpCommandName(replyId),
            untilHandler, inHandler, preparing, untilHandler + inHandler + preparing);
   return socket_->Send(static_cast<uint32_t>(replyId), data, n, errorText, size);
 }

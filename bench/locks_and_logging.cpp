@@ -36,6 +36,6 @@ static void BM_LogWithoutTransport(benchmark::State& state) {
    public:
     Quiet() : MsgBase("Bench", -1) {}
   } quiet;
-  for (auto _ : state) benchmark::DoNotOptimize(quiet.Log(8, "value %d", 1));
+  for (auto _ : state) benchmark::DoNotOptimize(quiet.Log(kLogMsg, "value %d", 1));
 }
 BENCHMARK(BM_LogWithoutTransport);

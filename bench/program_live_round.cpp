@@ -79,7 +79,7 @@ struct Rig {
     contents.reset(makeProqvContents(device.get(), nullptr));
     reader = std::make_unique<IODEVProgReader>(&parent, &log);
     DefCord cord = DefCord::forController("Home");
-    cord.level = 3;
+    cord.level = kCordDevice;
     cord.deviceAddress = 5;
     reader->SetSource(contents.get(), ref, cord);
     for (int32_t i = 0; i < kMonitors; ++i) monitored.push_back((i * 5) % kBlocks);

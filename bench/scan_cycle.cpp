@@ -148,7 +148,7 @@ void BM_WriterGetsTheLock(benchmark::State& state) {
       std::vector<uint8_t> states;
       while (!done.load()) {
         DefCord cord;
-        cord.level = 3;
+        cord.level = kCordDevice;
         cord.deviceAddress = 1;
         std::memset(cord.deviceStamp, 0xFF, sizeof cord.deviceStamp);
         comm->RequestTempScan(cord);

@@ -11,7 +11,7 @@ class WaitForDev : public AnswerForm {
  public:
   WaitForDev(Form* parent, int* a, const DefCord& device, ControllerRT* runtime)
       : AnswerForm(IDD_WAIT_FOR_DEV, parent, a, {{IDC_DLG_CANCEL, 0}, {2, 0}}), block_(device), runtime_(runtime) {
-    block_.level = 4;  // the device's first block
+    block_.level = kCordBlock;  // the device's first block
     block_.blockIndex = 0;
   }
   void timer() override {

@@ -15,7 +15,7 @@ namespace {
 void useDevice(DeviceDef& d) {
   DefCord cord;
   d.getCord(cord);
-  cord.level = 4;
+  cord.level = kCordBlock;
   cord.blockIndex = d.countBlocks(kAllBlocksMask);  // past the end
   if (std::strlen(d.getDisplayName(cord)) > 255) __builtin_trap();
   if (std::strlen(d.getPassword()) > 15) __builtin_trap();

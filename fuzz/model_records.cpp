@@ -16,7 +16,7 @@ namespace {
 class Node : public QVDef {
  public:
   using QVDef::QVDef;
-  int32_t cordLevel() override { return 1; }
+  int32_t cordLevel() override { return kCordController; }
   void getCord(DefCord& cord) override { cord = DefCord::forController(getName()); }
 };
 

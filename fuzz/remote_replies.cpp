@@ -45,7 +45,7 @@ QVTransactionClient* connect(void* context, char*, int32_t) {
 void everyOperation(ControllerRT& rt) {
   DefCord cord;
   cord.clear();
-  cord.level = 3;
+  cord.level = kCordDevice;
   float v = 0;
   bool flag = false;
   uint32_t n = 0;

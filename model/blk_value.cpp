@@ -101,12 +101,12 @@ void RVFncBlkDef::save(pStreamW& w) {
 void RVFncBlkDef::renameCordRef(DefCord oldCord, DefCord newCord) {
   const bool sameComm = std::strcmp(oldCord.commName, source.comm) == 0;
   if (!sameComm) return;
-  if (oldCord.level == 2) {
+  if (oldCord.level == kCordComm) {
     source.setComm(newCord.commName);
-  } else if (oldCord.level == 3 && oldCord.deviceAddress == source.deviceAddress) {
+  } else if (oldCord.level == kCordDevice && oldCord.deviceAddress == source.deviceAddress) {
     source.setComm(newCord.commName);
     source.deviceAddress = newCord.deviceAddress;
-  } else if (oldCord.level == 4 && oldCord.deviceAddress == source.deviceAddress &&
+  } else if (oldCord.level == kCordBlock && oldCord.deviceAddress == source.deviceAddress &&
              std::strcmp(oldCord.blockName, source.block) == 0) {
     source.setComm(newCord.commName);
     source.deviceAddress = newCord.deviceAddress;

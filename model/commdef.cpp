@@ -70,14 +70,14 @@ void CommDefImpl::getCord(DefCord& cord) {
     return;
   }
   cord.clear();
-  cord.level = 2;
+  cord.level = kCordComm;
   copyString(cord.commName, getName(), DefCord::kNameSize);
   std::memcpy(cord.commStamp, stamp, sizeof cord.commStamp);
 }
 
 DefCord& CommDefImpl::getDeviceCord(DefCord& out, DeviceDef* device, const uint8_t stamp[16]) {
   getCord(out);
-  out.level = 3;
+  out.level = kCordDevice;
   out.deviceAddress = device != nullptr ? device->getAddress() : -1;
   if (stamp != nullptr) std::memcpy(out.deviceStamp, stamp, sizeof out.deviceStamp);
   return out;
@@ -171,7 +171,7 @@ void CommDefImpl::mergeDevicesFrom(std::vector<CountedPtr<DeviceDef>>& removed, 
 
 const char* CommDefImpl::getDisplayName(DefCord cord) {
   copyString(displayBuffer_, getName(), sizeof displayBuffer_);
-  DeviceDef* device = cord.level >= 3 ? getDeviceByAddress(cord.deviceAddress) : nullptr;
+  DeviceDef* device = cord.level >= kCordDevice ? getDeviceByAddress(cord.deviceAddress) : nullptr;
   if (device != nullptr) {
     const char* below = device->getDisplayName(cord);
     size_t n = std::strlen(displayBuffer_);
@@ -281,7 +281,7 @@ int32_t CommDefImpl::nextFreeAddress(int32_t start) {
 }
 
 void CommDefImpl::renameInDevices(DefCord from, DefCord to) {
-  if (to.level < 2) return;
+  if (to.level < kCordComm) return;
   for (auto& d : devices_) d->renameInBlocks(from, to);
 }
 

@@ -51,7 +51,7 @@ class CommDefImpl : public CommDef, public MsgBase {
   int32_t nextFreeAddress(int32_t start) override;
   void renameInDevices(DefCord from, DefCord to) override;
   // QVDef
-  int32_t cordLevel() override { return 2; }
+  int32_t cordLevel() override { return kCordComm; }
   void getCord(DefCord& cord) override;
 
  private:

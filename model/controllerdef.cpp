@@ -69,7 +69,7 @@ void ControllerDefImpl::getCord(DefCord& cord) {
 
 DefCord& ControllerDefImpl::getCommCord(DefCord& out, CommDef* comm, const uint8_t stamp[16]) {
   getCord(out);
-  out.level = 2;
+  out.level = kCordComm;
   copyString(out.commName, comm != nullptr ? comm->getName() : "", DefCord::kNameSize);
   copyString(out.controllerName, getName(), DefCord::kNameSize);
   getStamp(out.controllerStamp);
@@ -97,7 +97,7 @@ void ControllerDefImpl::setName(const char* text) {
 const char* ControllerDefImpl::getDisplayName(DefCord cord) {
   copyString(displayBuffer_, getName(), sizeof displayBuffer_);
   CommDef* comm = nullptr;
-  if (cord.level >= 2) {
+  if (cord.level >= kCordComm) {
     cord.commName[DefCord::kNameSize - 1] = '\0';
     comm = getCommByName(cord.commName);
   }
@@ -218,7 +218,7 @@ const char* ControllerDefImpl::uniqueCommName(const char* base) {
 }
 
 void ControllerDefImpl::renameInComms(DefCord from, DefCord to) {
-  if (to.level < 2) return;
+  if (to.level < kCordComm) return;
   for (auto& c : comms_) c->renameInDevices(from, to);
 }
 

@@ -51,7 +51,7 @@ class ControllerDefImpl : public ControllerDef {
   void renameInComms(DefCord from, DefCord to) override;
   // QVDef
   void setName(const char* text) override;
-  int32_t cordLevel() override { return 1; }
+  int32_t cordLevel() override { return kCordController; }
   void getCord(DefCord& cord) override;
 
   // The comm "InternalComm" with its device "IO", appended.

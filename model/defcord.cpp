@@ -31,7 +31,7 @@ void terminateNames(DefCord& c) {
 }  // namespace
 
 void DefCord::clear() {
-  level = 0;
+  level = kCordEmpty;
   blockIndex = -1;
   deviceAddress = -1;
   std::memset(deviceStamp, 0, sizeof deviceStamp);
@@ -44,7 +44,7 @@ void DefCord::clear() {
 
 DefCord DefCord::forController(const char* name) {
   DefCord c;
-  c.level = 1;
+  c.level = kCordController;
   copyString(c.controllerName, name, kNameSize);
   return c;
 }
@@ -61,34 +61,35 @@ DefCord DefCord::withLevel(DefCord cord, int32_t newLevel) {
 }
 
 DefCord DefCord::parentCord() const {
-  if (level <= 0) return DefCord{};
+  if (level <= kCordEmpty) return DefCord{};
   return withLevel(*this, level - 1);
 }
 
 bool DefCord::equals(const DefCord& o) const {
   if (level != o.level) return false;
-  if (level == 0) return true;
-  if (level < 0 || level > 4) return false;
+  if (level == kCordEmpty) return true;
+  if (level < kCordEmpty || level > kCordBlock) return false;
   if (!sameName(controllerName, o.controllerName)) return false;
-  if (level >= 2 && !sameName(commName, o.commName)) return false;
-  if (level >= 3 && deviceAddress != o.deviceAddress) return false;
-  if (level >= 4 && !sameName(blockName, o.blockName)) return false;
+  if (level >= kCordComm && !sameName(commName, o.commName)) return false;
+  if (level >= kCordDevice && deviceAddress != o.deviceAddress) return false;
+  if (level >= kCordBlock && !sameName(blockName, o.blockName)) return false;
   return true;
 }
 
 int32_t DefCord::commonLevel(const DefCord& a, const DefCord& b) {
   const int32_t m = std::min(a.level, b.level);
   int32_t result = m;
-  int32_t cut = m > 0 ? m - 1 : 0;  // a level read from a file may be INT_MIN
-  // Cords never compare equal above level 4, so the walk down from a higher
-  // level ends at 5 there; start it at 4 (a level read from a file may be huge).
-  if (cut > 4) {
-    result = 5;
-    cut = 4;
+  int32_t cut = m > kCordEmpty ? m - 1 : kCordEmpty;  // a level read from a file may be INT_MIN
+  // Cords never compare equal beyond the block level, so the walk from a
+  // deeper level ends one beyond it there; start it at the block level (a
+  // level read from a file may be huge).
+  if (cut > kCordBlock) {
+    result = kCordBlock + 1;
+    cut = kCordBlock;
   }
-  DefCord ca = cut <= 0 ? DefCord{} : withLevel(a, cut);
-  DefCord cb = cut <= 0 ? DefCord{} : withLevel(b, cut);
-  while (ca.level > 0) {
+  DefCord ca = cut <= kCordEmpty ? DefCord{} : withLevel(a, cut);
+  DefCord cb = cut <= kCordEmpty ? DefCord{} : withLevel(b, cut);
+  while (ca.level > kCordEmpty) {
     if (!ca.equals(cb)) result = ca.level;
     ca = ca.parentCord();
     cb = cb.parentCord();
@@ -97,19 +98,19 @@ int32_t DefCord::commonLevel(const DefCord& a, const DefCord& b) {
 }
 
 int32_t DefCord::commonLevelOf(const DefCord* cords, int32_t n) {
-  if (cords == nullptr || n < 2) return 4;
+  if (cords == nullptr || n < 2) return kCordBlock;
   int32_t least = commonLevel(cords[0], cords[1]);
   for (int32_t i = 2; i < n; ++i) least = std::min(least, commonLevel(cords[0], cords[i]));
   return least;
 }
 
 const char* DefCord::toText(int32_t upTo) {
-  if (upTo > 4) return text;
+  if (upTo > kCordBlock) return text;
   text[0] = '\0';
-  if (upTo >= 1) appendPiece(text, kTextSize, "%s", controllerName);
-  if (upTo >= 2) appendPiece(text, kTextSize, ".%s", commName);
-  if (upTo >= 3) appendPiece(text, kTextSize, ".DevAddr(%d)", deviceAddress);
-  if (upTo >= 4) {
+  if (upTo >= kCordController) appendPiece(text, kTextSize, "%s", controllerName);
+  if (upTo >= kCordComm) appendPiece(text, kTextSize, ".%s", commName);
+  if (upTo >= kCordDevice) appendPiece(text, kTextSize, ".DevAddr(%d)", deviceAddress);
+  if (upTo >= kCordBlock) {
     if (blockIndex >= 1) {
       appendPiece(text, kTextSize, ".Blk(%d)", blockIndex);
     } else {
@@ -119,16 +120,16 @@ const char* DefCord::toText(int32_t upTo) {
   return text;
 }
 
-// A start level of 1 gives the comm name twice, as the callers have always
+// A start at the controller level gives the comm name twice, as the callers have always
 // seen it.
 char* DefCord::toPath(char* buffer, int32_t size, int32_t startLevel) const {
   if (buffer == nullptr || size <= 0) return buffer;
   buffer[0] = '\0';
-  if (level < 4 || startLevel < 1) return buffer;
-  for (int32_t l = startLevel; l <= 4; ++l) {
-    if (l <= 2) appendPiece(buffer, size, "%s.", commName);
-    if (l == 3) appendPiece(buffer, size, "Dev(%d).", deviceAddress);
-    if (l == 4) appendPiece(buffer, size, "%s", blockName);
+  if (level < kCordBlock || startLevel < kCordController) return buffer;
+  for (int32_t l = startLevel; l <= kCordBlock; ++l) {
+    if (l <= kCordComm) appendPiece(buffer, size, "%s.", commName);
+    if (l == kCordDevice) appendPiece(buffer, size, "Dev(%d).", deviceAddress);
+    if (l == kCordBlock) appendPiece(buffer, size, "%s", blockName);
   }
   return buffer;
 }

@@ -10,12 +10,22 @@ class pStreamW;
 constexpr int32_t kDefCordTag = 3004;
 constexpr int32_t kDefCordVersion = 102;
 
+// How far down the tree a cord reaches; the field stays a plain 32-bit
+// number (saved records may hold any value).
+enum CordLevel : int32_t {
+  kCordEmpty = 0,
+  kCordController = 1,
+  kCordComm = 2,
+  kCordDevice = 3,
+  kCordBlock = 4,
+};
+
 struct DefCord {
   static constexpr int kTextSize = 124;
   static constexpr int kNameSize = 48;
 
   char text[kTextSize] = {};  // printable form, built by toText; never saved or compared
-  int32_t level = 0;          // 0 empty, 1 controller, 2 comm, 3 device, 4 block
+  int32_t level = kCordEmpty;  // a CordLevel
   char blockName[kNameSize] = {};
   int32_t blockIndex = -1;
   int32_t deviceAddress = -1;
@@ -31,13 +41,13 @@ struct DefCord {
   static DefCord forControllerId(const char* name, const uint8_t stamp[16]);
   static DefCord withLevel(DefCord cord, int32_t level);
   DefCord parentCord() const;
-  bool isEmpty() const { return level == 0; }
+  bool isEmpty() const { return level == kCordEmpty; }
   // Compares the names and address down to the common level; the block
   // index, the stamps and the text never count.
   bool equals(const DefCord& other) const;
   // The lowest level below the smaller level at which the two differ.
   static int32_t commonLevel(const DefCord& a, const DefCord& b);
-  // 4 for fewer than two cords, else the least common level of the first
+  // kCordBlock for fewer than two cords, else the least common level of the first
   // with each other one.
   static int32_t commonLevelOf(const DefCord* cords, int32_t n);
 

@@ -46,14 +46,14 @@ void DeviceDefImpl::getCord(DefCord& cord) {
     return;
   }
   cord.clear();
-  cord.level = 3;
+  cord.level = kCordDevice;
   cord.deviceAddress = address_;
   std::memcpy(cord.deviceStamp, stamp, kDeviceStampSize);
 }
 
 DefCord& DeviceDefImpl::getBlockCord(DefCord& out, FncBlkDef* block) {
   getCord(out);
-  out.level = 4;
+  out.level = kCordBlock;
   out.blockIndex = indexOfBlockDef(block);
   const char* name = block != nullptr ? block->getName() : nullptr;
   copyString(out.blockName, name != nullptr ? name : "", DefCord::kNameSize);
@@ -70,7 +70,7 @@ uint8_t* DeviceDefImpl::getStamp(uint8_t out[16]) {
 
 const char* DeviceDefImpl::getDisplayName(DefCord cord) {
   formatToBuffer(displayBuffer_, sizeof displayBuffer_, "%s(%02d)", getName(), address_);
-  if (cord.level > 3) {
+  if (cord.level > kCordDevice) {
     // A cord from elsewhere may name an index this device no longer has:
     // then the cord's own block name is shown.
     CountedPtr<FncBlkDef> block = getBlockAt(cord.blockIndex);
@@ -154,7 +154,7 @@ void DeviceDefImpl::setAux(const char* name, const void* data, int32_t size, uin
 
 void DeviceDefImpl::renameInBlocks(DefCord from, DefCord to) {
   // Comm renames (level 2) go down too, so that remote reads follow the comm.
-  if (to.level < 2) return;
+  if (to.level < kCordComm) return;
   for (auto& b : blocks_) b->renameCordRef(from, to);
 }
 

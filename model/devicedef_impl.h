@@ -64,7 +64,7 @@ class DeviceDefImpl : public DeviceDef {
   int32_t insertBlock(CountedPtr<FncBlkDef> block) override;
 
   void setName(const char* text) override;
-  int32_t cordLevel() override { return 3; }
+  int32_t cordLevel() override { return kCordDevice; }
   void getCord(DefCord& cord) override;
 
   int32_t blockCount() const { return static_cast<int32_t>(blocks_.size()); }

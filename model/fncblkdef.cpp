@@ -145,7 +145,7 @@ void FncBlkDef::getCord(DefCord& out) {
     return;
   }
   out.clear();
-  out.level = 4;
+  out.level = kCordBlock;
   out.blockIndex = -1;
   copyString(out.blockName, blockName, sizeof out.blockName);
 }

@@ -70,7 +70,7 @@ class FncBlkDef : public QVDef {
 
   ~FncBlkDef() override = default;
   const char* getName() override { return blockName; }
-  int32_t cordLevel() override { return 4; }
+  int32_t cordLevel() override { return kCordBlock; }
   void getCord(DefCord& out) override;
   virtual void renameCordRef(DefCord oldCord, DefCord newCord);
   virtual int32_t blockType() = 0;

@@ -20,15 +20,15 @@ constexpr int32_t kGraphWindowVersion = 101;
 // node's level comes from the new cord, the rest stays. Only cords deeper
 // than the node move; a cord equal to the node is the caller's to handle.
 bool followRename(DefCord& cord, const DefCord& from, const DefCord& to) {
-  if (from.level < 1 || from.level >= cord.level) return false;
+  if (from.level < kCordController || from.level >= cord.level) return false;
   if (!DefCord::withLevel(cord, from.level).equals(from)) return false;
   std::memcpy(cord.controllerName, to.controllerName, sizeof cord.controllerName);
   std::memcpy(cord.controllerStamp, to.controllerStamp, sizeof cord.controllerStamp);
-  if (from.level >= 2) {
+  if (from.level >= kCordComm) {
     std::memcpy(cord.commName, to.commName, sizeof cord.commName);
     std::memcpy(cord.commStamp, to.commStamp, sizeof cord.commStamp);
   }
-  if (from.level >= 3) {
+  if (from.level >= kCordDevice) {
     cord.deviceAddress = to.deviceAddress;
     std::memcpy(cord.deviceStamp, to.deviceStamp, sizeof cord.deviceStamp);
   }
@@ -95,7 +95,7 @@ void PointItemDef::save(pStreamW& parent) {
 }
 
 void PointItemDef::renameCord(DefCord from, DefCord to) {
-  if (from.level >= 4 && cord.equals(from))
+  if (from.level >= kCordBlock && cord.equals(from))
     cord = to;
   else
     followRename(cord, from, to);

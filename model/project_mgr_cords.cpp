@@ -72,10 +72,10 @@ FncBlkDef* ProjectMgrImpl::blockOfCord(DefCord cord) {
 
 QVDef* ProjectMgrImpl::defOfCord(const DefCord& cord) {
   switch (cord.level) {
-    case 1: return controllerOfCord(cord);
-    case 2: return commOfCord(cord);
-    case 3: return deviceOfCord(cord);
-    case 4: return blockOfCord(cord);
+    case kCordController: return controllerOfCord(cord);
+    case kCordComm: return commOfCord(cord);
+    case kCordDevice: return deviceOfCord(cord);
+    case kCordBlock: return blockOfCord(cord);
     default: return nullptr;
   }
 }
@@ -86,13 +86,13 @@ uint8_t ProjectMgrImpl::kindOfCord(const DefCord& cord) {
 }
 
 void ProjectMgrImpl::removeByCord(const DefCord& cord) {
-  if (cord.level == 1) {
+  if (cord.level == kCordController) {
     removeController(findController(cord.controllerName));
-  } else if (cord.level == 2) {
+  } else if (cord.level == kCordComm) {
     ControllerDef* c = controllerOfCord(cord);
     int32_t i = c != nullptr ? c->findComm(cord.commName) : -1;
     if (i >= 0) c->removeComm(i);
-  } else if (cord.level == 3) {
+  } else if (cord.level == kCordDevice) {
     CommDef* comm = commOfCord(cord);
     int32_t i = comm != nullptr ? comm->indexOfAddress(cord.deviceAddress) : -1;
     if (i >= 0) comm->removeDeviceAt(i);
@@ -111,17 +111,17 @@ DefCord cordOf(QVDef* def) {
 
 DefCord ProjectMgrImpl::firstChildCord(const DefCord& cord) {
   switch (cord.level) {
-    case 0:
+    case kCordEmpty:
       return data_.controllers.empty() ? emptyDefCord : cordOf(data_.controllers.front().get());
-    case 1: {
+    case kCordController: {
       ControllerDef* c = controllerOfCord(cord);
       return c != nullptr && c->commCount() > 0 ? cordOf(c->getCommAt(0)) : emptyDefCord;
     }
-    case 2: {
+    case kCordComm: {
       CommDef* comm = commOfCord(cord);
       return comm != nullptr && comm->deviceCount() > 0 ? cordOf(comm->getDeviceAt(0)) : emptyDefCord;
     }
-    case 3: {
+    case kCordDevice: {
       DeviceDef* device = deviceOfCord(cord);
       CountedPtr<FncBlkDef> block = device != nullptr ? device->getBlockAt(0) : CountedPtr<FncBlkDef>();
       return cordOf(block.get());
@@ -133,18 +133,18 @@ DefCord ProjectMgrImpl::firstChildCord(const DefCord& cord) {
 
 DefCord ProjectMgrImpl::nextSiblingCord(const DefCord& cord) {
   switch (cord.level) {
-    case 1: {
+    case kCordController: {
       int32_t i = findController(cord.controllerName);
       if (i < 0 || static_cast<size_t>(i) + 1 >= data_.controllers.size()) return emptyDefCord;
       return cordOf(data_.controllers[static_cast<size_t>(i) + 1].get());
     }
-    case 2: {
+    case kCordComm: {
       ControllerDef* c = controllerOfCord(cord);
       int32_t i = c != nullptr ? c->findComm(cord.commName) : -1;
       if (i < 0 || i + 1 >= c->commCount()) return emptyDefCord;
       return cordOf(c->getCommAt(i + 1));
     }
-    case 3: {
+    case kCordDevice: {
       CommDef* comm = commOfCord(cord);
       int32_t i = comm != nullptr ? comm->indexOfAddress(cord.deviceAddress) : -1;
       if (i < 0 || i + 1 >= comm->deviceCount()) return emptyDefCord;
@@ -158,7 +158,7 @@ DefCord ProjectMgrImpl::nextSiblingCord(const DefCord& cord) {
 char* ProjectMgrImpl::cordText(char* buffer, int32_t size, const DefCord& cord, int32_t startLevel) {
   if (buffer == nullptr || size < 1) return buffer;
   buffer[0] = '\0';
-  appendCordText(buffer, size, cord, startLevel < 1 ? 1 : startLevel);
+  appendCordText(buffer, size, cord, startLevel < kCordController ? kCordController : startLevel);
   return buffer;
 }
 
@@ -167,7 +167,7 @@ void ProjectMgrImpl::appendCordText(char* buffer, int32_t size, const DefCord& c
     appendCordText(buffer, size, cord.parentCord(), startLevel);
     appendString(buffer, ".", size);
   }
-  if (cord.level == 3) {
+  if (cord.level == kCordDevice) {
     DeviceDef* device = deviceOfCord(cord);
     if (device != nullptr) appendString(buffer, device->getDisplayName(cord), size);
     return;

@@ -7,8 +7,10 @@
 constexpr uint32_t kLogRecordMagic = 0x59345024;  // the bytes "$P4Y"
 constexpr int kLogRecordSize = 368;
 
-// Record types.
-enum : uint32_t {
+// The type of a log record: a message, a warning of three grades or an
+// error, and the types the manager itself posts or filters by. The values
+// are those of the wire and the viewer's filters.
+enum LogType : uint32_t {
   kLogNone0 = 0,
   kLogMessageServer = 1,
   kLogMessageClient = 2,
@@ -17,11 +19,11 @@ enum : uint32_t {
   kLogEnter = 5,
   kLogExit = 6,
   kLogMemory = 7,
-  kLogMsg = 8,
-  kLogW1 = 9,
+  kLogMsg = 8,  // a message: what happened
+  kLogW1 = 9,   // a warning
   kLogW2 = 10,
   kLogW3 = 11,
-  kLogErr = 12,
+  kLogErr = 12,  // an error
   kLogMax = 13,
   kLogAll = 14,
   kLogNone = 15,

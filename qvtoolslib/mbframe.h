@@ -63,6 +63,16 @@ class ModbusCrc {
   uint8_t lo_ = 0xFF;
 };
 
+// The RTU frame of a request into out: the address, the PDU and the CRC-16
+// of both, low byte first. The CRC goes only when the whole frame stays
+// within `limit` bytes; a frame too long for its line goes without it and
+// the line refuses it. A null PDU or a negative length is an empty PDU; out
+// holds length + 3 bytes. Returns the bytes written.
+int32_t writeRtuFrame(uint8_t* out, int32_t limit, uint8_t address, const uint8_t* pdu, int32_t length);
+// True when a frame of at least 2 bytes ends with the CRC-16 of the bytes
+// before (for 2 bytes, that of none: 0xFF 0xFF).
+bool rtuCrcMatches(const uint8_t* frame, int32_t length);
+
 // Constant texts for Modbus exception and function codes (taken unsigned).
 const char* modbusExceptionName(int32_t code);
 const char* modbusFunctionName(int32_t code);

@@ -51,7 +51,7 @@ class BCScanMgrImpl : public BCScanMgr, public MsgBase {
       if (next_ >= items_.size()) {
         next_ = 0;
         const int count = static_cast<int>(items_.size());
-        Log(8, "BCScan Complete(%d)", count);
+        Log(kLogMsg, "BCScan Complete(%d)", count);
         return false;
       }
       source = items_[next_++]->source;
@@ -111,11 +111,11 @@ class BCScanMgrImpl : public BCScanMgr, public MsgBase {
   void broadcast(qvNet* net, const BCScanSource& s) {
     if (isBlankName(s.blockName)) return;
     if (data_ == nullptr) {
-      Log(12, "BCScan _rtdata == 0");
+      Log(kLogErr, "BCScan _rtdata == 0");
       return;
     }
     DefCord cord;
-    cord.level = 4;
+    cord.level = kCordBlock;
     std::strcpy(cord.commName, "InternalComm");
     cord.deviceAddress = 0;
     std::strncpy(cord.blockName, s.blockName, sizeof cord.blockName - 1);
@@ -124,14 +124,14 @@ class BCScanMgrImpl : public BCScanMgr, public MsgBase {
     uint64_t time = 0;
     const RTStatus st = data_->GetBlkValue(value, time, cord);
     if (st.code != kRtSuccessInternal && st.code != kRtOk) {
-      Log(9, "BCScan-GetV Err(%s)(%d,%s)", st.text, s.deviceAddress, s.blockName);
+      Log(kLogW1, "BCScan-GetV Err(%s)(%d,%s)", st.text, s.deviceAddress, s.blockName);
       return;
     }
     uint8_t pdu[8] = {0x46, 0x0D, static_cast<uint8_t>(s.tag >> 8), static_cast<uint8_t>(s.tag & 0xFF)};
     storeLE32(pdu + 4, floatBits(value));
     CountedPtr<MBResult> result(qvNet::Request(net, 0, pdu, 8, false, 0));
     if (result && result->GetState() != 1) {
-      Log(9, "BCScan Err(%s)(%d,%s,%f)", result->GetErrorText(), s.deviceAddress, s.blockName,
+      Log(kLogW1, "BCScan Err(%s)(%d,%s,%f)", result->GetErrorText(), s.deviceAddress, s.blockName,
           static_cast<double>(value));
     }
   }

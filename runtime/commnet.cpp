@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr int kWarning = 9;
-constexpr int kError = 12;
 constexpr int kErrorSize = 1024;
 // A reply frame ends after this much silence on the line.
 constexpr int kFrameGapMs = 25;
 // The port's own inter-character interval; reception overrides it.
 constexpr int kPortIntervalMs = 10;
 
-enum RxState { kIdle = 0, kAwaiting = 1, kFailed = 2 };
+// The receiver: idle (listening, no request out), awaiting a reply to the
+// request just written, or failed (the port must be reopened).
+enum class RxState { kIdle, kAwaiting, kFailed };
 
 class MBResultCommNetComplete : public MBResult {
  public:
@@ -86,7 +86,7 @@ class CommNetImpl : public CommNet, public CommSink, public MsgBase {
   void reopenPort();
   void startReception() { port_->StartReceive(this, 0, kFrameGapMs); }
   // Logs the text and keeps it as the transport's last error.
-  __attribute__((format(printf, 3, 4))) void fail(int type, const char* format, ...);
+  __attribute__((format(printf, 3, 4))) void fail(LogType type, const char* format, ...);
   void errorText(char (&out)[256]);
 
   CountedPtr<EventFlag> responseEvent_{newEventFlag(false, true)};
@@ -95,7 +95,7 @@ class CommNetImpl : public CommNet, public CommSink, public MsgBase {
   CountedPtr<SmpLock> stateLock_{newSmpLock()}; // lineBusy_, rxState_, the reply
   bool portOpen_ = false;
   bool lineBusy_ = false;
-  int rxState_ = kIdle;
+  RxState rxState_ = RxState::kIdle;
   // The burst being received began before the request was about to go
   // out: it cannot be the reply (a late answer to an earlier request).
   bool burstEarly_ = false;
@@ -121,7 +121,7 @@ CommNetImpl::~CommNetImpl() {
   port_->ClosePort();
 }
 
-void CommNetImpl::fail(int type, const char* format, ...) {
+void CommNetImpl::fail(LogType type, const char* format, ...) {
   char text[kErrorSize];
   va_list args;
   va_start(args, format);
@@ -150,7 +150,7 @@ void CommNetImpl::OpenPort() {
   port_->StopReceive();
   SyncLockGuard s(stateLock_.get());
   lineBusy_ = false;
-  rxState_ = kIdle;
+  rxState_ = RxState::kIdle;
   port_->Purge();
   startReception();  // a port that cannot open reports through RxError
   portOpen_ = true;
@@ -178,7 +178,7 @@ MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t 
     char text[256];
     formatToBuffer(text, sizeof text, "COMM Modbus command(len=%d), exceeds max length",
                    static_cast<int32_t>(static_cast<uint32_t>(length) + 3u));
-    fail(kWarning, "%s", text);
+    fail(kLogW1, "%s", text);
     return newMBResultError(text, kMBBadReply);
   }
   SyncLockGuard tx(txLock_.get());
@@ -196,14 +196,7 @@ MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t 
 }
 
 void CommNetImpl::buildRequest(uint8_t address, const uint8_t* pdu, int32_t length) {
-  if (pdu == nullptr || length < 0) length = 0;
-  request_[0] = address;
-  if (length > 0) std::memcpy(request_ + 1, pdu, static_cast<size_t>(length));
-  ModbusCrc crc;
-  crc.Update(request_, length + 1);
-  request_[length + 1] = static_cast<uint8_t>(crc.Value() & 0xFF);
-  request_[length + 2] = static_cast<uint8_t>(crc.Value() >> 8);
-  requestLength_ = length + 3;
+  requestLength_ = writeRtuFrame(request_, kCommNetFrameSize, address, pdu, length);
   SyncLockGuard s(stateLock_.get());
   responseLength_ = 0;
 }
@@ -216,14 +209,14 @@ int32_t CommNetImpl::sendAndWait(bool wait, int32_t timeoutMs) {
     SyncLockGuard s(stateLock_.get());
     result_ = kMBComplete;
     if (lineBusy_) {
-      fail(kWarning, "RS485 line is busy");
+      fail(kLogW1, "RS485 line is busy");
       return kMBNetError;
     }
-    if (rxState_ == kAwaiting) {
-      fail(kWarning, "Transaction in progress");
+    if (rxState_ == RxState::kAwaiting) {
+      fail(kLogW1, "Transaction in progress");
       return kMBNetError;
     }
-    reopen = rxState_ == kFailed;
+    reopen = rxState_ == RxState::kFailed;
   }
   if (reopen) reopenPort();
   responseEvent_->Reset();
@@ -231,24 +224,24 @@ int32_t CommNetImpl::sendAndWait(bool wait, int32_t timeoutMs) {
   {
     SyncLockGuard s(stateLock_.get());
     // A port that failed to open again has no receiver: nothing goes out.
-    if (rxState_ == kFailed) {
-      fail(kError, "COMM TX error (%s)", port_->GetErrorText());
+    if (rxState_ == RxState::kFailed) {
+      fail(kLogErr, "COMM TX error (%s)", port_->GetErrorText());
       return kMBNotSent;
     }
-    rxState_ = kAwaiting;
+    rxState_ = RxState::kAwaiting;
   }
   const char* portText = nullptr;
   if (!port_->Write(request_, requestLength_, &portText)) {
     {
       SyncLockGuard s(stateLock_.get());
-      rxState_ = kFailed;
+      rxState_ = RxState::kFailed;
     }
-    fail(kError, "COMM TX error (%s)", portText != nullptr ? portText : port_->GetErrorText());
+    fail(kLogErr, "COMM TX error (%s)", portText != nullptr ? portText : port_->GetErrorText());
     return kMBNotSent;
   }
   if (!wait) {
     SyncLockGuard s(stateLock_.get());
-    rxState_ = kIdle;
+    rxState_ = RxState::kIdle;
     return kMBComplete;
   }
   int32_t total = timeoutMs_ + timeoutMs;
@@ -256,9 +249,9 @@ int32_t CommNetImpl::sendAndWait(bool wait, int32_t timeoutMs) {
   if (EventFlag::WaitAny({responseEvent_, errorEvent_}, false, total) < 0) {
     {
       SyncLockGuard s(stateLock_.get());
-      rxState_ = kIdle;
+      rxState_ = RxState::kIdle;
     }
-    fail(kWarning, "COMM Receive timeout after(%dms).", total);
+    fail(kLogW1, "COMM Receive timeout after(%dms).", total);
     return kMBTimeOut;
   }
   SyncLockGuard s(stateLock_.get());
@@ -273,23 +266,19 @@ int32_t CommNetImpl::checkReply(uint8_t address) {
   {
     SyncLockGuard s(stateLock_.get());
     n = responseLength_;
-    if (n > 1) {
-      ModbusCrc crc;
-      crc.Update(response_, n - 2);
-      crcOk = crc.Value() == (response_[n - 2] | response_[n - 1] << 8);
-      from = response_[0];
-    }
+    crcOk = rtuCrcMatches(response_, n);
+    if (n > 0) from = response_[0];
   }
   if (n <= 1) {
-    fail(kWarning, "COMM RX error (len=%d, no CRC found)", n);
+    fail(kLogW1, "COMM RX error (len=%d, no CRC found)", n);
     return kMBBadReply;
   }
   if (!crcOk) {
-    fail(kWarning, "COMM RX error (CRC does not match)");
+    fail(kLogW1, "COMM RX error (CRC does not match)");
     return kMBBadReply;
   }
   if (from != address) {
-    fail(kWarning, "COMM RX error (address %d, expected %d)", from, address);
+    fail(kLogW1, "COMM RX error (address %d, expected %d)", from, address);
     return kMBBadReply;
   }
   return kMBComplete;
@@ -298,26 +287,26 @@ int32_t CommNetImpl::checkReply(uint8_t address) {
 void CommNetImpl::RxStarted() {
   SyncLockGuard s(stateLock_.get());
   lineBusy_ = true;
-  burstEarly_ = rxState_ != kAwaiting;
+  burstEarly_ = rxState_ != RxState::kAwaiting;
 }
 
 // A frame has ended (the line was silent for the interval).
 void CommNetImpl::RxData(const uint8_t* bytes, int count) {
   SyncLockGuard s(stateLock_.get());
-  if (rxState_ == kAwaiting && !burstEarly_) {
+  if (rxState_ == RxState::kAwaiting && !burstEarly_) {
     if (count <= kCommNetFrameSize) {
       if (count > 0) std::memcpy(response_, bytes, static_cast<size_t>(count));
       responseLength_ = count < 0 ? 0 : count;
-      rxState_ = kIdle;
+      rxState_ = RxState::kIdle;
       responseEvent_->Set();
     } else {
-      fail(kWarning, "Response too long, len=%d", count);
+      fail(kLogW1, "Response too long, len=%d", count);
       result_ = kMBNetError;
-      rxState_ = kFailed;
+      rxState_ = RxState::kFailed;
       errorEvent_->Set();
     }
   }
-  if (rxState_ == kIdle || rxState_ == kAwaiting) startReception();
+  if (rxState_ == RxState::kIdle || rxState_ == RxState::kAwaiting) startReception();
   lineBusy_ = false;
   burstEarly_ = false;
 }
@@ -325,11 +314,11 @@ void CommNetImpl::RxData(const uint8_t* bytes, int count) {
 // Reception is not restarted: the next transaction reopens the port.
 void CommNetImpl::RxError(int code, const char* text) {
   SyncLockGuard s(stateLock_.get());
-  if (rxState_ == kIdle) {
-    rxState_ = kFailed;
-  } else if (rxState_ == kAwaiting) {
-    rxState_ = kFailed;
-    fail(kError, "RX COMM ERROR(%d):%s.", code, text != nullptr ? text : "");
+  if (rxState_ == RxState::kIdle) {
+    rxState_ = RxState::kFailed;
+  } else if (rxState_ == RxState::kAwaiting) {
+    rxState_ = RxState::kFailed;
+    fail(kLogErr, "RX COMM ERROR(%d):%s.", code, text != nullptr ? text : "");
     result_ = kMBNetError;
     errorEvent_->Set();
   }

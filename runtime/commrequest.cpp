@@ -22,7 +22,7 @@ CommRT* fail(RTStatus& status, const RTStatus& failure) {
 // The comm identity the cord was made from against the running one.
 CommRT* checkCommId(CommRT* comm, DefCord& cord, RTStatus& status) {
   if (std::memcmp(comm->GetDefId(), cord.commStamp, sizeof(cord.commStamp)) != 0) {
-    status.Format(kRtCommNotSynced, "COMM node(%s) not synced", cord.toText(2));
+    status.Format(kRtCommNotSynced, "COMM node(%s) not synced", cord.toText(kCordComm));
     return nullptr;
   }
   return comm;
@@ -77,14 +77,14 @@ CommRT* cordLookup(const CommSet& set, DefCord cord, RTStatus& status) {
   if (!isInternalCommName(cord.commName)) return deviceCordLookup(set, cord, status);
   if (!set.StampEquals(cord.controllerStamp)) return fail(status, kNotInSync);
   if (!set.internal.isSet()) {
-    status.Format(kRtCommNotSynced, "COMM node(%s) not synced", cord.toText(2));
+    status.Format(kRtCommNotSynced, "COMM node(%s) not synced", cord.toText(kCordComm));
     return nullptr;
   }
   return checkCommId(set.internal.get(), cord, status);
 }
 
 CommRT* deviceCordLookup(const CommSet& set, DefCord cord, RTStatus& status) {
-  if (cord.level < 2) {
+  if (cord.level < kCordComm) {
     status.Format(kRtNotFound, "Cord(%s) doesn't specifiy a COMM node", cord.toTextAtLevel());
     return nullptr;
   }

@@ -6,14 +6,10 @@
 // that keeps the line) and keeps the line for the device while Running.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
-#include "model/asyncprogress.h"
-#include "model/controllerrt.h"
 #include "runtime/devisp.h"
 #include "runtime/devjob.h"
 #include "runtime/hexfile.h"
@@ -23,7 +19,7 @@ class qvNet;
 constexpr int32_t kFlashEraseWaitMs = 3000;
 constexpr int32_t kFlashMostFailures = 5;
 
-class DeviceFlashMgr {
+class DeviceFlashMgr : public DeviceJob {
  public:
   // The pause after the erase; tests give one that does not sleep.
   using Wait = std::function<void(int32_t ms)>;
@@ -38,28 +34,12 @@ class DeviceFlashMgr {
   // Step n of the job: 0 also enters ISP mode and erases; n = page count
   // only ends programming.
   RTStatus RunStep(qvNet* net, int32_t page);
-  // One step with its retries and its report to the monitor.
-  JobStep Step(qvNet* net);
-  void Cancel() { cancel_ = true; }
-  bool CancelPending() const { return cancel_; }
-
-  bool Running() const { return running_; }
-  int32_t Address() const { return address_; }
-  int32_t PageIndex() const { return page_; }
-  int32_t PageCount() const { return pages_; }
 
  private:
-  JobStep end(const char* text, int32_t page);
+  JobStep stepPage(qvNet* net) override;
 
   Wait wait_;
-  std::mutex mutex_;  // Start against Step
-  std::atomic<bool> running_{false};
-  std::atomic<bool> cancel_{false};
-  std::atomic<int32_t> address_{0};
-  std::atomic<int32_t> page_{0};
-  std::atomic<int32_t> pages_{0};
   int32_t failures_ = 0;
   std::unique_ptr<HexFileReader> reader_;
   std::unique_ptr<DevISPintf> isp_;
-  AsyncProgressMonitor* monitor_ = nullptr;
 };

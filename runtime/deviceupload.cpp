@@ -1,4 +1,4 @@
-// The program upload job, step by step.
+// The program upload job's steps.
 #include "runtime/deviceupload.h"
 
 #include <algorithm>
@@ -17,17 +17,9 @@ RTStatus DeviceUploadMgr::Start(int32_t address, HwProgBuf& image, AsyncProgress
   }
   const uint8_t* data = image.data();
   image_.assign(data, data + (data != nullptr ? size : 0));
-  address_ = address;
   stamp_ = image.getStamp();
-  monitor_ = monitor;
-  pages_ = pages;
-  page_ = 0;
-  pageCount = pages;
-  cancel_ = false;  // a cancel of an earlier job must not end this one
   accepted_ = false;
-  running_ = true;
-  status.SetOk();
-  return status;
+  return begin(address, pages, monitor, pageCount);
 }
 
 RTStatus DeviceUploadMgr::SendPage(qvNet* net, int32_t page) {
@@ -38,7 +30,7 @@ RTStatus DeviceUploadMgr::SendPage(qvNet* net, int32_t page) {
     status.Formatted(kRtNotFound, "Program page %d out of range", page);
     return status;
   }
-  return cmdProgramUpload(status, net, address_, image_.data() + from, length, page, pages_);
+  return cmdProgramUpload(status, net, Address(), image_.data() + from, length, page, PageCount());
 }
 
 // The device must run the new program: its identification reports the
@@ -46,35 +38,23 @@ RTStatus DeviceUploadMgr::SendPage(qvNet* net, int32_t page) {
 RTStatus DeviceUploadMgr::Finish(qvNet* net) {
   RTStatus status;
   DeviceIdentRecord ident;
-  if (cmdIdentCheck(status, net, address_, ident).IsOk() && ident.stamp != stamp_) {
+  if (cmdIdentCheck(status, net, Address(), ident).IsOk() && ident.stamp != stamp_) {
     status.Set(kRtProgramNotSynced, "program not accepted");
   }
   return status;
 }
 
-JobStep DeviceUploadMgr::end(const char* text) {
-  running_ = false;
-  if (monitor_ != nullptr) {
-    if (text != nullptr) monitor_->error(text, page_, pages_);
-    else monitor_->complete();
-  }
-  return JobStep::kEnded;
-}
-
-JobStep DeviceUploadMgr::Step(qvNet* net) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (!running_) return JobStep::kEnded;
-  if (cancel_.exchange(false)) return end("Cancelled");
-  if (page_ == pages_) {
+// A page, or after the last the identification, tried twice unless the
+// device answered with another stamp.
+JobStep DeviceUploadMgr::stepPage(qvNet* net) {
+  if (PageIndex() == PageCount()) {
     RTStatus status = Finish(net);
     if (status.IsError() && status.code != kRtProgramNotSynced) status = Finish(net);
     if (status.IsError()) return end(status.text);
     accepted_ = true;
     return end(nullptr);
   }
-  const RTStatus status = SendPage(net, page_);
+  const RTStatus status = SendPage(net, PageIndex());
   if (status.IsError()) return end(status.text);
-  page_ = page_ + 1;
-  if (monitor_ != nullptr) monitor_->progress(page_, pages_);
-  return page_ % kJobPagesPerCycle == 0 ? JobStep::kPause : JobStep::kGoOn;
+  return advance();
 }

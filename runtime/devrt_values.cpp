@@ -55,7 +55,7 @@ int32_t DevRTImpl::readIndex(const DefCord& cord) {
 
 DefCord DevRTImpl::blockCord(int32_t index) {
   DefCord cord = deviceCord_;
-  cord.level = 4;
+  cord.level = kCordBlock;
   cord.blockIndex = index;
   CountedPtr<FncBlkDef> block = definition_.isSet() ? definition_->getBlockAt(index) : CountedPtr<FncBlkDef>();
   copyString(cord.blockName, block.isSet() ? block->getName() : "", DefCord::kNameSize);
@@ -122,7 +122,7 @@ RTStatus DevRTImpl::GetAutoManStates(DefCord, int32_t& count, std::vector<uint8_
 RTStatus DevRTImpl::validateBlockCord(DefCord cord, int32_t& index) {
   RTStatus s;
   if (scanBuffer_ == nullptr) return bufferStatus_;
-  if (cord.level <= 2) return s.Formatted(kRtNotFound, "Cord(%s) doesn't specifiy a Block node", cord.toTextAtLevel());
+  if (cord.level <= kCordComm) return s.Formatted(kRtNotFound, "Cord(%s) doesn't specifiy a Block node", cord.toTextAtLevel());
   index = cord.blockIndex;
   if (index < 0) {
     index = FindBlock(cord.blockName);

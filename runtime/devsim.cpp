@@ -56,7 +56,7 @@ RtSimBlk* DevSimRTImpl::buildBlock(int32_t index) {
 void DevSimRTImpl::CollectPoints(std::vector<DefCord>& list) {
   for (int32_t i = 0; i < blockCount_; ++i) {
     DefCord cord = deviceCord_;
-    cord.level = 4;
+    cord.level = kCordBlock;
     cord.blockIndex = i;
     copyString(cord.blockName, deviceDef_->getBlockAt(i)->getName(), DefCord::kNameSize);
     list.push_back(cord);
@@ -76,9 +76,9 @@ void DevSimRTImpl::Step(bool stamp) {
   if (stepCounter_++ > kSaveCheckSteps) {
     stepCounter_ = 0;
     if (nvDirty_) {
-      Log(8, "SaveNV();");
+      Log(kLogMsg, "SaveNV();");
       SaveNV();
-      Log(8, "SaveNV();-done");
+      Log(kLogMsg, "SaveNV();-done");
     }
   }
   if (stamp) table_->SetTime(theClock().UtcNow());

@@ -67,14 +67,14 @@ bool mbPointStepEnd(MsgBase& log, const MBPointLogTexts& texts, MBPointNext next
                     const MBPointVisit& visit) {
   if (next == MBPointNext::Nothing) return false;
   if (next == MBPointNext::PassEnded) {
-    log.Log(8, texts.complete, count);
+    log.Log(kLogMsg, texts.complete, count);
     return false;
   }
   if (visit.status == kMBPointTimeOut) {
-    log.Log(9, texts.timeOut, visit.name, visit.text);
+    log.Log(kLogW1, texts.timeOut, visit.name, visit.text);
     return false;
   }
-  if (visit.status == kMBPointReported) log.Log(9, texts.failure, visit.name, visit.text);
+  if (visit.status == kMBPointReported) log.Log(kLogW1, texts.failure, visit.name, visit.text);
   return true;
 }
 

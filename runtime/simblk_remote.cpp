@@ -42,7 +42,7 @@ bool byNames(DeviceDef* device, const RemotePoint& p) {
 DefCord namedCord(const RemotePoint& p) {
   DefCord c;
   c.clear();
-  c.level = 4;
+  c.level = kCordBlock;
   copyString(c.commName, p.comm, DefCord::kNameSize);
   c.deviceAddress = p.deviceAddress;
   copyString(c.blockName, p.block, DefCord::kNameSize);
@@ -145,7 +145,7 @@ void QVRVBlkImpl::subscribe() { subscribed_ = isOk(data_->SubscribeMBScan(this, 
 void QVRVBlkImpl::SetValue(float value) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (pending_) return;
-  Log(9, "rvSETV %f", value);
+  Log(kLogW1, "rvSETV %f", value);
   value_ = value;
   pending_ = true;
   pendingTime_ = theClock().UtcNow();
@@ -188,12 +188,12 @@ void QVRVBlkImpl::notices(bool ok, const RTStatus& status, int32_t age) {
   } else {
     const int32_t c = failures_++;
     if (c >= kFailureLogEvery) {
-      Log(9, "%s %s  age:%d", sourceText_, status.text, age);
+      Log(kLogW1, "%s %s  age:%d", sourceText_, status.text, age);
       failures_ = 0;
     }
   }
   if (age > maxAge_ && defaultNotice_) {
-    Log(9, "%s Set to default Age:%d MaxAge:%d", sourceText_, age, maxAge_);
+    Log(kLogW1, "%s Set to default Age:%d MaxAge:%d", sourceText_, age, maxAge_);
     defaultNotice_ = false;
   }
 }
@@ -306,7 +306,7 @@ bool QVWRVblkImpl::Evaluate(SimRtScanBuffer& table) {
   const RTStatus status = write(value);
   if (!isOk(status)) {
     table.SetValue(table.Data(), index_, kMissingValue);
-    Log(9, "%s %s", targetText_, status.text);
+    Log(kLogW1, "%s %s", targetText_, status.text);
     return false;
   }
   firstWrite_ = false;

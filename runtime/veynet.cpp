@@ -149,16 +149,9 @@ std::string VeyNetImpl::requestPath(uint8_t address, const uint8_t* pdu, int32_t
     path = "/services/file.ks/writeRawDataToDevice?user=" + session + "&deviceID=" + id +
            "&timeout=" + std::to_string(kVeyNetDeviceTimeoutMs) + "&data=" + hexOf(header, 7) + hexOf(pdu, length);
   } else {
-    lastRequest_[0] = address;
+    // At most 528 bytes of frame; the CRC only below 528 bytes with it.
     const int32_t body = length < kDriverFrameLimit - 1 ? length : kDriverFrameLimit - 1;
-    if (body > 0) std::memcpy(lastRequest_ + 1, pdu, static_cast<size_t>(body));
-    int32_t n = 1 + body;
-    if (n + 2 < kDriverFrameLimit) {
-      ModbusCrc crc;
-      crc.Update(lastRequest_, n);
-      lastRequest_[n++] = static_cast<uint8_t>(crc.Value() & 0xFF);
-      lastRequest_[n++] = static_cast<uint8_t>(crc.Value() >> 8);
-    }
+    const int32_t n = writeRtuFrame(lastRequest_, kDriverFrameLimit - 1, address, pdu, body);
     lastRequestLength_ = n;
     path = "/services/file.ks/writeRawData?user=" + session + "&driverID=" + id +
            "&timeout=" + std::to_string(kVeyNetDriverTimeoutMs) + "&data=" + hexOf(lastRequest_, n);

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "qvtoolslib/mbframe.h"
 
@@ -31,4 +32,24 @@ uint8_t ModbusCrc::UpdateByte(uint8_t b) {
 
 void ModbusCrc::Update(const uint8_t* bytes, int32_t n) {
   for (int32_t i = 0; i < n; ++i) UpdateByte(bytes[i]);
+}
+
+int32_t writeRtuFrame(uint8_t* out, int32_t limit, uint8_t address, const uint8_t* pdu, int32_t length) {
+  if (pdu == nullptr || length < 0) length = 0;
+  out[0] = address;
+  if (length > 0) std::memcpy(out + 1, pdu, static_cast<size_t>(length));
+  int32_t n = length + 1;
+  if (n + 2 > limit) return n;
+  ModbusCrc crc;
+  crc.Update(out, n);
+  out[n++] = static_cast<uint8_t>(crc.Value() & 0xFF);
+  out[n++] = static_cast<uint8_t>(crc.Value() >> 8);
+  return n;
+}
+
+bool rtuCrcMatches(const uint8_t* frame, int32_t length) {
+  if (frame == nullptr || length < 2) return false;
+  ModbusCrc crc;
+  crc.Update(frame, length - 2);
+  return crc.Value() == (frame[length - 2] | frame[length - 1] << 8);
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kLogTrace = 8;
-constexpr int kLogError = 1;
 constexpr int kIoGlyph = 2;     // stands for an input or output column
 constexpr int kAnalogMonitorUnits = 1500;
 constexpr int kDigitalMonitorUnits = 1000;
@@ -113,19 +111,19 @@ void DevProgqvImpl::Layout() {
   DropDrawingSet();
   maxScrollX_ = maxScrollY_ = 0;
   layout_ = layoutCanvas(programExtents(contents_), contents_->GetZoom(), clientWidth_, clientHeight_);
-  Log(kLogTrace, "layout %dx%d zoom %d -> %dx%d\n", clientWidth_, clientHeight_, contents_->GetZoom(),
+  Log(kLogMsg, "layout %dx%d zoom %d -> %dx%d\n", clientWidth_, clientHeight_, contents_->GetZoom(),
       layout_.width, layout_.height);
   if (!layout_.ok) return;
   CountedPtr<SizedDrawingTools> tools(createSizedDrawingToolsScaled(nullptr, layout_.width, layout_.height, layout_.scale));
   // A bitmap that could not be had leaves a context of no size.
   if (!tools || tools->GetMemDC() == nullptr || tools->GetMemDC()->Width() != layout_.width ||
       tools->GetMemDC()->Height() != layout_.height) {
-    Log(kLogError, "no memory for a %dx%d image\n", layout_.width, layout_.height);
+    Log(kLogErr, "no memory for a %dx%d image\n", layout_.width, layout_.height);
     return;
   }
   CountedPtr<DIBSect> pick(MakePickMap(tools->GetWidth(), tools->GetHeight()));
   if (!pick || pick->GetDC() == nullptr || pick->Width() < tools->GetWidth() || pick->Height() < tools->GetHeight()) {
-    Log(kLogError, "no memory for a %dx%d pick map\n", layout_.width, layout_.height);
+    Log(kLogErr, "no memory for a %dx%d pick map\n", layout_.width, layout_.height);
     return;
   }
   CountedPtr<BlkDrawingTools> blk(MakeBlockTools(tools.get()));

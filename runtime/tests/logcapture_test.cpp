@@ -9,7 +9,7 @@ TEST(LogCapture, KeepsTheRecordsOfLogObjects) {
   LogCapture capture;
   {
     MsgBase obj("CommRTDev", 2);
-    obj.Log(12, "scan of device(%d) failed", 5);
+    obj.Log(kLogErr, "scan of device(%d) failed", 5);
   }
   ASSERT_TRUE(capture->WaitFor("scan of device(5) failed"));
   EXPECT_FALSE(capture->Contains("secret"));

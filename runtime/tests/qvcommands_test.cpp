@@ -390,11 +390,11 @@ TEST(QvCommands, TheDevicePasswordNeverReachesALogLineOrAStatusText) {
       ASSERT_EQ(std::string(rec.password), secret);
     }
     // What callers do with a status: log it and show it.
-    caller.Log(12, "PreConfig: %d %s", st.code, st.text);
+    caller.Log(kLogErr, "PreConfig: %d %s", st.code, st.text);
     theLogger().Log(0, "PreConfig", st.text);
     shown.push_back(st.text);
   }
-  caller.Log(8, "done");
+  caller.Log(kLogMsg, "done");
   ASSERT_TRUE(capture->WaitFor("done"));
   EXPECT_FALSE(capture->Contains(secret));
   EXPECT_FALSE(appLog.Contains(secret));

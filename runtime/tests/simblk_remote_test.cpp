@@ -150,7 +150,7 @@ class RemoteBlk : public SimFixture {
     static int marks = 0;
     const std::string mark = "mark " + std::to_string(++marks);
     MsgBase marker("TestMark", -1);
-    marker.Log(8, "%s", mark.c_str());
+    marker.Log(kLogMsg, "%s", mark.c_str());
     EXPECT_TRUE(log_->WaitFor(mark));
     return log_->Lines();
   }

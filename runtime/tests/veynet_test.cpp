@@ -158,6 +158,26 @@ TEST_F(VeyNetToControllers, RequestTooLongForThePathIsRefusedBeforeSending) {
   EXPECT_EQ(stub_.Paths().size(), before);
 }
 
+// The driver takes frames of at most 528 bytes; the CRC goes only while the
+// frame stays below 528 bytes with it.
+TEST_F(VeyNetToControllers, DriverFrameCarriesItsCrcOnlyWhileItFits) {
+  Transact(kReadReg0);
+  const struct {
+    int pdu;
+    int sent;
+  } cases[] = {{524, 527}, {525, 526}, {527, 528}};
+  for (const auto& c : cases) {
+    Transact(Bytes(static_cast<size_t>(c.pdu), 3));
+    EXPECT_EQ(VeyNetStub::Query(Last(), "data").size(), 2u * static_cast<size_t>(c.sent)) << c.pdu;
+    int32_t length = 0;
+    net_->GetLastRequest(length);
+    EXPECT_EQ(length, c.sent) << c.pdu;
+  }
+  const size_t before = stub_.Paths().size();
+  EXPECT_EQ(Transact(Bytes(528, 3))->GetState(), kMBBadReply);
+  EXPECT_EQ(stub_.Paths().size(), before);
+}
+
 TEST_F(VeyNetToControllers, SecretsNeverReachTheLog) {
   LogCapture capture;
   Transact(kReadReg0);

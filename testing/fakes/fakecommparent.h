@@ -15,7 +15,7 @@ class FakeCommParent : public DeviceDefParent {
   void changed(uint32_t, int32_t) override {}
   DefCord& getDeviceCord(DefCord& out, DeviceDef* device, const uint8_t stamp[16]) override {
     out = DefCord::forController("Ctrl");
-    out.level = 3;
+    out.level = kCordDevice;
     std::snprintf(out.commName, sizeof out.commName, "%s", name.c_str());
     out.deviceAddress = device->getAddress();
     std::memcpy(out.deviceStamp, stamp, 16);

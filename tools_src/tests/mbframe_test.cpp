@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +151,43 @@ TEST(ModbusCrc, CheckValues) {
   EXPECT_EQ(r.Value() & 0xFF, 0xC5);
   EXPECT_EQ(r.Value() >> 8, 0xCD);
   EXPECT_EQ(hi, 0xCD);
+}
+
+// Address, PDU and CRC low byte first; the CRC only while the frame fits
+// the limit; the CRC check over the frame as it came.
+TEST(RtuFrame, BuildAndCheck) {
+  const uint8_t pdu[] = {0x03, 0x00, 0x00, 0x00, 0x0A};
+  struct Case {
+    int32_t length;
+    int32_t limit;
+    int32_t written;
+  } cases[] = {
+      {5, 8, 8},    // just fits with its CRC
+      {5, 256, 8},  // room to spare
+      {5, 7, 6},    // no room for the CRC: the frame goes without it
+      {0, 3, 3},    // the address alone
+      {-4, 3, 3},   // a negative length is an empty PDU
+  };
+  for (const Case& c : cases) {
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(writeRtuFrame(out, c.limit, 0x01, pdu, c.length), c.written) << c.length << "/" << c.limit;
+    EXPECT_EQ(out[0], 0x01);
+    EXPECT_EQ(out[c.written], 0xEE) << "nothing written past the frame";
+    EXPECT_EQ(rtuCrcMatches(out, c.written), c.written == std::max(c.length, 0) + 3);
+  }
+  uint8_t out[16];
+  ASSERT_EQ(writeRtuFrame(out, 16, 0x01, pdu, 5), 8);
+  EXPECT_EQ(out[6], 0xC5);  // 01 03 00 00 00 0A goes out with C5 CD
+  EXPECT_EQ(out[7], 0xCD);
+  out[7] ^= 1;
+  EXPECT_FALSE(rtuCrcMatches(out, 8));
+  EXPECT_EQ(writeRtuFrame(out, 16, 0x07, nullptr, 3), 3);  // a null PDU is empty
+  EXPECT_TRUE(rtuCrcMatches(out, 3));
+  const uint8_t ffff[] = {0xFF, 0xFF};  // the CRC of no bytes
+  EXPECT_TRUE(rtuCrcMatches(ffff, 2));
+  EXPECT_FALSE(rtuCrcMatches(ffff, 1));
+  EXPECT_FALSE(rtuCrcMatches(nullptr, 8));
 }
 
 TEST(ModbusNames, Tables) {

@@ -220,7 +220,7 @@ TEST(MsgBase, ObjectsLogThroughTheProcessManager) {
   {
     Traced dev("Dev", 3);
     EXPECT_STREQ(dev.ObjectName(), "Dev3");
-    EXPECT_EQ(dev.Log(12, "value %d", 5), 1);
+    EXPECT_EQ(dev.Log(kLogErr, "value %d", 5), 1);
     std::string longText(300, 'L');
     EXPECT_EQ(dev.LogMsg("%s", longText.c_str()), 1);
     dev.Repost();
@@ -258,10 +258,11 @@ class CollectingLog : public AppMsgLog {
 };
 
 TEST(AppMsgLog, DayHeaderThenLines) {
+  constexpr int kUnknownLevel = 9;  // none of the levels 0..5
   CollectingLog log;
   std::string line = log.Log(5, "QVmain", "Started %s", "now");
   log.Log(0, "src", "second");
-  log.Log(9, "src", "unknown level");
+  log.Log(kUnknownLevel, "src", "unknown level");
   ASSERT_EQ(log.lines.size(), 4u);  // the day header first
   EXPECT_NE(log.lines[0].find(", "), std::string::npos);
   EXPECT_EQ(line, log.lines[1]);

@@ -7,6 +7,7 @@
 #include "canvas_fixture.h"
 #include "Graphics/grpointitems.h"
 #include "platform/gdi/gdidc.h"
+#include "testing/fakes/logcapture.h"
 
 namespace {
 
@@ -302,6 +303,18 @@ TEST(DevProgqv, NoDrawingSetForANarrowWindowOrAFailedAllocation) {
   rig->failPick = false;
   rig.Show(100, 800, 600);
   EXPECT_TRUE(rig->HasDrawingSet());
+}
+
+// A wanting bitmap is an error to the log viewer, not a message of another type.
+TEST(DevProgqv, FailedAllocationIsLoggedAsAnError) {
+  LogCapture capture;
+  CanvasRig rig;
+  rig->failPick = true;
+  rig.Show(100, 800, 600);
+  ASSERT_TRUE(capture->WaitFor("no memory for a"));
+  for (const LogRecord& r : capture->Records()) {
+    if (std::strstr(r.text, "no memory for a") != nullptr) EXPECT_EQ(r.type, kLogErr) << r.text;
+  }
 }
 
 TEST(DevProgqv, ZoomBeyondTheBudgetIsLoweredForDrawingOnly) {
