@@ -67,7 +67,7 @@ class CommRequest {
 
   bool found() const { return comm != nullptr; }
   // The comm as a device comm (device lookups only find such comms).
-  CommRTDevice* device() const { return dynamic_cast<CommRTDevice*>(comm); }
+  CommRTDevice* device() const { return asCommRTDevice(comm); }
   // The request's status in the ControllerRT convention.
   RTStatus failure() const { return status; }
 

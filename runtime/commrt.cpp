@@ -14,3 +14,7 @@ void CommRTDevice::UnsubscribeMBScan(int32_t) {}
 RTStatus CommRTDevice::GetMBValue(const MBPointKey&, int32_t&, uint64_t&) { return rtStatusNotImplemented; }
 RTStatus CommRTDevice::SetMBValue(const MBPointKey&, int32_t) { return rtStatusNotImplemented; }
 RTStatus CommRTDevice::GetMBWriteState(const MBPointKey&, bool&, uint64_t&) { return rtStatusNotImplemented; }
+
+CommRTDevice* asCommRTDevice(CommRT* comm) {
+  return comm != nullptr && comm->GetKind() != kCommKindInternal ? static_cast<CommRTDevice*>(comm) : nullptr;
+}

@@ -1,8 +1,8 @@
 // CommRT: what the controller runtime asks of one comm of a controller run
 // inside the program - the device comm of a real line, the internal comm
 // and the simulated comm. CommRTDevice adds the raw line, the Modbus point
-// services and the device commands. GetKind tells them apart: 0 device
-// comm, 1 internal comm, 2 simulated comm.
+// services and the device commands. GetKind tells them apart (CommKind);
+// the device comm and the simulated comm are CommRTDevices.
 //
 // Operations answer an RTStatus (101001 success) and never throw; cords are
 // passed by value; objects handed in stay the caller's.
@@ -22,6 +22,13 @@ class CommDef;
 class DeviceDef;
 class HwProgBuf;
 class MBResult;
+
+// What GetKind answers.
+enum CommKind : int32_t {
+  kCommKindDevice = 0,     // a real line (port kinds 0-4)
+  kCommKindInternal = 1,   // the controller's own device
+  kCommKindSimulated = 2,  // port kind 5
+};
 
 class CommRT {
  public:
@@ -89,3 +96,6 @@ class CommRTDevice : public CommRT {
   virtual RTStatus SetMBValue(const MBPointKey& key, int32_t value);
   virtual RTStatus GetMBWriteState(const MBPointKey& key, bool& written, uint64_t& time);
 };
+
+// The comm as a device comm; null for the internal comm (and for none).
+CommRTDevice* asCommRTDevice(CommRT* comm);

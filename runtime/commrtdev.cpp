@@ -20,13 +20,23 @@
 
 namespace {
 
-constexpr int32_t kLastPhase = 8;
-
 std::atomic<int> g_hourlyClock{-1};  // -1: not read from the key store yet
 
 bool readHourlyClockSetting() {
   char text[8];
   return std::strcmp(readToolSetting("LocalComm", "HourlyClock", "", text, sizeof text), "1") == 0;
+}
+
+// The host, port, login and id of a TCP transport; the settings' id is
+// text, kept in idText.
+void setLogin(qvNetSettings& s, const char* host, int32_t port, const char* user, const char* password, int32_t id,
+              std::string& idText) {
+  s.name = host;
+  s.number = port;
+  s.user = user;
+  s.password = password;
+  idText = std::to_string(id);
+  s.id = idText.c_str();
 }
 
 }  // namespace
@@ -103,54 +113,41 @@ void CommRTDevImpl::createNet(CommDef* def) {
   COMMPortDef* port = def->getPortDef();
   qvNet* inner = nullptr;
   qvNetSettings s;
-  std::string idText;  // the settings' id is text
+  std::string idText;
   switch (port != nullptr ? port->getPortKind() : -1) {
-    case PK_SERIAL: {
+    case PK_SERIAL:
       inner = newCommNet();
       s.name = port->serialPort()->getPortName();
       s.number = port->serialPort()->getBaudRate();
       s.timeoutMs = port->serialPort()->getTimeOut();
-      inner->SetServer(s);
       break;
-    }
     case PK_MBGATEWAY:
       inner = newGatewayNet();
       s.name = port->mbGateway()->getHost();
       s.number = port->mbGateway()->getTcpPort();
-      inner->SetServer(s);
       break;
     case PK_VEYNET: {
       VeynetDef* v = port->veynet();
       inner = newVeyNet();
-      s.name = v->getHost();
-      s.number = v->getTcpPort();
-      s.user = v->getUserName();
-      s.password = v->getPassword();
-      idText = std::to_string(v->getDriverId());
-      s.id = idText.c_str();
+      setLogin(s, v->getHost(), v->getTcpPort(), v->getUserName(), v->getPassword(), v->getDriverId(), idText);
       s.deviceMode = v->getUseTcp();
-      inner->SetServer(s);
       break;
     }
     case PK_SERVERGATEWAY: {
       ServerGatewayDef* g = port->serverGateway();
       inner = newServerGatewayNet();
-      s.name = g->getHost();
-      s.number = g->getTcpPort();
-      s.user = g->getUserName();
-      s.password = g->getPassword();
-      idText = std::to_string(g->getNetworkId());
-      s.id = idText.c_str();
-      inner->SetServer(s);
+      setLogin(s, g->getHost(), g->getTcpPort(), g->getUserName(), g->getPassword(), g->getNetworkId(), idText);
       break;
     }
     case PK_LARKMESH:
-      inner = newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress());
-      break;
+      // The mesh shell sets up its line itself.
+      setNet(newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress()));
+      return;
     default:
       Log(9, "No transport for port kind %d", port != nullptr ? port->getPortKind() : -1);
       break;
   }
+  if (inner != nullptr) inner->SetServer(s);
   setNet(inner);
 }
 
@@ -197,42 +194,37 @@ bool CommRTDevImpl::stopRequested() {
   return true;
 }
 
+const CommRTDevImpl::PhaseStepper CommRTDevImpl::kSteppers[] = {
+    {ScanPhase::kDevices, true, &CommRTDevImpl::scanDevicesPhase},
+    {ScanPhase::kModbusReads, true, &CommRTDevImpl::modbusReadsPhase},
+    {ScanPhase::kModbusWrites, true, &CommRTDevImpl::modbusWritesPhase},
+    {ScanPhase::kBroadcasts, true, &CommRTDevImpl::broadcastsPhase},
+    {ScanPhase::kUpload, true, &CommRTDevImpl::uploadPhase},
+    {ScanPhase::kFlash, true, &CommRTDevImpl::flashPhase},
+    {ScanPhase::kClock, false, &CommRTDevImpl::clockPhase},
+};
+
 bool CommRTDevImpl::CycleStep() {
   ReadSlotGuard slot(configLock_.get());
   running_.store(true);
-  const int32_t phase = phase_.load();
-  if (phase == kLastPhase) {
-    phase_.store(1);
+  const ScanPhase phase = phase_.load();
+  if (phase == ScanPhase::kEnd) {
+    phase_.store(ScanPhase::kDevices);
     return false;
   }
-  if (!runPhaseStep(phase)) phase_.store(phase + 1);
+  if (!runPhaseStep(phase)) phase_.store(static_cast<ScanPhase>(static_cast<int32_t>(phase) + 1));
   return true;
 }
 
 // One step of a phase; true to stay in it.
-bool CommRTDevImpl::runPhaseStep(int32_t phase) {
-  if (phase == 7) {
-    clockPhase();
-    return false;
+bool CommRTDevImpl::runPhaseStep(ScanPhase phase) {
+  for (const PhaseStepper& s : kSteppers) {
+    if (s.phase != phase) continue;
+    if (!s.onLine) return (this->*s.step)();
+    SyncLockGuard line(netLock_.get());
+    return (this->*s.step)();
   }
-  SyncLockGuard line(netLock_.get());
-  qvNet* net = net_.get();
-  switch (phase) {
-    case 1:
-      return scanDevicesPhase();
-    case 2:
-      return mbScanMgr_->Step(net);
-    case 3:
-      return mbWriteMgr_->Step(net);
-    case 4:
-      return bcScanMgr_ != nullptr && bcScanMgr_->Step(net);
-    case 5:
-      return uploadPhase();
-    case 6:
-      return flashPhase();
-    default:
-      return false;
-  }
+  return false;
 }
 
 bool CommRTDevImpl::scanDevicesPhase() {
@@ -261,15 +253,16 @@ CountedPtr<DevRT> CommRTDevImpl::nextDevice() {
 }
 
 // Once an hour (when turned on): the PC's local time to every device.
-void CommRTDevImpl::clockPhase() {
-  if (!commHourlyClock()) return;
+bool CommRTDevImpl::clockPhase() {
+  if (!commHourlyClock()) return false;
   SYSTEMTIME now{};
   getLocalSystemTime(&now);
-  if (static_cast<int32_t>(now.wHour) == lastClockHour_.load()) return;
+  if (static_cast<int32_t>(now.wHour) == lastClockHour_.load()) return false;
   DefCord everyone;
   everyone.deviceAddress = 0;
   WriteDevClock(everyone, now);
   lastClockHour_.store(now.wHour);
+  return false;
 }
 
 bool CommRTDevImpl::StopScanning() {
@@ -351,4 +344,7 @@ CommRTDevice* newCommRTDev(CommDef* def, RTdata* data, double recordingInterval)
   return newCommRTDevWith(def, data, recordingInterval, CommRTDevSetup());
 }
 
-CommRTDevCycle* commRTDevCycle(CommRTDevice* comm) { return dynamic_cast<CommRTDevImpl*>(comm); }
+// Every comm of kind 0 is made here.
+CommRTDevCycle* commRTDevCycle(CommRTDevice* comm) {
+  return comm != nullptr && comm->GetKind() == kCommKindDevice ? static_cast<CommRTDevImpl*>(comm) : nullptr;
+}

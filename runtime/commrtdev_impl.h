@@ -12,6 +12,7 @@
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
 #include "runtime/bcscanmgr.h"
+#include "runtime/commrtbase.h"
 #include "runtime/commrtdev.h"
 #include "runtime/deviceflash.h"
 #include "runtime/deviceupload.h"
@@ -20,7 +21,20 @@
 #include "runtime/mbwritemgr.h"
 #include "runtime/qvcommnet.h"
 
-class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, public MsgBase, public CommRTDevCycle {
+// The phases of the scanner cycle, in order; each step runs one step of the
+// present phase, and the step at kEnd closes the cycle.
+enum class ScanPhase : int32_t {
+  kDevices = 1,  // every device once, in list order
+  kModbusReads,
+  kModbusWrites,
+  kBroadcasts,  // the block values other devices read
+  kUpload,
+  kFlash,
+  kClock,  // hourly, off the line
+  kEnd,
+};
+
+class CommRTDevImpl : public CThread, public CommRTBase, public DevRTParent, public MsgBase, public CommRTDevCycle {
  public:
   CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterval, const CommRTDevSetup& setup);
   ~CommRTDevImpl() override;
@@ -28,8 +42,8 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   // The thread's step: one whole cycle.
   bool Step() override;
 
-  // CommRT
-  int32_t GetKind() override { return 0; }
+  // CommRT (the device operations are the base's)
+  int32_t GetKind() override { return kCommKindDevice; }
   const char* GetName() override;
   const uint8_t* GetDefId() override;
   uint64_t GetConfigStamp() override { return configStamp_.load(); }
@@ -40,35 +54,18 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   void CollectPoints(std::vector<DefCord>& list) override;
   int32_t GetCycleTime() override { return lastCycleMs_.load(); }
   RTStatus IdentScan(int32_t address, DeviceIdentRecord& record) override;
-  RTStatus PreConfig(int32_t address, PreConfigRecord& record) override;
   RTStatus StartProgramUpload(int32_t address, AsyncProgressMonitor* monitor, HwProgBuf* image) override;
   RTStatus StartDeviceFlash(int32_t address, AsyncProgressMonitor* monitor, const uint8_t* blob,
                             int32_t length) override;
   RTStatus CancelFlash() override;
-  RTStatus IsDevDataReady(DefCord cord, bool& ready) override;
-  RTStatus RequestTempScan(DefCord cord) override;
-  RTStatus CancelTempScan(DefCord cord) override;
-  RTStatus GetBlkValue(DefCord cord, float& value, uint64_t& time) override;
-  RTStatus SetBlkValue(DefCord cord, float value) override;
-  RTStatus WriteManOverride(DefCord cord, int32_t state) override;
-  RTStatus GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) override;
-  RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) override;
-  RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) override;
-  bool HasDevice(int32_t address) override;
+  // The device keeps its non-volatile values; clearing them is a command.
   RTStatus SaveNV(DefCord) override { return rtStatusNotImplemented; }
   RTStatus ClearNV(DefCord cord) override;
   RTStatus IsNVChanged(DefCord, bool&) override { return rtStatusNotImplemented; }
   bool StopScanning() override;
 
-  // CommRTDevice
+  // CommRTDevice: the raw line and the Modbus points
   MBResult* DoTransaction(int32_t address, const uint8_t* pdu, int32_t length, bool wait) override;
-  RTStatus GetDevScanMode(int32_t address, int32_t& mode) override;
-  RTStatus ChangeAddress(int32_t newAddress, int32_t address) override;
-  RTStatus ReadDevClock(DefCord cord, SYSTEMTIME& time) override;
-  RTStatus WriteDevClock(DefCord cord, SYSTEMTIME time) override;
-  RTStatus ResetDevice(int32_t address) override;
-  RTStatus SetDevScanMode(DefCord cord, int32_t mode) override;
-  int32_t FindBlock(int32_t address, const char* name) override;
   void SubscribeMBWrite(int32_t owner, const MBPointKey& key) override;
   void UnsubscribeMBWrite(int32_t owner) override;
   void SubscribeMBScan(int32_t owner, const MBPointKey& key) override;
@@ -91,7 +88,7 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   int32_t BeginCycle() override;
   void StartWork() override;
   bool CycleStep() override;
-  int32_t Phase() override { return phase_.load(); }
+  int32_t Phase() override { return static_cast<int32_t>(phase_.load()); }
   void SetStopWaitMs(int32_t ms) override { stopWaitMs_.store(ms); }
 
   bool HasTransport() const { return hasNet_.load(); }
@@ -106,9 +103,21 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   CountedPtr<DevRT> makeDevice(DeviceDef* def);
   void computeConfigStamp();
   bool stopRequested();
-  bool runPhaseStep(int32_t phase);
+
+  // The steppers of the phases (commrtdev.cpp); each answers true to
+  // stay in its phase.
+  struct PhaseStepper {
+    ScanPhase phase;
+    bool onLine;  // run under the line lock
+    bool (CommRTDevImpl::*step)();
+  };
+  static const PhaseStepper kSteppers[];
+  bool runPhaseStep(ScanPhase phase);
   bool scanDevicesPhase();
-  void clockPhase();
+  bool modbusReadsPhase() { return mbScanMgr_->Step(net_.get()); }
+  bool modbusWritesPhase() { return mbWriteMgr_->Step(net_.get()); }
+  bool broadcastsPhase() { return bcScanMgr_ != nullptr && bcScanMgr_->Step(net_.get()); }
+  bool clockPhase();
   CountedPtr<DevRT> nextDevice();
 
   // The job phases (commrtdev_jobs.cpp), under the line lock; true to stay.
@@ -120,6 +129,12 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   DevList devices();
   CountedPtr<DevRT> findDevice(int32_t address);
   CountedPtr<DevRT> findDeviceByCord(DefCord& cord, RTStatus& status);
+  // kRead takes a reader slot, kWrite also the line; kFind neither.
+  RTStatus withDevice(DefCord& cord, DeviceAccess access, DeviceCall call) override;
+  RTStatus withDeviceAt(int32_t address, DeviceAccess access, DeviceCall call) override;
+  RTStatus withLine(LineCall call) override;
+  template <class Find>
+  RTStatus onDevice(DeviceAccess access, Find find, DeviceCall call);
   // The transport, or none with 101004 "No transport for port kind %d".
   CountedPtr<qvCommNet> lineNet(RTStatus& status);
 
@@ -149,7 +164,7 @@ class CommRTDevImpl : public CThread, public CommRTDevice, public DevRTParent, p
   std::atomic<int32_t> lastCycleMs_{0};
   std::atomic<int32_t> lastClockHour_{-1};
   std::atomic<int64_t> workStartMs_{0};
-  std::atomic<int32_t> phase_{1};
+  std::atomic<ScanPhase> phase_{ScanPhase::kDevices};
   std::atomic<int32_t> lastScanned_{-1};  // -1: none this cycle
   // One job (upload or flash) at a time: a start checks and starts under
   // jobMutex_; the scanner steps the running one under the line lock.

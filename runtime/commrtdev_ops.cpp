@@ -1,6 +1,8 @@
-// The device comm's operations: the device lookups, the value and command
-// operations, the point managers and the services to its device runtimes.
+// The device comm's operations: the device lookups and the line the base
+// reaches its devices through, the point managers and the services to its
+// device runtimes.
 #include <cstring>
+#include <optional>
 
 #include "model/devicedef.h"
 #include "qvtoolslib/bytes.h"
@@ -73,28 +75,16 @@ CommRTDevImpl::DevList CommRTDevImpl::devices() {
 
 CountedPtr<DevRT> CommRTDevImpl::findDevice(int32_t address) {
   std::lock_guard<std::mutex> hold(listMutex_);
-  for (const CountedPtr<DevRT>& d : devices_) {
-    if (d->GetAddress() == address) return d;
-  }
-  return CountedPtr<DevRT>();
+  return deviceAtAddress(devices_, address);
 }
 
+// Bytes 8-15 of the cord's device stamp, unless all 0xFF, are the program's.
 CountedPtr<DevRT> CommRTDevImpl::findDeviceByCord(DefCord& cord, RTStatus& status) {
-  if (cord.level <= 2) {
-    status.Format(kRtNotFound, "Cord(%s) doesn't specifiy a Device node", cord.toTextAtLevel());
-    return CountedPtr<DevRT>();
-  }
-  CountedPtr<DevRT> d = findDevice(cord.deviceAddress);
-  if (!d) {
-    status.Format(kRtDeviceNotSynced, "Device node(%s) not found", cord.toText(3));
-    return d;
-  }
-  if (!allFF(cord.deviceStamp + 8, 8) && std::memcmp(cord.deviceStamp + 8, d->GetIdent() + 8, 8) != 0) {
-    status.Format(kRtDeviceNotSynced, "Device node(%s) not synced", cord.toText(3));
-    return CountedPtr<DevRT>();
-  }
-  status.SetOk();
-  return d;
+  return deviceOfCord(
+      cord, status, kRtDeviceNotSynced, [&](int32_t address) { return findDevice(address); },
+      [&](DevRT& d) {
+        return allFF(cord.deviceStamp + 8, 8) || std::memcmp(cord.deviceStamp + 8, d.GetIdent() + 8, 8) == 0;
+      });
 }
 
 CountedPtr<qvCommNet> CommRTDevImpl::lineNet(RTStatus& status) {
@@ -102,172 +92,69 @@ CountedPtr<qvCommNet> CommRTDevImpl::lineNet(RTStatus& status) {
   return net_;
 }
 
-RTStatus CommRTDevImpl::IdentScan(int32_t address, DeviceIdentRecord& record) {
-  ReadSlotGuard slot(configLock_.get());
+// The lookup, then the call under the locks of its access.
+template <class Find>
+RTStatus CommRTDevImpl::onDevice(DeviceAccess access, Find find, DeviceCall call) {
+  std::optional<ReadSlotGuard> slot;
+  if (access != DeviceAccess::kFind) slot.emplace(configLock_.get());
+  SyncLockGuard line(access == DeviceAccess::kWrite ? netLock_.get() : nullptr);
+  RTStatus status;
+  CountedPtr<DevRT> d = find(status);
+  if (!d) return status;
+  if (access != DeviceAccess::kWrite) return call(*d, nullptr);
+  CountedPtr<qvCommNet> net = lineNet(status);
+  return net ? call(*d, net.get()) : status;
+}
+
+RTStatus CommRTDevImpl::withDevice(DefCord& cord, DeviceAccess access, DeviceCall call) {
+  return onDevice(access, [&](RTStatus& status) { return findDeviceByCord(cord, status); }, call);
+}
+
+RTStatus CommRTDevImpl::withDeviceAt(int32_t address, DeviceAccess access, DeviceCall call) {
+  return onDevice(
+      access,
+      [&](RTStatus& status) {
+        CountedPtr<DevRT> d = findDevice(address);
+        if (!d) status.Format(kRtNoDevice, "Device(%d) not found", address);
+        return d;
+      },
+      call);
+}
+
+RTStatus CommRTDevImpl::withLine(LineCall call) {
   SyncLockGuard line(netLock_.get());
   RTStatus status;
   CountedPtr<qvCommNet> net = lineNet(status);
-  if (!net) return status;
-  cmdIdentScan(status, net.get(), address, record);
-  if (status.IsOk()) {
+  return net ? call(*net) : status;
+}
+
+RTStatus CommRTDevImpl::IdentScan(int32_t address, DeviceIdentRecord& record) {
+  ReadSlotGuard slot(configLock_.get());
+  return withLine([&](qvNet& net) {
+    RTStatus status;
+    if (!cmdIdentScan(status, &net, address, record).IsOk()) return status;
     CountedPtr<DevRT> d = findDevice(address);
     bool ready = false;
     if (d) d->IsDataReady(ready);
     record.dataReady = ready ? 1 : 0;
-  }
-  return status;
+    return status;
+  });
 }
-
-RTStatus CommRTDevImpl::PreConfig(int32_t address, PreConfigRecord& record) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdPreConfig(status, net.get(), address, record);
-  return status;
-}
-
-RTStatus CommRTDevImpl::IsDevDataReady(DefCord cord, bool& ready) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  if (!d) return status;
-  return d->IsDataReady(ready);
-}
-
-RTStatus CommRTDevImpl::RequestTempScan(DefCord cord) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  return d ? d->RequestTempScan() : status;
-}
-
-RTStatus CommRTDevImpl::CancelTempScan(DefCord cord) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  return d ? d->CancelTempScan() : status;
-}
-
-RTStatus CommRTDevImpl::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  return d ? d->GetBlkValue(cord, value, time) : status;
-}
-
-RTStatus CommRTDevImpl::SetBlkValue(DefCord cord, float value) {
-  ReadSlotGuard slot(configLock_.get());
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  if (!d) return status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  return net ? d->SetBlkValue(net.get(), cord, value) : status;
-}
-
-RTStatus CommRTDevImpl::WriteManOverride(DefCord cord, int32_t state) {
-  ReadSlotGuard slot(configLock_.get());
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  if (!d) return status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  return net ? d->WriteManOverride(net.get(), cord, state) : status;
-}
-
-RTStatus CommRTDevImpl::GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  return d ? d->GetAutoManStates(cord, count, states) : status;
-}
-
-RTStatus CommRTDevImpl::ReadRegValue(int32_t address, int32_t reg, int16_t& value) {
-  ReadSlotGuard slot(configLock_.get());
-  CountedPtr<DevRT> d = findDevice(address);
-  if (!d) return RTStatus().Formatted(kRtNoDevice, "Device(%d) not found", address);
-  return d->ReadRegValue(reg, value);
-}
-
-RTStatus CommRTDevImpl::WriteRegValue(int32_t address, int32_t reg, int16_t value) {
-  ReadSlotGuard slot(configLock_.get());
-  SyncLockGuard line(netLock_.get());
-  CountedPtr<DevRT> d = findDevice(address);
-  if (!d) return RTStatus().Formatted(kRtNoDevice, "Device(%d) not found", address);
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  return net ? d->WriteRegValue(net.get(), reg, value) : status;
-}
-
-bool CommRTDevImpl::HasDevice(int32_t address) { return findDevice(address).isSet(); }
 
 RTStatus CommRTDevImpl::ClearNV(DefCord cord) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdClearNV(status, net.get(), cord.deviceAddress);
-  return status;
+  return withLine([&](qvNet& net) {
+    RTStatus status;
+    return cmdClearNV(status, &net, cord.deviceAddress);
+  });
 }
 
 MBResult* CommRTDevImpl::DoTransaction(int32_t address, const uint8_t* pdu, int32_t length, bool wait) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (!net) return newMBResultError(status.text, 4);
-  return qvNet::Request(net.get(), static_cast<uint8_t>(address), pdu, length, wait, 0);
-}
-
-RTStatus CommRTDevImpl::GetDevScanMode(int32_t address, int32_t& mode) {
-  CountedPtr<DevRT> d = findDevice(address);
-  if (!d) return RTStatus().Formatted(kRtNoDevice, "Device(%d) not found", address);
-  mode = d->GetScanStatus().mode;
-  return rtStatusOk;
-}
-
-RTStatus CommRTDevImpl::ChangeAddress(int32_t newAddress, int32_t address) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdAddressChange(status, net.get(), address, newAddress);
-  return status;
-}
-
-RTStatus CommRTDevImpl::ReadDevClock(DefCord cord, SYSTEMTIME& time) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdReadClock(status, net.get(), cord.deviceAddress, time);
-  return status;
-}
-
-RTStatus CommRTDevImpl::WriteDevClock(DefCord cord, SYSTEMTIME time) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdWriteClock(status, net.get(), cord.deviceAddress, time);
-  return status;
-}
-
-RTStatus CommRTDevImpl::ResetDevice(int32_t address) {
-  SyncLockGuard line(netLock_.get());
-  RTStatus status;
-  CountedPtr<qvCommNet> net = lineNet(status);
-  if (net) cmdDeviceReset(status, net.get(), address);
-  return status;
-}
-
-RTStatus CommRTDevImpl::SetDevScanMode(DefCord cord, int32_t mode) {
-  ReadSlotGuard slot(configLock_.get());
-  RTStatus status;
-  CountedPtr<DevRT> d = findDeviceByCord(cord, status);
-  if (!d) return status;
-  d->SetScanMode(mode);
-  return rtStatusOk;
-}
-
-int32_t CommRTDevImpl::FindBlock(int32_t address, const char* name) {
-  CountedPtr<DevRT> d = findDevice(address);
-  return d ? d->FindBlock(name) : -1;
+  MBResult* result = nullptr;
+  const RTStatus status = withLine([&](qvNet& net) {
+    result = qvNet::Request(&net, static_cast<uint8_t>(address), pdu, length, wait, 0);
+    return rtStatusOk;
+  });
+  return status.IsOk() ? result : newMBResultError(status.text, 4);
 }
 
 void CommRTDevImpl::SubscribeMBWrite(int32_t owner, const MBPointKey& key) { mbWriteMgr_->Subscribe(owner, key); }

@@ -1,6 +1,7 @@
 // The internal comm: the controller's own device, simulated, under the comm
 // name "InternalComm".
 #include <cstring>
+#include <optional>
 
 #include "model/devicedef.h"
 #include "qvtoolslib/appmsg.h"
@@ -12,36 +13,35 @@ namespace {
 
 constexpr int32_t kNCDestroyWaitMs = 3000;
 
+const SimCommBase::Traits kNCTraits{
+    "CommRTNCInt",
+    14,
+    kNCDestroyWaitMs,
+    {0, "~CommRTNCInt()", "StopScanning Timed out waiting to stop scanner thread."},
+    {1, "~CommRTNCInt()", "Timed out waiting to stop CommRTNCInt scanner thread."},
+};
+
 }  // namespace
 
 CommRTNCInt::CommRTNCInt(DeviceDefParent* owner, DeviceDef* device, RTdata* data, double recordingInterval,
                          const SimCommSetup& setup)
-    : MsgBase("CommRTNCInt", -1),
+    : SimCommBase(kNCTraits, setup),
       owner_(owner),
       dataIntf_(data),
       recordingInterval_(recordingInterval),
-      stopWaitMs_(setup.stopWaitMs),
-      destroyWaitMs_(setup.destroyWaitMs > 0 ? setup.destroyWaitMs : kNCDestroyWaitMs),
       configLock_(newMultiReaderLock("CommRTNCIntconfig_MRLK", 5)),
-      deviceLock_(newSmpLock()),
-      stopMonitor_(newSyncMonitor()) {
+      deviceLock_(newSmpLock()) {
   DefCord cord;
   device->getCord(cord);
   std::memcpy(defId_, cord.commStamp, 16);
   adopt(device);
-  if (setup.startThread) threadStarted_ = Start("CommRTNCInt", 0);
+  startThread("CommRTNCInt");
 }
 
 // The save comes after the thread has ended: beside a step it would read
 // values the step is writing, and this way it keeps the last step's.
 CommRTNCInt::~CommRTNCInt() {
-  if (threadStarted_ && running_.load()) {
-    stopMonitor_->Signal();
-    if (!stopMonitor_->Wait(destroyWaitMs_)) {
-      theLogger().Log(1, "~CommRTNCInt()", "Timed out waiting to stop CommRTNCInt scanner thread.");
-    }
-  }
-  awaitThreadEnd(*this);
+  endThread();
   device_->SaveNV();
   device_.reset();
 }
@@ -53,17 +53,6 @@ void CommRTNCInt::adopt(DeviceDef* def) {
   def->getStamp(defStamp_);
   std::memset(defName_, 0, sizeof defName_);
   copyString(defName_, def->getName(), sizeof defName_);
-}
-
-bool CommRTNCInt::Step() {
-  if (stopMonitor_->WaitOther(kSimStepWaitMs)) {
-    running_.store(false);
-    stopMonitor_->SignalOther();
-    return false;
-  }
-  running_.store(true);
-  StepAll();
-  return true;
 }
 
 void CommRTNCInt::StepAll() {
@@ -79,13 +68,7 @@ bool CommRTNCInt::StopScanning() {
     ReadSlotGuard slot(configLock_.get());
     device_->SetSimulated(false);
   }
-  stopMonitor_->Signal();
-  if (!threadStarted_) return true;
-  if (!stopMonitor_->Wait(stopWaitMs_)) {
-    theLogger().Log(0, "~CommRTNCInt()", "StopScanning Timed out waiting to stop scanner thread.");
-    return false;
-  }
-  return true;
+  return SimCommBase::StopScanning();
 }
 
 const uint8_t* CommRTNCInt::GetDefId() {
@@ -137,76 +120,29 @@ RTStatus CommRTNCInt::IdentScan(int32_t, DeviceIdentRecord& record) {
   return rtStatusOk;
 }
 
-RTStatus CommRTNCInt::PreConfig(int32_t, PreConfigRecord& record) {
-  record.model = 14;
-  record.key = 0;
-  record.kind = 127;
-  record.password[0] = '\0';
-  return rtStatusOk;
-}
-
-RTStatus CommRTNCInt::StartProgramUpload(int32_t, AsyncProgressMonitor* monitor, HwProgBuf*) {
-  return simCompleteAtOnce(monitor);
-}
-
-RTStatus CommRTNCInt::StartDeviceFlash(int32_t, AsyncProgressMonitor* monitor, const uint8_t*, int32_t) {
-  return simCompleteAtOnce(monitor);
-}
-
 RTStatus CommRTNCInt::IsDevDataReady(DefCord cord, bool& ready) {
   ReadSlotGuard slot(configLock_.get());
   if (!simProgramUnknown(cord) && std::memcmp(cord.deviceStamp + 8, defStamp_ + 8, 8) != 0) {
     return RTStatus{kRtDeviceNotSynced, "NC Device not synced"};
   }
-  ready = running_.load();
+  ready = running();
   return rtStatusOk;
 }
 
-// The device's calls go one at a time (deviceLock_) whatever hold of
-// configLock_ they take.
-template <class Guard, class Call>
-RTStatus CommRTNCInt::withDevice(Call call) {
-  Guard hold(configLock_.get());
+RTStatus CommRTNCInt::withDevice(DefCord&, DeviceAccess access, DeviceCall call) {
+  return withDeviceAt(0, access, call);
+}
+
+RTStatus CommRTNCInt::withDeviceAt(int32_t, DeviceAccess access, DeviceCall call) {
+  std::optional<ReadSlotGuard> slot;
+  std::optional<WriteLockGuard> all;
+  if (access == DeviceAccess::kWrite) {
+    all.emplace(configLock_.get());
+  } else {
+    slot.emplace(configLock_.get());
+  }
   SyncLockGuard one(deviceLock_.get());
-  return call(*device_);
-}
-
-RTStatus CommRTNCInt::GetBlkValue(DefCord cord, float& value, uint64_t& time) {
-  return withDevice<ReadSlotGuard>([&](DevSimRT& d) { return d.GetBlkValue(cord, value, time); });
-}
-
-RTStatus CommRTNCInt::SetBlkValue(DefCord cord, float value) {
-  return withDevice<WriteLockGuard>([&](DevSimRT& d) { return d.SetBlkValue(cord, value); });
-}
-
-RTStatus CommRTNCInt::WriteManOverride(DefCord cord, int32_t state) {
-  return withDevice<WriteLockGuard>(
-      [&](DevSimRT& d) { return d.WriteManOverride(cord, static_cast<uint8_t>(state)); });
-}
-
-RTStatus CommRTNCInt::GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) {
-  return withDevice<ReadSlotGuard>([&](DevSimRT& d) { return d.GetAutoManStates(cord, count, states); });
-}
-
-// The one device answers whatever the address.
-RTStatus CommRTNCInt::ReadRegValue(int32_t, int32_t reg, int16_t& value) {
-  return withDevice<ReadSlotGuard>([&](DevSimRT& d) { return d.ReadRegValue(reg, value); });
-}
-
-RTStatus CommRTNCInt::WriteRegValue(int32_t, int32_t reg, int16_t value) {
-  return withDevice<WriteLockGuard>([&](DevSimRT& d) { return d.WriteRegValue(reg, value); });
-}
-
-RTStatus CommRTNCInt::SaveNV(DefCord) {
-  return withDevice<ReadSlotGuard>([](DevSimRT& d) { return d.SaveNV(); });
-}
-
-RTStatus CommRTNCInt::ClearNV(DefCord) {
-  return withDevice<ReadSlotGuard>([](DevSimRT& d) { return d.ClearNV(); });
-}
-
-RTStatus CommRTNCInt::IsNVChanged(DefCord, bool& changed) {
-  return withDevice<ReadSlotGuard>([&](DevSimRT& d) { return d.IsNVChanged(changed); });
+  return call(*device_, nullptr);
 }
 
 CommRT* newCommRTNCIntWith(DeviceDefParent* owner, DeviceDef* device, RTdata* data, double recordingInterval,

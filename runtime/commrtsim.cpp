@@ -1,5 +1,6 @@
-// The simulated comm: construction, the thread, the device lookup, the
-// re-synchronisation and stopping; its operations are in commrtsim_ops.cpp.
+// What the simulated comm and the internal comm share, and the simulated
+// comm: construction, the device lookup and the re-synchronisation; its
+// operations are in commrtsim_ops.cpp.
 #include <cstring>
 
 #include "model/asyncprogress.h"
@@ -43,34 +44,95 @@ void awaitThreadEnd(CThread& thread) {
   }
 }
 
+SimCommBase::SimCommBase(const Traits& traits, const SimCommSetup& setup)
+    : MsgBase(traits.className, -1),
+      traits_(traits),
+      stopWaitMs_(setup.stopWaitMs),
+      destroyWaitMs_(setup.destroyWaitMs > 0 ? setup.destroyWaitMs : traits.destroyWaitMs),
+      autoStart_(setup.startThread),
+      stopMonitor_(newSyncMonitor()) {}
+
+void SimCommBase::startThread(const char* name) {
+  if (autoStart_) threadStarted_ = Start(name, 0);
+}
+
+bool SimCommBase::Step() {
+  running_.store(true);
+  if (stopMonitor_->WaitOther(kSimStepWaitMs)) {
+    running_.store(false);
+    stopMonitor_->SignalOther();
+    return false;
+  }
+  StepAll();
+  return true;
+}
+
+bool SimCommBase::StopScanning() {
+  stopMonitor_->Signal();
+  if (!threadStarted_) return true;
+  if (!stopMonitor_->Wait(stopWaitMs_)) {
+    const TimeOutLine& line = traits_.stopTimedOut;
+    theLogger().Log(line.level, line.where, "%s", line.text);
+    return false;
+  }
+  return true;
+}
+
+void SimCommBase::endThread() {
+  if (threadStarted_ && running_.load()) {
+    stopMonitor_->Signal();
+    if (!stopMonitor_->Wait(destroyWaitMs_)) {
+      const TimeOutLine& line = traits_.destroyTimedOut;
+      theLogger().Log(line.level, line.where, "%s", line.text);
+    }
+  }
+  awaitThreadEnd(*this);
+}
+
+RTStatus SimCommBase::PreConfig(int32_t, PreConfigRecord& record) {
+  record.model = traits_.preConfigModel;
+  record.key = 0;
+  record.kind = 127;
+  record.password[0] = '\0';
+  return rtStatusOk;
+}
+
+RTStatus SimCommBase::GetDevScanMode(int32_t, int32_t& mode) {
+  mode = 0;
+  return rtStatusOk;
+}
+
+namespace {
+
+const SimCommBase::Traits kSimTraits{
+    "CommRTSim",
+    0,
+    kSimDestroyWaitMs,
+    {0, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
+    {0, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
+};
+
+}  // namespace
+
 CommRTSim::CommRTSim(CommDef* def, RTdata* data, double recordingInterval, const SimCommSetup& setup)
-    : MsgBase("CommRTSim", -1),
+    : SimCommBase(kSimTraits, setup),
       name_(def->getName()),
       dataIntf_(data),
       recordingInterval_(recordingInterval),
-      stopWaitMs_(setup.stopWaitMs),
-      destroyWaitMs_(setup.destroyWaitMs > 0 ? setup.destroyWaitMs : kSimDestroyWaitMs),
-      stepLock_(newSmpLock()),
-      stopMonitor_(newSyncMonitor()) {
+      stepLock_(newSmpLock()) {
   def->getStamp(defId_);
   for (int32_t i = 0; i < def->deviceCount(); ++i) {
     CountedPtr<DevSimRT> d = makeDevice(def->getDeviceAt(i));
     if (d) devices_.push_back(d);
   }
   computeConfigStamp();
-  if (setup.startThread) threadStarted_ = Start(name_.c_str(), 0);
+  startThread(name_.c_str());
 }
 
+// A step that outlived the wait finishes before the devices are saved: a
+// save beside a step would read values the step is writing.
 CommRTSim::~CommRTSim() {
-  if (threadStarted_ && running_.load()) {
-    stopMonitor_->Signal();
-    if (!stopMonitor_->Wait(destroyWaitMs_)) {
-      theLogger().Log(0, "~CommRTSim()", "Timed out waiting to stop scanner thread.");
-    }
-  }
-  // A step that outlived the wait finishes before the devices are saved:
-  // a save beside a step would read values the step is writing.
-  awaitThreadEnd(*this);
+  endThread();
   DevList gone;
   {
     SyncLockGuard hold(stepLock_.get());
@@ -82,17 +144,6 @@ CommRTSim::~CommRTSim() {
 // A device the definition does not describe (none) is left out.
 CountedPtr<DevSimRT> CommRTSim::makeDevice(DeviceDef* def) {
   return CountedPtr<DevSimRT>(CreateDevSimRT(def, dataIntf_, recordingInterval_));
-}
-
-bool CommRTSim::Step() {
-  running_.store(true);
-  if (stopMonitor_->WaitOther(kSimStepWaitMs)) {
-    running_.store(false);
-    stopMonitor_->SignalOther();
-    return false;
-  }
-  StepAll();
-  return true;
 }
 
 // Each device step holds the lock on its own, so that operations run
@@ -108,43 +159,18 @@ void CommRTSim::StepAll() {
   }
 }
 
-bool CommRTSim::StopScanning() {
-  stopMonitor_->Signal();
-  if (!threadStarted_) return true;
-  if (!stopMonitor_->Wait(stopWaitMs_)) {
-    theLogger().Log(0, "~CommRTSim()", "Timed out waiting to stop scanner thread.");
-    return false;
-  }
-  return true;
-}
+CountedPtr<DevSimRT> CommRTSim::deviceAt(int32_t address) { return deviceAtAddress(devices_, address); }
 
-CountedPtr<DevSimRT> CommRTSim::deviceAt(int32_t address) {
-  for (const CountedPtr<DevSimRT>& d : devices_) {
-    if (d->GetAddress() == address) return d;
-  }
-  return CountedPtr<DevSimRT>();
-}
-
+// The whole stamp is compared unless bytes 8-15 are all 0xFF.
 CountedPtr<DevSimRT> CommRTSim::lookup(DefCord& cord, RTStatus& status) {
-  if (cord.level <= 2) {
-    status.Format(kRtNotFound, "Cord(%s) doesn't specifiy a Device node", cord.toTextAtLevel());
-    return CountedPtr<DevSimRT>();
-  }
-  CountedPtr<DevSimRT> d = deviceAt(cord.deviceAddress);
-  if (!d) {
-    status.Format(kRtNoDevice, "Device node(%s) not found", cord.toText(3));
-    return d;
-  }
-  if (!simProgramUnknown(cord)) {
-    uint8_t identity[16];
-    d->GetIdentity(identity);
-    if (std::memcmp(cord.deviceStamp, identity, 16) != 0) {
-      status.Format(kRtDeviceNotSynced, "Device node(%s) not synced", cord.toText(3));
-      return CountedPtr<DevSimRT>();
-    }
-  }
-  status.SetOk();
-  return d;
+  return deviceOfCord(
+      cord, status, kRtNoDevice, [&](int32_t address) { return deviceAt(address); },
+      [&](DevSimRT& d) {
+        if (simProgramUnknown(cord)) return true;
+        uint8_t identity[16];
+        d.GetIdentity(identity);
+        return std::memcmp(cord.deviceStamp, identity, 16) == 0;
+      });
 }
 
 void CommRTSim::computeConfigStamp() {
@@ -212,4 +238,9 @@ CommRTDevice* newCommRTSim(CommDef* def, RTdata* data, double recordingInterval)
   return newCommRTSimWith(def, data, recordingInterval, SimCommSetup());
 }
 
-SimCommSteps* simCommSteps(CommRT* comm) { return dynamic_cast<SimCommSteps*>(comm); }
+// Every comm of kind 1 or 2 is made here.
+SimCommSteps* simCommSteps(CommRT* comm) {
+  if (comm == nullptr) return nullptr;
+  const int32_t kind = comm->GetKind();
+  return kind == kCommKindInternal || kind == kCommKindSimulated ? static_cast<SimCommBase*>(comm) : nullptr;
+}

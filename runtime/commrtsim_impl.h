@@ -12,6 +12,7 @@
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
+#include "runtime/commrtbase.h"
 #include "runtime/commrtsim.h"
 #include "runtime/devsim.h"
 
@@ -32,17 +33,73 @@ uint64_t simConfigStamp(const std::vector<CountedPtr<DevSimRT>>& devices, const 
 // after this, and a step still running would use them.
 void awaitThreadEnd(CThread& thread);
 
-class CommRTSim : public CThread, public CommRTDevice, public MsgBase, public SimCommSteps {
+// What both comms share: the thread that steps them every 500 ms and its
+// stop, and the answers of a comm with no line (uploads and flashing are
+// complete at once, the device is always current and counts as scanned,
+// address changes and resets change nothing, the clock is not implemented).
+class SimCommBase : public CThread, public CommRTBase, public MsgBase, public SimCommSteps {
+ public:
+  // A log line for a stop that timed out.
+  struct TimeOutLine {
+    int level;
+    const char* where;
+    const char* text;
+  };
+  struct Traits {
+    const char* className;
+    uint8_t preConfigModel;  // what PreConfig answers as the model
+    int32_t destroyWaitMs;   // when the setup leaves it 0
+    TimeOutLine stopTimedOut;
+    TimeOutLine destroyTimedOut;
+  };
+  SimCommBase(const Traits& traits, const SimCommSetup& setup);
+
+  // The thread's step: the 500 ms wait, then StepAll.
+  bool Step() override;
+  bool StopScanning() override;
+
+  // A simulated device has no password and answers as kind 127.
+  RTStatus PreConfig(int32_t address, PreConfigRecord& record) override;
+  RTStatus StartProgramUpload(int32_t, AsyncProgressMonitor* monitor, HwProgBuf*) override {
+    return simCompleteAtOnce(monitor);
+  }
+  RTStatus StartDeviceFlash(int32_t, AsyncProgressMonitor* monitor, const uint8_t*, int32_t) override {
+    return simCompleteAtOnce(monitor);
+  }
+  RTStatus CancelFlash() override { return rtStatusOk; }
+  RTStatus RequestTempScan(DefCord) override { return rtStatusOk; }
+  RTStatus CancelTempScan(DefCord) override { return rtStatusOk; }
+  RTStatus GetDevScanMode(int32_t, int32_t& mode) override;
+  RTStatus ChangeAddress(int32_t, int32_t) override { return rtStatusOk; }
+  RTStatus ResetDevice(int32_t) override { return rtStatusOk; }
+
+ protected:
+  // Ends the thread: the derived comm's members go after this, and a step
+  // still running would use them.
+  void endThread();
+  bool threadStarted() const { return threadStarted_; }
+  bool running() const { return running_.load(); }
+  void startThread(const char* name);
+
+ private:
+  Traits traits_;
+  int32_t stopWaitMs_;
+  int32_t destroyWaitMs_;
+  bool threadStarted_ = false;
+  bool autoStart_;
+  std::unique_ptr<SyncMonitor> stopMonitor_;
+  std::atomic<bool> running_{true};
+};
+
+class CommRTSim : public SimCommBase {
  public:
   CommRTSim(CommDef* def, RTdata* data, double recordingInterval, const SimCommSetup& setup);
   ~CommRTSim() override;
 
-  // The thread's step: the 500 ms wait, then every device once.
-  bool Step() override;
   void StepAll() override;
 
-  // CommRT
-  int32_t GetKind() override { return 2; }
+  // CommRT (the device operations are the base's)
+  int32_t GetKind() override { return kCommKindSimulated; }
   const char* GetName() override { return name_.c_str(); }
   const uint8_t* GetDefId() override;
   uint64_t GetConfigStamp() override { return configStamp_.load(); }
@@ -53,34 +110,11 @@ class CommRTSim : public CThread, public CommRTDevice, public MsgBase, public Si
   void CollectPoints(std::vector<DefCord>&) override {}
   int32_t GetCycleTime() override { return 500; }
   RTStatus IdentScan(int32_t address, DeviceIdentRecord& record) override;
-  RTStatus PreConfig(int32_t address, PreConfigRecord& record) override;
-  RTStatus StartProgramUpload(int32_t address, AsyncProgressMonitor* monitor, HwProgBuf* image) override;
-  RTStatus StartDeviceFlash(int32_t address, AsyncProgressMonitor* monitor, const uint8_t* blob,
-                            int32_t length) override;
-  RTStatus CancelFlash() override { return rtStatusOk; }
-  RTStatus IsDevDataReady(DefCord cord, bool& ready) override;
-  RTStatus RequestTempScan(DefCord) override { return rtStatusOk; }
-  RTStatus CancelTempScan(DefCord) override { return rtStatusOk; }
-  RTStatus GetBlkValue(DefCord cord, float& value, uint64_t& time) override;
-  RTStatus SetBlkValue(DefCord cord, float value) override;
-  RTStatus WriteManOverride(DefCord cord, int32_t state) override;
-  RTStatus GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) override;
-  RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) override;
-  RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) override;
-  bool HasDevice(int32_t address) override;
-  RTStatus SaveNV(DefCord cord) override;
-  RTStatus ClearNV(DefCord cord) override;
-  RTStatus IsNVChanged(DefCord cord, bool& changed) override;
-  bool StopScanning() override;
 
-  // CommRTDevice (DoTransaction, the Modbus points: the defaults)
-  RTStatus GetDevScanMode(int32_t address, int32_t& mode) override;
-  RTStatus ChangeAddress(int32_t, int32_t) override { return rtStatusOk; }
-  RTStatus ReadDevClock(DefCord, SYSTEMTIME&) override { return rtStatusNotImplemented; }
-  RTStatus WriteDevClock(DefCord, SYSTEMTIME) override { return rtStatusNotImplemented; }
-  RTStatus ResetDevice(int32_t) override { return rtStatusOk; }
-  RTStatus SetDevScanMode(DefCord cord, int32_t mode) override;
-  int32_t FindBlock(int32_t address, const char* name) override;
+ protected:
+  // Under stepLock_, whatever the access.
+  RTStatus withDevice(DefCord& cord, DeviceAccess access, DeviceCall call) override;
+  RTStatus withDeviceAt(int32_t address, DeviceAccess access, DeviceCall call) override;
 
  private:
   using DevList = std::vector<CountedPtr<DevSimRT>>;
@@ -96,32 +130,26 @@ class CommRTSim : public CThread, public CommRTDevice, public MsgBase, public Si
   const std::string name_;
   RTdata* dataIntf_;
   double recordingInterval_;
-  int32_t stopWaitMs_;
-  int32_t destroyWaitMs_;
-  bool threadStarted_ = false;
 
   // Everything below changes under stepLock_, held for one device step at
   // a time and for every operation on the list or a device.
   std::unique_ptr<SmpLock> stepLock_;
-  std::unique_ptr<SyncMonitor> stopMonitor_;
   uint8_t defId_[16] = {};
   DevList devices_;
   size_t cursor_ = 0;
 
-  std::atomic<bool> running_{true};
   std::atomic<uint64_t> configStamp_{0};
 };
 
-class CommRTNCInt : public CThread, public CommRT, public MsgBase, public SimCommSteps {
+class CommRTNCInt : public SimCommBase {
  public:
   CommRTNCInt(DeviceDefParent* owner, DeviceDef* device, RTdata* data, double recordingInterval,
               const SimCommSetup& setup);
   ~CommRTNCInt() override;
 
-  bool Step() override;
   void StepAll() override;
 
-  int32_t GetKind() override { return 1; }
+  int32_t GetKind() override { return kCommKindInternal; }
   const char* GetName() override { return "InternalComm"; }
   const uint8_t* GetDefId() override;
   uint64_t GetConfigStamp() override;
@@ -132,39 +160,26 @@ class CommRTNCInt : public CThread, public CommRT, public MsgBase, public SimCom
   void CollectPoints(std::vector<DefCord>& list) override;
   int32_t GetCycleTime() override { return lastStepMs_.load(); }
   RTStatus IdentScan(int32_t address, DeviceIdentRecord& record) override;
-  RTStatus PreConfig(int32_t address, PreConfigRecord& record) override;
-  RTStatus StartProgramUpload(int32_t address, AsyncProgressMonitor* monitor, HwProgBuf* image) override;
-  RTStatus StartDeviceFlash(int32_t address, AsyncProgressMonitor* monitor, const uint8_t* blob,
-                            int32_t length) override;
-  RTStatus CancelFlash() override { return rtStatusOk; }
+  // Ready while the thread runs, for a cord of the device's program.
   RTStatus IsDevDataReady(DefCord cord, bool& ready) override;
-  RTStatus RequestTempScan(DefCord) override { return rtStatusOk; }
-  RTStatus CancelTempScan(DefCord) override { return rtStatusOk; }
-  RTStatus GetBlkValue(DefCord cord, float& value, uint64_t& time) override;
-  RTStatus SetBlkValue(DefCord cord, float value) override;
-  RTStatus WriteManOverride(DefCord cord, int32_t state) override;
-  RTStatus GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) override;
-  RTStatus ReadRegValue(int32_t address, int32_t reg, int16_t& value) override;
-  RTStatus WriteRegValue(int32_t address, int32_t reg, int16_t value) override;
   bool HasDevice(int32_t) override { return false; }
-  RTStatus SaveNV(DefCord cord) override;
-  RTStatus ClearNV(DefCord cord) override;
-  RTStatus IsNVChanged(DefCord cord, bool& changed) override;
+  // The device stops being simulated first.
   bool StopScanning() override;
+
+ protected:
+  // The one device answers whatever the cord or the address: reads under a
+  // reader slot of configLock_, writes under all of them, and one call at a
+  // time (deviceLock_).
+  RTStatus withDevice(DefCord& cord, DeviceAccess access, DeviceCall call) override;
+  RTStatus withDeviceAt(int32_t address, DeviceAccess access, DeviceCall call) override;
 
  private:
   // Takes the device from def and keeps what the identity answers need.
   void adopt(DeviceDef* def);
-  // Runs call on the device under a Guard of configLock_ and deviceLock_.
-  template <class Guard, class Call>
-  RTStatus withDevice(Call call);
 
   DeviceDefParent* owner_;
   RTdata* dataIntf_;
   double recordingInterval_;
-  int32_t stopWaitMs_;
-  int32_t destroyWaitMs_;
-  bool threadStarted_ = false;
 
   std::mutex defIdMutex_;
   uint8_t defId_[16] = {};
@@ -175,7 +190,6 @@ class CommRTNCInt : public CThread, public CommRT, public MsgBase, public SimCom
   // Reader slots run side by side; the device's values are not guarded of
   // their own, so its calls (the step too) go one at a time.
   std::unique_ptr<SmpLock> deviceLock_;
-  std::unique_ptr<SyncMonitor> stopMonitor_;
   StopWatch stopwatch_;
 
   // Change only under the exclusive hold of configLock_.
@@ -184,5 +198,4 @@ class CommRTNCInt : public CThread, public CommRT, public MsgBase, public SimCom
   char defName_[16] = {};
 
   std::atomic<int32_t> lastStepMs_{0};
-  std::atomic<bool> running_{true};
 };

@@ -102,6 +102,27 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
   CommRequest byDeviceName(const char* name) { return request(&deviceNameLookup, name); }
   CommRequest byCord(const DefCord& cord) { return request(&cordLookup, cord); }
   CommRequest byDeviceCord(const DefCord& cord) { return request(&deviceCordLookup, cord); }
+  CommRequest byAddress(int32_t address) { return request(&addressLookup, address); }
+  CommRequest byDeviceAddress(int32_t address) { return request(&deviceAddressLookup, address); }
+
+  // The call on the comm the request found, or the request's failure.
+  template <class Call>
+  static RTStatus onComm(const CommRequest& req, Call call) {
+    return req.found() ? call(*req.comm) : req.status;
+  }
+  // The call on the device comm the request found; a comm of another kind
+  // answers otherKind.
+  template <class Call>
+  static RTStatus onDevice(const CommRequest& req, Call call, const RTStatus& otherKind = rtStatusNotImplemented) {
+    CommRTDevice* d = req.device();
+    if (d != nullptr) return call(*d);
+    return req.found() ? otherKind : req.status;
+  }
+
+  template <class Change>
+  RTStatus subscription(const MBPointKey& key, Change change);
+  template <class Call>
+  RTStatus onPoint(const MBPointKey& key, Call call);
 
   // Asks the comm to stop scanning until it confirms, at most stopAttempts
   // times; false when it never did (the comm is then left behind).
@@ -121,7 +142,6 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
   // Adopts newStamp when expected is non-zero and the present first half.
   void applyStampRule(uint64_t expected, uint64_t newStamp);
   CountedPtr<HistRecorderRT> recorder();
-  RTStatus deviceRequestFailure(const CommRequest& req) const;
   template <class Read>
   RTStatus readWeather(char* location, int32_t size, Read read);
 

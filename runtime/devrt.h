@@ -22,6 +22,7 @@
 #include "model/controllerrt.h"
 #include "model/defcord.h"
 #include "model/remotesets.h"
+#include "runtime/commdevpart.h"
 #include "runtime/scanreqdb.h"
 
 class DeviceDef;
@@ -45,18 +46,18 @@ class DevRTParent {
   virtual void SuspendAllScans() = 0;
 };
 
-// The recorder's AddScanRequest and RemoveScanRequest are the device's.
-class DevRT : public HistScanRequests {
+// The recorder's AddScanRequest and RemoveScanRequest are the device's; the
+// comm's part (CommDevPart) writes over the line it is handed. A real device
+// keeps its non-volatile values itself: those three answer 101007.
+class DevRT : public HistScanRequests, public CommDevPart {
  public:
   ~DevRT() override = default;
   // The device definition's 16-byte version stamp.
   virtual const uint8_t* GetIdent() = 0;
-  virtual int32_t GetAddress() = 0;
   // After an upload of this definition's program: identified and in sync.
   virtual void MarkSynced() = 0;
   // One scan, called by the comm's scanner under the line lock.
   virtual void Scan(qvNet* net) = 0;
-  virtual void SetScanMode(int32_t mode) = 0;
   void AddScanRequest(const void* owner, int32_t flag) override = 0;
   // Takes over the requests of the runtime this one replaces.
   virtual void CopyScanRequests(const ScanReqStatus& from) = 0;
@@ -68,21 +69,6 @@ class DevRT : public HistScanRequests {
   virtual void SuspendScans() = 0;
   // Identify again before the next scan.
   virtual void MarkUnsynced() = 0;
-  // Appends the cord of every block, in block order.
-  virtual void CollectPoints(std::vector<DefCord>& list) = 0;
-  virtual RTStatus IsDataReady(bool& ready) = 0;
-  virtual RTStatus RequestTempScan() = 0;
-  virtual RTStatus CancelTempScan() = 0;
-  virtual RTStatus WriteManOverride(qvNet* net, DefCord cord, int32_t state) = 0;
-  // states gets one byte (0 or 1) per block with manual override.
-  virtual RTStatus GetAutoManStates(DefCord cord, int32_t& count, std::vector<uint8_t>& states) = 0;
-  virtual RTStatus GetBlkValue(DefCord cord, float& value, uint64_t& time) = 0;
-  virtual RTStatus SetBlkValue(qvNet* net, DefCord cord, float value) = 0;
-  // A block value as a 16-bit register value scaled by its display format.
-  virtual RTStatus ReadRegValue(int32_t reg, int16_t& value) = 0;
-  virtual RTStatus WriteRegValue(qvNet* net, int32_t reg, int16_t value) = 0;
-  // The block's index by name, -1 when absent.
-  virtual int32_t FindBlock(const char* name) = 0;
 };
 
 // A runtime of the device (a copy of the definition is kept); none when

@@ -67,6 +67,10 @@ class DevRTImpl : public DevRT, public ScanReqDBParent, public MsgBase {
   RTStatus ReadRegValue(int32_t reg, int16_t& value) override;
   RTStatus WriteRegValue(qvNet* net, int32_t reg, int16_t value) override;
   int32_t FindBlock(const char* name) override;
+  RTStatus SaveNV() override { return rtStatusNotImplemented; }
+  RTStatus ClearNV() override { return rtStatusNotImplemented; }
+  RTStatus IsNVChanged(bool&) override { return rtStatusNotImplemented; }
+  int32_t GetScanMode() override { return GetScanStatus().mode; }
 
   void OnScanOn() override;
   void OnScanOff() override;

@@ -12,6 +12,7 @@
 #include "model/devicedef.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/commrtdev.h"
+#include "runtime/commrtsim.h"
 #include "runtime/qvcommnet.h"
 #include "runtime/tests/devrt_fixture.h"
 #include "runtime/tests/fake_rtdata.h"
@@ -114,6 +115,14 @@ TEST_F(CommRTDevTest, EachDeviceIsScannedOncePerCycleInListOrder) {
   EXPECT_EQ(scanned(), (std::vector<int32_t>{7, 3, 5}));
   runCycle();
   EXPECT_EQ(scanned(), (std::vector<int32_t>{7, 3, 5}));
+}
+
+TEST_F(CommRTDevTest, ItsKindIsADeviceCommWithAScannerCycleAndNoSimulatedSteps) {
+  make({1});
+  EXPECT_EQ(rt->GetKind(), kCommKindDevice);
+  EXPECT_EQ(asCommRTDevice(rt.get()), rt.get());
+  EXPECT_EQ(simCommSteps(rt.get()), nullptr);
+  EXPECT_EQ(commRTDevCycle(nullptr), nullptr);
 }
 
 TEST_F(CommRTDevTest, AScannedDeviceGetsItsSourcesBroadcast) {

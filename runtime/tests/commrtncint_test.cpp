@@ -45,6 +45,15 @@ TEST_F(NCInt, NamesItselfAndHoldsNoAddressedDevice) {
   EXPECT_GE(nc.GetCycleTime(), 0);
 }
 
+// The device operations of a device comm never reach the internal comm.
+TEST_F(NCInt, ItsKindIsNotADeviceComm) {
+  CommRT& nc = makeNC();
+  EXPECT_EQ(nc.GetKind(), kCommKindInternal);
+  EXPECT_EQ(asCommRTDevice(&nc), nullptr);
+  EXPECT_EQ(asCommRTDevice(nullptr), nullptr);
+  EXPECT_NE(simCommSteps(&nc), nullptr);
+}
+
 TEST_F(NCInt, TheIdentityAnswerWritesOnlyTheStampAndTheName) {
   CommRT& nc = makeNC("ControllerOwnDevice");  // longer than 15
   DeviceIdentRecord record;

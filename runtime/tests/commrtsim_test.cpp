@@ -9,6 +9,7 @@
 #include "model/devmodels.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/mbresult.h"
+#include "runtime/commrtdev.h"
 #include "runtime/tests/simcomm_fixture.h"
 
 namespace {
@@ -22,6 +23,15 @@ TEST_F(SimComm, StepsEveryDeviceOncePerPassInListOrderAndNotTheOffOnes) {
   stepAll();
   EXPECT_EQ(recorder_->Steps(), (Steps{"5", "3", "1", "5", "3", "1"}));
   EXPECT_TRUE(comm_->HasDevice(9));
+}
+
+TEST_F(SimComm, ItsKindIsADeviceCommWithSimulatedStepsAndNoScannerCycle) {
+  CommRTDevice& c = make({3});
+  EXPECT_EQ(c.GetKind(), kCommKindSimulated);
+  EXPECT_EQ(asCommRTDevice(&c), &c);
+  EXPECT_NE(simCommSteps(&c), nullptr);
+  EXPECT_EQ(commRTDevCycle(&c), nullptr);
+  EXPECT_EQ(simCommSteps(nullptr), nullptr);
 }
 
 TEST_F(SimComm, AReSynchronisedDeviceIsSteppedLast) {
