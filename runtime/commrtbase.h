@@ -64,17 +64,17 @@ Ptr deviceAtAddress(const std::vector<Ptr>& devices, int32_t address) {
 template <class Find, class Runs>
 auto deviceOfCord(DefCord& cord, RTStatus& status, int32_t notFoundCode, Find find, Runs runs) {
   decltype(find(0)) none;
-  if (cord.level <= 2) {
+  if (cord.level <= kCordComm) {
     status.Format(kRtNotFound, "Cord(%s) doesn't specifiy a Device node", cord.toTextAtLevel());
     return none;
   }
   auto d = find(cord.deviceAddress);
   if (!d) {
-    status.Format(notFoundCode, "Device node(%s) not found", cord.toText(3));
+    status.Format(notFoundCode, "Device node(%s) not found", cord.toText(kCordDevice));
     return none;
   }
   if (!runs(*d)) {
-    status.Format(kRtDeviceNotSynced, "Device node(%s) not synced", cord.toText(3));
+    status.Format(kRtDeviceNotSynced, "Device node(%s) not synced", cord.toText(kCordDevice));
     return none;
   }
   status.SetOk();

@@ -62,7 +62,7 @@ CommRTDevImpl::CommRTDevImpl(CommDef* def, RTdata* data, double recordingInterva
       autoStart_(setup.startThread) {
   def->getStamp(defId_);
   name_ = def->getName();
-  Log(8, "CommRTDev:: %s", name_.c_str());
+  Log(kLogMsg, "CommRTDev:: %s", name_.c_str());
   configLock_.reset(newMultiReaderLock("commRTconfig_MRLK", 5));
   netLock_.reset(newSmpLock());
   stopMonitor_.reset(newSyncMonitor());
@@ -144,7 +144,7 @@ void CommRTDevImpl::createNet(CommDef* def) {
       setNet(newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress()));
       return;
     default:
-      Log(9, "No transport for port kind %d", port != nullptr ? port->getPortKind() : -1);
+      Log(kLogW1, "No transport for port kind %d", port != nullptr ? port->getPortKind() : -1);
       break;
   }
   if (inner != nullptr) inner->SetServer(s);
@@ -278,7 +278,7 @@ bool CommRTDevImpl::StopScanning() {
 
 void CommRTDevImpl::SyncComm(CommDef* def) {
   configLock_->LockWrite();
-  Log(8, "CommRTDev::SyncComm()");
+  Log(kLogMsg, "CommRTDev::SyncComm()");
   uint8_t stamp[16];
   def->getStamp(stamp);
   {
@@ -309,7 +309,7 @@ void CommRTDevImpl::SyncComm(CommDef* def) {
 
 void CommRTDevImpl::SyncDev(DeviceDef* def) {
   configLock_->LockWrite();
-  Log(8, "CommRTDev::SyncDev()");
+  Log(kLogMsg, "CommRTDev::SyncDev()");
   uint8_t stamp[16];
   def->getStamp(stamp);
   const int32_t address = def->getAddress();

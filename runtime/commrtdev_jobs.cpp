@@ -52,7 +52,7 @@ bool CommRTDevImpl::uploadPhase() {
   const bool identifying = uploadJob_.PageIndex() == uploadJob_.PageCount();
   if (!uploadJob_.CancelPending()) {
     net_->SetOwner(identifying ? kNoLineOwner : address);
-    if (uploadJob_.PageIndex() == 0) Log(8, "START UPLOAD");
+    if (uploadJob_.PageIndex() == 0) Log(kLogMsg, "START UPLOAD");
   }
   const JobStep step = uploadJob_.Step(net_.get());
   if (uploadJob_.Running()) return step == JobStep::kGoOn;
@@ -61,7 +61,7 @@ bool CommRTDevImpl::uploadPhase() {
     // The device runs the program of its definition again.
     CountedPtr<DevRT> device = findDevice(address);
     if (device && loadLE64(device->GetIdent() + 8) == uploadJob_.Stamp()) device->MarkSynced();
-    Log(8, "DONE UPLOAD");
+    Log(kLogMsg, "DONE UPLOAD");
   }
   return false;
 }
@@ -75,11 +75,11 @@ bool CommRTDevImpl::flashPhase() {
   const bool endStep = flashJob_->PageIndex() == flashJob_->PageCount();
   if (!cancelled) {
     net_->SetOwner(address);
-    if (flashJob_->PageIndex() == 0) Log(8, "START Flash dev(%d)", address);
+    if (flashJob_->PageIndex() == 0) Log(kLogMsg, "START Flash dev(%d)", address);
   }
   const JobStep step = flashJob_->Step(net_->Inner());
   if (flashJob_->Running()) return step == JobStep::kGoOn;
   net_->SetOwner(kNoLineOwner);
-  if (endStep && !cancelled) Log(8, "DONE Flash");
+  if (endStep && !cancelled) Log(kLogMsg, "DONE Flash");
   return false;
 }

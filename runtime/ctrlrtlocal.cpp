@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kLogError = 12;
-
 // A copy of the running comms taken under a reader slot, so that scanners
 // are stopped without holding the lock.
 struct CommSnapshot {
@@ -88,11 +86,11 @@ bool ControllerRTLocalImpl::stopScanner(CommRT* comm, bool internal) {
   for (int32_t attempt = 0; attempt < setup_.stopAttempts; ++attempt) {
     if (comm->StopScanning()) return true;
     if (internal)
-      Log(kLogError, "!_intdev->StopScanning();");
+      Log(kLogErr, "!_intdev->StopScanning();");
     else
-      Log(kLogError, "Comm(%s) !StopScanning();", comm->GetName());
+      Log(kLogErr, "Comm(%s) !StopScanning();", comm->GetName());
   }
-  Log(kLogError, "Comm(%s) did not confirm its stop after %d requests; left behind", comm->GetName(),
+  Log(kLogErr, "Comm(%s) did not confirm its stop after %d requests; left behind", comm->GetName(),
       setup_.stopAttempts);
   std::lock_guard<std::mutex> hold(stateMutex_);
   unconfirmed_.push_back(comm);
@@ -227,7 +225,7 @@ RTStatus ControllerRTLocalImpl::CommSyncDef(DefCord cord, CommDef* def, AsyncPro
     WriteLockGuard all(lock_.get());
     reportDone(monitor);
     CommDef* internal = internalCommDef(def_.load());
-    if (cord.level >= 3 && isInternalCommName(cord.commName)) {
+    if (cord.level >= kCordDevice && isInternalCommName(cord.commName)) {
       reconfiguring_.store(false);
       rebuildInternal(def, gone);
     } else {

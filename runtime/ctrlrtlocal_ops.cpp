@@ -122,7 +122,7 @@ namespace {
 
 // The cord of one block of the cord's device.
 DefCord blockOf(DefCord cord, int32_t index) {
-  cord.level = 4;
+  cord.level = kCordBlock;
   cord.blockIndex = index;
   return cord;
 }
