@@ -26,7 +26,7 @@
 #include "qvtoolslib/threads.h"
 #include "runtime/commrtdev.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 

@@ -9,7 +9,7 @@
 #include "model/devmodels.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/tests/simcomm_fixture.h"
+#include "testing/runtime/simcomm_fixture.h"
 
 namespace {
 
