@@ -15,7 +15,7 @@
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "platform/ui/uiwindow.h"
-#include "testing/fakes/anyblock.h"
+#include "testing/fakes/model/anyblock.h"
 #include "side_by_side.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include "runtime/commnet.h"
 #include "runtime/devrt.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakecommparent.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakecommparent.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 

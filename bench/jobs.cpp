@@ -34,7 +34,7 @@
 #include "runtime/commrtdev.h"
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakejobs.h"
+#include "testing/fakes/runtime/fakejobs.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 

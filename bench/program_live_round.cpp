@@ -20,7 +20,7 @@
 #include "model/fncblkdef.h"
 #include "model/project_mgr.h"
 #include "side_by_side.h"
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "runtime/commrtdev.h"
 #include "runtime/qvnet.h"
 #include "rig_devices.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 

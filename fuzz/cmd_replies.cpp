@@ -15,7 +15,7 @@
 #include "runtime/qvcommands.h"
 #include "runtime/qvnet.h"
 #include "scripted_steps.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "runtime/qvnet.h"
 #include "scratch_file.h"
 #include "scripted_steps.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

@@ -2,14 +2,16 @@
 # The dependency check, run by CTest and by ./test.sh before the build:
 #   scripts/check-deps.sh BUILD_DIR
 # Over every source and header of the tree it checks that
-#   - no Qt header is included below the forms framework (the platform layer
-#     outside platform/ui and platform/gdi, the tools library, the model, the runtime, the
-#     history, the remote interfaces);
-#   - the model never includes forms, common dialogs, graphics or the editor;
+#   - no Qt header is included in the folders of a Qt-free library (its row
+#     of the floor table, cmake/QvFloors.cmake, says Qt "no"), its tests
+#     included: a file belongs to the library of the nearest folder above it;
 #   - each target includes only the folders it may see: its own and those of
-#     the libraries it links. That set comes from CMake (BUILD_DIR/deps/
-#     targets.txt, written by qv_write_deps): staged include roots with their
-#     folders, each target's sources and its include folders.
+#     the libraries it links (which the floor table holds to the plan);
+#   - a quoted include with a folder names a top folder of the tree.
+# What it knows of the targets comes from CMake (BUILD_DIR/deps/targets.txt,
+# written by qv_write_deps): staged include roots with their folders, the
+# folders of each library with its Qt mark, each target's sources and its
+# include folders.
 # Each fault is one line "file:line: includes <X>: why"; the exit status is 1
 # when there is any.
 set -euo pipefail
@@ -28,11 +30,12 @@ find . -mindepth 1 \( -name '.*' -o -path './build*' \) -prune -o -type f \
   awk -v topdirs="$topdirs" -v deps="$deps" '
 function dirname(p,   i) { i = match(p, /\/[^\/]*$/); return i ? substr(p, 1, i - 1) : "" }
 function under(p, d) { return p == d || substr(p, 1, length(d) + 1) == d "/" }
-function qtfree(f) {
-  if (under(f, "platform")) return !under(f, "platform/ui") && !under(f, "platform/gdi")
-  return under(f, "qvtoolslib") || under(f, "tools_src") || under(f, "model") ||
-         under(f, "runtime") || under(f, "Hist") || under(f, "RemoteQV") ||
-         under(f, "RemoteNetworkControllerIntf")
+# Is f in the folders of a Qt-free library (the nearest library folder)?
+function qtfree(f,   d) {
+  for (d = dirname(f); d != ""; d = dirname(d)) {
+    if (d in libqt) return libqt[d] == "no"
+  }
+  return 0
 }
 # May target t include a header of folder d?
 function allowed(t, d,   k, n, parts, i) {
@@ -57,10 +60,13 @@ function owners(f,   d, t, out) {
 BEGIN {
   n = split(topdirs, t, " ")
   for (i = 1; i <= n; i++) ours[t[i]] = 1
-  # R owner root folder mode | S target source | I target includedir ...
+  # R owner root folder mode | F library folder qt | S target source |
+  # I target includedir ...
   while ((getline line < deps) > 0) {
     n = split(line, w, " ")
-    if (w[1] == "R") {
+    if (w[1] == "F") {
+      libqt[w[3]] = w[4]
+    } else if (w[1] == "R") {
       rootdirs[w[3]] = rootdirs[w[3]] " " w[4] ":" w[5]
       if (!((w[4]) in owned) || index(" " owned[w[4]] " ", " " w[2] " ") == 0)
         owned[w[4]] = owned[w[4]] " " w[2]
@@ -94,7 +100,7 @@ BEGIN {
   inc = substr(text, RSTART, RLENGTH); path = substr(inc, 2, RLENGTH - 2)
   where = file ":" lineno ": includes " inc ": "
   if (substr(inc, 1, 2) == "<Q") {
-    if (qtfree(file)) { print where "no Qt below the forms framework"; bad = 1 }
+    if (qtfree(file)) { print where "no Qt in a Qt-free library (cmake/QvFloors.cmake)"; bad = 1 }
     next
   }
   if (index(path, "/") == 0) next
@@ -102,10 +108,11 @@ BEGIN {
   if (top == ".." || index(path, "/../") || top == ".") {
     print where "name a header by its folder, not by a relative path"; bad = 1; next
   }
-  if (!(top in ours)) next
-  if (under(file, "model") && (top == "forms_src" || top == "common_dlgs" ||
-                               top == "Graphics" || top == "editor")) {
-    print where "the model never includes forms or graphics"; bad = 1; next
+  if (!(top in ours)) {
+    if (substr(inc, 1, 1) == "\"") {
+      print where top "/ is no top folder of the tree: name a header by its folder from the top"; bad = 1
+    }
+    next
   }
   d = dirname(path)
   n = split(owners(file), o, " ")

@@ -18,9 +18,9 @@
 #include "model/fncblkdef.h"
 #include "model/project_mgr.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakecontrollerrt.h"
-#include "testing/fakes/fakeproject.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Hist/tests/recorder_fixture.h"
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 
 namespace {
 

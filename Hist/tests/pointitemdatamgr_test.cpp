@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Hist/tests/value_runtime.h"
-#include "testing/fakes/fakeproject.h"
+#include "testing/fakes/model/fakeproject.h"
 
 namespace {
 

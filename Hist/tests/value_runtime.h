@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 
 class ValueRuntime : public FakeControllerRT {
  public:

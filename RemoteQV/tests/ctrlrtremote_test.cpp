@@ -17,10 +17,10 @@
 #include "RemoteQV/cloudsettings.h"
 #include "RemoteQV/tests/remotestore.h"
 #include "RemoteQV/tests/wirebytes.h"
-#include "runtime/tests/ctrlrt_contract.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/remote/rtcommandpeer.h"
+#include "testing/runtime/ctrlrt_contract.h"
 
 namespace {
 

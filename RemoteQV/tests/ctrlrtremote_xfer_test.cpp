@@ -26,7 +26,7 @@
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/packeddef.h"
 #include "qvtoolslib/pstream.h"
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/remote/rtcommandpeer.h"
 #include "testing/remote/rtxferpeer.h"

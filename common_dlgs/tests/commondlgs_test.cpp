@@ -21,7 +21,7 @@
 #include "model/defcord.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "editor/iodevprogreader.h"
 #include "editor/proqvcontents.h"
 #include "editor_helpers.h"
-#include "testing/fakes/fakecontrollerrt.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/holdgate.h"
 
 namespace {

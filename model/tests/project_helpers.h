@@ -21,7 +21,7 @@
 #include "model/tests/ctrl_helpers.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
-#include "testing/fakes/fakecontrollerrt.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/tempfolder.h"
 
 // The owner of a project read without its manager: counts changes.

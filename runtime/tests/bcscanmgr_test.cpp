@@ -12,8 +12,8 @@
 #include "runtime/bcscanmgr.h"
 #include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
-#include "testing/fakes/fakeqvnet.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "model/devicedef.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commrtdev.h"
-#include "runtime/tests/devrt_fixture.h"
 #include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/jobs_fixture.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakejobs.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/runtime/fakejobs.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

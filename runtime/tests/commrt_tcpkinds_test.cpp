@@ -11,12 +11,12 @@
 #include "model/commportdef.h"
 #include "model/devicedef.h"
 #include "runtime/commrtdev.h"
-#include "runtime/tests/devrt_fixture.h"
 #include "runtime/tests/srvgw_peer.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/veynetstub.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "runtime/commrtdev.h"
 #include "runtime/commrtsim.h"
 #include "runtime/qvcommnet.h"
-#include "runtime/tests/devrt_fixture.h"
 #include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "model/asyncprogress.h"
 #include "qvtoolslib/bytes.h"
-#include "runtime/tests/simcomm_fixture.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/runtime/simcomm_fixture.h"
 
 namespace {
 

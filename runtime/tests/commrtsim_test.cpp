@@ -10,7 +10,7 @@
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commrtdev.h"
-#include "runtime/tests/simcomm_fixture.h"
+#include "testing/runtime/simcomm_fixture.h"
 
 namespace {
 

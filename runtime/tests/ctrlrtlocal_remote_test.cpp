@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/blk_value.h"
-#include "runtime/tests/localrt_fixture.h"
+#include "testing/runtime/localrt_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/tests/ctrlrt_contract.h"
+#include "testing/runtime/ctrlrt_contract.h"
 
 namespace {
 

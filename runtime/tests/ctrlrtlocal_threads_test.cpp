@@ -11,8 +11,8 @@
 
 #include "model/asyncprogress.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/tests/localrt_fixture.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/runtime/localrt_fixture.h"
 
 namespace {
 

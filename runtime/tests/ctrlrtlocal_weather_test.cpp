@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "qvtoolslib/weather.h"
-#include "runtime/tests/localrt_fixture.h"
+#include "testing/runtime/localrt_fixture.h"
 #include "testing/weatherstub.h"
 
 namespace {

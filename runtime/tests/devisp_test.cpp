@@ -9,7 +9,7 @@
 
 #include "runtime/devisp.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
 #include "runtime/tests/jobs_fixture.h"
-#include "testing/fakes/fakejobs.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakejobs.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
 #include "testing/tempfolder.h"
 

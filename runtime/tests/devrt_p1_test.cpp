@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rtuline_fixture.h"
-#include "runtime/tests/devrt_fixture.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

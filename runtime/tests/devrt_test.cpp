@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "runtime/tests/devrt_fixture.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

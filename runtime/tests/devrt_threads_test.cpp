@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Hist/histrecorder_impl.h"
-#include "runtime/tests/devrt_fixture.h"
+#include "testing/runtime/devrt_fixture.h"
 
 namespace {
 

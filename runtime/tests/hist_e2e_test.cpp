@@ -16,7 +16,7 @@
 #include "Hist/pointitemdatamgr.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/clock.h"
-#include "runtime/tests/localrt_fixture.h"
+#include "testing/runtime/localrt_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "model/project_mgr.h"
 #include "qvtoolslib/namelist.h"
 #include "runtime/ctrlrtlocal.h"
-#include "runtime/localrtfactory.h"
-#include "runtime/tests/simcomm_fixture.h"
+#include "runtime/factory/localrtfactory.h"
+#include "testing/runtime/simcomm_fixture.h"
 #include "testing/tempfolder.h"
 
 namespace {

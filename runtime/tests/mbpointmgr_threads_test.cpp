@@ -10,7 +10,7 @@
 #include "runtime/mbscanmgr.h"
 #include "runtime/mbwritemgr.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

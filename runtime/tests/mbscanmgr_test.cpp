@@ -8,8 +8,8 @@
 #include "runtime/mbscanmgr.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakeqvnet.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

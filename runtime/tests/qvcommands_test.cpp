@@ -15,8 +15,8 @@
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/qvcommandframe.h"
 #include "runtime/qvcommands.h"
-#include "testing/fakes/fakeqvnet.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 TEST(QvNet, RequestPassesArgumentsAndResultThrough) {
   FakeQvNet net;

@@ -7,7 +7,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvcommands.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

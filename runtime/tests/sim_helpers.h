@@ -22,7 +22,7 @@
 #include "runtime/devsim.h"
 #include "runtime/devsim_impl.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakecommparent.h"
+#include "testing/fakes/runtime/fakecommparent.h"
 #include "testing/tempfolder.h"
 
 // The simulator's tests name their comm "comm1".

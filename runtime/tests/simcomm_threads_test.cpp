@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "runtime/tests/simcomm_fixture.h"
+#include "testing/runtime/simcomm_fixture.h"
 
 namespace {
 

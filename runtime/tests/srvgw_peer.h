@@ -17,7 +17,7 @@
 #include "qvtoolslib/shpsocket.h"
 #include "qvtoolslib/tcpsocket.h"
 #include "runtime/srvgwproto.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
 #include "testing/tcppeer.h"
 

@@ -18,8 +18,8 @@
 #include "runtime/srvgwnet.h"
 #include "runtime/srvgwproto.h"
 #include "runtime/tests/srvgw_peer.h"
-#include "testing/fakes/fakeqvnet.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
 #include "testing/tcppeer.h"
 

@@ -9,7 +9,7 @@
 #include "qvtoolslib/mbresult.h"
 #include "runtime/mbresponse.h"
 #include "runtime/modbusrsp.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
 #include "platform/resources.h"
-#include "testing/fakes/anyblock.h"
+#include "testing/fakes/model/anyblock.h"
 
 namespace {
 

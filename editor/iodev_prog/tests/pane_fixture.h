@@ -29,8 +29,8 @@
 #include "model/controllerdef.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
-#include "testing/fakes/fakecontrollerrt.h"
-#include "testing/fakes/fakeproject.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
 #include "testing/holdgate.h"
 
 class PaneCanvas : public DevProgqvImpl {

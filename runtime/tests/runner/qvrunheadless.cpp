@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "model/project_mgr.h"
-#include "runtime/localrtfactory.h"
+#include "runtime/factory/localrtfactory.h"
 
 namespace {
 

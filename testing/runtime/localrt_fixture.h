@@ -26,11 +26,11 @@
 #include "runtime/commrtsim.h"
 #include "runtime/ctrlrtlocal.h"
 #include "runtime/qvnet.h"
-#include "runtime/tests/devrt_fixture.h"
-#include "runtime/tests/simcomm_fixture.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
+#include "testing/runtime/devrt_fixture.h"
+#include "testing/runtime/simcomm_fixture.h"
 #include "testing/tempfolder.h"
 
 // What the runtime asked of the history recorder.

@@ -1,6 +1,6 @@
 // The program's maker of controller runtimes: the local runtime, the
 // remote runtimes of network controllers and the history recorder.
-#include "runtime/localrtfactory.h"
+#include "runtime/factory/localrtfactory.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 #include <new>
 #include <utility>

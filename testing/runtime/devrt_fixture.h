@@ -19,8 +19,8 @@
 #include "runtime/devrt.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeclock.h"
-#include "testing/fakes/fakecommparent.h"
-#include "testing/fakes/fakeqvnet.h"
+#include "testing/fakes/runtime/fakecommparent.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/tests/localrt_fixture.h"
+#include "testing/runtime/localrt_fixture.h"
 
 struct ContractCase {
   const char* name;

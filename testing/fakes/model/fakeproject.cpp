@@ -1,4 +1,4 @@
-#include "testing/fakes/fakeproject.h"
+#include "testing/fakes/model/fakeproject.h"
 
 #include "model/controllerdef.h"
 #include "model/project_mgr.h"

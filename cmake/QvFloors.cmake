@@ -1,0 +1,42 @@
+# The floor plan: one row per library of the suite, read by qv_library
+# (cmake/QvHelpers.cmake), which refuses a link that is not in the library's
+# row, and, through the Qt-free folders qv_write_deps writes into
+# build/deps, by scripts/check-deps.sh, which refuses a Qt header there.
+#
+# A library may link libraries on its own floor or below; a Qt-free library
+# links only Qt-free libraries and nothing of Qt. The floors, lowest first:
+set(QV_FLOOR_ORDER platform tools model runtime forms graphics editor programs)
+
+#        library          floor     Qt   may link
+qv_floor(qvplatform       platform  no   pthread)
+qv_floor(qvrclib          platform  no   qvplatform)
+qv_floor(qvplatform_ui    platform  yes  qvplatform Qt6::Widgets)
+qv_floor(qvplatform_gdi   platform  yes  qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvtools          tools     no   qvplatform PkgConfig::LZO2 PkgConfig::QV_NETCRYPTO)
+qv_floor(qvmodel          model     no   qvtools qvplatform)
+qv_floor(qvhist           runtime   no   qvmodel qvtools)
+qv_floor(qvruntime        runtime   no   qvmodel qvhist qvtools PkgConfig::QV_RUNTIMECRYPTO)
+qv_floor(qvremote         runtime   no   qvmodel qvtools PkgConfig::QV_REMOTECRYPTO)
+qv_floor(qvrtfactory      runtime   no   qvmodel qvruntime qvremote qvhist)
+qv_floor(qvforms          forms     yes  qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvcommondlgs     forms     yes  qvforms qvmodel)
+qv_floor(qvitemfmt        graphics  no   qvtools)
+qv_floor(qvgrblklabel     graphics  no)
+qv_floor(qvgraphics       graphics  yes  qvforms qvplatform_gdi qvtools qvitemfmt qvmodel qvhist)
+qv_floor(qvgrblktools     graphics  yes  qvgraphics qvgrblklabel)
+qv_floor(qveditor         editor    no   qvmodel qvitemfmt qvtools)
+qv_floor(qveditor_ui      editor    yes  qveditor qvgraphics qvgrblktools qvforms qvplatform_gdi qvtools)
+qv_floor(qvtimeline       editor    yes  qvforms qvplatform_gdi qvplatform_ui qvmodel Qt6::Widgets)
+qv_floor(qvfncblkeditor   editor    yes  qvforms qvcommondlgs qvmodel qvtools qvtimeline Qt6::Widgets)
+qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvforms qvmodel qvtools)
+
+# Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and
+# fuzz targets only, never by a library above.
+qv_floor(qvtesting        platform  no   PkgConfig::LIBMODBUS PkgConfig::QV_TESTCRYPTO pthread)
+qv_floor(qvfakes_tools    tools     no   qvtools)
+qv_floor(qvfakes_model    model     no   qvmodel qvtools)
+qv_floor(qvfakes_runtime  runtime   no   qvruntime qvmodel qvtools)
+qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
+qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
+
+qv_check_floors()
