@@ -161,10 +161,14 @@ TEST_F(MainWindow, TemplateAndMenusFollowTheOemText) {
     for (int id : {ID_EXPORT_PROGRAM, ID_QUICK_START, ID_HELP_CONTENTS}) {
       EXPECT_EQ(menu(id) != nullptr, c.optional) << "command " << id;
     }
+    // Menu 2093 has no 40000; its 40018 is "Copy Item" of the inactive popup.
+    EXPECT_EQ(menu(ID_CREATE_VIEWER_EXE) != nullptr, c.tpl == IDD_MAINWND_VIEWER);
     for (int id : {ID_CREATE_VIEWER_EXE, ID_CREATE_VIEWER_SITE}) {
-      ASSERT_NE(menu(id), nullptr) << id;
-      EXPECT_EQ(menu(id)->isEnabled(), c.optional) << "command " << id;
+      if (menu(id) != nullptr) {
+        EXPECT_EQ(menu(id)->isEnabled(), c.optional) << "command " << id;
+      }
     }
+    ASSERT_NE(menu(ID_CREATE_VIEWER_SITE), nullptr);
     for (int id : {ID_CLOSE_PROJECT, ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                    ID_EDIT_DELETE}) {
       ASSERT_NE(menu(id), nullptr) << id;
