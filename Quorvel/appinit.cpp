@@ -12,6 +12,7 @@
 #include "editor/ui/devprogqv.h"
 #include "forms_src/formapp.h"
 #include "model/oemconfig.h"
+#include "model/project_mgr.h"
 #include "qvtoolslib/logrecord.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/msgmgrtrans_udp.h"
@@ -62,4 +63,11 @@ bool AppInit(const char* cmdLine) {
   createMainWindow(cmdLine);
   makeBlkPasteBuffer();
   return true;
+}
+
+void shutdownWorkbench() {
+  theProject.release();
+  g_histRecorder.release();
+  g_blkPasteBuffer.release();
+  theMsgMgr.Flush();
 }

@@ -82,7 +82,8 @@ done
 echo "screenshot: $shot"
 for c in "${colours[@]}"; do
   hex=$(printf '%s' "$c" | tr 'a-f' 'A-F')
-  if ! convert "$shot" -depth 8 txt:- | grep -q "#$hex"; then
+  # grep reads the whole listing (-c), so convert never meets a closed pipe.
+  if ! convert "$shot" -depth 8 txt:- | grep -c "#$hex" >/dev/null; then
     echo "FAIL: colour #$hex is not in the screenshot" >&2
     exit 1
   fi
