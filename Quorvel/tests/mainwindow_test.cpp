@@ -30,6 +30,7 @@
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
 #include "platform/resources.h"
+#include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 #include "testing/fixtures/fixtureprojects.h"
 #include "testing/forms/formdriver.h"
@@ -416,6 +417,29 @@ TEST_F(MainWindow, AboutShowsTheOemNameAndVersion) {
   showAbout(main);
   EXPECT_TRUE(shown);
   EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount);  // the main window and its panes
+}
+
+// Pictures named by the template show without the code setting them, and a
+// hosted control without a factory shows the dialog's face, not black.
+TEST_F(MainWindow, TemplatePicturesAndBareCustomControls) {
+  Form about(IDD_ABOUT);
+  for (int id : {IDC_ABOUT_PICTURE, IDC_ABOUT_ICON}) {
+    auto* label = qobject_cast<QLabel*>(widgetOf(&about, id));
+    ASSERT_NE(label, nullptr) << id;
+    EXPECT_FALSE(label->pixmap().isNull()) << id;
+  }
+  platform::DialogTemplate t;
+  t.cx = 60;
+  t.cy = 40;
+  t.style = platform::ui::kWsPopup;
+  t.fontName = "MS Shell Dlg";
+  t.controls = {{"formcctrl", "", 4711, platform::ui::kWsChild | platform::ui::kWsVisible, 0, 5, 5, 30, 20}};
+  registerDialogTemplate(30002, t);
+  Form bare(30002);
+  bare.Show();
+  QWidget* hosted = widgetOf(&bare, 4711);
+  const QImage shot = hosted->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), hosted->palette().color(hosted->backgroundRole()));
 }
 
 // Bitmap 103 holds a picture for every index of the tables: 47 of 16 x 16.
