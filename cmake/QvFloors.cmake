@@ -30,6 +30,7 @@ qv_floor(qvtimeline       editor    yes  qvforms qvplatform_gdi qvplatform_ui qv
 qv_floor(qvfncblkeditor   editor    yes  qvforms qvcommondlgs qvmodel qvtools qvtimeline Qt6::Widgets)
 qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvforms qvmodel qvtools)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
+qv_floor(qvstudio_shell   programs  yes  qvforms qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and
@@ -40,5 +41,7 @@ qv_floor(qvfakes_model    model     no   qvmodel qvtools)
 qv_floor(qvfakes_runtime  runtime   no   qvruntime qvmodel qvtools)
 qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
 qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
+qv_floor(qvfixtures       model     no   qvmodel qvtools)
+qv_floor(qvformdriver     forms     yes  qvforms qvplatform_ui Qt6::Widgets Qt6::Test)
 
 qv_check_floors()

@@ -23,5 +23,7 @@ function(qv_resources target script)
     COMMENT "Compiling resource script ${script}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # The program harness links the same tables into its dialog renderer.
+  set_property(TARGET ${target} APPEND PROPERTY QV_RC_SOURCES "${out}")
   target_link_libraries(${target} PRIVATE qvplatform)
 endfunction()

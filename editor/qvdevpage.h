@@ -21,3 +21,11 @@ class QVDevPage : public AppPage {
  public:
   virtual void setCord(DefCord cord) = 0;
 };
+
+// A pane that also follows changes made elsewhere to the definitions it
+// shows.
+class QVDevPagePlus : public QVDevPage {
+ public:
+  // The definition at cord was changed elsewhere.
+  virtual void defChanged(DefCord cord) = 0;
+};

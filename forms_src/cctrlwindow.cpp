@@ -37,6 +37,9 @@ CctrlWindow::CctrlWindow(int controlId, QWidget* parent) : QWidget(parent) {
     // An inert control nobody else knows of: the window frees it.
     ctrl_ = new Cctrl(this);
     ownsCtrl_ = true;
+    // It paints nothing: the dialog's face shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
   }
   setCursor(ctrl_->Cursor());
 }

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <cstdlib>
 
 #include "forms_src/formgdi.h"
 #include "forms_src/formintl.h"
@@ -32,14 +33,32 @@ QWidget* pictureLabel(QWidget* parent) {
   l->setFocusPolicy(Qt::NoFocus);
   return l;
 }
+
+// A picture control whose template text names a resource ("#255") shows it
+// from the start, as the template says.
+int templatePicture(const platform::DialogControl& d) {
+  if (d.text.size() < 2 || d.text[0] != '#') return 0;
+  return std::atoi(d.text.c_str() + 1);
+}
 }  // namespace
 
-QWidget* FrmBmpType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
-  return pictureLabel(parent);
+QWidget* FrmBmpType::Make(platform::ui::UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  auto* l = static_cast<QLabel*>(pictureLabel(parent));
+  QImage img;
+  if (loadBitmapResource(templatePicture(d), img)) {
+    recolourBitmap(l, img);
+    l->setPixmap(QPixmap::fromImage(img));
+  }
+  return l;
 }
 
-QWidget* FrmIconType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
-  return pictureLabel(parent);
+QWidget* FrmIconType::Make(platform::ui::UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  auto* l = static_cast<QLabel*>(pictureLabel(parent));
+  if (const int id = templatePicture(d)) {
+    const QIcon icon = loadIconResource(id);
+    if (!icon.isNull()) l->setPixmap(icon.pixmap(32, 32));
+  }
+  return l;
 }
 
 QWidget* FrmFrameType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {

@@ -67,3 +67,5 @@ HSplitterqvFactory& HSplitterqvFactory::instance() {
   static HSplitterqvFactory factory;
   return factory;
 }
+
+void registerCommonCctrl(int controlId) { registerCctrlFactory(&HSplitterqvFactory::instance(), controlId); }

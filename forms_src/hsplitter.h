@@ -49,3 +49,7 @@ class HSplitterqvFactory : public CctrlFactory {
   // The one factory a program registers under its splitter's control id.
   static HSplitterqvFactory& instance();
 };
+
+// Registers the splitter's factory under the control id of a program's
+// splitter (the workbench passes 1069).
+void registerCommonCctrl(int controlId);

@@ -22,6 +22,7 @@
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/forms/formdriver.h"
 
 namespace {
 
@@ -42,47 +43,6 @@ platform::DialogTemplate parentTemplate() {
   t.fontName = "MS Shell Dlg";
   t.controls = {{"BUTTON", "Here", kParentButton, kVis, 0, 100, 70, 40, 14}};
   return t;
-}
-
-QWidget* widgetOf(Form* f, int id) { return f->Intl()->Window()->control(id)->widget; }
-void press(Form* f, int id) { static_cast<QAbstractButton*>(widgetOf(f, id))->click(); }
-std::string textOf(Form* f, int id) { return controlText(*f->Intl()->Window()->control(id)); }
-
-// Renders a dialog once per test program and prints where the picture is.
-void renderOnce(Form* f) {
-  static std::set<int> done;
-  int tpl = f->Intl()->TemplateId();
-  if (!done.insert(tpl).second) return;
-  QDir().mkpath("dialog_png");
-  QString path = QDir("dialog_png").absoluteFilePath(QString("dialog_%1.png").arg(tpl));
-  f->Intl()->Window()->grab().save(path);
-  std::cout << "dialog " << tpl << " rendered to " << path.toStdString() << std::endl;
-}
-
-// Runs fn on the newest open form of the template as soon as it is there.
-void whenShown(int tpl, std::function<void(Form*)> fn) {
-  auto* t = new QTimer;
-  t->setInterval(5);
-  QObject::connect(t, &QTimer::timeout, [t, tpl, fn]() {
-    for (int i = theFormApp.Count() - 1; i >= 0; --i) {
-      Formintl* f = theFormApp.At(i);
-      if (f->TemplateId() != tpl) continue;
-      t->stop();
-      t->deleteLater();
-      renderOnce(f->Owner());
-      fn(f->Owner());
-      return;
-    }
-  });
-  t->start();
-}
-
-void pressWhenShown(int tpl, int id) {
-  whenShown(tpl, [id](Form* f) { press(f, id); });
-}
-
-void escapeWhenShown(int tpl) {
-  whenShown(tpl, [](Form* f) { QTest::keyClick(f->Intl()->Window(), Qt::Key_Escape); });
 }
 
 class CommonDialogs : public ::testing::Test {

@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 #include "platform/ui/ansitext.h"
 #include "platform/ui/uiwindow.h"
@@ -59,8 +62,54 @@ bool packChosenFiles(const std::vector<std::string>& paths, char* buf, size_t si
   return true;
 }
 
+namespace {
+
+struct QueuedAnswers {
+  std::mutex lock;
+  std::deque<std::optional<std::string>> answers;  // empty optional: cancel
+};
+
+QueuedAnswers& queued() {
+  static QueuedAnswers q;
+  return q;
+}
+
+// The oldest queued answer, when there is one.
+bool takeQueued(std::optional<std::string>& answer) {
+  QueuedAnswers& q = queued();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (q.answers.empty()) return false;
+  answer = std::move(q.answers.front());
+  q.answers.pop_front();
+  return true;
+}
+
+}  // namespace
+
+void queueChooserAnswer(const std::string& path) {
+  std::lock_guard<std::mutex> hold(queued().lock);
+  queued().answers.emplace_back(path);
+}
+
+void queueChooserCancel() {
+  std::lock_guard<std::mutex> hold(queued().lock);
+  queued().answers.emplace_back(std::nullopt);
+}
+
+size_t pendingChooserAnswers() {
+  std::lock_guard<std::mutex> hold(queued().lock);
+  return queued().answers.size();
+}
+
+void clearChooserAnswers() {
+  std::lock_guard<std::mutex> hold(queued().lock);
+  queued().answers.clear();
+}
+
 bool chooseOpenFile(UiWindow* owner, char* buf, size_t size, const char* filter, const char* initialDir,
                     bool multiple) {
+  std::optional<std::string> answer;
+  if (takeQueued(answer)) return answer.has_value() && packChosenFiles({*answer}, buf, size);
   ensureApplication();
   QFileDialog dlg(owner, QString(), initialDir ? QString::fromLatin1(initialDir) : QString());
   dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -76,6 +125,8 @@ bool chooseOpenFile(UiWindow* owner, char* buf, size_t size, const char* filter,
 }
 
 bool chooseSaveFile(UiWindow* owner, char* buf, size_t size, const char* filter, const char* initialDir) {
+  std::optional<std::string> answer;
+  if (takeQueued(answer)) return answer.has_value() && packChosenFiles({*answer}, buf, size);
   ensureApplication();
   QFileDialog dlg(owner, QString(), initialDir ? QString::fromLatin1(initialDir) : QString());
   dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -88,6 +139,11 @@ bool chooseSaveFile(UiWindow* owner, char* buf, size_t size, const char* filter,
 }
 
 bool chooseFolder(const char* title, const char* initialDir, std::string& path) {
+  std::optional<std::string> answer;
+  if (takeQueued(answer)) {
+    if (answer.has_value()) path = *answer;
+    return answer.has_value();
+  }
   ensureApplication();
   QFileDialog dlg(nullptr, platform::ansiToQString(title),
                   initialDir ? QString::fromLatin1(initialDir) : QString());

@@ -22,6 +22,15 @@ bool chooseSaveFile(UiWindow* owner, char* buf, size_t size, const char* filter,
 // Folder chooser without an owner; false when cancelled.
 bool chooseFolder(const char* title, const char* initialDir, std::string& path);
 
+// Answers queued ahead for the file and folder choosers: while one waits,
+// a chooser takes the oldest instead of showing its dialog (tests drive the
+// programs' file commands this way). A path answers like a chosen file or
+// folder; a cancel answers like the Cancel button.
+void queueChooserAnswer(const std::string& path);
+void queueChooserCancel();
+size_t pendingChooserAnswers();
+void clearChooserAnswers();
+
 // Packs chosen paths the way chooseOpenFile returns them; false when they do
 // not fit.
 bool packChosenFiles(const std::vector<std::string>& paths, char* buf, size_t size);

@@ -196,3 +196,30 @@ TEST(UiDialogs, FilterAndPacking) {
   EXPECT_EQ(buf[21], '\0');
   EXPECT_FALSE(packChosenFiles({std::string(40, 'x')}, buf, sizeof buf));
 }
+
+// Queued answers stand in for the choosers' dialogs, oldest first, and a
+// cancel answers like the Cancel button.
+TEST(UiDialogs, QueuedChooserAnswers) {
+  clearChooserAnswers();
+  queueChooserAnswer("/data/plant.prj");
+  queueChooserCancel();
+  queueChooserAnswer("/data/out.prj");
+  queueChooserAnswer("/data/exports");
+  queueChooserAnswer(std::string(40, 'x'));
+  EXPECT_EQ(pendingChooserAnswers(), 5u);
+  char buf[32] = "preset";
+  ASSERT_TRUE(chooseOpenFile(nullptr, buf, sizeof buf, "Projects\0*.prj\0\0", nullptr, false));
+  EXPECT_STREQ(buf, "/data/plant.prj");
+  EXPECT_FALSE(chooseSaveFile(nullptr, buf, sizeof buf, nullptr, nullptr));
+  ASSERT_TRUE(chooseSaveFile(nullptr, buf, sizeof buf, nullptr, nullptr));
+  EXPECT_STREQ(buf, "/data/out.prj");
+  std::string folder;
+  ASSERT_TRUE(chooseFolder("Export to", nullptr, folder));
+  EXPECT_EQ(folder, "/data/exports");
+  // An answer that does not fit the caller's buffer is refused.
+  EXPECT_FALSE(chooseOpenFile(nullptr, buf, sizeof buf, nullptr, nullptr, false));
+  EXPECT_EQ(pendingChooserAnswers(), 0u);
+  queueChooserCancel();
+  EXPECT_FALSE(chooseFolder("Export to", nullptr, folder));
+  EXPECT_EQ(folder, "/data/exports");
+}

@@ -1,0 +1,237 @@
+// The main window: construction, panes, title, splitter and the services
+// the program editor calls.
+#include "Quorvel/QVmainform.h"
+
+#include <cstring>
+#include <string>
+
+#include "Quorvel/qvstudio_ids.h"
+#include "common_dlgs/commondlgs.h"
+#include "forms_src/cctrl.h"
+#include "forms_src/itemdef.h"
+#include "model/devicedef.h"
+#include "model/oemconfig.h"
+#include "model/pagedef.h"
+#include "model/project_mgr.h"
+#include "qvtoolslib/pathparts.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+const TreeItemDef kTreeDef(IDC_PROJECT_TREE, IDB_TREE_IMAGES, QVMainFormImpl::kTreeImageCount, kOptGrowHeight);
+const AnyItemDef kTreeGroupDef(IDC_TREE_GROUP, kOptGrowHeight);
+const AnyItemDef kPaneAreaDef(IDC_PANE_AREA, kOptGrowHeight | kOptGrowWidth);
+const AnyItemDef kSplitterDef(IDC_SPLITTER, kOptGrowHeight);
+const ItemDef* const kMainDefs[] = {&kTreeDef, &kTreeGroupDef, &kPaneAreaDef, &kSplitterDef, nullptr};
+
+int mainTemplate() { return oemViewerEditorMenu() ? IDD_MAINWND_VIEWER : IDD_MAINWND; }
+
+// A command line names a project as a path, perhaps quoted.
+std::string projectPathOf(const char* commandLine) {
+  std::string s = commandLine != nullptr ? commandLine : "";
+  const char* blanks = " ,\t\r\n";
+  s.erase(0, s.find_first_not_of(blanks) == std::string::npos ? s.size() : s.find_first_not_of(blanks));
+  const size_t end = s.find_last_not_of(blanks);
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+}  // namespace
+
+QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& panes)
+    : Form(mainTemplate(), kMainDefs), templateId_(mainTemplate()) {
+  selected_.Clear();
+  dragSource_.Clear();
+  currentDef_.clear();
+  installProject();
+  treeControl_ = static_cast<TreeControl*>(Query(IDC_PROJECT_TREE, static_cast<TreeControlParent*>(this)));
+  splitter_ = static_cast<HSplitterqv*>(Query(IDC_SPLITTER, static_cast<HSplitterqvParent*>(this)));
+  tree_ = newDefCordTree(treeControl_);
+
+  panes_[kStartPagePane] = panes.startPage(this, this);
+  devPanes_[kNodePane] = panes.nodePane(this);
+  devPanes_[kCommPane] = panes.commPane(this);
+  panes_[kProjectPane] = panes.projectPane(this);
+  devPanes_[kIODevicePane] = panes.ioDevicePane(this);
+  devPanes_[kModbusDevicePane] = panes.modbusDevicePane(this);
+  pagePane_ = panes.graphicPagePane(this);
+  for (PaneKind k : {kNodePane, kCommPane, kIODevicePane, kModbusDevicePane}) panes_[k] = devPanes_[k];
+  panes_[kGraphicPagePane] = pagePane_;
+
+  setActivePage(panes_[kStartPagePane]);
+  setTitle();
+
+  enableBlockCommands(false);
+  Enable(kFormMenuId, false, ID_EDIT_PASTE);
+  updateMenus();
+
+  if (!oemSaveBinProgram()) Delete(kFormMenuId, ID_EXPORT_PROGRAM);
+  if (!oemHelpMenu()) {
+    Delete(kFormMenuId, ID_QUICK_START);
+    Delete(kFormMenuId, ID_HELP_CONTENTS);
+  }
+  if (!oemCreateViewerMenuItem()) {
+    Enable(kFormMenuId, false, ID_CREATE_VIEWER_EXE);
+    Enable(kFormMenuId, false, ID_CREATE_VIEWER_SITE);
+  }
+  // Nothing to save or close yet.
+  Enable(kFormMenuId, false, ID_SAVE_PROJECT);
+  Enable(kFormMenuId, false, ID_SAVE_PROJECT_AS);
+  Enable(kFormMenuId, false, ID_CLOSE_PROJECT);
+
+  SetNum(0, oemApplicationIcon());
+
+  const std::string path = projectPathOf(projectPath);
+  if (!path.empty()) openProject(path.c_str());
+}
+
+QVMainFormImpl::~QVMainFormImpl() {
+  if (theMainForm == this) setMainForm(nullptr);
+  currentPane_ = nullptr;
+  // The panes are child forms of this window: they go before it does.
+  for (AppPage*& p : panes_) {
+    delete p;
+    p = nullptr;
+  }
+  tree_.release();
+}
+
+bool QVMainFormImpl::newvalue(int id, FormValue&, int) {
+  trace(__FILE__, __LINE__, "QVMainFormImpl newvalue id=%d.", id);
+  return true;
+}
+
+bool QVMainFormImpl::newselect(int id, int ix, int select) {
+  trace(__FILE__, __LINE__, "QVMainFormImpl newselect id=%d ix=%d select=%d.", id, ix, select);
+  return true;
+}
+
+// The panes are child windows in the pane area: they follow its size.
+void QVMainFormImpl::sized() {
+  if (currentPane_ == nullptr) return;
+  currentPane_->place(ItemLeft(IDC_PANE_AREA), ItemTop(IDC_PANE_AREA), ItemWidth(IDC_PANE_AREA),
+                      ItemHeight(IDC_PANE_AREA));
+}
+
+void QVMainFormImpl::setActivePage(AppPage* pane) {
+  if (pane == currentPane_) return;
+  const int x = ItemLeft(IDC_PANE_AREA), y = ItemTop(IDC_PANE_AREA);
+  const int w = ItemWidth(IDC_PANE_AREA), h = ItemHeight(IDC_PANE_AREA);
+  if (currentPane_ != nullptr) currentPane_->hide();
+  currentPane_ = pane;
+  if (pane != nullptr) pane->place(x, y, w, h);
+}
+
+void QVMainFormImpl::showPaneFor() {
+  const TreeCord key = currentTreeCord();
+  switch (key.level) {
+    case kTreeController:
+    case kTreeComm: {
+      QVDevPage* p = devPanes_[key.level == kTreeController ? kNodePane : kCommPane];
+      p->setCord(key.cord);
+      setActivePage(p);
+      break;
+    }
+    case kTreeDevice: {
+      DeviceDef* d = theProject ? theProject->deviceOfCord(key.cord) : nullptr;
+      if (d == nullptr) break;
+      // The generic Modbus device has a pane of its own.
+      QVDevPage* p = devPanes_[d->getDevType() == 21 ? kModbusDevicePane : kIODevicePane];
+      p->setCord(key.cord);
+      setActivePage(p);
+      break;
+    }
+    case kTreeBlock:
+      break;
+    case kTreePage: {
+      setActivePage(pagePane_);
+      copyString(currentPageName_, key.name, sizeof currentPageName_);
+      const int32_t ix = theProject ? theProject->findPage(key.name) : -1;
+      pagePane_->setPage(ix >= 0 ? theProject->getPage(ix) : nullptr);
+      break;
+    }
+    default:  // nothing selected, or the "Viewer Pages" folder
+      setActivePage(nullptr);
+      break;
+  }
+}
+
+void QVMainFormImpl::setTitle() {
+  char title[600];
+  formatToBuffer(title, sizeof title, "%s V4 Device Configurator (%s)", oemApplicationName(),
+                 theProject ? theProject->getPath() : "");
+  SetText(0, title);
+}
+
+void QVMainFormImpl::clearPanes(int kind) {
+  DefCord none;
+  none.clear();
+  if (kind == 0 || kind == 1) devPanes_[kNodePane]->setCord(none);
+  if (kind == 0 || kind == 2) devPanes_[kCommPane]->setCord(none);
+  if (kind == 0 || kind == 2 || kind == 3) devPanes_[kIODevicePane]->setCord(none);
+}
+
+TreeCord QVMainFormImpl::currentTreeCord() { return tree_ ? tree_->keyOf(selected_) : TreeCord(); }
+
+bool QVMainFormImpl::splitterCanMove(int offset) {
+  return ItemWidth(IDC_PROJECT_TREE) + offset >= 2 && ItemWidth(IDC_PANE_AREA) - offset >= kMinPaneWidth;
+}
+
+void QVMainFormImpl::splitterMoved(int offset) {
+  ResizeItem(IDC_TREE_GROUP, ItemWidth(IDC_TREE_GROUP) + offset, ItemHeight(IDC_TREE_GROUP));
+  ResizeItem(IDC_PROJECT_TREE, ItemWidth(IDC_PROJECT_TREE) + offset, ItemHeight(IDC_PROJECT_TREE));
+  ResizeItem(IDC_PANE_AREA, ItemWidth(IDC_PANE_AREA) - offset, ItemHeight(IDC_PANE_AREA));
+  MoveItem(IDC_PANE_AREA, ItemLeft(IDC_PANE_AREA) + offset, ItemTop(IDC_PANE_AREA));
+  sized();
+}
+
+void QVMainFormImpl::enableBlockCommands(bool enable) {
+  for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE}) Enable(kFormMenuId, enable, id);
+}
+
+void QVMainFormImpl::enablePasteBlocks() { Enable(kFormMenuId, true, ID_EDIT_PASTE); }
+
+// The program identity check comes with the definition synchronisation
+// services; until then the project's program counts as the device's.
+bool QVMainFormImpl::syncDeviceProgram(ControllerRT*, DeviceDef*) { return true; }
+
+char* QVMainFormImpl::getProjectName(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return buffer;
+  PathParts parts(theProject ? theProject->getPath() : "");
+  copyString(projectName_, parts.Compose(4), sizeof projectName_);
+  copyString(buffer, projectName_, size);
+  return buffer;
+}
+
+// Loads the file into the open project and shows it; a file that does not
+// load leaves the project as it was and says why.
+void QVMainFormImpl::openProject(const char* path) {
+  if (!theProject || isBlankText(path)) return;
+  const char* error = nullptr;
+  if (!theProject->loadFile(path, 0, &error)) {
+    char text[600];
+    formatToBuffer(text, sizeof text, "Cannot open the project %s:\n%s", path,
+                   error != nullptr ? error : "the file does not read as a project");
+    showErrorDialog("Error.", text, this);
+    return;
+  }
+  selected_.Clear();
+  currentDef_.clear();
+  rebuildTree(TreeCord(), TreeLoc());
+  setTitle();
+  Enable(kFormMenuId, true, ID_SAVE_PROJECT_AS);
+  Enable(kFormMenuId, true, ID_CLOSE_PROJECT);
+}
+
+// The menu states that follow the selection are set by the commands.
+void QVMainFormImpl::updateMenus() {}
+
+QVMainFormImpl* createMainWindow(const char* commandLine) {
+  registerCommonCctrl(IDC_SPLITTER);
+  auto* main = new QVMainFormImpl(commandLine);
+  main->SetSelfOwned();
+  setMainForm(main);
+  main->Show();
+  return main;
+}

@@ -1,0 +1,108 @@
+// The workbench's main window: the project tree left, a splitter, and right
+// of it the pane of whatever the tree has selected. It owns the open project
+// (through theProject), the tree model and the panes, each built once.
+#pragma once
+
+#include <memory>
+
+#include "Quorvel/defcordtree.h"
+#include "Quorvel/panes.h"
+#include "editor/mainform.h"
+#include "forms_src/form.h"
+#include "forms_src/hsplitter.h"
+#include "forms_src/treecontrol.h"
+
+class QVMainFormImpl : public Form,
+                       public TreeControlParent,
+                       public HSplitterqvParent,
+                       public QVMainForm,
+                       public StartPageParent {
+ public:
+  explicit QVMainFormImpl(const char* projectPath, const PaneFactories& panes = defaultPaneFactories());
+  ~QVMainFormImpl() override;
+
+  // Form.
+  bool newvalue(int id, FormValue& value, int ix) override;
+  bool newselect(int id, int ix, int select) override;
+  void sized() override;
+
+  // TreeControlParent.
+  void TreeSelect(int id, TreeLoc& location) override;
+  void TreeDelKey(int id) override;
+  bool TreeBeginDrag(int id, int32_t* values, TreeLoc& location) override;
+  bool TreeDragOver(int id, int32_t* values, TreeLoc& location) override;
+  bool TreeDrop(int id, int32_t* values, TreeLoc& location) override;
+
+  // HSplitterqvParent.
+  void splitterMoved(int offset) override;
+  bool splitterCanMove(int offset) override;
+
+  // QVMainForm.
+  void enableBlockCommands(bool enable) override;
+  void enablePasteBlocks() override;
+  bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
+  char* getProjectName(char* buffer, int size) override;
+
+  // StartPageParent.
+  void openProject(const char* path) override;
+
+  void setActivePage(AppPage* pane);
+  void showPaneFor();
+  void setTitle();
+  // Hands an empty address to the panes that may show a removed
+  // definition: 0 node, comm and I/O device panes; 1 the node pane; 2 the
+  // comm and I/O device panes; 3 the I/O device pane.
+  void clearPanes(int kind);
+  TreeCord currentTreeCord();
+
+  // Tree placement; each returns the location after what it placed, but
+  // appendChild, which returns the new item's location.
+  TreeLoc addItemAt(TreeLoc location, const TreeCord& key);
+  TreeLoc addChildrenInPlace(TreeLoc location, const TreeCord& key);
+  TreeLoc addChildren(TreeLoc location, const TreeCord& key);
+  TreeLoc appendChild(TreeLoc parent, const TreeCord& key);
+  void updateTreeItemAt(TreeLoc location, const TreeCord& key);
+  // Rebuilds the tree below the key (callers pass the root).
+  void rebuildTree(TreeCord key, TreeLoc location);
+
+  // State, for the commands and the tests.
+  DefCordTree* tree() const { return tree_.get(); }
+  TreeControl* treeControl() const { return treeControl_; }
+  AppPage* currentPane() const { return currentPane_; }
+  AppPage* pane(PaneKind kind) const { return panes_[kind]; }
+  const TreeLoc& selectedLocation() const { return selected_; }
+  const DefCord& currentDef() const { return currentDef_; }
+  const char* currentPageName() const { return currentPageName_; }
+  bool projectOpen() const { return projectOpen_; }
+  int templateId() const { return templateId_; }
+
+  static constexpr int kTreeImageCount = 47;
+  // The pane area keeps at least this width when the splitter moves.
+  static constexpr int kMinPaneWidth = 200;
+
+ private:
+  void updateMenus();
+  void selectAndExpand(const TreeCord& key);
+  bool dropDevice(const TreeCord& source, const TreeCord& target);
+  bool dropComm(const TreeCord& source, const TreeCord& target);
+
+  int templateId_;
+  TreeLoc selected_;
+  TreeLoc dragSource_;
+  TreeControl* treeControl_ = nullptr;
+  HSplitterqv* splitter_ = nullptr;
+  CountedPtr<DefCordTree> tree_;
+  AppPage* currentPane_ = nullptr;
+  AppPage* panes_[kPaneKindCount] = {};
+  QVDevPage* devPanes_[kPaneKindCount] = {};
+  QVViewerPage* pagePane_ = nullptr;
+  DefCord currentDef_;
+  int32_t contextLevel_ = 0;
+  char projectName_[256] = {};
+  bool projectOpen_ = false;
+  char currentPageName_[256] = {};
+};
+
+// Registers the splitter (control 1069), builds the main window with the
+// command line (a project to open), shows it and installs it as theMainForm.
+QVMainFormImpl* createMainWindow(const char* commandLine);

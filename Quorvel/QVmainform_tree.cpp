@@ -1,0 +1,176 @@
+// The main window's project tree: placing items, the rebuild, selection,
+// the delete key and drags of comms and devices.
+#include "Quorvel/QVmainform.h"
+#include "Quorvel/qvstudio_ids.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/oemconfig.h"
+#include "model/pagedef.h"
+#include "model/project_mgr.h"
+#include "qvtoolslib/textutil.h"
+
+TreeLoc QVMainFormImpl::addItemAt(TreeLoc location, const TreeCord& key) {
+  if (isImplicitNode(key)) return addChildrenInPlace(location, key);
+  tree_->addItem(location, key);
+  addChildren(location, key);
+  return location.NextSibling();
+}
+
+TreeLoc QVMainFormImpl::addChildrenInPlace(TreeLoc location, const TreeCord& key) {
+  if (!theProject) return location;
+  for (DefCord c = theProject->firstChildCord(key.cord); !c.isEmpty() && c.level < kTreeBlock;
+       c = theProject->nextSiblingCord(c)) {
+    location = addItemAt(location, TreeCord::fromCord(c));
+  }
+  return location;
+}
+
+TreeLoc QVMainFormImpl::addChildren(TreeLoc location, const TreeCord& key) {
+  if (!theProject) return location.NextSibling();
+  TreeLoc child = location.Child(0);
+  if (key.level < kTreeBlock) {
+    for (DefCord c = theProject->firstChildCord(key.cord); !c.isEmpty() && c.level < kTreeBlock;
+         c = theProject->nextSiblingCord(c)) {
+      child = addItemAt(child, TreeCord::fromCord(c));
+    }
+  } else if (key.level == kTreeViewerPages) {
+    for (int32_t i = 0; i < theProject->pageCount(); ++i) {
+      PageDef* page = theProject->getPage(i);
+      if (page == nullptr) continue;
+      tree_->addItem(child, TreeCord::forPage(page->getName()));
+      child = child.NextSibling();
+    }
+  }
+  return location.NextSibling();
+}
+
+TreeLoc QVMainFormImpl::appendChild(TreeLoc parent, const TreeCord& key) {
+  const int32_t n = tree_->childCount(parent);
+  const TreeLoc last = parent.Child(n > 0 ? n - 1 : 0);
+  if (n > 0 && tree_->keyOf(last).level == kTreeViewerPages && key.level != kTreeViewerPages) {
+    // The folder stays last: the new item takes its place and the folder,
+    // with its pages, comes again after it.
+    tree_->removeItem(last);
+    const TreeLoc next = addItemAt(last, key);
+    const TreeCord folder = TreeCord::forLevel(kTreeViewerPages);
+    addItemAt(next, folder);
+    TreeLoc at(next);
+    treeControl_->ExpandItem(at);
+    return last;
+  }
+  const TreeLoc at = parent.Child(n);
+  addItemAt(at, key);
+  return at;
+}
+
+void QVMainFormImpl::updateTreeItemAt(TreeLoc location, const TreeCord& key) {
+  if (!isImplicitNode(key)) tree_->updateItem(location, key);
+  if (!theProject || key.level >= kTreeBlock) return;
+  int32_t i = 0;
+  for (DefCord c = theProject->firstChildCord(key.cord); !c.isEmpty() && c.level < kTreeBlock;
+       c = theProject->nextSiblingCord(c)) {
+    const TreeCord child = TreeCord::fromCord(c);
+    if (isImplicitNode(child)) continue;
+    updateTreeItemAt(location.Child(i++), child);
+  }
+}
+
+void QVMainFormImpl::rebuildTree(TreeCord key, TreeLoc location) {
+  while (key.level != kTreeRoot && isImplicitNode(key)) {
+    key = key.parent();
+    location = location.Parent();
+  }
+  tree_->removeChildren(location);
+  addChildren(location, key);
+  if (oemViewerEditorMenu()) {
+    TreeLoc folder = appendChild(location, TreeCord::forLevel(kTreeViewerPages));
+    treeControl_->ExpandItem(folder);
+    projectOpen_ = true;
+  }
+}
+
+void QVMainFormImpl::selectAndExpand(const TreeCord& key) {
+  TreeLoc at = tree_->findItem(key);
+  if (at.Depth() == 0) return;
+  treeControl_->ExpandItem(at);
+  treeControl_->SelectItem(at);
+}
+
+void QVMainFormImpl::TreeSelect(int id, TreeLoc& location) {
+  const TreeCord key = tree_->keyOf(location);
+  trace(__FILE__, __LINE__, "Tree Select (id=%d loc=%s level=%d)", id, location.Text(), key.level);
+  selected_ = location;
+  currentDef_ = key.cord;
+  updateMenus();
+  showPaneFor();
+}
+
+// The Delete key on the tree is the Delete Device command.
+void QVMainFormImpl::TreeDelKey(int id) {
+  trace(__FILE__, __LINE__, "Tree delkey(id=%d)", id);
+  Action(ID_DELETE_DEVICE);
+}
+
+bool QVMainFormImpl::TreeBeginDrag(int, int32_t*, TreeLoc& location) {
+  if (location.Depth() == 0) return false;
+  const int32_t level = tree_->keyOf(location).level;
+  if (level != kTreeComm && level != kTreeDevice) return false;
+  dragSource_ = location;
+  return true;
+}
+
+// The tree asks before it offers a drop: comms and devices may take one.
+bool QVMainFormImpl::TreeDragOver(int, int32_t*, TreeLoc& location) {
+  if (location.Depth() == 0 || dragSource_.Depth() == 0) return false;
+  const int32_t level = tree_->keyOf(location).level;
+  return level == tree_->keyOf(dragSource_).level && (level == kTreeComm || level == kTreeDevice);
+}
+
+bool QVMainFormImpl::TreeDrop(int, int32_t*, TreeLoc& location) {
+  if (location.Depth() == 0 || dragSource_.Depth() == 0 || !theProject) return false;
+  const TreeCord target = tree_->keyOf(location);
+  const TreeCord source = tree_->keyOf(dragSource_);
+  bool moved = false;
+  if (target.level == kTreeDevice && source.level == kTreeDevice) {
+    moved = dropDevice(source, target);
+  } else if (target.level == kTreeComm && source.level == kTreeComm) {
+    moved = dropComm(source, target);
+  }
+  if (!moved) return false;
+  rebuildTree(TreeCord(), TreeLoc());
+  selectAndExpand(source);
+  return true;
+}
+
+// The dragged device lands just before the target device of its own comm.
+bool QVMainFormImpl::dropDevice(const TreeCord& source, const TreeCord& target) {
+  CommDef* comm = theProject->commOfCord(source.cord);
+  if (comm == nullptr || comm != theProject->commOfCord(target.cord)) return false;
+  // A device dropped on itself stays where it is (moving it would remove
+  // it before the place it should land at).
+  if (source.cord.deviceAddress == target.cord.deviceAddress) return false;
+  const int32_t from = comm->indexOfAddress(source.cord.deviceAddress);
+  DeviceDef* device = from >= 0 ? comm->getDeviceAt(from) : nullptr;
+  if (device == nullptr || comm->indexOfAddress(target.cord.deviceAddress) < 0) return false;
+  CountedPtr<DeviceDef> copy(cloneDeviceDef(device));
+  if (copy.isEmpty()) return false;
+  comm->removeDeviceAt(from);
+  comm->addDevice(copy, comm->indexOfAddress(target.cord.deviceAddress));
+  return true;
+}
+
+// The dragged comm lands just before the target comm of its own node.
+bool QVMainFormImpl::dropComm(const TreeCord& source, const TreeCord& target) {
+  ControllerDef* node = theProject->controllerOfCord(source.cord);
+  if (node == nullptr || node != theProject->controllerOfCord(target.cord)) return false;
+  const int32_t from = node->findComm(source.cord.commName);
+  if (from < 0 || from == node->findComm(target.cord.commName) || node->findComm(target.cord.commName) < 0) {
+    return false;
+  }
+  CountedPtr<CommDef> copy(cloneCommDef(node->getCommAt(from)));
+  if (copy.isEmpty()) return false;
+  node->removeComm(from);
+  node->addComm(copy, node->findComm(target.cord.commName));
+  return true;
+}

@@ -1,0 +1,55 @@
+#include "Quorvel/panes.h"
+
+#include "forms_src/formintl.h"
+#include "platform/resources.h"
+#include "platform/ui/uistyles.h"
+
+namespace {
+
+// The placeholder's template, registered in code: it is no resource of the
+// program, only a stand-in until a pane brings its own dialog.
+constexpr int kEmptyPaneTemplate = 30001;
+
+int emptyPaneTemplate() {
+  static const bool registered = [] {
+    platform::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 100;
+    t.style = platform::ui::kWsChild;
+    t.fontName = "MS Shell Dlg";
+    registerDialogTemplate(kEmptyPaneTemplate, t);
+    return true;
+  }();
+  (void)registered;
+  return kEmptyPaneTemplate;
+}
+
+void placePane(Form& f, int32_t x, int32_t y, int32_t width, int32_t height) {
+  f.MoveTo(x + 1, y + 8);
+  f.ResizeItem(0, width - 2, height - 10);
+  f.Show();
+}
+
+}  // namespace
+
+EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {}
+
+void EmptyPane::place(int32_t x, int32_t y, int32_t width, int32_t height) { placePane(*this, x, y, width, height); }
+
+EmptyPagePane::EmptyPagePane(Form* parent) : Form(emptyPaneTemplate(), nullptr, parent, true) {}
+
+void EmptyPagePane::place(int32_t x, int32_t y, int32_t width, int32_t height) {
+  placePane(*this, x, y, width, height);
+}
+
+PaneFactories defaultPaneFactories() {
+  PaneFactories f;
+  f.startPage = [](Form* parent, StartPageParent*) -> AppPage* { return new EmptyPane(parent, kStartPagePane); };
+  f.nodePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kNodePane); };
+  f.commPane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kCommPane); };
+  f.projectPane = [](Form* parent) -> AppPage* { return new EmptyPane(parent, kProjectPane); };
+  f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
+  f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };
+  f.graphicPagePane = [](Form* parent) -> QVViewerPage* { return new EmptyPagePane(parent); };
+  return f;
+}

@@ -1,0 +1,66 @@
+# The harness of the suite's programs (testing/harness/, testing/README.md).
+
+set(QV_DIALOG_PNG_DIR ${CMAKE_BINARY_DIR}/dialog_png)
+# Fixture projects written by the CTest entry qv_fixture_projects.
+set(QV_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures)
+set(QV_PROCESS_HARNESS ${CMAKE_SOURCE_DIR}/testing/harness/qvprocess.sh)
+
+# qv_program_harness(PROGRAM)
+# The CTest entry PROGRAM_dialog_png: every DIALOGEX of the program's
+# compiled resources (the scripts its qv_resources calls compiled, so call
+# this after them) rendered offscreen to
+# <build>/dialog_png/PROGRAM/<id>.png; the test prints each path.
+function(qv_program_harness program)
+  if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
+    return()
+  endif()
+  get_target_property(tables ${program} QV_RC_SOURCES)
+  if(NOT tables)
+    message(FATAL_ERROR "qv_program_harness(${program}): call it after the program's qv_resources")
+  endif()
+  set(renderer ${program}_dialogs)
+  add_executable(${renderer} ${CMAKE_SOURCE_DIR}/testing/harness/dialogpngs.cpp ${tables})
+  target_link_libraries(${renderer} PRIVATE qvformdriver qvforms qvplatform_ui qvplatform Qt6::Widgets)
+  add_dependencies(${renderer} ${program})
+  qv_test_code(${renderer})
+  add_test(NAME ${program}_dialog_png COMMAND ${renderer} ${QV_DIALOG_PNG_DIR}/${program})
+  set_tests_properties(${program}_dialog_png PROPERTIES TIMEOUT 300 ENVIRONMENT "${QV_TEST_ENV}")
+endfunction()
+
+# qv_process_test(NAME PROGRAM program TITLE title [ARGS arg...] [SHOT png]
+#                 [EXPECT_COLOURS RRGGBB...] [OEM text-file] [EXIT code]
+#                 [FIXTURES fixture...] [RESOURCE_LOCK lock...])
+# A CTest entry that runs the program under Xvfb through
+# testing/harness/qvprocess.sh: its window must come up with exactly this
+# title, its screenshot (SHOT, else a temporary file) must hold every
+# colour of EXPECT_COLOURS, and Escape must end it with EXIT (default 0).
+# OEM runs a copy whose appended resource section carries the file as
+# RCDATA 124. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
+# is "qv_fixture_projects": the projects in QV_FIXTURE_DIR).
+function(qv_process_test name)
+  cmake_parse_arguments(A "" "PROGRAM;TITLE;SHOT;OEM;EXIT" "ARGS;EXPECT_COLOURS;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
+    return()
+  endif()
+  set(cmd ${QV_PROCESS_HARNESS} --program $<TARGET_FILE:${A_PROGRAM}> --title "${A_TITLE}")
+  if(A_SHOT)
+    list(APPEND cmd --shot ${A_SHOT})
+  endif()
+  foreach(c ${A_EXPECT_COLOURS})
+    list(APPEND cmd --expect-colour ${c})
+  endforeach()
+  if(A_OEM)
+    list(APPEND cmd --oem ${A_OEM} --setres $<TARGET_FILE:qvsetres>)
+  endif()
+  if(DEFINED A_EXIT)
+    list(APPEND cmd --exit ${A_EXIT})
+  endif()
+  add_test(NAME ${name} COMMAND ${cmd} -- ${A_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 180 ENVIRONMENT "${QV_TEST_ENV}")
+  if(A_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
+  if(A_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_RESOURCE_LOCK}")
+  endif()
+endfunction()

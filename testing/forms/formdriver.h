@@ -1,0 +1,32 @@
+// The modal-form driver: tests act on a form by its template id once it
+// shows (a modal form runs its own loop, so the test schedules its action
+// before the call that opens the form). Each template met is rendered once
+// per test program to dialog_png/dialog_<id>.png in the working folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Form;
+class QWidget;
+
+// Runs fn on the newest open form of the template as soon as it is there.
+void whenShown(int templateId, std::function<void(Form*)> fn);
+// Presses a button of the form once it shows.
+void pressWhenShown(int templateId, int controlId);
+// Sends Escape to the form once it shows.
+void escapeWhenShown(int templateId);
+
+QWidget* widgetOf(Form* form, int controlId);
+// Clicks a button.
+void press(Form* form, int controlId);
+// The text a control shows.
+std::string textOf(Form* form, int controlId);
+// The window's caption.
+std::string captionOf(Form* form);
+
+// Renders the form's window to the PNG file at path (folders made as
+// needed); false when it cannot be written.
+bool renderForm(Form* form, const std::string& path);
+// Renders a form once per template and prints where the picture is.
+void renderOnce(Form* form);

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The process harness: starts a program of the suite on a virtual X display
+# and checks it as a user sees it.
+#
+#   qvprocess.sh --program EXE --title TITLE [--shot PNG] [--expect-colour RRGGBB]...
+#                [--oem FILE --setres QVSETRES] [--exit CODE] [--] [ARGS...]
+#
+# The program runs under `xvfb-run -a` with QT_QPA_PLATFORM=xcb. Its window
+# is found by its exact title (xdotool search --sync --name), shot with
+# ImageMagick's import once it has drawn itself (PNG given by --shot), and
+# every --expect-colour must be a pixel colour of the shot. Then Escape goes
+# to the window and the program must end by itself with the exit code (0 by
+# default). --oem runs a copy of the program whose appended resource section
+# holds FILE as its OEM text (RCDATA 124), written with qvsetres.
+set -euo pipefail
+
+program="" title="" shot="" oem="" setres="" want_exit=0
+colours=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --program) program=$2; shift 2 ;;
+    --title) title=$2; shift 2 ;;
+    --shot) shot=$2; shift 2 ;;
+    --expect-colour) colours+=("$2"); shift 2 ;;
+    --oem) oem=$2; shift 2 ;;
+    --setres) setres=$2; shift 2 ;;
+    --exit) want_exit=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ -n "$program" ] && [ -n "$title" ] || { echo "usage: see $0" >&2; exit 2; }
+
+# Once on a display of its own: the rest runs inside xvfb-run.
+if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
+  for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages.txt: xvfb xdotool imagemagick)" >&2; exit 1; }
+  done
+  args=(--program "$program" --title "$title" --exit "$want_exit")
+  [ -n "$shot" ] && args+=(--shot "$shot")
+  [ -n "$oem" ] && args+=(--oem "$oem" --setres "$setres")
+  for c in "${colours[@]}"; do args+=(--expect-colour "$c"); done
+  exec env QV_HARNESS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" -- "$@"
+fi
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exe=$program
+if [ -n "$oem" ]; then
+  exe=$work/$(basename "$program")
+  cp "$program" "$exe"
+  "$setres" "$exe" 10 124 "$oem"
+fi
+
+export QT_QPA_PLATFORM=xcb
+"$exe" "$@" &
+pid=$!
+
+# xdotool matches a regular expression: the title is matched as it stands.
+pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$(){}+?|/\\]/\\&/g')\$"
+if ! wid=$(timeout 60 xdotool search --sync --name "$pattern" | head -n 1) || [ -z "$wid" ]; then
+  echo "FAIL: no window titled \"$title\"" >&2
+  exit 1
+fi
+echo "window $wid: \"$title\""
+
+# The window has drawn itself once its picture holds more than the
+# background: take shots until it does.
+[ -n "$shot" ] || shot=$work/shot.png
+mkdir -p "$(dirname "$shot")"
+for _ in $(seq 1 50); do
+  import -window "$wid" "$shot" 2>/dev/null || true
+  if [ -s "$shot" ] && [ "$(convert "$shot" -format %k info: 2>/dev/null || echo 0)" -gt 16 ]; then break; fi
+  sleep 0.2
+done
+echo "screenshot: $shot"
+for c in "${colours[@]}"; do
+  hex=$(printf '%s' "$c" | tr 'a-f' 'A-F')
+  # grep reads the whole listing (-c), so convert never meets a closed pipe.
+  if ! convert "$shot" -depth 8 txt:- | grep -c "#$hex" >/dev/null; then
+    echo "FAIL: colour #$hex is not in the screenshot" >&2
+    exit 1
+  fi
+done
+
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+code=""
+for _ in $(seq 1 150); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    pid=""
+    break
+  fi
+  sleep 0.2
+done
+if [ -z "$code" ]; then
+  echo "FAIL: the program did not end after Escape" >&2
+  exit 1
+fi
+if [ "$code" != "$want_exit" ]; then
+  echo "FAIL: exit code $code, expected $want_exit" >&2
+  exit 1
+fi
+echo "exit code $code"
