@@ -10,8 +10,8 @@
 
 #include "side_by_side.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/qvcommandframe.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommandframe.h"
+#include "runtime/commands/qvcommands.h"
 #include "runtime/qvnet.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "side_by_side.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/gatewaynet.h"
-#include "runtime/mbscanmgr.h"
+#include "runtime/device/mbscanmgr.h"
 #include "runtime/qvnet.h"
 #include "testing/gatewaypeer.h"
 #include "testing/modbusserver.h"

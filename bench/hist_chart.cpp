@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Graphics/gdihandles.h"
-#include "Graphics/grhistitem_impl.h"
+#include "Graphics/chart/grhistitem_impl.h"
 #include "platform/ui/uiwindow.h"
 
 namespace {

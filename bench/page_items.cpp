@@ -8,7 +8,7 @@
 
 #include "Graphics/gdihandles.h"
 #include "Graphics/grpointitems.h"
-#include "Graphics/grpointwidgets.h"
+#include "Graphics/widgets/grpointwidgets.h"
 #include "Graphics/sizedtools.h"
 #include "platform/ui/uiwindow.h"
 #include "side_by_side.h"

@@ -11,9 +11,9 @@
 #include "model/blk_misc.h"
 #include "model/blk_value.h"
 #include "model/devicedef.h"
-#include "runtime/simblk.h"
-#include "runtime/simblk_remote.h"
-#include "runtime/wvscanner.h"
+#include "runtime/sim/simblk.h"
+#include "runtime/sim/simblk_remote.h"
+#include "runtime/sim/wvscanner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commnet.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommands.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 

@@ -12,9 +12,9 @@
 #include "model/devicedef.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/mbresponse.h"
-#include "runtime/modbusrsp.h"
-#include "runtime/scanbuffer.h"
+#include "runtime/commands/mbresponse.h"
+#include "runtime/commands/modbusrsp.h"
+#include "runtime/device/scanbuffer.h"
 
 namespace {
 

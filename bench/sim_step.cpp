@@ -19,7 +19,7 @@
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
 #include "model/devicedef.h"
-#include "runtime/devsim.h"
+#include "runtime/sim/devsim.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/shpsocket.h"
 #include "qvtoolslib/tcpsocket.h"
-#include "runtime/netresult.h"
+#include "runtime/transports/netresult.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwnet.h"
 #include "runtime/srvgwproto.h"

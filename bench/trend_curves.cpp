@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Graphics/gdihandles.h"
-#include "Graphics/histcurve.h"
+#include "Graphics/chart/histcurve.h"
 #include "platform/ui/uiwindow.h"
 #include "side_by_side.h"
 

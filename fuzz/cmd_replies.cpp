@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommands.h"
 #include "runtime/qvnet.h"
 #include "scripted_steps.h"
 #include "testing/fakes/runtime/fakeqvnet.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/fxcompiler.h"
-#include "model/fxparser.h"
+#include "model/fx/fxparser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;

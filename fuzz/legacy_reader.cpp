@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/legacy_reader.h"
+#include "model/project/legacy_reader.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 

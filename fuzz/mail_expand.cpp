@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/simmail.h"
+#include "runtime/sim/simmail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines(1);

@@ -11,8 +11,8 @@
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/pstream.h"
-#include "runtime/mbresponse.h"
-#include "runtime/modbusrsp.h"
+#include "runtime/commands/mbresponse.h"
+#include "runtime/commands/modbusrsp.h"
 
 namespace {
 

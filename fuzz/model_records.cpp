@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/auxinfo.h"
+#include "model/defs/auxinfo.h"
 #include "model/dayslots.h"
 #include "model/defcord.h"
 #include "model/qvdef.h"

@@ -13,8 +13,8 @@
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commnet.h"
-#include "runtime/mbresponse.h"
-#include "runtime/modbusrsp.h"
+#include "runtime/commands/mbresponse.h"
+#include "runtime/commands/modbusrsp.h"
 
 namespace {
 

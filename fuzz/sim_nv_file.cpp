@@ -13,7 +13,7 @@
 #include "model/blk_value.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/blobfile.h"
-#include "runtime/devsim.h"
+#include "runtime/sim/devsim.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/md5hash.h"
-#include "runtime/netresult.h"
+#include "runtime/transports/netresult.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwproto.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/veynetanswer.h"
+#include "runtime/transports/veynetanswer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

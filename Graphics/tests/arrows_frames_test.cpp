@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "Graphics/arrowgraphics.h"
-#include "Graphics/arrowshapes.h"
+#include "Graphics/draw/arrowshapes.h"
 #include "Graphics/globalgraphics.h"
-#include "Graphics/gradientframe.h"
+#include "Graphics/draw/gradientframe.h"
 #include "forms_src/grcolor.h"
 #include "picture.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Graphics/grannotator.h"
-#include "Graphics/histcurvecolors.h"
+#include "Graphics/items/grannotator.h"
+#include "Graphics/chart/histcurvecolors.h"
 #include "chart_tools.h"
 #include "picture.h"
 

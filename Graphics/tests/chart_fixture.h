@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics/grhistitem_impl.h"
-#include "Graphics/histcurvecolors.h"
+#include "Graphics/chart/grhistitem_impl.h"
+#include "Graphics/chart/histcurvecolors.h"
 #include "fake_series.h"
 #include "picture.h"
 #include "platform/ui/uiwindow.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Graphics/grhisttools.h"
+#include "Graphics/chart/grhisttools.h"
 #include "Graphics/sizedtools.h"
 #include "platform/ui/uiwindow.h"
 

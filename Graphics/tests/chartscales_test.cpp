@@ -4,8 +4,8 @@
 #include <ctime>
 #include <memory>
 
-#include "Graphics/drawtscales.h"
-#include "Graphics/grscales.h"
+#include "Graphics/chart/drawtscales.h"
+#include "Graphics/chart/grscales.h"
 #include "chart_tools.h"
 #include "picture.h"
 #include "qvtoolslib/timeutil.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Graphics/devhistqv_impl.h"
+#include "Graphics/chart/devhistqv_impl.h"
 #include "chart_fixture.h"
 #include "testing/fakes/logcapture.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Graphics/grbtn.h"
+#include "Graphics/widgets/grbtn.h"
 #include "chart_tools.h"
 #include "picture.h"
 

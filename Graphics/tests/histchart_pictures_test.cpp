@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "Graphics/devhistqv_impl.h"
+#include "Graphics/chart/devhistqv_impl.h"
 #include "chart_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "Graphics/histcurve.h"
-#include "Graphics/histcurvecolors.h"
+#include "Graphics/chart/histcurve.h"
+#include "Graphics/chart/histcurvecolors.h"
 #include "fake_series.h"
 #include "picture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Graphics/grpointitems.h"
-#include "Graphics/grpointwidgets.h"
+#include "Graphics/widgets/grpointwidgets.h"
 #include "item_fixture.h"
 #include "testing/fakes/fakeclock.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <memory>
 
-#include "Graphics/sizedfit.h"
+#include "Graphics/draw/sizedfit.h"
 #include "Graphics/sizedtools.h"
-#include "Graphics/sizedtools_impl.h"
+#include "Graphics/draw/sizedtools_impl.h"
 #include "forms_src/grcolor.h"
 #include "platform/ui/uiwindow.h"
 

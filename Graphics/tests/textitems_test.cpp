@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "Graphics/grgraph.h"
-#include "Graphics/grtext.h"
-#include "Graphics/grtext_impl.h"
-#include "Graphics/grtextitems.h"
+#include "Graphics/items/grgraph.h"
+#include "Graphics/items/grtext.h"
+#include "Graphics/items/grtext_impl.h"
+#include "Graphics/items/grtextitems.h"
 #include "item_fixture.h"
 #include "picture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Graphics/grbubble.h"
-#include "Graphics/grpointwidgets.h"
+#include "Graphics/widgets/grpointwidgets.h"
 #include "item_fixture.h"
 #include "picture.h"
 

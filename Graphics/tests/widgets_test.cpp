@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Graphics/grbubble.h"
-#include "Graphics/grpanel.h"
-#include "Graphics/grpointwidgets.h"
+#include "Graphics/items/grpanel.h"
+#include "Graphics/widgets/grpointwidgets.h"
 #include "forms_src/grcolor.h"
 #include "item_fixture.h"
 #include "picture.h"

@@ -1,4 +1,4 @@
-#include "model/auxinfo.h"
+#include "model/defs/auxinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/fxparser.h"
+#include "model/fx/fxparser.h"
 
 #include "qvtoolslib/countedptr.h"
 

@@ -8,7 +8,7 @@
 #include "model/blk_io.h"
 #include "model/blk_pidfx.h"
 #include "model/blk_timing.h"
-#include "model/legacy_reader.h"
+#include "model/project/legacy_reader.h"
 #include "model/project_mgr.h"
 #include "model/tests/ctrl_helpers.h"
 #include "model/tests/legacy_writer.h"

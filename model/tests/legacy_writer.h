@@ -8,7 +8,7 @@
 
 #include "model/blkunits.h"
 #include "model/fncblkdef.h"
-#include "model/legacy_reader.h"
+#include "model/project/legacy_reader.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/blk_clock.h"
-#include "model/qvPIC18_compiler.h"
+#include "model/program/qvPIC18_compiler.h"
 #include "model/tests/device_helpers.h"
 #include "model/tests/prog_helpers.h"
 

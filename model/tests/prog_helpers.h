@@ -13,9 +13,9 @@
 #include "model/blk_pidfx.h"
 #include "model/blk_timing.h"
 #include "model/blk_value.h"
-#include "model/devicedef_impl.h"
-#include "model/qvprog_choice.h"
-#include "model/qvprog_compiler.h"
+#include "model/defs/devicedef_impl.h"
+#include "model/program/qvprog_choice.h"
+#include "model/program/qvprog_compiler.h"
 #include "qvtoolslib/bytes.h"
 
 using ImagePtr = std::unique_ptr<qvHwProg>;

@@ -9,7 +9,7 @@
 
 #include "model/controllerrt.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/bcscanmgr.h"
+#include "runtime/device/bcscanmgr.h"
 #include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/logcapture.h"

@@ -9,7 +9,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "rtuline_fixture.h"
-#include "runtime/mbresponse.h"
+#include "runtime/commands/mbresponse.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "qvtoolslib/bytes.h"
 #include "runtime/commrtdev.h"
 #include "runtime/commrtsim.h"
-#include "runtime/qvcommnet.h"
+#include "runtime/transports/qvcommnet.h"
 #include "runtime/tests/fake_rtdata.h"
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/logcapture.h"

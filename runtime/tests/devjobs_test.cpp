@@ -10,8 +10,8 @@
 
 #include "model/asyncprogress.h"
 #include "model/hwprogbuf.h"
-#include "runtime/deviceflash.h"
-#include "runtime/deviceupload.h"
+#include "runtime/jobs/deviceflash.h"
+#include "runtime/jobs/deviceupload.h"
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
 #include "runtime/tests/jobs_fixture.h"

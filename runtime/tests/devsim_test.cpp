@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "qvtoolslib/bytes.h"
-#include "runtime/simscanbuffer.h"
+#include "runtime/sim/simscanbuffer.h"
 #include "sim_helpers.h"
 #include "testing/fakes/logcapture.h"
 

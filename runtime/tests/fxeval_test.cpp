@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "qvtoolslib/bytes.h"
-#include "runtime/fxeval.h"
+#include "runtime/sim/fxeval.h"
 #include "sim_helpers.h"
 
 namespace {

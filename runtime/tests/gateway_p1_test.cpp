@@ -11,7 +11,7 @@
 #include "model/devrecords.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/gatewaynet.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommands.h"
 #include "testing/gatewaypeer.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/emugateway.h"

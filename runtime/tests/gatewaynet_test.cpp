@@ -11,8 +11,8 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/gatewaynet.h"
-#include "runtime/mbscanmgr.h"
-#include "runtime/mbwritemgr.h"
+#include "runtime/device/mbscanmgr.h"
+#include "runtime/device/mbwritemgr.h"
 #include "testing/gatewaypeer.h"
 #include "testing/modbusserver.h"
 

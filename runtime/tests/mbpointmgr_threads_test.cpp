@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/mbscanmgr.h"
-#include "runtime/mbwritemgr.h"
+#include "runtime/device/mbscanmgr.h"
+#include "runtime/device/mbwritemgr.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 

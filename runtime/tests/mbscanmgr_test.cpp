@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/mbscanmgr.h"
+#include "runtime/device/mbscanmgr.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"

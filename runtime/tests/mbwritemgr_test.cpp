@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/mbwritemgr.h"
+#include "runtime/device/mbwritemgr.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/nvlist.h"
+#include "runtime/device/nvlist.h"
 #include "testing/fakes/fakeclock.h"
 
 namespace {

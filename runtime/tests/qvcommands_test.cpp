@@ -13,8 +13,8 @@
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
-#include "runtime/qvcommandframe.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommandframe.h"
+#include "runtime/commands/qvcommands.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 

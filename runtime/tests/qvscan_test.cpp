@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommands.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "qvtoolslib/mbresult.h"
 #include "rtuline_fixture.h"
 #include "runtime/larkmeshnet.h"
-#include "runtime/qvcommands.h"
+#include "runtime/commands/qvcommands.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "model/devicedef.h"
 #include "qvtoolslib/bytes.h"
-#include "runtime/scanbuffer.h"
+#include "runtime/device/scanbuffer.h"
 #include "testing/fakes/fakeclock.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/simblk_logic.h"
+#include "runtime/sim/simblk_logic.h"
 #include "sim_helpers.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "model/blk_value.h"
 #include "model/blkunits.h"
 #include "qvtoolslib/blob.h"
-#include "runtime/simblk_remote.h"
+#include "runtime/sim/simblk_remote.h"
 #include "runtime/tests/sim_helpers.h"
 #include "testing/fakes/logcapture.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/blk_misc.h"
-#include "runtime/simblk_system.h"
-#include "runtime/simmail.h"
+#include "runtime/sim/simblk_system.h"
+#include "runtime/sim/simmail.h"
 #include "sim_helpers.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/mailstub.h"

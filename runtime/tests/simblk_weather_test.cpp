@@ -10,9 +10,9 @@
 
 #include "model/blk_misc.h"
 #include "qvtoolslib/bytes.h"
-#include "runtime/simblk_weather.h"
+#include "runtime/sim/simblk_weather.h"
 #include "runtime/tests/sim_helpers.h"
-#include "runtime/wvscanner.h"
+#include "runtime/sim/wvscanner.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/weatherstub.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
-#include "runtime/mbresponse.h"
-#include "runtime/modbusrsp.h"
+#include "runtime/commands/mbresponse.h"
+#include "runtime/commands/modbusrsp.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/veynet.h"
-#include "runtime/veynetanswer.h"
+#include "runtime/transports/veynetanswer.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/veynetstub.h"

@@ -313,7 +313,9 @@ TEST(DevProgqv, FailedAllocationIsLoggedAsAnError) {
   rig.Show(100, 800, 600);
   ASSERT_TRUE(capture->WaitFor("no memory for a"));
   for (const LogRecord& r : capture->Records()) {
-    if (std::strstr(r.text, "no memory for a") != nullptr) EXPECT_EQ(r.type, kLogErr) << r.text;
+    if (std::strstr(r.text, "no memory for a") != nullptr) {
+      EXPECT_EQ(r.type, kLogErr) << r.text;
+    }
   }
 }
 

@@ -110,7 +110,7 @@ TEST_F(TolvikWindow, AFreshStartShowsTheDefaultsAndTheTitle) {
   auto* ports = static_cast<QComboBox*>(widgetOf(m, IDC_PORT_LIST));
   EXPECT_EQ(ports->itemText(ports->count() - 1).toStdString(), "Undefined");
   ports->setCurrentIndex(ports->count() - 1);
-  emit ports->activated(ports->count() - 1);
+  Q_EMIT ports->activated(ports->count() - 1);
   EXPECT_FALSE(m->Comm().HasSerialPort());
   click(m, IDC_AVAILABLE_ONLY);  // all fifteen and "Undefined"
   EXPECT_EQ(ports->count(), 16);
@@ -197,7 +197,7 @@ TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   type(page(1), IDC_REG_COUNT, "10");
   auto* functions = static_cast<QComboBox*>(widgetOf(page(1), IDC_FUNCTION_LIST));
   functions->setCurrentIndex(2);
-  emit functions->activated(2);
+  Q_EMIT functions->activated(2);
   click(page(1), IDC_SEND);
   EXPECT_EQ(textOf(page(1), IDC_RESPONSE), "     0,    10,    20,    30,    40,\n    50,    60,    70,    80,    90,\n")
       << textOf(page(1), IDC_RESPONSE);

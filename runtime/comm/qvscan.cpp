@@ -1,0 +1,101 @@
+// The live value scan: "DevScan" and its continuation pieces "DevScan2".
+// A device answers as much of its value table as fits one reply; the
+// scanner asks for the rest piece by piece, at most 11 pieces after the
+// first.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/commands/qvcommands.h"
+#include "runtime/commands/qvcommands_impl.h"
+
+using qvcmd::dataCommand;
+using qvcmd::Reply;
+
+namespace {
+
+constexpr uint8_t kDevScan = 0x04;
+constexpr uint8_t kDevScanReply = 68;
+// Piece n is asked with command 19 + n and answered with code 70 + n.
+constexpr uint8_t kDevScan2Base = 19;
+constexpr uint8_t kDevScan2ReplyBase = 70;
+constexpr int32_t kLastPiece = 10;
+// The first reply of a device scan may take a while on a busy device.
+constexpr int32_t kDevScanTimeoutMs = 500;
+// A device that sends a shorter piece has nothing more to send.
+constexpr int32_t kFullPiece = 120;
+constexpr int32_t kFloatSize = 4;
+
+RTStatus& tooLarge(RTStatus& status) {
+  status.Set(kRtDeviceComm, "Cannot fill scan buffer of requested size");
+  return status;
+}
+
+// Copies n bytes of a reply, or nothing.
+void put(uint8_t* dest, const uint8_t* src, int32_t n) {
+  if (n > 0) std::memcpy(dest, src, static_cast<size_t>(n));
+}
+
+int32_t wholeFloats(int32_t n) { return n / kFloatSize * kFloatSize; }
+
+RTStatus& askPiece(RTStatus& status, qvNet* net, int32_t address, int32_t n, Reply& reply) {
+  return dataCommand(status, net, address, QVCommandFrame(static_cast<uint8_t>(kDevScan2Base + n)), 0,
+                     "DevScan2", static_cast<uint8_t>(kDevScan2ReplyBase + n), 0, reply);
+}
+
+}  // namespace
+
+RTStatus& cmdDevScan(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t size,
+                     int32_t bitAreaLength) {
+  size = dest != nullptr ? std::max(size, 0) : 0;
+  bitAreaLength = std::max(bitAreaLength, 0);
+  Reply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(kDevScan), kDevScanTimeoutMs, "DevScan", kDevScanReply, 0,
+                   reply)
+           .IsOk())
+    return status;
+  const int32_t got = std::min(size, reply.length());
+  // The digital bits are bytes; behind them only whole floats count.
+  const int32_t bits = std::min(got, bitAreaLength);
+  put(dest, reply.data(), bits);
+  if (got > bitAreaLength) put(dest + bits, reply.data() + bits, wholeFloats(got - bitAreaLength));
+  if (got < size) return cmdDevScan2(status, net, address, 0, dest + got, size - got);
+  return status;
+}
+
+RTStatus& cmdDevScan2(RTStatus& status, qvNet* net, int32_t address, int32_t n, uint8_t* dest, int32_t size) {
+  size = dest != nullptr ? std::max(size, 0) : 0;
+  for (n = std::max(n, 0);; ++n) {
+    if (n > kLastPiece) return tooLarge(status);
+    Reply reply;
+    if (!askPiece(status, net, address, n, reply).IsOk()) return status;
+    const int32_t got = std::min(size, reply.length());
+    put(dest, reply.data(), wholeFloats(got));
+    if (got >= size) return status;
+    dest += got;
+    size -= got;
+  }
+}
+
+RTStatus& cmdDevScanBytes(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t size,
+                          int32_t& count) {
+  size = dest != nullptr ? std::max(size, 0) : 0;
+  count = 0;
+  Reply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(kDevScan), kDevScanTimeoutMs, "DevScan", kDevScanReply, 0,
+                   reply)
+           .IsOk())
+    return status;
+  int32_t got = std::min(size, reply.length());
+  put(dest, reply.data(), got);
+  count = got;
+  // A piece counts by what it added: a full buffer ends the read.
+  for (int32_t n = 0; got >= kFullPiece; ++n) {
+    if (n > kLastPiece) return tooLarge(status);
+    Reply piece;
+    if (!askPiece(status, net, address, n, piece).IsOk()) return status;
+    got = std::min(size - count, piece.length());
+    put(dest + count, piece.data(), got);
+    count += got;
+  }
+  return status;
+}

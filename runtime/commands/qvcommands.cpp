@@ -1,0 +1,278 @@
+// The controller commands other than the value scans.
+#include "runtime/commands/qvcommands.h"
+
+#include <cstring>
+
+#include "qvtoolslib/bytes.h"
+#include "qvtoolslib/mbresult.h"
+#include "runtime/commands/qvcommands_impl.h"
+
+using qvcmd::ackCommand;
+using qvcmd::dataCommand;
+using qvcmd::Reply;
+
+namespace {
+
+constexpr uint8_t kIdentScan = 0x03;
+constexpr uint8_t kSetValue = 0x05;
+constexpr uint8_t kProgramUpload = 0x06;
+constexpr uint8_t kDeviceReset = 0x08;
+constexpr uint8_t kPreConfig = 0x0A;
+constexpr uint8_t kAddressChange = 0x0B;
+constexpr uint8_t kSetISPMode = 0x0C;
+constexpr uint8_t kSetModbusMode = 0x0E;
+constexpr uint8_t kReadClock = 0x10;
+constexpr uint8_t kWriteClock = 0x11;
+constexpr uint8_t kSetVDDMode = 0x20;
+constexpr uint8_t kWriteManOverride = 0x21;
+constexpr uint8_t kScanManualOverride = 0x22;
+constexpr uint8_t kClearNV = 0x23;
+
+constexpr uint8_t kIdentReply = 67;
+constexpr int32_t kIdentMinLength = 49;
+constexpr uint8_t kPreConfigReply = 69;
+constexpr int32_t kPreConfigMinLength = 5;
+constexpr uint8_t kOverrideReply = 83;
+
+// The upload manager waits this long for the device to check the image
+// after its last page.
+constexpr int32_t kIdentCheckTimeoutMs = 3000;
+// Writing a page to the device's program memory takes its time.
+constexpr int32_t kProgramUploadTimeoutMs = 1500;
+
+// The extra byte when the reply does not carry one.
+constexpr uint8_t kIdentExtraDefault = 13;
+constexpr int32_t kIdentExtraAt = 57;
+constexpr int32_t kPasswordAt = 5;
+constexpr int32_t kPasswordMax = 8;
+// Kinds a device of an older model (below 12) may report; any other sum
+// from such a device is not a kind.
+constexpr uint8_t kOldModelLimit = 12;
+constexpr uint8_t kNoKind = 255;
+bool isKnownOldKind(uint8_t k) { return k == 71 || k == 90 || k == 91 || k == 127; }
+
+// PDU: 0x46, the code, then second, minute, hour, day, day of week, month, year.
+constexpr int32_t kClockPduLength = 9;
+constexpr uint16_t kClockCentury = 2000;
+// The device keeps the low byte of year + 48: two digits for 2000..2099.
+constexpr int32_t kClockYearBias = 48;
+
+// Copies a text of a reply into its field: stops at a NUL, at the field's
+// last byte or at the end of the reply; 0xFF shows as "-"; always ends
+// with a NUL inside the field.
+void copyReplyText(char* field, int32_t fieldSize, const uint8_t* data, int32_t at, int32_t length) {
+  int32_t n = 0;
+  for (; n < fieldSize - 1 && at + n < length; ++n) {
+    const uint8_t c = data[at + n];
+    if (c == 0) break;
+    field[n] = c == 0xFF ? '-' : static_cast<char>(c);
+  }
+  std::memset(field + n, 0, static_cast<size_t>(fieldSize - n));
+}
+
+}  // namespace
+
+void fillDeviceIdentRecord(const uint8_t* data, int32_t length, DeviceIdentRecord& ident) {
+  if (data == nullptr || length < 16) return;
+  ident.word0 = loadLE32(data);
+  ident.model = data[4];
+  ident.byte5 = data[5];
+  ident.versionMinor = data[6];
+  ident.versionMajor = data[7];
+  ident.stamp = loadLE64(data + 8);
+  copyReplyText(ident.text1, sizeof ident.text1, data, 16, length);
+  copyReplyText(ident.text2, sizeof ident.text2, data, 32, length);
+  copyReplyText(ident.text3, sizeof ident.text3, data, 48, length);
+  ident.extra = length > kIdentExtraAt ? data[kIdentExtraAt] : kIdentExtraDefault;
+}
+
+void fillPreConfigRecord(const uint8_t* data, int32_t length, PreConfigRecord& record) {
+  if (data == nullptr || length < kPreConfigMinLength) return;
+  record.model = data[4];
+  record.key = data[1];
+  record.kind = static_cast<uint8_t>(data[0] + data[2] + data[3]);
+  if (record.model < kOldModelLimit && !isKnownOldKind(record.kind)) record.kind = kNoKind;
+  // The device password travels XORed with the key byte: a property of the
+  // protocol that cannot change. The decoded text is a secret: it goes only
+  // into this record, never into a status text or a log line.
+  std::memset(record.password, 0, sizeof record.password);
+  if (length <= 12) return;
+  for (int32_t i = 0; i < kPasswordMax && kPasswordAt + i < length; ++i) {
+    const uint8_t c = data[kPasswordAt + i];
+    if (c == 0xFF) break;
+    record.password[i] = static_cast<char>(c ^ record.key);
+  }
+}
+
+RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident) {
+  Reply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), 0, "Ident Scan", kIdentReply,
+                  kIdentMinLength, reply)
+          .IsOk())
+    fillDeviceIdentRecord(reply.data(), reply.length(), ident);
+  return status;
+}
+
+RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address) {
+  Reply reply;
+  return dataCommand(status, net, address, QVCommandFrame(kIdentScan), kIdentCheckTimeoutMs, "Ident Scan",
+                     kIdentReply, kIdentMinLength, reply);
+}
+
+RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident) {
+  Reply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), kIdentCheckTimeoutMs, "Ident Scan", kIdentReply,
+                  kIdentMinLength, reply)
+          .IsOk())
+    fillDeviceIdentRecord(reply.data(), reply.length(), ident);
+  return status;
+}
+
+RTStatus& cmdSetValue(RTStatus& status, qvNet* net, int32_t address, int32_t item, float value) {
+  QVCommandFrame frame(kSetValue);
+  frame.AddByte(static_cast<uint8_t>(item));
+  uint8_t v[4];
+  storeLE32(v, floatBits(value));
+  frame.AddBytes(v, 4);
+  return ackCommand(status, net, address, frame, 0, "Set value");
+}
+
+RTStatus& cmdProgramUpload(RTStatus& status, qvNet* net, int32_t address, const uint8_t* data, int32_t length,
+                           int32_t page, int32_t pageCount) {
+  // The length goes out as one byte: a longer page would tell the device a
+  // length other than the bytes that follow.
+  if (length < 0 || length > 0xFF || (data == nullptr && length > 0)) {
+    status.Format(kRtBadReply, "Program Upload page length(%d) out of range", length);
+    return status;
+  }
+  QVCommandFrame frame(kProgramUpload);
+  frame.AddByte(static_cast<uint8_t>(page));
+  frame.AddByte(static_cast<uint8_t>(pageCount));
+  frame.AddByte(static_cast<uint8_t>(length));
+  frame.AddBytes(data, length);
+  return ackCommand(status, net, address, frame, kProgramUploadTimeoutMs, "Program Upload");
+}
+
+RTStatus& cmdDeviceReset(RTStatus& status, qvNet* net, int32_t address) {
+  return ackCommand(status, net, address, QVCommandFrame(kDeviceReset), 0, "Device Reset");
+}
+
+RTStatus& cmdPreConfig(RTStatus& status, qvNet* net, int32_t address, PreConfigRecord& record) {
+  Reply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(kPreConfig), 0, "PreConfig", kPreConfigReply,
+                  kPreConfigMinLength, reply)
+          .IsOk())
+    fillPreConfigRecord(reply.data(), reply.length(), record);
+  return status;
+}
+
+RTStatus& cmdAddressChange(RTStatus& status, qvNet* net, int32_t address, int32_t newAddress) {
+  QVCommandFrame frame(kAddressChange);
+  frame.AddByte(static_cast<uint8_t>(newAddress));
+  return ackCommand(status, net, address, frame, 0, "Address Change");
+}
+
+RTStatus& cmdSetISPMode(RTStatus& status, qvNet* net, int32_t address) {
+  return ackCommand(status, net, address, QVCommandFrame(kSetISPMode), 0, "Set ISP mode");
+}
+
+RTStatus& cmdSetModbusMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode) {
+  QVCommandFrame frame(kSetModbusMode);
+  frame.AddByte(static_cast<uint8_t>(mode));
+  return ackCommand(status, net, address, frame, 0, "DoSetModbusMode");
+}
+
+RTStatus& cmdReadClock(RTStatus& status, qvNet* net, int32_t address, SYSTEMTIME& time) {
+  std::unique_ptr<MBResult> result = qvcmd::send(net, address, QVCommandFrame(kReadClock), 0);
+  if (result == nullptr || result->GetState() != kMBComplete) {
+    const char* why = result != nullptr ? result->GetErrorText() : "no result";
+    status.Set(kRtBadReply, why);
+    return status;
+  }
+  const uint8_t* p = result->GetPdu();
+  if (p == nullptr || result->GetPduLength() < kClockPduLength) {
+    status.Set(kRtBadReply, "Response length too short.");
+    return status;
+  }
+  time.wSecond = bcdToBin(p[2]);
+  time.wMinute = bcdToBin(p[3]);
+  time.wHour = bcdToBin(p[4]);
+  time.wDay = bcdToBin(p[5]);
+  time.wDayOfWeek = bcdToBin(p[6]);
+  time.wMonth = bcdToBin(p[7]);
+  // The device keeps two digits; the record holds the full year.
+  time.wYear = static_cast<uint16_t>(kClockCentury + bcdToBin(p[8]));
+  status.SetOk();
+  return status;
+}
+
+RTStatus& cmdWriteClock(RTStatus& status, qvNet* net, int32_t address, const SYSTEMTIME& time) {
+  QVCommandFrame frame(kWriteClock);
+  const int32_t fields[] = {time.wSecond, time.wMinute,    time.wHour,
+                            time.wDay,    time.wDayOfWeek, time.wMonth,
+                            (time.wYear + kClockYearBias) % 256};
+  for (int32_t f : fields) frame.AddByte(binToBcd(f));
+  return ackCommand(status, net, address, frame, 0, "DevWriteRTC");
+}
+
+RTStatus& cmdSetVDDMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode) {
+  QVCommandFrame frame(kSetVDDMode);
+  frame.AddByte(static_cast<uint8_t>(mode));
+  return ackCommand(status, net, address, frame, 0, "DoSetVDDMode");
+}
+
+RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int32_t item, int32_t state) {
+  QVCommandFrame frame(kWriteManOverride);
+  frame.AddByte(static_cast<uint8_t>(item));
+  frame.AddByte(static_cast<uint8_t>(state));
+  return ackCommand(status, net, address, frame, 0, "DoWriteManOverride");
+}
+
+RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t capacity,
+                                int32_t& count) {
+  count = 0;
+  Reply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(kScanManualOverride), 0, "ScanManualOverride",
+                   kOverrideReply, 0, reply)
+           .IsOk())
+    return status;
+  count = reply.length();
+  // A device with more override bits than the caller's area holds has a
+  // program other than the one the area was laid out for.
+  if (count > capacity || (dest == nullptr && count > 0)) {
+    status.Format(kRtBadReply, "ScanManualOverride count(%d) exceeds capacity(%d)", count, capacity);
+    return status;
+  }
+  if (count > 0) std::memcpy(dest, reply.data(), static_cast<size_t>(count));
+  return status;
+}
+
+RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address) {
+  return ackCommand(status, net, address, QVCommandFrame(kClearNV), 0, "Clear NV");
+}
+
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model) {
+  // Holding register 7, one register, with plain Modbus.
+  QVCommandFrame frame;
+  frame.AddByte(0x03);
+  frame.AddWord(7);
+  frame.AddWord(1);
+  std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, 0);
+  if (result == nullptr || result->GetState() != kMBComplete) {
+    const char* why = result != nullptr ? result->GetErrorText() : "no result";
+    status.Format(kRtBadReply, "MB Read error: %s", why != nullptr ? why : "");
+    return status;
+  }
+  const uint8_t* p = result->GetPdu();
+  const int32_t n = p != nullptr ? result->GetPduLength() : 0;
+  if (n <= 3) {
+    status.Format(kRtBadReply, "MB Read response error: ExceptionCode:%d", n >= 2 ? p[1] : 0);
+    return status;
+  }
+  model = loadBE16(p + 2);
+  DeviceIdentRecord ident;
+  RTStatus identStatus;
+  if (cmdIdentScan(identStatus, net, address, ident).IsOk()) model = ident.model;
+  status.SetOk();
+  return status;
+}

@@ -1,0 +1,129 @@
+// The local controller runtime as the data interface of its remote-value
+// blocks: answers in the internal convention (0 "Success").
+#include "qvtoolslib/mbresult.h"
+#include "runtime/controller/ctrlrtlocal_impl.h"
+#include "runtime/mbpointitems.h"
+
+namespace {
+
+constexpr int16_t kNoRegisterValue = -32767;
+constexpr int32_t kScanModeOff = 2;
+constexpr int32_t kNetErrorState = 3;
+
+RTStatus dataStatus(const RTStatus& s) {
+  RTStatus out;
+  s.toDataStatus(out);
+  return out;
+}
+
+}  // namespace
+
+// A subscription of the device comm of the key's name: a success for a
+// comm of another kind.
+template <class Change>
+RTStatus ControllerRTLocalImpl::subscription(const MBPointKey& key, Change change) {
+  return onDevice(
+      byDeviceName(key.commName),
+      [&](CommRTDevice& d) {
+        change(d);
+        return statusSuccess;
+      },
+      statusSuccess);
+}
+
+// A point operation on the device comm of the key's name: 101007 for a comm
+// of another kind.
+template <class Call>
+RTStatus ControllerRTLocalImpl::onPoint(const MBPointKey& key, Call call) {
+  return onDevice(byDeviceName(key.commName), call, dataStatus(rtStatusNotImplemented));
+}
+
+RTStatus ControllerRTLocalImpl::ReadRegValue(int32_t address, int32_t reg, int16_t& value) {
+  value = kNoRegisterValue;
+  return onComm(byAddress(address), [&](CommRT& c) { return dataStatus(c.ReadRegValue(address, reg, value)); });
+}
+
+RTStatus ControllerRTLocalImpl::WriteRegValue(int32_t address, int32_t reg, int16_t value) {
+  return onComm(byAddress(address), [&](CommRT& c) { return dataStatus(c.WriteRegValue(address, reg, value)); });
+}
+
+RTStatus ControllerRTLocalImpl::GetBlkValue(float& value, uint64_t& time, DefCord cord) {
+  time = 0;
+  return onComm(byName(cord.commName), [&](CommRT& c) { return dataStatus(c.GetBlkValue(cord, value, time)); });
+}
+
+RTStatus ControllerRTLocalImpl::SetBlkValue(float value, DefCord cord) {
+  return onComm(byName(cord.commName), [&](CommRT& c) { return dataStatus(c.SetBlkValue(cord, value)); });
+}
+
+// The subscriptions do nothing when no device comm bears the key's name.
+RTStatus ControllerRTLocalImpl::SubscribeMBScan(void* owner, const MBPointKey& key) {
+  return subscription(key, [&](CommRTDevice& d) { d.SubscribeMBScan(mbOwnerId(owner), key); });
+}
+
+RTStatus ControllerRTLocalImpl::UnsubscribeMBScan(void* owner, MBPointKey key) {
+  return subscription(key, [&](CommRTDevice& d) { d.UnsubscribeMBScan(mbOwnerId(owner)); });
+}
+
+RTStatus ControllerRTLocalImpl::SubscribeMBWrite(void* owner, const MBPointKey& key) {
+  return subscription(key, [&](CommRTDevice& d) { d.SubscribeMBWrite(mbOwnerId(owner), key); });
+}
+
+RTStatus ControllerRTLocalImpl::UnsubscribeMBWrite(void* owner, MBPointKey key) {
+  return subscription(key, [&](CommRTDevice& d) { d.UnsubscribeMBWrite(mbOwnerId(owner)); });
+}
+
+// A value is handed out only with a success.
+RTStatus ControllerRTLocalImpl::GetMBValue(float& value, uint64_t& time, const MBPointKey& key) {
+  return onPoint(key, [&](CommRTDevice& d) {
+    int32_t raw = 0;
+    RTStatus s = d.GetMBValue(key, raw, time);
+    if (s.code == kRtSuccessInternal || s.IsOk()) value = static_cast<float>(raw);
+    return dataStatus(s);
+  });
+}
+
+RTStatus ControllerRTLocalImpl::SetMBValue(float value, const MBPointKey& key) {
+  return onPoint(key, [&](CommRTDevice& d) { return dataStatus(d.SetMBValue(key, static_cast<int32_t>(value))); });
+}
+
+RTStatus ControllerRTLocalImpl::GetMBWriteState(float& value, uint64_t& time, const MBPointKey& key) {
+  return onPoint(key, [&](CommRTDevice& d) {
+    bool written = false;
+    RTStatus s = d.GetMBWriteState(key, written, time);
+    if (s.code == kRtSuccessInternal || s.IsOk()) value = written ? 1.0f : 0.0f;
+    return dataStatus(s);
+  });
+}
+
+// The controller's own device is always scanned; another device counts as
+// scanned unless its scan mode is off, whatever its comm answered.
+RTStatus ControllerRTLocalImpl::GetDevScanMode(int32_t address, int32_t& state) {
+  state = 0;
+  if (address == comms_.ownAddress.load()) {
+    state = 2;
+    return statusSuccess;
+  }
+  return onDevice(
+      byDeviceAddress(address),
+      [&](CommRTDevice& d) {
+        int32_t mode = 0;
+        d.GetDevScanMode(address, mode);
+        state = mode == kScanModeOff ? 1 : 2;
+        return statusSuccess;
+      },
+      statusSuccess);
+}
+
+MBResult* ControllerRTLocalImpl::DoTransaction(int32_t address, const uint8_t* pdu, int32_t length) {
+  CommRequest req = byDeviceAddress(address);
+  CommRTDevice* d = req.device();
+  if (d == nullptr) return newMBResultError(req.status.text, kNetErrorState);
+  return d->DoTransaction(address, pdu, length, true);
+}
+
+int32_t ControllerRTLocalImpl::FindBlock(const char* commName, int32_t address, const char* blockName) {
+  CommRequest req = byDeviceName(commName);
+  CommRTDevice* d = req.device();
+  return d != nullptr ? d->FindBlock(address, blockName) : -1;
+}

@@ -1,0 +1,69 @@
+// The firmware flashing job's steps.
+#include "runtime/jobs/deviceflash.h"
+
+#include <chrono>
+#include <thread>
+
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/pstream.h"
+
+namespace {
+
+RTStatus failed(const char* text) {
+  RTStatus s;
+  s.Set(kRtNotFound, text);
+  return s;
+}
+
+}  // namespace
+
+DeviceFlashMgr::DeviceFlashMgr()
+    : wait_([](int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+
+RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t length, AsyncProgressMonitor* monitor,
+                               int32_t& pageCount) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  BlobRef bytes(blob, blob != nullptr && length > 0 ? length : 0);
+  pStreamR outer(&bytes);
+  std::unique_ptr<HexFileReader> reader(CreateHexFileReaderFromStream(outer));
+  // A reader that is not loaded holds a partly read image or none.
+  if (const char* refusal = hexFlashRefusal(*reader)) return failed(refusal);
+  reader_ = std::move(reader);
+  failures_ = 0;
+  return begin(address, reader_->GetPageCount(), monitor, pageCount);
+}
+
+RTStatus DeviceFlashMgr::RunStep(qvNet* net, int32_t page) {
+  const char* text = nullptr;
+  if (page == 0) {
+    isp_.reset(CreateDevISPintf(kIspCommandMode, net, Address()));
+    if (!isp_->SetIspMode(&text)) return failed(text);
+    // An erase that failed would leave old pages under the new ones.
+    if (!isp_->EraseFlash(&text)) return failed(text);
+    wait_(kFlashEraseWaitMs);
+  }
+  if (page < PageCount()) {
+    if (!isp_->SendProgPage(reader_->GetPage(page), reader_->GetPageAddress(page), reader_->GetPageSize(page), &text))
+      return failed(text);
+  } else if (!isp_->SetIspEOF(&text)) {
+    return failed(text);
+  }
+  RTStatus ok;
+  ok.SetOk();
+  return ok;
+}
+
+// A failed page is tried again at the next cycle, up to the fifth failure
+// in a row.
+JobStep DeviceFlashMgr::stepPage(qvNet* net) {
+  const RTStatus status = RunStep(net, PageIndex());
+  // The end step is not repeated: a device that refused it has not taken
+  // the firmware.
+  if (PageIndex() == PageCount()) return end(status.IsOk() ? nullptr : status.text);
+  if (status.IsError()) {
+    if (++failures_ >= kFlashMostFailures) return end(status.text);
+    return JobStep::kPause;
+  }
+  failures_ = 0;
+  return advance();
+}

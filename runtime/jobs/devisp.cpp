@@ -1,0 +1,168 @@
+// The in-system programming commands of the devices' boot loader.
+#include "runtime/devisp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "qvtoolslib/mbresult.h"
+#include "runtime/commands/modbusrsp.h"
+#include "runtime/qvnet.h"
+
+namespace {
+
+constexpr int32_t kCommandRegister = 0x0010;
+constexpr int32_t kBankRegister = 0x0021;
+constexpr int32_t kEnterIsp = 0x007F;
+constexpr int32_t kErase = 0x003F;
+constexpr int32_t kEraseAlt = 0x001F;
+constexpr int32_t kEndOfProgramming = 0x0001;
+constexpr int32_t kCommandTimeoutMs = 100;
+constexpr int32_t kPageTimeoutMs = 500;
+constexpr int32_t kPageSize = 128;
+// Register mode writes a page at its byte address in a 16-bit field.
+constexpr int32_t kRegisterModeTop = 0x10000;
+// The boot loader wants a moment between the two ISP-mode writes.
+constexpr int kIspSettleMs = 100;
+
+bool allErased(const uint8_t* page, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (page[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+class DevISPintfImpl : public DevISPintf {
+ public:
+  DevISPintfImpl(int32_t mode, qvNet* net, int32_t address)
+      : mode_(mode), net_(net), address_(static_cast<uint8_t>(address)) {}
+
+  bool SetIspMode(const char** errorText) override;
+  bool EraseFlash(const char** errorText) override {
+    return answer(writeCommand("EraseFlash", kErase), errorText);
+  }
+  bool EraseFlashAlt(const char** errorText) override {
+    return answer(writeCommand("EraseFlash", kEraseAlt), errorText);
+  }
+  bool SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) override;
+  bool SetIspEOF(const char** errorText) override;
+
+ private:
+  using Result = std::unique_ptr<MBResult>;
+  Result request(const std::vector<uint8_t>& pdu, int32_t timeoutMs) {
+    return Result(qvNet::Request(net_, address_, pdu.data(), static_cast<int32_t>(pdu.size()), true, timeoutMs));
+  }
+  static bool completed(const Result& r) { return r && r->GetState() == kMBComplete; }
+  static const char* failureText(const Result& r) { return r ? r->GetErrorText() : "No response"; }
+  static std::vector<uint8_t> writeRegisterPdu(int32_t reg, int32_t value) {
+    return {0x06, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+  }
+  bool writeCommand(const char* name, int32_t value);
+  bool answer(bool ok, const char** errorText) {
+    if (!ok && errorText != nullptr) *errorText = errorText_;
+    return ok;
+  }
+
+  const int32_t mode_;
+  qvNet* const net_;
+  const uint8_t address_;
+  char errorText_[512] = {};
+};
+
+bool DevISPintfImpl::writeCommand(const char* name, int32_t value) {
+  const Result r = request(writeRegisterPdu(kCommandRegister, value), kCommandTimeoutMs);
+  if (!completed(r)) {
+    std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", name, failureText(r));
+    return false;
+  }
+  if (r->GetPduLength() <= 4) {
+    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
+    std::snprintf(errorText_, sizeof errorText_, "%s Exception code:%d", name, code);
+    return false;
+  }
+  return true;
+}
+
+bool DevISPintfImpl::SetIspMode(const char** errorText) {
+  if (mode_ != kIspCommandMode) {
+    request(writeRegisterPdu(kCommandRegister, kEnterIsp), kCommandTimeoutMs);  // wakes the loader; unchecked
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIspSettleMs));
+    return answer(writeCommand("SetIspMode", kEnterIsp), errorText);
+  }
+  const Result r = request({0x46, 0x0C}, kCommandTimeoutMs);
+  if (!completed(r)) {
+    std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMode", failureText(r));
+    return answer(false, errorText);
+  }
+  std::unique_ptr<ModbusRsp> rsp(newModbusRsp(r->GetPdu(), r->GetPduLength()));
+  if (!rsp->IsOk()) {
+    std::snprintf(errorText_, sizeof errorText_, "SetIspMode response error:%s", rsp->GetErrorText());
+    return answer(false, errorText);
+  }
+  if (rsp->GetCode() != 'A') {
+    std::snprintf(errorText_, sizeof errorText_, "SetIspMode Not acknowledged, rsp code=(%02X)", rsp->GetCode());
+    return answer(false, errorText);
+  }
+  return true;
+}
+
+bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) {
+  if (length < 1) return true;
+  if (page == nullptr) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:no page data");
+    return answer(false, errorText);
+  }
+  if (allErased(page, length)) return true;
+  if (length > kPageSize) {  // more than a page does not fit the one-byte byte count of every device
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page of %d bytes too long", length);
+    return answer(false, errorText);
+  }
+  const int32_t start = mode_ == kIspCommandMode ? address / kPageSize : address;
+  if (start < 0 || start >= kRegisterModeTop) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page address 0x%X out of range", address);
+    return answer(false, errorText);
+  }
+  std::vector<uint8_t> pdu = {0x10,
+                              static_cast<uint8_t>(start >> 8),
+                              static_cast<uint8_t>(start),
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length),
+                              static_cast<uint8_t>(length)};
+  pdu.insert(pdu.end(), page, page + length);
+  const Result r = request(pdu, kPageTimeoutMs);
+  if (!completed(r)) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:%s", failureText(r));
+    return answer(false, errorText);
+  }
+  const uint8_t* reply = r->GetPdu();
+  if (r->GetPduLength() <= 4) {
+    const int code = r->GetPduLength() >= 2 ? reply[1] : 0;
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error: ExceptionCode:%d", code);
+    return answer(false, errorText);
+  }
+  if (reply[3] * 256 + reply[4] != length) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Bad Response");
+    return answer(false, errorText);
+  }
+  return true;
+}
+
+bool DevISPintfImpl::SetIspEOF(const char** errorText) {
+  if (mode_ != kIspCommandMode) {
+    const Result r = request(writeRegisterPdu(kBankRegister, 1), kCommandTimeoutMs);
+    if (!completed(r)) {
+      std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMemorybank1", failureText(r));
+      return answer(false, errorText);
+    }
+  }
+  return answer(writeCommand("SetIspEOF", kEndOfProgramming), errorText);
+}
+
+}  // namespace
+
+DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address) {
+  return new DevISPintfImpl(mode, net, address);
+}
