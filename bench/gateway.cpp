@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "rig_libmodbus.h"
 #include "side_by_side.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/gatewaynet.h"
@@ -50,26 +51,6 @@ bool readHolding(benchmark::State& state, GatewayNet& net, int count) {
     benchmark::DoNotOptimize(r->GetPdu());
   }
   return true;
-}
-
-void libmodbusReads(benchmark::State& state, int port) {
-  modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
-  if (ctx == nullptr || modbus_connect(ctx) < 0) {
-    state.SkipWithError("libmodbus connect failed");
-    if (ctx != nullptr) modbus_free(ctx);
-    return;
-  }
-  uint16_t reg = 0;
-  for (auto _ : state) {
-    if (modbus_read_registers(ctx, 0, 1, &reg) != 1) {
-      state.SkipWithError("libmodbus read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(reg);
-  }
-  state.SetItemsProcessed(state.iterations());
-  modbus_close(ctx);
-  modbus_free(ctx);
 }
 
 }  // namespace

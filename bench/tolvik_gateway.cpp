@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "rig_libmodbus.h"
 #include "side_by_side.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
@@ -98,23 +99,7 @@ BENCHMARK(BM_RelayedRead)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 static void BM_DirectLibmodbusRead(benchmark::State& state) {
   Stack& s = stack();
   s.renewComm();  // no relaying client is connected between runs
-  modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.modbus.Port());
-  if (ctx == nullptr || modbus_connect(ctx) < 0) {
-    state.SkipWithError("libmodbus connect failed");
-    if (ctx != nullptr) modbus_free(ctx);
-    return;
-  }
-  uint16_t reg = 0;
-  for (auto _ : state) {
-    if (modbus_read_registers(ctx, 0, 1, &reg) != 1) {
-      state.SkipWithError("libmodbus read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(reg);
-  }
-  state.SetItemsProcessed(state.iterations());
-  modbus_close(ctx);
-  modbus_free(ctx);
+  libmodbusReads(state, s.modbus.Port());
 }
 BENCHMARK(BM_DirectLibmodbusRead)->UseRealTime();
 

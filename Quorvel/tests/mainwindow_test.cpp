@@ -32,6 +32,7 @@
 #include "platform/resources.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
+#include "shell_helpers.h"
 #include "testing/fixtures/fixtureprojects.h"
 #include "testing/forms/formdriver.h"
 #include "testing/tempfolder.h"
@@ -53,23 +54,6 @@ enum class Oem { kShipped, kAllOn };
 void applyOem(Oem oem) {
   resetOemConfig();
   applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/tests/oem_all_on.txt").c_str());
-}
-
-TreeLoc loc(std::initializer_list<int> ix) {
-  TreeLoc l;
-  for (int i : ix) l.Push(i);
-  return l;
-}
-
-DefCord cordOf(QVDef* def) {
-  DefCord c;
-  def->getCord(c);
-  return c;
-}
-
-CommDef* commNamed(const char* controller, const char* comm) {
-  ControllerDef* c = theProject->controllerOfCord(DefCord::forController(controller));
-  return c != nullptr ? c->getCommAt(c->findComm(comm)) : nullptr;
 }
 
 std::vector<std::string> deviceNames(CommDef* comm) {

@@ -11,6 +11,7 @@
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
+#include "shell_helpers.h"
 #include "testing/fixtures/fixtureprojects.h"
 
 namespace {
@@ -39,23 +40,6 @@ struct RecordingControl : TreeControl {
   void CollapseItem(TreeLoc& p) override { record("collapse", p); }
   void SelectItem(TreeLoc& p) override { record("select", p); }
 };
-
-TreeLoc loc(std::initializer_list<int> ix) {
-  TreeLoc l;
-  for (int i : ix) l.Push(i);
-  return l;
-}
-
-DefCord cordOf(QVDef* def) {
-  DefCord c;
-  def->getCord(c);
-  return c;
-}
-
-CommDef* commNamed(const char* controller, const char* comm) {
-  ControllerDef* c = theProject->controllerOfCord(DefCord::forController(controller));
-  return c != nullptr ? c->getCommAt(c->findComm(comm)) : nullptr;
-}
 
 DeviceDef* deviceAt(const char* controller, const char* comm, int32_t address) {
   CommDef* c = commNamed(controller, comm);
