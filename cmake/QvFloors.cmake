@@ -4,8 +4,9 @@
 # build/deps, by scripts/check-deps.sh, which refuses a Qt header there.
 #
 # A library may link libraries on its own floor or below; a Qt-free library
-# links only Qt-free libraries and nothing of Qt. The floors, lowest first:
-set(QV_FLOOR_ORDER platform tools model runtime forms graphics editor programs)
+# links only Qt-free libraries and nothing of Qt. The floors, lowest first
+# ("pages": the graphic pages, live viewer and web viewer of QVAPPS/):
+set(QV_FLOOR_ORDER platform tools model runtime forms graphics editor pages programs)
 
 #        library          floor     Qt   may link
 qv_floor(qvplatform       platform  no   pthread)
