@@ -216,6 +216,24 @@ function(qv_test_includes target dir)
   endif()
 endfunction()
 
+# Test programs compile their files in batches (one translation unit a batch):
+# the headers, templates and sanitizer code that every test file repeats are
+# then parsed, instantiated and emitted once a batch instead of once a file.
+# A test file therefore keeps its helpers in names of its own.
+set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together (0: each alone)")
+
+function(qv_unity target)
+  if(QV_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+    # A batch includes its files, so GCC takes a test's fixture on a helper
+    # of the file's anonymous namespace for a header's type; it is not one.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # qv_test_code(TARGET)
 # TARGET is test, fuzz-replay or benchmark code: QV_TEST_CODE_FLAGS apply.
 function(qv_test_code target)
@@ -278,6 +296,7 @@ function(qv_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  qv_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   qv_test_includes(${name} ${A_DIR})
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

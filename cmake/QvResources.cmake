@@ -23,6 +23,8 @@ function(qv_resources target script)
     COMMENT "Compiling resource script ${script}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # Resource tables are large data files with names of their own: never batched.
+  set_source_files_properties("${out}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The program harness links the same tables into its dialog renderer.
   set_property(TARGET ${target} APPEND PROPERTY QV_RC_SOURCES "${out}")
   target_link_libraries(${target} PRIVATE qvplatform)

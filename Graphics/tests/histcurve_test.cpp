@@ -14,7 +14,7 @@ namespace {
 
 constexpr HistTime kT0 = 133000000000000000LL;
 constexpr HistTime kSpan = 3600LL * 10000000;  // one hour
-constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr ColorRef kCurveWhite = 0xFFFFFF;
 
 TEST(HistCurveGeometry, ValueToRow) {
   struct Case {
@@ -120,7 +120,7 @@ struct StepCurve {
   }
 };
 
-bool painted(Picture& p, int x, int y) { return p.at(x, y) != kWhite; }
+bool painted(Picture& p, int x, int y) { return p.at(x, y) != kCurveWhite; }
 
 TEST(HistCurve, DrawsTheLineInItsColourAndShiftsWithTheWindow) {
   StepCurve c;
@@ -129,13 +129,13 @@ TEST(HistCurve, DrawsTheLineInItsColourAndShiftsWithTheWindow) {
   c.curve->Draw(p.get(), 0, 0, kT0, kT0 + kSpan, false);
   EXPECT_EQ(p.at(100, 0), histCurveColor(3));       // max on row 0
   EXPECT_EQ(p.at(300, 100), histCurveColor(3));     // min on the bottom row
-  EXPECT_EQ(p.at(300, 50), kWhite);
+  EXPECT_EQ(p.at(300, 50), kCurveWhite);
   EXPECT_EQ(p.at(198, 50), histCurveColor(3));      // the drop at x = 198 .. 200
   // Moved later by a quarter span: source x = w / 4 lands on 0, width 3w/4.
   Picture q(StepCurve::w, StepCurve::h + 5);
   c.curve->Draw(q.get(), 0, 0, kT0 + kSpan / 4, kT0 + kSpan / 4 + kSpan, false);
   EXPECT_EQ(q.at(98, 50), histCurveColor(3));
-  EXPECT_EQ(q.at(198, 50), kWhite);
+  EXPECT_EQ(q.at(198, 50), kCurveWhite);
   for (int x = 3 * StepCurve::w / 4; x < StepCurve::w; ++x) EXPECT_FALSE(painted(q, x, 100)) << x;
   // Another span or no overlap: nothing.
   Picture r(StepCurve::w, StepCurve::h + 5);
@@ -151,7 +151,7 @@ TEST(HistCurve, PickTraceIsWideAndInTheCode) {
   Picture p(StepCurve::w, StepCurve::h);
   c.curve->DrawPick(p.get(), 0, 0, kT0, kT0 + kSpan, rgbRef(0, 0, 7));
   EXPECT_EQ(p.at(100, 6), rgbRef(0, 0, 7));
-  EXPECT_EQ(p.at(100, 9), kWhite);
+  EXPECT_EQ(p.at(100, 9), kCurveWhite);
 }
 
 TEST(HistCurve, NothingBeforeData) {
@@ -172,7 +172,7 @@ TEST(HistDCurve, DrawsStepsAndMovesThem) {
   c.curve->Draw(p.get(), 0, 10, kT0, kT0 + kSpan, false);
   EXPECT_EQ(p.at(100, 10 - step), histCurveColor(3));  // on in the first half
   EXPECT_EQ(p.at(300, 10), histCurveColor(3));         // off in the second
-  EXPECT_EQ(p.at(300, 10 - step), kWhite);
+  EXPECT_EQ(p.at(300, 10 - step), kCurveWhite);
   Picture q(StepCurve::w, 20);
   c.curve->Draw(q.get(), 0, 10, kT0 + kSpan / 4, kT0 + kSpan / 4 + kSpan, true);
   EXPECT_EQ(q.at(120, 10), histCurveLightColor(3));  // the edge moved from 200 to 100

@@ -8,15 +8,15 @@
 
 namespace {
 
-enum Op { kDraw, kHover, kDown, kMove, kUp };
+enum PointerOp { kDraw, kHover, kDown, kMove, kUp };
 // Where a step points: on curve A or B (at a third of the plot, A2 at half),
 // on empty plot area (and half a plot width left of it), on a button, on
 // the close box or elsewhere in the box of the hovered pinned callout.
 constexpr int kButton0 = 100;
 enum Target { kNone, kCurveA, kCurveA2, kCurveB, kEmpty, kEmptyLeft, kCloseBox, kBoxBody };
 
-struct Step {
-  Op op;
+struct PointerStep {
+  PointerOp op;
   int target = kNone;  // kButton0 + i for button i
   int ret = -1;        // expected result of a hover or press; -1 not checked
 };
@@ -35,7 +35,7 @@ struct Script {
   const char* name;
   bool live;
   int level;
-  std::vector<Step> steps;
+  std::vector<PointerStep> steps;
   Expect expect;
 };
 
@@ -83,7 +83,7 @@ class PointerRig {
     }
   }
 
-  int Run(const Step& s) {
+  int Run(const PointerStep& s) {
     if (s.op == kDraw) {
       Picture pic(800, 600);
       rig_->Draw(pic.get(), 0, 0, false, false);

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr ColorRef kPage = rgbRef(224, 232, 240);
-constexpr int kGap = 12;
+constexpr ColorRef kWidgetPage = rgbRef(224, 232, 240);
+constexpr int kWidgetGap = 12;
 
 // One widget and how to draw it focused and selected.
 struct Shown {
@@ -60,17 +60,17 @@ TEST(WidgetPictures, GalleryAtTwoUnits) {
   for (int unit : {700, 1000}) {
     auto tools = toolsOfUnit(unit);
     std::vector<Shown> all = everyWidget(tools.get());
-    int cellW = 0, height = kGap;
+    int cellW = 0, height = kWidgetGap;
     for (Shown& s : all) {
       ASSERT_TRUE(s.widget);
-      cellW = std::max(cellW, s.widget->GetWidth() + 2 * kGap);
-      height += s.widget->GetHeight() + kGap;
+      cellW = std::max(cellW, s.widget->GetWidth() + 2 * kWidgetGap);
+      height += s.widget->GetHeight() + kWidgetGap;
     }
-    Picture pic(kGap + 3 * cellW, height, kPage);
-    int y = kGap;
+    Picture pic(kWidgetGap + 3 * cellW, height, kWidgetPage);
+    int y = kWidgetGap;
     for (Shown& s : all) {
-      for (int c = 0; c < 3; ++c) s.draw(pic.get(), kGap + c * cellW, y, c == 1, c == 2);
-      y += s.widget->GetHeight() + kGap;
+      for (int c = 0; c < 3; ++c) s.draw(pic.get(), kWidgetGap + c * cellW, y, c == 1, c == 2);
+      y += s.widget->GetHeight() + kWidgetGap;
     }
     pic.save("graphics_widgets_" + std::to_string(unit));
   }
@@ -80,12 +80,12 @@ TEST(WidgetPictures, LampsInTheirThreeStates) {
   auto tools = toolsOfUnit(1000);
   std::unique_ptr<GrLED> led(createGrLED("Pump", tools.get()));
   std::unique_ptr<GrQVLED> small(createGrQVLED("", tools.get()));
-  Picture pic(3 * (led->GetWidth() + kGap) + kGap, led->GetHeight() + small->GetHeight() + 3 * kGap, kPage);
+  Picture pic(3 * (led->GetWidth() + kWidgetGap) + kWidgetGap, led->GetHeight() + small->GetHeight() + 3 * kWidgetGap, kWidgetPage);
   const float values[] = {-1e37f, 0, 1};
   for (int i = 0; i < 3; ++i) {
-    const int x = kGap + i * (led->GetWidth() + kGap);
-    led->Draw(pic.get(), x, kGap, values[i], false, false);
-    small->Draw(pic.get(), x, 2 * kGap + led->GetHeight(), values[i], false, false);
+    const int x = kWidgetGap + i * (led->GetWidth() + kWidgetGap);
+    led->Draw(pic.get(), x, kWidgetGap, values[i], false, false);
+    small->Draw(pic.get(), x, 2 * kWidgetGap + led->GetHeight(), values[i], false, false);
   }
   pic.save("graphics_lamps");
 }
@@ -94,10 +94,10 @@ TEST(WidgetPictures, HoveredLinkWithALongText) {
   auto tools = toolsOfUnit(700);
   std::unique_ptr<GrLink> link(
       createGrLink("", 8, "Boiler room and the heating circuits of the east wing", tools.get()));
-  Picture pic(link->GetWidth() + 2 * kGap, link->GetHeight() + 2 * kGap, kPage);
-  link->Draw(pic.get(), kGap, kGap, false, false);
+  Picture pic(link->GetWidth() + 2 * kWidgetGap, link->GetHeight() + 2 * kWidgetGap, kWidgetPage);
+  link->Draw(pic.get(), kWidgetGap, kWidgetGap, false, false);
   link->UpdateHover(link->GetWidth() / 2, link->GetHeight() / 2);
-  link->Draw(pic.get(), kGap, kGap, false, false);
+  link->Draw(pic.get(), kWidgetGap, kWidgetGap, false, false);
   pic.save("graphics_link_hovered");
 }
 
@@ -111,9 +111,9 @@ TEST(WidgetPictures, Arrows) {
     for (int c = 0; c < 16; ++c) {
       arrows.emplace_back(createGrArrow("Flow", c & 2, c / 4, style, c & 1, tools.get(), 1500));
       ASSERT_TRUE(arrows.back());
-      cell = std::max({cell, arrows.back()->GetWidth() + kGap, arrows.back()->GetHeight() + kGap});
+      cell = std::max({cell, arrows.back()->GetWidth() + kWidgetGap, arrows.back()->GetHeight() + kWidgetGap});
     }
-  Picture pic(16 * cell, 7 * cell, kPage);
+  Picture pic(16 * cell, 7 * cell, kWidgetPage);
   for (size_t i = 0; i < arrows.size(); ++i) {
     const int row = static_cast<int>(i / 16), col = static_cast<int>(i % 16);
     const bool vertical = col / 4 >= 2;
@@ -128,7 +128,7 @@ TEST(WidgetPictures, Bubbles) {
   toolsOfUnit(700);
   std::unique_ptr<SizedDrawingTools> tools(createSizedDrawingTools(nullptr, 1400, 140, 1400, 140, 7.0));
   ASSERT_TRUE(tools);
-  Picture pic(1400, 140, kPage);
+  Picture pic(1400, 140, kWidgetPage);
   int x = 30;
   for (int colour : {5, 8, 12}) {
     std::unique_ptr<GrInfoBubble> b(

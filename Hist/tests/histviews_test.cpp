@@ -201,7 +201,7 @@ class SeriesFake : public ParmHistData {
   std::vector<std::vector<ParmHistSample>> segments_;
 };
 
-struct SampleCase {
+struct ViewSampleCase {
   const char* name;
   double t;
   int32_t segment;
@@ -210,7 +210,7 @@ struct SampleCase {
 
 TEST(FindParmSample, NearestSample) {
   SeriesFake series({{0, 10, 20}, {100, 110}});
-  const SampleCase cases[] = {
+  const ViewSampleCase cases[] = {
       {"before everything", -1, 0, {}},
       {"exactly halfway", 5, 0, {0, 0}},
       {"nearer the later", 5.1, 0, {0, 1}},

@@ -14,7 +14,7 @@
 
 namespace {
 
-DefCord deviceCord() {
+DefCord requestCord() {
   DefCord c;
   c.level = 3;
   std::strcpy(c.controllerName, "NC1");
@@ -57,7 +57,7 @@ SYSTEMTIME clock2099() {
 }
 
 std::vector<RequestCase> cases() {
-  const DefCord c = deviceCord();
+  const DefCord c = requestCord();
   const uint64_t e = 0x1122334455667788ull;
   const uint64_t n = 0x99AABBCCDDEEFF00ull;
   const std::vector<int32_t> idx = {1, 5};
@@ -180,7 +180,7 @@ TEST(ShpRequests, ChunksCarry63900BytesExceptTheLast) {
 
 TEST(ShpRequests, LastFlashChunkCarriesTheCordAfterItsBytes) {
   const std::vector<uint8_t> image = object(63905);
-  const DefCord c = deviceCord();
+  const DefCord c = requestCord();
   const auto first = written(kShpDevInitFlash, [&](pStreamW& w) { writeDevInitFlashChunk(w, image.data(), 63905, 1, c); });
   const auto last = written(kShpDevInitFlash, [&](pStreamW& w) { writeDevInitFlashChunk(w, image.data(), 63905, 2, c); });
   EXPECT_EQ(first, Wire().record(11120, 112, Wire().u32(63905).u32(63900).u32(1).u32(2).raw(slice(image, 0, 63900))).b);
@@ -191,7 +191,7 @@ TEST(ShpRequests, LastFlashChunkCarriesTheCordAfterItsBytes) {
 
 TEST(ShpRequests, CommSyncChunkFollowsTheCordAndClosesWith9999) {
   const std::vector<uint8_t> def = object(10);
-  const DefCord c = deviceCord();
+  const DefCord c = requestCord();
   const auto chunk = written(kShpCommSyncDef, [&](pStreamW& w) {
     writeCordRequest(w, c);
     writeShpChunk(w, def.data(), 10, 1);

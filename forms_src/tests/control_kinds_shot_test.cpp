@@ -66,7 +66,7 @@ const ProgressItemDef kProgressDef(9050, 0, 100, 1, 0);
 const int kPages[] = {kShotPage, 0};
 const TabItemDef kTabDef(9060, "General\tAlarms", kPages, 0);
 const MultiLineGroupDef kGroupDef(9070, 0, 0);
-const ItemDef* const kDefs[] = {&kBarDef,      &kSectDef, &kUnitDef, &kListDef, &kBoxDef,
+const ItemDef* const kKindDefs[] = {&kBarDef,      &kSectDef, &kUnitDef, &kListDef, &kBoxDef,
                                 &kProgressDef, &kTabDef,  &kGroupDef, nullptr};
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST(ControlKindsShot, FormWithEveryKind) {
   registerDialogTemplate(kShotTpl, shotTemplate());
   registerDialogTemplate(kShotPage, pageTemplate());
   {
-    RecordingForm f(kShotTpl, kDefs);
+    RecordingForm f(kShotTpl, kKindDefs);
     auto* s = dynamic_cast<ScrollSection*>(f.GetScrollInfo(9010));
     ASSERT_NE(s, nullptr);
     f.SetNum(9010, 12, -10);

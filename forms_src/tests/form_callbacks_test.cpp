@@ -29,10 +29,10 @@ const char* const kComboStrings[] = {"Red", "Green", "Blue", nullptr};
 const char* const kListStrings[] = {"North", "South", nullptr};
 const EditItemDef kImmediateEdit(1003, EditItemDef::kImmediate, 0);
 const ComboItemDef kComboDef(1020, kComboStrings, 0);
-const ListBoxItemDef kListDef(1021, kListStrings, 0);
+const ListBoxItemDef kCbListDef(1021, kListStrings, 0);
 const SliderItemDef kSliderDef(1030, SliderItemDef::kLive, 0, 50, 5, 0);
 const RadioGrpDef kRadios(1012, 1010, 0);
-const ItemDef* const kMainDefs[] = {&kImmediateEdit, &kComboDef, &kListDef, &kSliderDef, &kRadios, nullptr};
+const ItemDef* const kCbMainDefs[] = {&kImmediateEdit, &kComboDef, &kCbListDef, &kSliderDef, &kRadios, nullptr};
 
 std::string text(QWidget* w) { return static_cast<QLineEdit*>(w)->text().toStdString(); }
 
@@ -40,7 +40,7 @@ std::string text(QWidget* w) { return static_cast<QLineEdit*>(w)->text().toStdSt
 
 TEST_F(FormCallbacks, CompositeIdsAndSpecialIds) {
   EXPECT_EQ(formItemId(3, 1005), 0x000303ED);
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   EXPECT_EQ(f.Intl()->Item(0), f.Intl()->Item(kMainTpl));
   EXPECT_NE(f.Intl()->Item(kFormMenuId), nullptr);
   EXPECT_NE(f.Intl()->Item(kFormVScrollId), nullptr);
@@ -54,7 +54,7 @@ TEST_F(FormCallbacks, CompositeIdsAndSpecialIds) {
 }
 
 TEST_F(FormCallbacks, NoValueMarkersShowEmptyText) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   struct Case {
     std::function<void()> set;
     std::string shown;
@@ -81,7 +81,7 @@ TEST_F(FormCallbacks, NoValueMarkersShowEmptyText) {
 }
 
 TEST_F(FormCallbacks, EnterCommitsTheFocusedEditAndDoesNotPressOk) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   focusControl(f, 1002);
   QTest::keyClicks(f.widget(1002), "12ab");
   EXPECT_FALSE(f.has("newvalue 1002 '12ab' 4"));  // nothing until committed
@@ -92,14 +92,14 @@ TEST_F(FormCallbacks, EnterCommitsTheFocusedEditAndDoesNotPressOk) {
 }
 
 TEST_F(FormCallbacks, EnterOnAFocusedButtonPressesIt) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   focusControl(f, 1005);
   QTest::keyClick(f.widget(1005), Qt::Key_Return);
   EXPECT_TRUE(f.has("Action 1005"));
 }
 
 TEST_F(FormCallbacks, LeavingAnEditCommitsAndARefusedValueIsOfferedAgain) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   f.acceptValues = false;
   focusControl(f, 1002);
   QTest::keyClicks(f.widget(1002), "7");
@@ -114,7 +114,7 @@ TEST_F(FormCallbacks, LeavingAnEditCommitsAndARefusedValueIsOfferedAgain) {
 }
 
 TEST_F(FormCallbacks, ImmediateEditReportsEveryChangeAndSetText) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   QTest::keyClicks(f.widget(1003), "ab");
   EXPECT_TRUE(f.has("newvalue 1003 'a' 1"));
   EXPECT_TRUE(f.has("newvalue 1003 'ab' 2"));
@@ -123,7 +123,7 @@ TEST_F(FormCallbacks, ImmediateEditReportsEveryChangeAndSetText) {
 }
 
 TEST_F(FormCallbacks, EscapeAndCloseBoxBecomeCancel) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   f.onAction = [](int) { return true; };  // keep the form open
   QTest::keyClick(f.widget(1002), Qt::Key_Escape);
   EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Action 2"), 1);
@@ -150,7 +150,7 @@ TEST_F(FormCallbacks, WithoutCancelOrMenuEscapeAndCloseBoxDoNothing) {
 }
 
 TEST_F(FormCallbacks, MenuCommandCommitsPendingEditFirst) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   f.onAction = [](int) { return true; };
   focusControl(f, 1002);
   QTest::keyClicks(f.widget(1002), "9");
@@ -171,7 +171,7 @@ TEST_F(FormCallbacks, MenuCommandCommitsPendingEditFirst) {
 }
 
 TEST_F(FormCallbacks, ButtonsListsAndSliders) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   QTest::mouseClick(f.widget(1005), Qt::LeftButton);
   EXPECT_TRUE(f.has("Action 1005"));
   QPoint box(6, f.widget(1004)->height() / 2);
@@ -215,7 +215,7 @@ TEST_F(FormCallbacks, ButtonsListsAndSliders) {
 }
 
 TEST_F(FormCallbacks, TimerTicksAlsoWhileHidden) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   f.Hide();
   int before = f.ticks;
   EXPECT_TRUE(waitFor([&] { return f.ticks >= before + 2; }));
@@ -223,7 +223,7 @@ TEST_F(FormCallbacks, TimerTicksAlsoWhileHidden) {
 }
 
 TEST_F(FormCallbacks, UserMessageFromAWorkerArrivesOnTheMainThread) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   std::thread worker([&f]() {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.PostUserMsg(i, 100 + i));
   });
@@ -234,7 +234,7 @@ TEST_F(FormCallbacks, UserMessageFromAWorkerArrivesOnTheMainThread) {
 }
 
 TEST_F(FormCallbacks, FocusIsReported) {
-  RecordingForm f(kMainTpl, kMainDefs);
+  RecordingForm f(kMainTpl, kCbMainDefs);
   f.recordFocus = true;
   focusControl(f, 1002);
   focusControl(f, 1005);

@@ -32,8 +32,8 @@ platform::DialogTemplate listTemplate() {
 const int kIcons[] = {11, 12, 13, 0};
 const int kOverlays[] = {21, 0};
 const int kStates[] = {31, 32, 0};
-const ListItemDef kListDef(kList, "Name\tValue\tUnit", 32, kIcons, kOverlays, kStates, 0);
-const ItemDef* const kDefs[] = {&kListDef, nullptr};
+const ListItemDef kLvListDef(kList, "Name\tValue\tUnit", 32, kIcons, kOverlays, kStates, 0);
+const ItemDef* const kListDefs[] = {&kLvListDef, nullptr};
 
 class ListViews : public ::testing::Test {
  protected:
@@ -50,7 +50,7 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST_F(ListViews, RowsColumnsAndPictures) {
-  RecordingForm f(kListTpl, kDefs);
+  RecordingForm f(kListTpl, kListDefs);
   auto* l = dynamic_cast<FrmListType*>(f.Intl()->Wrapper(kList));
   ASSERT_NE(l, nullptr);
   auto* w = static_cast<QTreeWidget*>(f.widget(kList));
@@ -75,7 +75,7 @@ TEST_F(ListViews, RowsColumnsAndPictures) {
 }
 
 TEST_F(ListViews, SelectionAndDeletionReports) {
-  RecordingForm f(kListTpl, kDefs);
+  RecordingForm f(kListTpl, kListDefs);
   for (int i = 0; i < 4; ++i) f.SetText(kList, ("row " + std::to_string(i)).c_str(), -2);
   f.Select(kList, 1);
   f.Select(kList, -1);
@@ -91,7 +91,7 @@ TEST_F(ListViews, SelectionAndDeletionReports) {
 }
 
 TEST_F(ListViews, LabelEditAcceptedOnlyWhenTheFormAgrees) {
-  RecordingForm f(kListTpl, kDefs);
+  RecordingForm f(kListTpl, kListDefs);
   auto* w = static_cast<QTreeWidget*>(f.widget(kList));
   f.SetText(kList, "old", -2);
   f.SetText(kList, "other", -2);
@@ -116,10 +116,10 @@ TEST_F(ListViews, LabelEditAcceptedOnlyWhenTheFormAgrees) {
 }
 
 namespace {
-const char* const kComboStrings[] = {"Red", "Green", nullptr};
+const char* const kLvComboStrings[] = {"Red", "Green", nullptr};
 const char* const kNoStrings[] = {nullptr};
-const ComboItemDef kComboWith(1020, kComboStrings, 0);
-const ListBoxItemDef kListBox(1021, kComboStrings, 0);
+const ComboItemDef kComboWith(1020, kLvComboStrings, 0);
+const ListBoxItemDef kListBox(1021, kLvComboStrings, 0);
 const ItemDef* const kComboDefs[] = {&kComboWith, &kListBox, nullptr};
 const ComboItemDef kComboEmpty(1020, kNoStrings, 0);
 const ItemDef* const kEmptyDefs[] = {&kComboEmpty, nullptr};

@@ -24,7 +24,7 @@ constexpr int kWideTpl = 171;
 constexpr int kBox = 3000;
 constexpr int kColA = 3001;
 constexpr int kColB = 3002;
-constexpr int kProgress = 3010;
+constexpr int kScrlProgress = 3010;
 constexpr int kGroup = 3020;
 
 platform::DialogTemplate sectionTemplate() {
@@ -39,7 +39,7 @@ platform::DialogTemplate sectionTemplate() {
       {"BUTTON", "Rows", kBox, kVis | kBsGroupBox, 0, 5, 5, 200, 150},
       {"EDIT", "", kColA, kVis, 0, 12, 40, 60, 12},
       {"EDIT", "", kColB, kVis, 0, 80, 40, 60, 12},
-      {"customprogress", "", kProgress, kVis, 0, 210, 10, 100, 12},
+      {"customprogress", "", kScrlProgress, kVis, 0, 210, 10, 100, 12},
       {"BUTTON", "Log", kGroup, kVis | kBsGroupBox, 0, 210, 30, 105, 120},
       {"EDIT", "", 3021, kVis | kEsMultiLine, 0, 215, 45, 80, 40},
       {"EDIT", "", 3022, kVis, 0, 215, 90, 80, 12},
@@ -64,10 +64,10 @@ platform::DialogTemplate wideTemplate() {
 }
 
 const char* const kHeaders = "Name\tValue";
-const ScrlSectDef kSectDef(kBox, kHeaders, 0);
-const ProgressItemDef kProgressDef(kProgress, 0, 200, 1, 0);
-const MultiLineGroupDef kGroupDef(kGroup, 0, 0);
-const ItemDef* const kDefs[] = {&kSectDef, &kProgressDef, &kGroupDef, nullptr};
+const ScrlSectDef kScrlSectDef(kBox, kHeaders, 0);
+const ProgressItemDef kScrlProgressDef(kScrlProgress, 0, 200, 1, 0);
+const MultiLineGroupDef kScrlGroupDef(kGroup, 0, 0);
+const ItemDef* const kSectDefs[] = {&kScrlSectDef, &kScrlProgressDef, &kScrlGroupDef, nullptr};
 std::vector<ScrlSectColumn> wideColumns() {
   static const char* const kNames[] = {"A", "B", "C", "D"};
   std::vector<ScrlSectColumn> cols;
@@ -111,7 +111,7 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST_F(ScrollSections, BuildsTheTableFromTheTemplateRow) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   ASSERT_NE(s, nullptr);
   QWidget* box = f.widget(kBox);
@@ -153,7 +153,7 @@ TEST_F(ScrollSections, BuildsTheTableFromTheTemplateRow) {
 }
 
 TEST_F(ScrollSections, RowCountNeverBelowVisibleRows) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   int v = s->GetRowCount();
   ASSERT_GE(v, 3);
@@ -174,7 +174,7 @@ TEST_F(ScrollSections, RowCountNeverBelowVisibleRows) {
 }
 
 TEST_F(ScrollSections, ScrollRequestsClampAndReportOnlyChanges) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   int v = s->GetRowCount();
   s->SetRowCount(50);
@@ -212,7 +212,7 @@ TEST_F(ScrollSections, ScrollRequestsClampAndReportOnlyChanges) {
 }
 
 TEST_F(ScrollSections, SelectingARowBringsItIntoView) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   int v = s->GetRowCount();
   s->SetRowCount(40);
@@ -243,7 +243,7 @@ TEST_F(ScrollSections, SelectingARowBringsItIntoView) {
 }
 
 TEST_F(ScrollSections, ArrowKeysMoveThroughRowsAndScroll) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   int v = s->GetRowCount();
   s->SetRowCount(v + 1);
@@ -304,7 +304,7 @@ TEST_F(ScrollSections, FourThousandCellsOfAHundredColumns) {
 }
 
 TEST_F(ScrollSections, GrowingTheBoxAddsRowsAndShrinkingHidesThem) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   int v = s->GetRowCount();
   QWidget* box = f.widget(kBox);
@@ -325,7 +325,7 @@ TEST_F(ScrollSections, GrowingTheBoxAddsRowsAndShrinkingHidesThem) {
 }
 
 TEST_F(ScrollSections, SetDataRecolumnsFromColumnRecords) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   static const ScrlSectColumn kRecords[] = {
       {"Low", 50, kColA, 3101}, {"High", 50, kColA, 3102}, {"Unit", 40, kColB, 3103}, {nullptr, 0, 0, 0}};
@@ -342,7 +342,7 @@ TEST_F(ScrollSections, SetDataRecolumnsFromColumnRecords) {
 }
 
 TEST_F(ScrollSections, MultiLineGroupGathersItsEditsAndScrollBar) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   auto* g = dynamic_cast<FrmMultiLineGroupType*>(f.Intl()->Wrapper(kGroup));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->EditCount(), 2);
@@ -351,8 +351,8 @@ TEST_F(ScrollSections, MultiLineGroupGathersItsEditsAndScrollBar) {
 }
 
 TEST_F(ScrollSections, CustomProgressFillsByFraction) {
-  SectionForm f(kSectTpl, kDefs);
-  auto* p = dynamic_cast<FrmCustomProgressType*>(f.Intl()->Wrapper(kProgress));
+  SectionForm f(kSectTpl, kSectDefs);
+  auto* p = dynamic_cast<FrmCustomProgressType*>(f.Intl()->Wrapper(kScrlProgress));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Fraction(), 0.0);
   struct Case {
@@ -361,12 +361,12 @@ TEST_F(ScrollSections, CustomProgressFillsByFraction) {
   };
   const Case cases[] = {{50, 0.25}, {-10, 0}, {0, 0}, {200, 1}, {500, 1}, {150, 0.75}, {std::nan(""), 0}};
   for (const Case& c : cases) {
-    f.SetReal(kProgress, c.value);
+    f.SetReal(kScrlProgress, c.value);
     EXPECT_DOUBLE_EQ(p->Fraction(), c.fraction) << c.value;
   }
-  f.SetNum(kProgress, 100);
+  f.SetNum(kScrlProgress, 100);
   EXPECT_DOUBLE_EQ(p->Fraction(), 0.5);
-  QWidget* w = f.widget(kProgress);
+  QWidget* w = f.widget(kScrlProgress);
   QImage img = w->grab().toImage();
   EXPECT_EQ(img.pixelColor(w->width() / 4, w->height() / 2), QColor(51, 153, 255));
   EXPECT_NE(img.pixelColor(w->width() * 3 / 4, w->height() / 2), QColor(51, 153, 255));
@@ -374,7 +374,7 @@ TEST_F(ScrollSections, CustomProgressFillsByFraction) {
 }
 
 TEST_F(ScrollSections, LogEditKeepsItsLastHundredLines) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   auto* e = static_cast<QPlainTextEdit*>(f.widget(3021));
   f.SetText(3021, "line 0", -1);
   for (int i = 1; i < 100; ++i) f.SetText(3021, ("line " + std::to_string(i)).c_str(), -2);
@@ -389,7 +389,7 @@ TEST_F(ScrollSections, LogEditKeepsItsLastHundredLines) {
 }
 
 TEST_F(ScrollSections, Screenshot) {
-  SectionForm f(kSectTpl, kDefs);
+  SectionForm f(kSectTpl, kSectDefs);
   FrmScrlSectType* s = f.section();
   s->SetRowCount(30);
   for (int j = 0; j < s->GetRowCount(); ++j) {
@@ -397,7 +397,7 @@ TEST_F(ScrollSections, Screenshot) {
     f.SetNum(formItemId(j, kColB), j * 10);
   }
   f.SetNum(kBox, 2, -11);
-  f.SetReal(kProgress, 130);
+  f.SetReal(kScrlProgress, 130);
   f.SetText(3021, "first", -1);
   f.SetText(3021, "second", -2);
   QImage shot = f.window()->grab().toImage();

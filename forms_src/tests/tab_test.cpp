@@ -38,9 +38,9 @@ platform::DialogTemplate pageTemplate(const char* label) {
   return t;
 }
 
-const int kPages[] = {kPageA, kPageB, 0};
-const TabItemDef kTabDef(kTab, "General\tAdvanced\tAbout", kPages, 0);
-const ItemDef* const kDefs[] = {&kTabDef, nullptr};
+const int kTabPages[] = {kPageA, kPageB, 0};
+const TabItemDef kTabItemDef(kTab, "General\tAdvanced\tAbout", kTabPages, 0);
+const ItemDef* const kTabDefs[] = {&kTabItemDef, nullptr};
 
 class Tabs : public ::testing::Test {
  protected:
@@ -59,7 +59,7 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST_F(Tabs, PagesFollowTheChosenTab) {
-  RecordingForm f(kTabTpl, kDefs);
+  RecordingForm f(kTabTpl, kTabDefs);
   auto* t = dynamic_cast<FrmTabType*>(f.Intl()->Wrapper(kTab));
   ASSERT_NE(t, nullptr);
   auto* bar = static_cast<QTabBar*>(f.widget(kTab));
@@ -83,7 +83,7 @@ TEST_F(Tabs, PagesFollowTheChosenTab) {
 }
 
 TEST_F(Tabs, TextsAndDeletion) {
-  RecordingForm f(kTabTpl, kDefs);
+  RecordingForm f(kTabTpl, kTabDefs);
   auto* bar = static_cast<QTabBar*>(f.widget(kTab));
   f.SetText(kTab, "Extra", -2);
   f.SetText(kTab, "Renamed", -1);

@@ -39,10 +39,10 @@ platform::DialogTemplate wrapBarTemplate() {
 
 const int kSet0[] = {1, 0, 700, 0, 1, 1, -1, 1, 2, 2, 701, -1, 3, 3, 702, -1, 3, 4, 703, -1, 0, 0, 0, 0};
 const int kSet1[] = {1, 5, 710, 0, 0, 0, 0, 0};
-const int* const kSets[] = {kSet0, kSet1, nullptr};
+const int* const kBarSets[] = {kSet0, kSet1, nullptr};
 const char kTexts[] = "Open\0Close\0";
-const ToolBarItemDef kBarDef(kBar, 1, 15, kTexts, kSets, 0);
-const ItemDef* const kDefs[] = {&kBarDef, nullptr};
+const ToolBarItemDef kToolBarDef(kBar, 1, 15, kTexts, kBarSets, 0);
+const ItemDef* const kBarDefs[] = {&kToolBarDef, nullptr};
 
 class ToolBars : public ::testing::Test {
  protected:
@@ -60,7 +60,7 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST_F(ToolBars, CommandIdsAreControlIdPlusIndex) {
-  RecordingForm f(kBarTpl, kDefs);
+  RecordingForm f(kBarTpl, kBarDefs);
   auto* t = dynamic_cast<FrmToolBarType*>(f.Intl()->Wrapper(kBar));
   ASSERT_NE(t, nullptr);
   auto* bar = static_cast<QToolBar*>(f.widget(kBar));
@@ -81,7 +81,7 @@ TEST_F(ToolBars, CommandIdsAreControlIdPlusIndex) {
 }
 
 TEST_F(ToolBars, WrapableBarWrapsItsButtonsAndReportsPresses) {
-  RecordingForm f(kWrapBarTpl, kDefs);
+  RecordingForm f(kWrapBarTpl, kBarDefs);
   auto* bar = dynamic_cast<WrapToolBar*>(f.widget(kBar));
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->actions().size(), 5);
@@ -106,7 +106,7 @@ TEST_F(ToolBars, WrapableBarWrapsItsButtonsAndReportsPresses) {
 }
 
 TEST_F(ToolBars, SetNumEnableSelectAndMask) {
-  RecordingForm f(kBarTpl, kDefs);
+  RecordingForm f(kBarTpl, kBarDefs);
   auto* t = dynamic_cast<FrmToolBarType*>(f.Intl()->Wrapper(kBar));
   f.SetNum(kBar, 1, 2);
   f.SetNum(kBar, 1, 2);  // unchanged: nothing

@@ -33,15 +33,15 @@ platform::DialogTemplate treeTemplate() {
   return t;
 }
 
-const int kIcons[] = {1, 2, 3, 0};
-const TreeItemDef kTreeADef(kTreeA, kIcons, 0);
-const ItemDef* const kDefs[] = {&kTreeADef, nullptr};
+const int kTreeIcons[] = {1, 2, 3, 0};
+const TreeItemDef kTreeADef(kTreeA, kTreeIcons, 0);
+const ItemDef* const kTreeDefs[] = {&kTreeADef, nullptr};
 
 std::string text(TreeLoc p) { return p.Text(); }
 
 class TreeForm : public RecordingForm, public TreeControlParent {
  public:
-  TreeForm() : RecordingForm(kTreeTpl, kDefs) {
+  TreeForm() : RecordingForm(kTreeTpl, kTreeDefs) {
     a = static_cast<TreeControl*>(Query(kTreeA, static_cast<TreeControlParent*>(this)));
     b = static_cast<TreeControl*>(Query(kTreeB, static_cast<TreeControlParent*>(this)));
   }

@@ -3,7 +3,7 @@
 #include "forms_src/treeloc.h"
 
 namespace {
-TreeLoc path(std::initializer_list<int> levels) {
+TreeLoc locPath(std::initializer_list<int> levels) {
   TreeLoc t;
   for (int l : levels) t.Push(l);
   return t;
@@ -13,9 +13,9 @@ TreeLoc path(std::initializer_list<int> levels) {
 TEST(TreeLoc, TextOfPaths) {
   TreeLoc empty;
   EXPECT_STREQ(empty.Text(), "[ ]");
-  TreeLoc p = path({0, 2, 1});
+  TreeLoc p = locPath({0, 2, 1});
   EXPECT_STREQ(p.Text(), "[ 0 2 1 ]");
-  TreeLoc one = path({4});
+  TreeLoc one = locPath({4});
   TreeLoc parent = one.Parent();
   EXPECT_EQ(parent.Depth(), 0);
   EXPECT_STREQ(parent.Text(), "[ ]");
@@ -41,14 +41,14 @@ TEST(TreeLoc, LongTextIsCutInsideItsField) {
 }
 
 TEST(TreeLoc, NavigationMakesCopies) {
-  TreeLoc p = path({2, 5, 7});
+  TreeLoc p = locPath({2, 5, 7});
   TreeLoc tail = p.Tail(1);
-  EXPECT_TRUE(tail == path({5, 7}));
+  EXPECT_TRUE(tail == locPath({5, 7}));
   EXPECT_EQ(p.Tail(3).Depth(), 0);
   EXPECT_EQ(p.Tail(10).Depth(), 0);
   TreeLoc next = p.NextSibling();
-  EXPECT_TRUE(next == path({2, 5, 8}));
-  EXPECT_TRUE(p == path({2, 5, 7}));
+  EXPECT_TRUE(next == locPath({2, 5, 8}));
+  EXPECT_TRUE(p == locPath({2, 5, 7}));
   EXPECT_EQ(TreeLoc().NextSibling().Depth(), 0);
   TreeLoc c = p.Child(3);
   EXPECT_EQ(c.Depth(), 4);

@@ -35,7 +35,7 @@ enum {
   kFrame = 2005,
   kDate = 2006,
   kCal = 2007,
-  kProgress = 2008,
+  kWrapProgress = 2008,
   kSlider = 2009,
   kLiveSlider = 2010,
   kUpDown = 2011,
@@ -62,7 +62,7 @@ platform::DialogTemplate wrapTemplate() {
       {"STATIC", "", kFrame, kVis | kSsGrayFrame, 0, 130, 10, 110, 60},
       {"SysDateTimePick32", "", kDate, kVis, 0, 10, 80, 100, 14},
       {"SysMonthCal32", "", kCal, kVis, 0, 10, 100, 140, 100},
-      {"msctls_progress32", "", kProgress, kVis, 0, 160, 80, 100, 10},
+      {"msctls_progress32", "", kWrapProgress, kVis, 0, 160, 80, 100, 10},
       {"msctls_trackbar32", "", kSlider, kVis, 0, 160, 95, 100, 15},
       {"msctls_trackbar32", "", kLiveSlider, kVis, 0, 160, 115, 100, 15},
       {"msctls_updown32", "", kUpDown, kVis, 0, 160, 135, 40, 14},
@@ -81,12 +81,12 @@ const ButtonItemDef kRadioBmpDef(kRadioBmp, IDB_GREEN, 0, 0);
 const ButtonItemDef kPushBmpDef(kPushBmp, IDB_GREEN, IDB_GREEN2, 0);
 const ButtonItemDef kPushCheckDef(kPushCheck, IDB_GREEN, IDB_GREEN2, 0);
 const FrameItemDef kFrameDef(kFrame, kChildTpl, 0);
-const ProgressItemDef kProgressDef(kProgress, 10, 500, 5, 0);
+const ProgressItemDef kWrapProgressDef(kWrapProgress, 10, 500, 5, 0);
 const SliderItemDef kLiveDef(kLiveSlider, SliderItemDef::kLive, 0, 50, 5, 0);
 const UpDownItemDef kUpDownDef(kUpDown, -5, 5, 0);
 const ScrlBarItemDef kScrollDef(kScroll, 200, 20, 0);
 const ItemDef* const kWrapDefs[] = {&kPushIconDef, &kCheckBmpDef, &kRadioBmpDef, &kPushBmpDef, &kFrameDef,
-                                    &kProgressDef, &kLiveDef,     &kUpDownDef,   &kScrollDef,  &kPushCheckDef, nullptr};
+                                    &kWrapProgressDef, &kLiveDef,     &kUpDownDef,   &kScrollDef,  &kPushCheckDef, nullptr};
 
 class Wrappers : public ::testing::Test {
  protected:
@@ -116,7 +116,7 @@ TEST_F(Wrappers, KindFollowsClassAndStyle) {
       {kPushIcon, typeid(FrmPushBtnType)},   {kCheckBmp, typeid(FrmCheckBtnType)},
       {kBmp, typeid(FrmBmpType)},            {kIcon, typeid(FrmIconType)},
       {kFrame, typeid(FrmFrameType)},        {kDate, typeid(FrmDateTimeType)},
-      {kCal, typeid(FrmCalType)},            {kProgress, typeid(FrmProgressType)},
+      {kCal, typeid(FrmCalType)},            {kWrapProgress, typeid(FrmProgressType)},
       {kSlider, typeid(FrmSliderType)},      {kUpDown, typeid(FrmUpDownType)},
       {kScroll, typeid(FrmScrlBarType)},     {kPlainStatic, typeid(FrmItemType)},
       {kRadioBmp, typeid(FrmRadioBtnType)},
@@ -134,7 +134,7 @@ TEST_F(Wrappers, ValuesSetByTheProgramReportNothing) {
   form->SetNum(kScroll, 77, -1);
   form->SetNum(kCheckBmp, 1);
   form->SetNum(kRadioBmp, 1);
-  form->SetReal(kProgress, 123.9);
+  form->SetReal(kWrapProgress, 123.9);
   form->SetInt64(kDate, 0x2AC18000u, 0x01D5B0D0);
   form->SetInt64(kCal, 0x2AC18000u, 0x01D5B0D0);
   EXPECT_TRUE(form->log.empty()) << form->log.front();
@@ -142,8 +142,8 @@ TEST_F(Wrappers, ValuesSetByTheProgramReportNothing) {
   EXPECT_EQ(static_cast<QSlider*>(form->widget(kLiveSlider))->value(), 12);
   EXPECT_EQ(static_cast<QSpinBox*>(form->widget(kUpDown))->value(), 3);
   EXPECT_EQ(static_cast<QScrollBar*>(form->widget(kScroll))->value(), 77);
-  EXPECT_EQ(static_cast<QProgressBar*>(form->widget(kProgress))->value(), 123);
-  EXPECT_EQ(static_cast<QProgressBar*>(form->widget(kProgress))->minimum(), 10);
+  EXPECT_EQ(static_cast<QProgressBar*>(form->widget(kWrapProgress))->value(), 123);
+  EXPECT_EQ(static_cast<QProgressBar*>(form->widget(kWrapProgress))->minimum(), 10);
   EXPECT_TRUE(as<FrmCheckBtnType>(kCheckBmp)->State());
 }
 

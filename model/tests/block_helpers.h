@@ -35,6 +35,13 @@ inline BlkParm parm(const char* source, double constant, bool dynamic, bool edge
   return p;
 }
 
+// Every block type, 1 up to the last.
+inline std::vector<int32_t> allBlockTypes() {
+  std::vector<int32_t> types;
+  for (int32_t t = 1; t < kBlockTypeCount; ++t) types.push_back(t);
+  return types;
+}
+
 // A physical I/O block of a type (the device makes these), or newBlockDef.
 inline FncBlkDef* makeBlock(int32_t type, const char* name, uint8_t kind = 0) {
   switch (type) {

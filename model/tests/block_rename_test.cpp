@@ -82,13 +82,7 @@ TEST_P(RenameEveryType, RenamesFollowEveryLink) {
   EXPECT_EQ(blockBytes(b.get()), bytes);
 }
 
-std::vector<int32_t> allTypes() {
-  std::vector<int32_t> types;
-  for (int32_t t = 1; t < kBlockTypeCount; ++t) types.push_back(t);
-  return types;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllBlockTypes, RenameEveryType, ::testing::ValuesIn(allTypes()),
+INSTANTIATE_TEST_SUITE_P(AllBlockTypes, RenameEveryType, ::testing::ValuesIn(allBlockTypes()),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return std::string(blockTypeCodeOf(info.param)) + "_" + std::to_string(info.param);
                          });

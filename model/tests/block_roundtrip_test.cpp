@@ -76,13 +76,7 @@ TEST_P(EveryType, TruncatedBodiesReadWithoutFault) {
   }
 }
 
-std::vector<int32_t> allTypes() {
-  std::vector<int32_t> types;
-  for (int32_t t = 1; t < kBlockTypeCount; ++t) types.push_back(t);
-  return types;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllBlockTypes, EveryType, ::testing::ValuesIn(allTypes()),
+INSTANTIATE_TEST_SUITE_P(AllBlockTypes, EveryType, ::testing::ValuesIn(allBlockTypes()),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return std::string(blockTypeCodeOf(info.param)) + "_" + std::to_string(info.param);
                          });

@@ -36,7 +36,7 @@ void putText(pStreamW& w, const char* text, size_t width) {
 }
 
 // A controller record as an older version wrote it.
-struct OldRecord {
+struct OldCtrlRecord {
   int32_t version = 5005;
   std::string name = "Node";
   uint64_t structure = 111;
@@ -350,7 +350,7 @@ TEST(ControllerDef, OlderRecordVersions) {
       {5005, "Node", 1, "cloudy", 30, 1, false, {"x", "y"}},
   };
   for (const Case& k : cases) {
-    OldRecord rec;
+    OldCtrlRecord rec;
     rec.version = k.version;
     rec.name = k.name;
     rec.comms = {storedComm("x"), storedComm("y")};
@@ -384,7 +384,7 @@ TEST(ControllerDef, OlderRecordVersions) {
 
 TEST(ControllerDef, CommCountBeyondTheStoredCommsStops) {
   for (uint32_t count : {3u, 1000u, 0xFFFFFFF0u}) {
-    OldRecord rec;
+    OldCtrlRecord rec;
     rec.comms = {comm("x")};
     rec.storedCount = count;
     auto c = readCtrl(rec.bytes());
@@ -394,7 +394,7 @@ TEST(ControllerDef, CommCountBeyondTheStoredCommsStops) {
     EXPECT_EQ(c->getSetting(), 30);
   }
   // A record cut anywhere loads without reading past it.
-  OldRecord rec;
+  OldCtrlRecord rec;
   rec.comms = {comm("x"), comm("y")};
   auto full = rec.bytes();
   for (size_t cut = 12; cut < full.size(); cut += 97) {

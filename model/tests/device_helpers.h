@@ -56,14 +56,14 @@ struct FakeComm : DeviceDefParent {
   DeviceDef* getInternalDevice() override { return internal; }
 };
 
-inline CountedPtr<FncBlkDef> makeBlock(int32_t type, const char* name) {
+inline CountedPtr<FncBlkDef> countedBlock(int32_t type, const char* name) {
   return CountedPtr<FncBlkDef>(newBlockDef(type, name, 0));
 }
 
 // A remote read (RAV, or RDV when digital) of a block of a device.
 inline CountedPtr<FncBlkDef> remoteRead(const char* name, const char* comm, int32_t address, const char* block,
                                         bool digital = false) {
-  CountedPtr<FncBlkDef> b = makeBlock(digital ? BT_RDV : BT_RAV, name);
+  CountedPtr<FncBlkDef> b = countedBlock(digital ? BT_RDV : BT_RAV, name);
   auto* rv = static_cast<RVFncBlkDef*>(b.get());
   rv->source.setComm(comm);
   rv->source.deviceAddress = address;
@@ -74,7 +74,7 @@ inline CountedPtr<FncBlkDef> remoteRead(const char* name, const char* comm, int3
 // A remote read of a Modbus register.
 inline CountedPtr<FncBlkDef> modbusRead(const char* name, int32_t address, int32_t reg, int32_t format,
                                         int32_t function = 0) {
-  CountedPtr<FncBlkDef> b = makeBlock(BT_RAV, name);
+  CountedPtr<FncBlkDef> b = countedBlock(BT_RAV, name);
   auto* rv = static_cast<RVFncBlkDef*>(b.get());
   rv->source.setComm("comm1");
   rv->source.kind = 1;
@@ -88,7 +88,7 @@ inline CountedPtr<FncBlkDef> modbusRead(const char* name, int32_t address, int32
 // A remote write (WAV, or WDV when digital); kind 1 writes a Modbus point.
 inline CountedPtr<FncBlkDef> remoteWrite(const char* name, const char* comm, int32_t address, const char* block,
                                          bool digital = false, int32_t kind = 0) {
-  CountedPtr<FncBlkDef> b = makeBlock(digital ? BT_WDV : BT_WAV, name);
+  CountedPtr<FncBlkDef> b = countedBlock(digital ? BT_WDV : BT_WAV, name);
   auto* w = static_cast<WRVFncBlkDef*>(b.get());
   w->target.setComm(comm);
   w->target.deviceAddress = address;

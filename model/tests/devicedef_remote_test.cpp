@@ -44,7 +44,7 @@ TEST(RemotePoints, SetsKeepOneElementPerKey) {
 
 TEST(RemotePoints, DigitalModbusReadsDefaultToFunction2) {
   CountedPtr<DeviceDef> d = blank();
-  CountedPtr<FncBlkDef> b = makeBlock(BT_RDV, "RD");
+  CountedPtr<FncBlkDef> b = countedBlock(BT_RDV, "RD");
   auto* rv = static_cast<RVFncBlkDef*>(b.get());
   rv->source.kind = 1;
   rv->source.deviceAddress = 9;
@@ -70,7 +70,7 @@ TEST(RemotePoints, WriteTargets) {
 
 TEST(RemotePoints, InternalSources) {
   CountedPtr<DeviceDef> internal(newDefaultDevice(14, "IO", 247, 1));
-  CountedPtr<FncBlkDef> clock = makeBlock(BT_AV, "Clock");
+  CountedPtr<FncBlkDef> clock = countedBlock(BT_AV, "Clock");
   clock->stamp = 0x0003FFFF;  // folds to 0x0002
   internal->addBlock(clock);
 

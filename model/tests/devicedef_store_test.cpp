@@ -31,7 +31,7 @@ CountedPtr<DeviceDef> fullDevice() {
   d->setScanMode(SCAN_ON);
   d->setStateByte(0xA5);
   d->addBlock(remoteRead("R1", "comm2", 4, "AV1"));
-  d->addBlock(makeBlock(BT_AV, "AV1"));
+  d->addBlock(countedBlock(BT_AV, "AV1"));
   DispParmList& dp = d->getDispParms();
   dp.ensureSize(1);
   std::strcpy(dp.at(0)->blockName, "Tint");
@@ -152,7 +152,7 @@ TEST(DeviceRecord, OlderVersionsLoadWithDefaults) {
       {106, false, false}, {107, false, false}, {107, true, true}, {108, true, false}, {100, true, true},
   };
   for (const Case& c : cases) {
-    std::vector<CountedPtr<FncBlkDef>> blocks{makeBlock(BT_AV, "AV1")};
+    std::vector<CountedPtr<FncBlkDef>> blocks{countedBlock(BT_AV, "AV1")};
     if (c.internalSource) blocks.push_back(remoteRead("R1", "InternalComm", 0, "X"));
     CountedPtr<DeviceDef> d = readDevice(oldDevice(c.version, blocks));
     ASSERT_TRUE(d.isSet());
@@ -178,12 +178,12 @@ TEST(DeviceRecord, OlderVersionsLoadWithDefaults) {
 
 TEST(DeviceRecord, BlocksOutOfOrderOrDroppedRefreshTheStamp) {
   // Written in an order the device does not keep.
-  std::vector<CountedPtr<FncBlkDef>> swapped{makeBlock(BT_DV, "DV1"), makeBlock(BT_AV, "AV1")};
+  std::vector<CountedPtr<FncBlkDef>> swapped{countedBlock(BT_DV, "DV1"), countedBlock(BT_AV, "AV1")};
   CountedPtr<DeviceDef> d = readDevice(oldDevice(108, swapped));
   EXPECT_EQ(blockNames(*d), (std::vector<std::string>{"AV1", "DV1"}));
   EXPECT_NE(le32(stampOf(*d), 8), 5);
 
-  std::vector<CountedPtr<FncBlkDef>> ordered{makeBlock(BT_AV, "AV1"), makeBlock(BT_DV, "DV1")};
+  std::vector<CountedPtr<FncBlkDef>> ordered{countedBlock(BT_AV, "AV1"), countedBlock(BT_DV, "DV1")};
   std::vector<uint8_t> bytes = oldDevice(108, ordered);
   EXPECT_EQ(le32(stampOf(*readDevice(bytes)), 8), 5);
   // Turn the DV block record's tag (its first occurrence; the per-type
@@ -201,7 +201,7 @@ TEST(DeviceRecord, BlocksOutOfOrderOrDroppedRefreshTheStamp) {
 }
 
 TEST(DeviceRecord, CountsNeverReadPastTheRecord) {
-  std::vector<uint8_t> bytes = oldDevice(108, {makeBlock(BT_AV, "AV1")});
+  std::vector<uint8_t> bytes = oldDevice(108, {countedBlock(BT_AV, "AV1")});
   // The block count sits 4 bytes before the first block record.
   size_t at = 0;
   for (size_t i = 0; i + 4 <= bytes.size(); ++i) {

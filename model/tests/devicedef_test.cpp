@@ -15,14 +15,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-CountedPtr<DeviceDef> device(int32_t type = 19, int32_t address = 5) {
+CountedPtr<DeviceDef> testDevice(int32_t type = 19, int32_t address = 5) {
   return CountedPtr<DeviceDef>(newDefaultDevice(type, "Dev", address, 0));
 }
 
 
 TEST(DeviceDef, DefaultBlocksOfEveryType) {
   for (int32_t t = 0; t < 23; ++t) {
-    CountedPtr<DeviceDef> d = device(t);
+    CountedPtr<DeviceDef> d = testDevice(t);
     Names expected;
     if (t == 21) {
       EXPECT_EQ(d->getScanMode(), SCAN_OFF);
@@ -43,7 +43,7 @@ TEST(DeviceDef, DefaultBlocksOfEveryType) {
 }
 
 TEST(DeviceDef, DefaultBlockSettings) {
-  CountedPtr<DeviceDef> d = device(19);
+  CountedPtr<DeviceDef> d = testDevice(19);
   auto* tint = static_cast<AIFncBlkDef*>(d->getBlockByName("Tint").get());
   auto* pcl = static_cast<AIFncBlkDef*>(d->getBlockByName("PCL").get());
   auto* mpb = static_cast<DIFncBlkDef*>(d->getBlockByName("MPB").get());
@@ -67,11 +67,11 @@ TEST(DeviceDef, DefaultBlockSettings) {
 }
 
 TEST(DeviceDef, BlockOrderAfterInsertsRemovalsAndRenames) {
-  CountedPtr<DeviceDef> d = device(0);  // only "ADD"
-  d->addBlock(makeBlock(BT_AV, "AV1"));
+  CountedPtr<DeviceDef> d = testDevice(0);  // only "ADD"
+  d->addBlock(countedBlock(BT_AV, "AV1"));
   d->addBlock(CountedPtr<FncBlkDef>(new DIFncBlkDef("DI1", 1)));
   d->addBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI5", 5)));
-  d->addBlock(makeBlock(BT_AV, "AV2"));
+  d->addBlock(countedBlock(BT_AV, "AV2"));
   d->addBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI2", 2)));
   EXPECT_EQ(blockNames(*d), (Names{"AI2", "AI5", "DI1", "AV1", "AV2", "ADD"}));
   EXPECT_EQ(d->indexOfBlockDef(d->getBlockByName("AV2").get()), 4);
@@ -81,7 +81,7 @@ TEST(DeviceDef, BlockOrderAfterInsertsRemovalsAndRenames) {
   d->removeBlock(-1);
   EXPECT_EQ(blockNames(*d), (Names{"AI2", "DI1", "AV1", "AV2", "ADD"}));
   d->getBlockAt(2)->setBlockName("ZZ");  // names do not move blocks
-  d->addBlock(makeBlock(BT_AV, "AV3"));
+  d->addBlock(countedBlock(BT_AV, "AV3"));
   EXPECT_EQ(blockNames(*d), (Names{"AI2", "DI1", "ZZ", "AV2", "AV3", "ADD"}));
   EXPECT_EQ(d->insertBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI1", 1))), 0);
 }
@@ -91,8 +91,8 @@ TEST(DeviceDef, BlockOrderAfterInsertsRemovalsAndRenames) {
 TEST(DeviceDef, RemovedBlockForgetsItsDevice) {
   CountedPtr<FncBlkDef> kept;
   {
-    CountedPtr<DeviceDef> d = device(0);
-    d->addBlock(makeBlock(BT_AV, "AV1"));
+    CountedPtr<DeviceDef> d = testDevice(0);
+    d->addBlock(countedBlock(BT_AV, "AV1"));
     const int32_t at = d->findBlock("AV1");
     ASSERT_GE(at, 0);
     kept = d->getBlockAt(at);
@@ -108,7 +108,7 @@ TEST(DeviceDef, RemovedBlockForgetsItsDevice) {
 }
 
 TEST(DeviceDef, CountsAndNames) {
-  CountedPtr<DeviceDef> d = device(19);
+  CountedPtr<DeviceDef> d = testDevice(19);
   d->addBlock(remoteRead("R1", "comm1", 3, "X"));
   EXPECT_EQ(d->countBlocks(kAllBlocksMask), 5);
   EXPECT_EQ(d->countBlocks(0), 0);
@@ -123,7 +123,7 @@ TEST(DeviceDef, CountsAndNames) {
 }
 
 TEST(DeviceDef, CanvasRowsOfPhysicalIo) {
-  CountedPtr<DeviceDef> d = device(0);
+  CountedPtr<DeviceDef> d = testDevice(0);
   CountedPtr<FncBlkDef> first(new AIFncBlkDef("AI1", 1));
   first->canvasX = 7;
   d->addBlock(first);
@@ -135,14 +135,14 @@ TEST(DeviceDef, CanvasRowsOfPhysicalIo) {
   d->addBlock(out);
   EXPECT_EQ(out->canvasY, 1);  // outputs count apart from inputs
   EXPECT_EQ(d->getBlockByName("DI1")->canvasY, 3);
-  CountedPtr<FncBlkDef> av = makeBlock(BT_AV, "AV1");
+  CountedPtr<FncBlkDef> av = countedBlock(BT_AV, "AV1");
   av->canvasY = 40;
   d->addBlock(av);
   EXPECT_EQ(av->canvasY, 40);
 }
 
 TEST(DeviceDef, FixedRegisters) {
-  CountedPtr<DeviceDef> d = device(0);
+  CountedPtr<DeviceDef> d = testDevice(0);
   CountedPtr<FncBlkDef> ao8(new AOFncBlkDef("AO8", 8));
   d->addBlock(ao8);
   EXPECT_EQ(ao8->reg, 102);
@@ -166,8 +166,8 @@ TEST(DeviceDef, FixedRegisters) {
   };
   for (const PidCase& c : {PidCase{1.0, false, 104}, PidCase{0.0, false, 105}, PidCase{1.0, true, 77},
                            PidCase{0.5, false, 77}}) {
-    CountedPtr<DeviceDef> e = device(0);
-    CountedPtr<FncBlkDef> pid = makeBlock(BT_PID, "PID");
+    CountedPtr<DeviceDef> e = testDevice(0);
+    CountedPtr<FncBlkDef> pid = countedBlock(BT_PID, "PID");
     auto* p = static_cast<PIDFncBlkDef*>(pid.get());
     p->action.constant = c.constant;
     p->action.dynamic = c.dynamic;
@@ -176,8 +176,8 @@ TEST(DeviceDef, FixedRegisters) {
     EXPECT_EQ(pid->reg, c.reg) << c.constant << " " << c.dynamic;
   }
   // A Float32 block on 101 also holds 102.
-  CountedPtr<DeviceDef> f = device(0);
-  CountedPtr<FncBlkDef> av = makeBlock(BT_AV, "AV");
+  CountedPtr<DeviceDef> f = testDevice(0);
+  CountedPtr<FncBlkDef> av = countedBlock(BT_AV, "AV");
   av->reg = 101;
   av->registerFormat = 1;
   f->addBlock(av);
@@ -191,8 +191,8 @@ TEST(DeviceDef, FixedRegisters) {
 }
 
 TEST(DeviceDef, FindBlockByName) {
-  CountedPtr<DeviceDef> d = device(0);
-  d->addBlock(makeBlock(BT_AV, "SupplyAirTempSP"));  // 15 characters
+  CountedPtr<DeviceDef> d = testDevice(0);
+  d->addBlock(countedBlock(BT_AV, "SupplyAirTempSP"));  // 15 characters
   EXPECT_EQ(d->findBlock("supplyairtempsp"), 0);
   EXPECT_EQ(d->findBlock("SupplyAirTempSPExtra"), 0);  // its first 15 characters
   EXPECT_EQ(d->findBlock("SupplyAirTemp"), -1);
@@ -202,16 +202,16 @@ TEST(DeviceDef, FindBlockByName) {
 }
 
 TEST(DeviceDef, UniqueAndDefaultIoNames) {
-  CountedPtr<DeviceDef> d = device(0);
-  d->addBlock(makeBlock(BT_AV, "AV1"));
-  d->addBlock(makeBlock(BT_AV, "av2"));
+  CountedPtr<DeviceDef> d = testDevice(0);
+  d->addBlock(countedBlock(BT_AV, "AV1"));
+  d->addBlock(countedBlock(BT_AV, "av2"));
   EXPECT_STREQ(d->uniqueBlockName("AV"), "AV3");
   EXPECT_STREQ(d->uniqueBlockName("DV"), "DV1");
   // A base too long to differ in 15 characters still ends.
-  d->addBlock(makeBlock(BT_AV, "ABCDEFGHIJKLMNO"));
+  d->addBlock(countedBlock(BT_AV, "ABCDEFGHIJKLMNO"));
   EXPECT_EQ(std::string(d->uniqueBlockName("ABCDEFGHIJKLMNOP")).substr(0, 16), "ABCDEFGHIJKLMNOP");
 
-  CountedPtr<DeviceDef> e = device(3);
+  CountedPtr<DeviceDef> e = testDevice(3);
   e->addBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI1", 0)));
   e->addBlock(CountedPtr<FncBlkDef>(new AIFncBlkDef("AI1-1", 1)));
   EXPECT_STREQ(e->defaultIoName(3, BT_AI, 0, -1), "AI1-2");
@@ -222,7 +222,7 @@ TEST(DeviceDef, UniqueAndDefaultIoNames) {
 }
 
 TEST(DeviceDef, SettingsAndTheirNotifications) {
-  CountedPtr<DeviceDef> d = device(21, 7);  // no blocks: a zero stamp
+  CountedPtr<DeviceDef> d = testDevice(21, 7);  // no blocks: a zero stamp
   FakeComm comm;
   d->setParent(&comm);
 
@@ -265,7 +265,7 @@ TEST(DeviceDef, SettingsAndTheirNotifications) {
   EXPECT_EQ(comm.calls[0].address, -1);
   EXPECT_EQ(d->getScanMode(), SCAN_OFF);
 
-  CountedPtr<DeviceDef> lone = device(0);
+  CountedPtr<DeviceDef> lone = testDevice(0);
   lone->setScanModeNotify(SCAN_ON);
   EXPECT_EQ(lone->getScanMode(), SCAN_AUTO);
   lone->setScanMode(SCAN_ON);
@@ -282,7 +282,7 @@ TEST(DeviceDef, ChangeFlagsSetTheirTimes) {
       {CF_CONFIG_A, false, false, true}, {CF_CONFIG_B, false, false, true}, {CF_DEVICE_LIST, false, false, false},
   };
   for (const Case& c : cases) {
-    CountedPtr<DeviceDef> d = device(21);
+    CountedPtr<DeviceDef> d = testDevice(21);
     FakeComm comm;
     comm.watched = d.get();
     d->setParent(&comm);
@@ -300,7 +300,7 @@ TEST(DeviceDef, ChangeFlagsSetTheirTimes) {
     ASSERT_EQ(comm.calls.size(), 1u);
     EXPECT_EQ(comm.calls[0].stampSeen, std::vector<uint8_t>(16, 0));  // told before the times move
   }
-  CountedPtr<DeviceDef> d = device(0);
+  CountedPtr<DeviceDef> d = testDevice(0);
   FakeComm comm;
   d->setParent(&comm);
   d->setName("Renamed");
@@ -316,7 +316,7 @@ TEST(DeviceDef, ChangeFlagsSetTheirTimes) {
 }
 
 TEST(DeviceDef, AuxItems) {
-  CountedPtr<DeviceDef> d = device(0);
+  CountedPtr<DeviceDef> d = testDevice(0);
   FakeComm comm;
   d->setParent(&comm);
   int32_t size = -1;
@@ -339,7 +339,7 @@ TEST(DeviceDef, AuxItems) {
 }
 
 TEST(DeviceDef, CordsAndDisplayNames) {
-  CountedPtr<DeviceDef> d = device(19, 7);
+  CountedPtr<DeviceDef> d = testDevice(19, 7);
   DefCord c;
   d->getCord(c);
   EXPECT_EQ(c.level, 3);
@@ -378,7 +378,7 @@ TEST(DeviceDef, CordsAndDisplayNames) {
 TEST(DeviceDef, BlocksOutliveTheirDevice) {
   CountedPtr<FncBlkDef> kept;
   {
-    CountedPtr<DeviceDef> d = device(19);
+    CountedPtr<DeviceDef> d = testDevice(19);
     kept = d->getBlockByName("Tint");
   }
   EXPECT_EQ(kept->parent, nullptr);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +24,13 @@
 #include "qvtoolslib/pstream.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/tempfolder.h"
+
+// The names of the entries of a folder.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  return names;
+}
 
 // The owner of a project read without its manager: counts changes.
 struct NullParent : ProjectParent {

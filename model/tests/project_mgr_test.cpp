@@ -44,8 +44,8 @@ void addPlant(ProjectMgr& p) {
   CountedPtr<ControllerDef> plant = networkController("Plant", 0);
   CountedPtr<CommDef> line = comm("comm1");
   CountedPtr<DeviceDef> boiler = device("Boiler", 3);
-  boiler->addBlock(makeBlock(BT_AV, "AV1"));
-  boiler->addBlock(makeBlock(BT_AV, "AV2"));
+  boiler->addBlock(countedBlock(BT_AV, "AV1"));
+  boiler->addBlock(countedBlock(BT_AV, "AV2"));
   line->addDevice(boiler, -1);
   line->addDevice(device("Pump", 5), -1);
   plant->addComm(line, -1);

@@ -13,13 +13,13 @@ using Bytes = std::vector<uint8_t>;
 // Device 1 reads blocks of device 7 (30 analog values V0..V29 and one
 // digital value Dg), a block of the controller's own device and a Modbus
 // register of device 9.
-struct Comm {
+struct RemoteComm {
   FakeComm comm;
   std::unique_ptr<DeviceDefImpl> own = newDevice(3, "Own", 0);
   std::unique_ptr<DeviceDefImpl> sibling = newDevice(3, "Sib", 7);
   std::unique_ptr<DeviceDefImpl> device = newDevice(3, "Dev", 1);
 
-  Comm() {
+  RemoteComm() {
     addTo(*own, new AVFncBlkDef("X0"));
     addTo(*own, new AVFncBlkDef("X1"));
     for (int32_t i = 0; i < 30; ++i) addTo(*sibling, new AVFncBlkDef(("V" + std::to_string(i)).c_str()));
@@ -36,7 +36,7 @@ struct Comm {
       comm.devices.push_back(d);
     }
   }
-  ~Comm() {
+  ~RemoteComm() {
     for (DeviceDef* d : comm.devices) d->setParent(nullptr);
   }
 };
@@ -49,7 +49,7 @@ Bytes scanTable(HwProgBuf& image, int32_t block) {
 }
 
 TEST(RemoteReferences, WideFormat) {
-  Comm c;
+  RemoteComm c;
   ImagePtr image = compile(*c.device, 14);
   ASSERT_TRUE(image);
   EXPECT_EQ(sourceOf(*image, 0), (Bytes{5, 7, 16, 0, 0}));  // V3: analog word 3 behind 4 digital bytes
@@ -63,7 +63,7 @@ TEST(RemoteReferences, WideFormat) {
 }
 
 TEST(RemoteReferences, NarrowFormat) {
-  Comm c;
+  RemoteComm c;
   ImagePtr image = compile(*c.device, 13);
   ASSERT_TRUE(image);
   EXPECT_EQ(sourceOf(*image, 0), (Bytes{7, 0, 0, 4, 3}));   // area offset 4, data index 3
@@ -75,7 +75,7 @@ TEST(RemoteReferences, NarrowFormat) {
 }
 
 TEST(RemoteReferences, OmittedTables) {
-  Comm c;
+  RemoteComm c;
   std::unique_ptr<ZudavProgImpl_3> image(new ZudavProgImpl_3("", c.device.get(), 14, 0));
   std::unique_ptr<ZudavProgImpl_3> again(image->rebuildForm1(c.device.get()));
   ASSERT_FALSE(again->failed());
@@ -87,7 +87,7 @@ TEST(RemoteReferences, OmittedTables) {
 }
 
 TEST(RemoteReferences, UnknownDeviceKeepsThePlainReference) {
-  Comm c;
+  RemoteComm c;
   c.device->addBlock(remoteRead("Far", "comm1", 44, "V1"));
   ImagePtr image = compile(*c.device, 14);
   ASSERT_TRUE(image);
@@ -115,7 +115,7 @@ TEST(RemoteReferences, MissingSourceBlockFailsTheBuild) {
       {12, "Sib", remoteRead("Bad", "comm1", 1, "Nope"), "No block Nope in device Dev, read by block S"},
   };
   for (Case& k : cases) {
-    Comm c;
+    RemoteComm c;
     (std::string(k.device) == "Sib" ? c.sibling : c.device)->addBlock(k.reader);
     std::string error;
     ImagePtr image = compile(*c.device, k.format, "Proj", &error);
@@ -125,7 +125,7 @@ TEST(RemoteReferences, MissingSourceBlockFailsTheBuild) {
 }
 
 TEST(RemoteReferences, OldScanBlock) {
-  Comm c;
+  RemoteComm c;
   auto* s = static_cast<SCANFncBlkDef*>(c.device->getBlockByName("S").get());
   s->input = BlkParm::make("RD", 0, true);
   ImagePtr image = compile(*c.device, 10);

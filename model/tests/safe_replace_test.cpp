@@ -81,12 +81,6 @@ mode_t modeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
 // Runs save(path, big) in a child whose files may not grow beyond `limit`
 // bytes; the child's exit code is 0 when the failure was reported as
 // expected.

@@ -74,12 +74,6 @@ bool saveKilledAfter(const std::string& path, ProjectData& data, int steps) {
   return false;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
 bool loads(const std::string& path) {
   NullParent owner;
   Project p;

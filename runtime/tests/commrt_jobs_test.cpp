@@ -22,12 +22,10 @@
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakejobs.h"
 #include "testing/runtime/devrt_fixture.h"
+#include "runtime/tests/qvcmd_codes.h"
 
 namespace {
 
-constexpr uint8_t kUploadCmd = 0x06;
-constexpr uint8_t kIdentCmd = 0x03;
-constexpr uint8_t kScanCmd = 0x04;
 constexpr uint64_t kOldProgram = 0x0101010101010101ULL;
 
 // A device with one analog value block, scanned always.

@@ -18,11 +18,10 @@
 #include "runtime/tests/rtuline_fixture.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/runtime/devrt_fixture.h"
+#include "runtime/tests/qvcmd_codes.h"
 
 namespace {
 
-constexpr uint8_t kIdentCmd = 0x03;
-constexpr uint8_t kScanCmd = 0x04;
 
 CountedPtr<DeviceDef> bareDevice(const char* name, int32_t address) {
   CountedPtr<DeviceDef> d(newDefaultDevice(14, name, address, 0));

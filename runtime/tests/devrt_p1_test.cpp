@@ -10,14 +10,12 @@
 
 #include "rtuline_fixture.h"
 #include "testing/runtime/devrt_fixture.h"
+#include "runtime/tests/qvcmd_codes.h"
 
 namespace {
 
-constexpr int kBlocks = 40;
+constexpr int kEmuBlocks = 40;
 constexpr uint8_t kAddress = 5;  // makeDevice's
-constexpr uint8_t kIdentCmd = 0x03;
-constexpr uint8_t kScanCmd = 0x04;
-constexpr uint8_t kOverrideCmd = 0x22;
 
 // Every fifth block digital (8 of 40); block 1 has a manual override, so
 // each scan also reads the override bits.
@@ -32,9 +30,9 @@ class DevRTOverLine : public RtuLineTest {
  protected:
   void SetUp() override {
     RtuLineTest::SetUp();
-    for (int i = 0; i < kBlocks; ++i) names_.push_back("B" + std::to_string(i));
+    for (int i = 0; i < kEmuBlocks; ++i) names_.push_back("B" + std::to_string(i));
     std::vector<TestBlock> blocks;
-    for (int i = 0; i < kBlocks; ++i) {
+    for (int i = 0; i < kEmuBlocks; ++i) {
       blocks.push_back({isDigital(i) ? BT_DV : BT_AV, names_[static_cast<size_t>(i)].c_str(), i + 1, 0, i == 1});
     }
     def_ = makeDevice(blocks, SCAN_ON, false, &comm_);
@@ -45,11 +43,11 @@ class DevRTOverLine : public RtuLineTest {
       CountedPtr<FncBlkDef> b = def_->getBlockAt(k);
       emu.push_back({b->isDigital(), b->manualOverride});
     }
-    ASSERT_EQ(emu.size(), static_cast<size_t>(kBlocks));
+    ASSERT_EQ(emu.size(), static_cast<size_t>(kEmuBlocks));
     device_ = &line_.Devices().Add(kAddress, 14);
     device_->SetBlocks(emu);
     device_->SetStamp(programStamp(def_.get()));
-    for (int i = 0; i < kBlocks; ++i) device_->SetValue(At(i), valueOf(i));
+    for (int i = 0; i < kEmuBlocks; ++i) device_->SetValue(At(i), valueOf(i));
     recorder_.reset(new RecordingRecorder);
     rt_.reset(newDevRT(def_.get(), &parent_, 5.0, recorder_));
     ASSERT_TRUE(rt_.isSet());
@@ -70,7 +68,7 @@ class DevRTOverLine : public RtuLineTest {
     return commands;
   }
   void ExpectValues(const std::string& when) {
-    for (int i = 0; i < kBlocks; ++i) {
+    for (int i = 0; i < kEmuBlocks; ++i) {
       float v = -1000.0f;
       RTStatus st = Read(i, v);
       ASSERT_TRUE(st.IsOk()) << when << " block " << i << ": " << st.text;

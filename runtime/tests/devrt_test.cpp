@@ -9,6 +9,7 @@
 
 #include "testing/fakes/logcapture.h"
 #include "testing/runtime/devrt_fixture.h"
+#include "runtime/tests/qvcmd_codes.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ const std::vector<TestBlock> kBlocks = {
     {BT_AV, "Flow", 3, 11, false},  // "#.####"
     {BT_AV, "Level", 4, 0, false},
 };
-const Bytes kAck = {0x46, 'A'};
 const Bytes kRefused = {0x46, 'B'};
-constexpr uint8_t kIdentCmd = 0x03;
-constexpr uint8_t kScanCmd = 0x04;
-constexpr uint8_t kSetValueCmd = 0x05;
-constexpr uint8_t kOverrideCmd = 0x22;
 
 class DevRTTest : public ::testing::Test {
  protected:

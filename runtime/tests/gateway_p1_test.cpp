@@ -39,7 +39,7 @@ class GatewayToControllers : public ::testing::Test {
   std::unique_ptr<GatewayNet> net_{newGatewayNet()};
 };
 
-struct Exchange {
+struct UnitExchange {
   uint8_t unit;
   Bytes request;
   Bytes reply;
@@ -56,7 +56,7 @@ TEST_F(GatewayToControllers, FunctionsOneToSixReachTheControllerTheUnitIdNames) 
   devices_.Add(10, 12).SetRegister(0, 0x0A0B);
   // Requests and replies as the function descriptions give them (words
   // big-endian, bits packed from the low bit of the first byte).
-  const std::vector<Exchange> table = {
+  const std::vector<UnitExchange> table = {
       {9, {1, 0, 0, 0, 10}, {1, 2, 0x08, 0x02}},  // coils 0..9: 3 and 9 on
       {9, {2, 0, 9, 0, 1}, {2, 1, 1}},
       {9, {3, 0, 0, 0, 2}, {3, 4, 0x12, 0x34, 0xBE, 0xEF}},
@@ -71,7 +71,7 @@ TEST_F(GatewayToControllers, FunctionsOneToSixReachTheControllerTheUnitIdNames) 
       {9, {3, 0x01, 0x00, 0, 1}, {0x83, 0x02}},  // register 256: past the table
       {9, {7}, {0x87, 0x01}},                    // not a function of the device
   };
-  for (const Exchange& e : table) {
+  for (const UnitExchange& e : table) {
     std::unique_ptr<MBResult> r = Transact(e.unit, e.request);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();

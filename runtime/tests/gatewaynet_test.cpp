@@ -205,13 +205,13 @@ TEST_F(Gateway, ConnectionClosedByTheGatewayFailsOnceThenReconnects) {
 
 // Functions 1 to 6 through the gateway peer and against the libmodbus
 // server: request PDU, reply PDU as the function descriptions give them.
-struct Exchange {
+struct PduExchange {
   Bytes request;
   Bytes reply;
 };
 
 TEST_F(Gateway, FunctionsOneToSixReachTheDevicesBehindThePeer) {
-  const std::vector<Exchange> table = {
+  const std::vector<PduExchange> table = {
       {{1, 0, 2, 0, 1}, {1, 1, 1}},                // coil 2 is on
       {{2, 0, 3, 0, 1}, {2, 1, 0}},                // input 3 is off
       {{3, 0, 4, 0, 1}, {3, 2, 0x01, 0xF8}},       // 504
@@ -221,7 +221,7 @@ TEST_F(Gateway, FunctionsOneToSixReachTheDevicesBehindThePeer) {
       {{6, 0, 4, 0x12, 0x34}, {6, 0, 4, 0x12, 0x34}},
       {{3, 0, 4, 0, 1}, {3, 2, 0x12, 0x34}},
   };
-  for (const Exchange& e : table) {
+  for (const PduExchange& e : table) {
     std::unique_ptr<MBResult> r = transact(5, e.request);
     ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
     EXPECT_EQ(pduOf(*r), e.reply) << "function " << int(e.request[0]);
@@ -233,7 +233,7 @@ TEST_F(Gateway, FunctionsOneToSixReachTheLibmodbusServer) {
   ModbusTestServer server;
   ASSERT_TRUE(server.IsValid());
   pointAt(server.Port());
-  const std::vector<Exchange> table = {
+  const std::vector<PduExchange> table = {
       {{1, 0, 7, 0, 1}, {1, 1, 1}},  // coil 7: odd, on
       {{1, 0, 8, 0, 1}, {1, 1, 0}},
       {{2, 0, 9, 0, 1}, {2, 1, 1}},  // discrete input 9: a multiple of 3
@@ -243,7 +243,7 @@ TEST_F(Gateway, FunctionsOneToSixReachTheLibmodbusServer) {
       {{5, 0, 8, 0xFF, 0x00}, {5, 0, 8, 0xFF, 0x00}},
       {{6, 0, 12, 0xAB, 0xCD}, {6, 0, 12, 0xAB, 0xCD}},
   };
-  for (const Exchange& e : table) {
+  for (const PduExchange& e : table) {
     std::unique_ptr<MBResult> r = transact(1, e.request);
     ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
     EXPECT_EQ(pduOf(*r), e.reply) << "function " << int(e.request[0]);

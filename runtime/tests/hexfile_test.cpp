@@ -15,6 +15,7 @@
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 #include "runtime/hexfile.h"
+#include "runtime/tests/qvcmd_codes.h"
 #include "testing/tempfolder.h"
 
 namespace {
@@ -212,10 +213,6 @@ std::unique_ptr<HexFileReader> fromBlob(std::vector<uint8_t> bytes) {
   BlobRef blob(bytes.data(), static_cast<int32_t>(bytes.size()));
   pStreamR outer(&blob);
   return std::unique_ptr<HexFileReader>(CreateHexFileReaderFromStream(outer));
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 TEST_F(HexFileTest, Record5001RoundTrips) {

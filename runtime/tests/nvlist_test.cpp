@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/device/nvlist.h"
+#include "runtime/tests/qvcmd_codes.h"
 #include "testing/fakes/fakeclock.h"
 
 namespace {
@@ -21,10 +22,6 @@ std::vector<uint8_t> saved(NonVolatileWriter& w) {
   int32_t length = 0;
   std::unique_ptr<uint8_t[]> bytes = w.Save(length);
   return std::vector<uint8_t>(bytes.get(), bytes.get() + length);
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 void putLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {

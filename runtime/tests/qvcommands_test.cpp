@@ -15,13 +15,13 @@
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/commands/qvcommandframe.h"
 #include "runtime/commands/qvcommands.h"
+#include "runtime/tests/qvcmd_codes.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-const Bytes kAck = {0x46, 'A'};
 constexpr int32_t kAddr = 17;
 
 struct RequestCase {

@@ -30,7 +30,7 @@ void script(FakeQvNet& net, const std::vector<int>& lengths) {
   }
 }
 
-Bytes counting(int n) {
+Bytes countingRegs(int n) {
   Bytes b;
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(i));
   return b;
@@ -51,13 +51,13 @@ TEST(QvScan, ATableThatFitsOneReplyCostsOneTransaction) {
   Bytes table(24, 0xEE);
   RTStatus st;
   ASSERT_TRUE(cmdDevScan(st, &net, 5, table.data(), 24, 8).IsOk()) << st.text;
-  EXPECT_EQ(table, counting(24));
+  EXPECT_EQ(table, countingRegs(24));
   EXPECT_EQ(commands(net), Bytes{0x04});
   // A longer reply fills the table and no more.
   script(net, {40});
   Bytes small(12, 0xEE);
   ASSERT_TRUE(cmdDevScan(st, &net, 5, small.data(), 12, 4).IsOk());
-  EXPECT_EQ(small, counting(12));
+  EXPECT_EQ(small, countingRegs(12));
 }
 
 TEST(QvScan, TwelvePiecesSucceedAndAThirteenthFails) {
@@ -66,7 +66,7 @@ TEST(QvScan, TwelvePiecesSucceedAndAThirteenthFails) {
   Bytes table(96, 0xEE);
   RTStatus st;
   ASSERT_TRUE(cmdDevScan(st, &net, 5, table.data(), 96, 16).IsOk()) << st.text;
-  EXPECT_EQ(table, counting(96));
+  EXPECT_EQ(table, countingRegs(96));
   EXPECT_EQ(commands(net), (Bytes{0x04, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D}));
   for (const auto& s : net.Requests()) EXPECT_EQ(s.timeoutMs, s.pdu[1] == 0x04 ? 500 : 0);
 
@@ -148,7 +148,7 @@ TEST(QvScan, ByteCopyContinuesOnlyOnPiecesOf120BytesOrMore) {
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(net.Requests().size(), c.requests);
     // Byte for byte, remainders included.
-    const Bytes want = counting(c.count);
+    const Bytes want = countingRegs(c.count);
     EXPECT_TRUE(std::equal(want.begin(), want.end(), image.begin()));
     if (c.count < c.size) {
       EXPECT_EQ(image[static_cast<size_t>(c.count)], 0xEE);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint64_t kSecond = 10000000ULL;
+constexpr uint64_t kOneSecond = 10000000ULL;
 
 // The data interface as a script: what the other end answers, and what the
 // blocks asked of it.
@@ -159,7 +159,7 @@ class RemoteBlk : public SimFixture {
     for (const std::string& l : lines()) n += l.find(text) != std::string::npos;
     return n;
   }
-  uint64_t secondsAgo(int s) { return clock_.UtcNow() - static_cast<uint64_t>(s) * kSecond; }
+  uint64_t secondsAgo(int s) { return clock_.UtcNow() - static_cast<uint64_t>(s) * kOneSecond; }
 
   LogCapture log_;
   SiblingComm siblings_;
@@ -342,7 +342,7 @@ TEST_F(RemoteBlk, ALocalValueBeforeTheFirstReadIsIgnored) {
   EXPECT_EQ(count("QVRVBlkImpl:rvSETV 5.000000"), 1);
   EXPECT_EQ(count("rvSETV 6"), 0);
   // A fetched time before the local value's does not overwrite it.
-  data_.time = clock_.UtcNow() - kSecond;
+  data_.time = clock_.UtcNow() - kOneSecond;
   clock_.AdvanceMs(500);
   eval();
   EXPECT_FLOAT_EQ(block_->GetValue(), 5.0f);

@@ -16,7 +16,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-const Bytes kReadReg0 = {3, 0, 0, 0, 1};
+const Bytes kReadFirstReg = {3, 0, 0, 0, 1};
 
 class VeyNetToControllers : public ::testing::Test {
  protected:
@@ -50,7 +50,7 @@ class VeyNetToControllers : public ::testing::Test {
 }  // namespace
 
 TEST_F(VeyNetToControllers, FirstTransactionLogsInThenWritesInDriverMode) {
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
   const auto paths = stub_.Paths();
@@ -63,22 +63,22 @@ TEST_F(VeyNetToControllers, FirstTransactionLogsInThenWritesInDriverMode) {
   EXPECT_EQ(VeyNetStub::Query(paths[1], "driverID"), "1");
   EXPECT_NE(paths[1].find("&timeout=500&data=010300000001840A"), std::string::npos) << paths[1];
   EXPECT_EQ(VeyNetStub::Query(paths[1], "user"), "s+1/a&b=c");  // the session id went out encoded
-  auto again = Transact(kReadReg0);
+  auto again = Transact(kReadFirstReg);
   EXPECT_EQ(stub_.Logins(), 1);
 }
 
 TEST_F(VeyNetToControllers, DeviceModeSendsTheHeaderWithTheProgramWideId) {
   Point(true, "pass word", "1");
   setVeyNetTransactionId(1);
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
   EXPECT_NE(Last().find("writeRawDataToDevice?user="), std::string::npos);
   EXPECT_NE(Last().find("&deviceID=1&timeout=5000&data=000100000006010300000001"), std::string::npos) << Last();
   setVeyNetTransactionId(65535);
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   EXPECT_EQ(VeyNetStub::Query(Last(), "data").substr(0, 4), "FFFF");
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   EXPECT_EQ(VeyNetStub::Query(Last(), "data").substr(0, 4), "0000");
 }
 
@@ -88,19 +88,19 @@ TEST_F(VeyNetToControllers, EmptyPasswordStillAddsItsDigest) {
   s.name = "127.0.0.1";
   s.number = open.Port();
   net_->SetServer(s);
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   EXPECT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(VeyNetStub::Query(open.Paths()[0], "user"),
             "d41d8cd98f00b204e9800998ecf8427ed41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST_F(VeyNetToControllers, AccessDeniedEndsTheSessionAndTheNextTransactionLogsIn) {
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   stub_.EndSessions();
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   EXPECT_EQ(r->GetState(), kMBNetError);
   EXPECT_STREQ(r->GetErrorText(), "The session has Timed-Out, please try again");
-  auto next = Transact(kReadReg0);
+  auto next = Transact(kReadFirstReg);
   EXPECT_EQ(next->GetState(), kMBComplete) << next->GetErrorText();
   EXPECT_EQ(stub_.Logins(), 2);
 }
@@ -116,10 +116,10 @@ TEST_F(VeyNetToControllers, AnswersThatFail) {
       {"not json at all", kMBNetError, "Unknown VeyNet response"},
       {"{\"error\":\"Driver busy\"}", kMBNetError, "VeyNet Device Error::Driver busy"},
   };
-  Transact(kReadReg0);  // logged in
+  Transact(kReadFirstReg);  // logged in
   for (const Case& c : table) {
     stub_.AnswerNext(c.answer);
-    auto r = Transact(kReadReg0);
+    auto r = Transact(kReadFirstReg);
     EXPECT_EQ(r->GetState(), c.state) << c.answer;
     EXPECT_EQ(std::string(r->GetErrorText()), c.text);
   }
@@ -127,14 +127,14 @@ TEST_F(VeyNetToControllers, AnswersThatFail) {
 
 TEST_F(VeyNetToControllers, ShortLoginAnswerIsState4) {
   stub_.AnswerNext("{\"a\":1}");
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   EXPECT_EQ(r->GetState(), kMBNotSent);
   EXPECT_STREQ(r->GetErrorText(), "HTTP Response to short (7)");
 }
 
 TEST_F(VeyNetToControllers, WrongPasswordFailsTheLoginWithState4) {
   Point(false, "nope");
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   EXPECT_EQ(r->GetState(), kMBNotSent);
   EXPECT_EQ(std::string(r->GetErrorText()).rfind("JsonInterpreter::", 0), 0u) << r->GetErrorText();
 }
@@ -142,16 +142,16 @@ TEST_F(VeyNetToControllers, WrongPasswordFailsTheLoginWithState4) {
 TEST_F(VeyNetToControllers, DeviceModeResendAfterAnErrorGivesTheResult) {
   Point(true);
   stub_.FailNext("Device busy", 1);
-  auto r = Transact(kReadReg0);
+  auto r = Transact(kReadFirstReg);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(*r), (Bytes{3, 2, 0x12, 0x34}));
   stub_.FailNext("Device busy", 2);
-  auto failed = Transact(kReadReg0);
+  auto failed = Transact(kReadFirstReg);
   EXPECT_STREQ(failed->GetErrorText(), "VeyNet Device Error::Device busy");
 }
 
 TEST_F(VeyNetToControllers, RequestTooLongForThePathIsRefusedBeforeSending) {
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   const size_t before = stub_.Paths().size();
   auto r = Transact(Bytes(700, 3));
   EXPECT_EQ(r->GetState(), kMBBadReply);
@@ -161,7 +161,7 @@ TEST_F(VeyNetToControllers, RequestTooLongForThePathIsRefusedBeforeSending) {
 // The driver takes frames of at most 528 bytes; the CRC goes only while the
 // frame stays below 528 bytes with it.
 TEST_F(VeyNetToControllers, DriverFrameCarriesItsCrcOnlyWhileItFits) {
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   const struct {
     int pdu;
     int sent;
@@ -180,9 +180,9 @@ TEST_F(VeyNetToControllers, DriverFrameCarriesItsCrcOnlyWhileItFits) {
 
 TEST_F(VeyNetToControllers, SecretsNeverReachTheLog) {
   LogCapture capture;
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   stub_.AnswerNext("{\"status\":\"s+1/a&b=c\"}");
-  Transact(kReadReg0);
+  Transact(kReadFirstReg);
   ASSERT_TRUE(capture->WaitFor("HTTP Unknown response"));
   ASSERT_TRUE(capture->WaitFor("HTTP writeRawData request http://127.0.0.1:"));
   EXPECT_FALSE(capture->Contains(VeyNetStub::Md5Hex("Op")));

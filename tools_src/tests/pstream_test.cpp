@@ -17,7 +17,7 @@ std::vector<uint8_t> bytesOf(bStreamPlus* s) {
   return std::vector<uint8_t>(s->Data(), s->Data() + s->StreamSize());
 }
 
-std::vector<uint8_t> le(std::initializer_list<int32_t> words) {
+std::vector<uint8_t> leWords(std::initializer_list<int32_t> words) {
   std::vector<uint8_t> out;
   for (int32_t w : words)
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
@@ -38,13 +38,13 @@ void writeNested(bStream* s) {
 TEST(pStream, EmptyTopRecordIsTwelveBytes) {
   CountedPtr<bStreamPlus> s(newbStreamPlusMem());
   { pStreamWriter w(s.get(), 0x42F69715, 5405); }
-  EXPECT_EQ(bytesOf(s.get()), le({0x42F69715, 5405, 0}));
+  EXPECT_EQ(bytesOf(s.get()), leWords({0x42F69715, 5405, 0}));
 }
 
 TEST(pStream, NestedRecordBytes) {
   CountedPtr<bStreamPlus> s(newbStreamPlusMem());
   writeNested(s.get());
-  EXPECT_EQ(bytesOf(s.get()), le({7, 1, 16, 8, 2, 4, 5}));
+  EXPECT_EQ(bytesOf(s.get()), leWords({7, 1, 16, 8, 2, 4, 5}));
 }
 
 TEST(pStream, DeepNestingPatchesEveryLengthOnAFile) {
@@ -102,7 +102,7 @@ TEST(pStream, PrimitiveEncodings) {
     CountedPtr<Blob> blob(newBlobImplCopy("xyz", 3));
     EXPECT_EQ(w.PutBlob(blob.get()), 7);
   }
-  std::vector<uint8_t> expected = le({1, 1, 27});
+  std::vector<uint8_t> expected = leWords({1, 1, 27});
   for (int b : {1, 0, 0, 0, 0, 0x78, 0x56, 0xFF, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0x80, 0x3F, 3, 0, 0, 0, int{'x'}, int{'y'}, int{'z'}})
     expected.push_back(static_cast<uint8_t>(b));
   EXPECT_EQ(bytesOf(s.get()), expected);
@@ -143,7 +143,7 @@ TEST(pStream, BadStringLengthsLeaveTerminatedBuffer) {
 }
 
 TEST(pStream, ShortFieldKeepsDefaultAndConsumesNothing) {
-  std::vector<uint8_t> rec = le({1, 1, 3});
+  std::vector<uint8_t> rec = leWords({1, 1, 3});
   rec.insert(rec.end(), {9, 8, 7});
   BlobRef blob(rec.data(), static_cast<int32_t>(rec.size()));
   pStreamR r(&blob);
@@ -176,7 +176,7 @@ TEST(pStream, ChildThatReadsNothingStillMovesParent) {
 
 TEST(pStream, OversizedRecordsAreEmpty) {
   // A top-level header that claims more than the stream holds.
-  std::vector<uint8_t> rec = le({5, 1, 1000, 1});
+  std::vector<uint8_t> rec = leWords({5, 1, 1000, 1});
   CountedPtr<bStream> s(newbStreamMemA(rec.data(), static_cast<int32_t>(rec.size())));
   pStreamR r(s.get());
   EXPECT_TRUE(r.IsEmpty());
@@ -184,7 +184,7 @@ TEST(pStream, OversizedRecordsAreEmpty) {
   EXPECT_EQ(s->Position(), 0);
 
   // A child whose length runs past its parent: empty, parent moves to its end.
-  std::vector<uint8_t> parent = le({1, 1, 20, 2, 1, 0x7FFFFFF0, 0, 0});
+  std::vector<uint8_t> parent = leWords({1, 1, 20, 2, 1, 0x7FFFFFF0, 0, 0});
   BlobRef blob(parent.data(), static_cast<int32_t>(parent.size()));
   pStreamR top(&blob);
   ASSERT_FALSE(top.IsEmpty());
@@ -201,7 +201,7 @@ TEST(pStream, OversizedRecordsAreEmpty) {
 }
 
 TEST(pStream, ReadBlobClampsToRecord) {
-  std::vector<uint8_t> rec = le({1, 1, 7, 50});
+  std::vector<uint8_t> rec = leWords({1, 1, 7, 50});
   rec.insert(rec.end(), {1, 2, 3});
   BlobRef blob(rec.data(), static_cast<int32_t>(rec.size()));
   pStreamR r(&blob);
@@ -256,7 +256,7 @@ std::vector<uint8_t> encode(const Node& n) {
     body.insert(body.end(), child.begin(), child.end());
   }
   body.insert(body.end(), n.after.begin(), n.after.end());
-  std::vector<uint8_t> out = le({n.tag, 1, static_cast<int32_t>(body.size())});
+  std::vector<uint8_t> out = leWords({n.tag, 1, static_cast<int32_t>(body.size())});
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -395,7 +395,7 @@ TEST(pStream, UnopenedWriterWritesNothing) {
   w.Begin(s.get(), 3, 4);
   w.PutInt(5);
   w.Flush();
-  EXPECT_EQ(bytesOf(s.get()), le({3, 4, 4, 5}));
+  EXPECT_EQ(bytesOf(s.get()), leWords({3, 4, 4, 5}));
 }
 
 TEST(vlString, EmptyAndRoundTrip) {
@@ -409,7 +409,7 @@ TEST(vlString, EmptyAndRoundTrip) {
     vlString("Hello").Save(w);
   }
   // Header, then the empty string's child: {100, 100, 5} 01 00 00 00 00.
-  std::vector<uint8_t> expected = le({1, 1, 12 + 5 + 12 + 10, 100, 100, 5, 1});
+  std::vector<uint8_t> expected = leWords({1, 1, 12 + 5 + 12 + 10, 100, 100, 5, 1});
   expected.push_back(0);
   std::vector<uint8_t> bytes = bytesOf(s.get());
   ASSERT_EQ(bytes.size(), 12u + 39u);
@@ -427,9 +427,9 @@ TEST(vlString, BadSizeFieldsGiveTerminatedText) {
   struct Case { int32_t size; std::vector<uint8_t> text; const char* expect; };
   const Case cases[] = {{-5, {'a', 'b'}, ""}, {50, {'a', 'b'}, "ab"}, {2, {'a', 'b'}, "ab"}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> child = le({100, 100, static_cast<int32_t>(4 + c.text.size()), c.size});
+    std::vector<uint8_t> child = leWords({100, 100, static_cast<int32_t>(4 + c.text.size()), c.size});
     child.insert(child.end(), c.text.begin(), c.text.end());
-    std::vector<uint8_t> rec = le({1, 1, static_cast<int32_t>(child.size())});
+    std::vector<uint8_t> rec = leWords({1, 1, static_cast<int32_t>(child.size())});
     rec.insert(rec.end(), child.begin(), child.end());
     BlobRef blob(rec.data(), static_cast<int32_t>(rec.size()));
     pStreamR r(&blob);

@@ -26,7 +26,7 @@ std::vector<uint8_t> frame(uint32_t start, uint32_t type, int32_t length, const 
   return f;
 }
 
-SHPSocket* connectTo(const TcpTestPeer& peer) {
+SHPSocket* connectShp(const TcpTestPeer& peer) {
   char text[kTcpTextSize] = "";
   SHPSocket* s = connectSHPSocket("127.0.0.1", peer.Port(), text, sizeof text);
   EXPECT_NE(s, nullptr) << text;
@@ -77,7 +77,7 @@ class Recorder : public SHPReceiver {
 
 TEST(SHPSocket, ExchangesFramesBothWays) {
   TcpTestPeer peer(echoServer);
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   std::string big(2000000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);
@@ -103,7 +103,7 @@ TEST(SHPSocket, SendWithoutPayloadIsHeaderOnly) {
     TcpTestPeer::ReadExact(fd, in.data() + 12, 4);
     got.set_value(in);
   });
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   char text[kTcpTextSize];
   ASSERT_TRUE(s->Send(101, nullptr, 0, text, sizeof text));
@@ -124,7 +124,7 @@ TEST(SHPSocket, SplitHeaderAndEmptyFrameAsync) {
     auto b = frame(kSHPStartWord, 8, 0);
     TcpTestPeer::WriteAll(fd, b.data(), b.size());
   });
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   Recorder r;
   s->Listen(&r);
@@ -143,7 +143,7 @@ TEST(SHPSocket, BadStartWordEndsReception) {
     waitForClient(fd);
   });
   {
-    CountedPtr<SHPSocket> s(connectTo(peer));
+    CountedPtr<SHPSocket> s(connectShp(peer));
     ASSERT_TRUE(s);
     Recorder r;
     s->Listen(&r);
@@ -153,7 +153,7 @@ TEST(SHPSocket, BadStartWordEndsReception) {
     EXPECT_EQ(r.errors, (std::vector<std::string>{"Receive Data error(Bad SHP packet start word.)"}));
     EXPECT_EQ(r.closed, 1);
   }
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   CountedPtr<SHPResult> res(s->Result(5000));
   EXPECT_EQ(res->GetState(), kSHPFailed);
@@ -170,7 +170,7 @@ TEST(SHPSocket, ImpossibleLengthGivesErrorFrameAndEnds) {
     waitForClient(fd);
   });
   {
-    CountedPtr<SHPSocket> s(connectTo(peer));
+    CountedPtr<SHPSocket> s(connectShp(peer));
     ASSERT_TRUE(s);
     Recorder r;
     s->Listen(&r);
@@ -183,7 +183,7 @@ TEST(SHPSocket, ImpossibleLengthGivesErrorFrameAndEnds) {
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.closed, 1);
   }
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   CountedPtr<SHPResult> res(s->Result(5000));
   ASSERT_EQ(res->GetState(), kSHPComplete);
@@ -195,7 +195,7 @@ TEST(SHPSocket, ImpossibleLengthGivesErrorFrameAndEnds) {
 TEST(SHPSocket, ResultTimeOutAndPeerClose) {
   std::binary_semaphore go(0);
   TcpTestPeer peer([&go](int) { go.acquire(); });
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   CountedPtr<SHPResult> t(s->Result(50));
   EXPECT_EQ(t->GetState(), kSHPTimeOut);
@@ -251,7 +251,7 @@ TEST(SHPSocket, CloseInsideCallbackEndsReception) {
     }
     waitForClient(fd);
   });
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   ClosingReceiver r;
   r.socket = s.get();
@@ -289,7 +289,7 @@ TEST(SHPSocket, ResultsOutliveLaterFramesAndTheSocket) {
   CountedPtr<SHPResult> first;
   CountedPtr<SHPResult> second;
   {
-    CountedPtr<SHPSocket> s(connectTo(peer));
+    CountedPtr<SHPSocket> s(connectShp(peer));
     ASSERT_TRUE(s);
     first = CountedPtr<SHPResult>(s->Result(5000));
     second = CountedPtr<SHPResult>(s->Result(5000));
@@ -332,7 +332,7 @@ TEST(SHPSocket, FramesThatComeAlongALargerOneKeepTheirOrder) {
     TcpTestPeer::WriteAll(fd, bad.data(), bad.size());
     waitForClient(fd);
   });
-  CountedPtr<SHPSocket> s(connectTo(peer));
+  CountedPtr<SHPSocket> s(connectShp(peer));
   ASSERT_TRUE(s);
   CountedPtr<SHPResult> first(s->Result(5000));
   ASSERT_EQ(first->GetState(), kSHPComplete);

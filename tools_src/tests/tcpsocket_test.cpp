@@ -23,7 +23,7 @@ namespace {
 
 const std::vector<uint8_t> kReply = {0, 9, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34};
 
-TcpSocket* connectTo(const TcpTestPeer& peer) {
+TcpSocket* connectTcp(const TcpTestPeer& peer) {
   char text[kTcpTextSize];
   const int fd = tcpConnectSockaddr(peer.Address(), 2000, text, sizeof text);
   EXPECT_GE(fd, 0) << text;
@@ -104,7 +104,7 @@ TEST(TcpSocket, FrameInSeveralSegments) {
     char c;
     TcpTestPeer::ReadExact(fd, &c, 1);  // until the client goes
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* text = nullptr;
@@ -124,7 +124,7 @@ TEST(TcpSocket, TimeOutThenFreshReceive) {
     char c;
     TcpTestPeer::ReadExact(fd, &c, 1);
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* text = nullptr;
@@ -156,7 +156,7 @@ TEST(TcpSocket, EndsOfConnection) {
       go.acquire();
       if (c.reset) TcpTestPeer::ResetOnClose(fd);
     });
-    CountedPtr<TcpSocket> s(connectTo(peer));
+    CountedPtr<TcpSocket> s(connectTcp(peer));
     ASSERT_TRUE(s);
     ModbusRecieveBuffer b;
     const char* text = nullptr;
@@ -177,7 +177,7 @@ TEST(TcpSocket, FramingErrorEndsReception) {
     char c;
     TcpTestPeer::ReadExact(fd, &c, 1);
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* text = nullptr;
@@ -195,7 +195,7 @@ TEST(TcpSocket, SendsLargeBlockWhole) {
     TcpTestPeer::ReadExact(fd, in.data(), n);
     got.set_value(in);
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   std::vector<uint8_t> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 7);
@@ -206,7 +206,7 @@ TEST(TcpSocket, SendsLargeBlockWhole) {
 
 TEST(TcpSocket, SendToClosedPeerFails) {
   TcpTestPeer peer([](int fd) { TcpTestPeer::ResetOnClose(fd); });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* rt = nullptr;
@@ -252,7 +252,7 @@ TEST(TcpSocket, ListenDeliversFramesThenClosedOnce) {
       TcpTestPeer::WriteAll(fd, f.data(), f.size());
     }
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   CountingReceiver r(b);
@@ -276,7 +276,7 @@ TEST(TcpSocket, FramesOfOneSegmentReachWaitsAndReceiverInOrder) {
     }
     TcpTestPeer::WriteAll(fd, all.data(), all.size());
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer b;
   const char* text = nullptr;
@@ -304,7 +304,7 @@ TEST(TcpSocket, WaitStopsTheReceiveThreadFirst) {
     char c;
     TcpTestPeer::ReadExact(fd, &c, 1);
   });
-  CountedPtr<TcpSocket> s(connectTo(peer));
+  CountedPtr<TcpSocket> s(connectTcp(peer));
   ASSERT_TRUE(s);
   ModbusRecieveBuffer async;
   CountingReceiver r(async);

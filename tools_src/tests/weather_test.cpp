@@ -18,7 +18,7 @@
 namespace {
 
 // A reply as the service sends it (trimmed to what the client reads).
-const char kReply[] = R"({
+const char kWeatherReply[] = R"({
  "response": {"version": "0.1"},
  "current_observation": {
   "display_location": {"full": "Ottawa, ON"},
@@ -157,7 +157,7 @@ class WeatherClientTest : public ::testing::Test {
     if (req.path.find("/q/Nowhere.json") != std::string::npos) r.body = kUnknownPlace;
     else if (req.path.find("/q/Broken.json") != std::string::npos) r.body = "{\"current_observation\": {\"display_location\": {\"full\": \"B\"}, \"temp_c\": 1}}";
     else if (req.path.find("/q/Silent.json") != std::string::npos) r.silent = true;
-    else r.body = kReply;
+    else r.body = kWeatherReply;
     return r;
   }
   WeatherConfig config() {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::set<int> kIoTypes = {1, 2, 3, 4, 16, 24, 34, 35, 39, 40};
+const std::set<int> kToolIoTypes = {1, 2, 3, 4, 16, 24, 34, 35, 39, 40};
 const int kScales[] = {18, 30, 36, 45, 53, 64, 100, 128};
 
 TEST(GlyphSizes, CellsAndLogicGlyphsAreSquaresOfS) {
@@ -20,7 +20,7 @@ TEST(GlyphSizes, CellsAndLogicGlyphsAreSquaresOfS) {
     EXPECT_EQ(d.GetCellWidth(), s);
     EXPECT_EQ(d.GetCellHeight(), s);
     for (int type = 1; type <= 40; ++type) {
-      if (kIoTypes.count(type)) continue;
+      if (kToolIoTypes.count(type)) continue;
       EXPECT_EQ(d.GetBlkWidth(type), s) << "S " << s << " type " << type;
       EXPECT_EQ(d.GetBlkHeight(type), s) << "S " << s << " type " << type;
     }

@@ -46,7 +46,7 @@ struct NamedMainForm : ScopedMainForm {
 };
 
 // Glyphs 40 x 30 pixels whatever the scale, caps 6 high.
-struct RecordingGlyphs : GrBlkTools {
+struct PrintGlyphs : GrBlkTools {
   struct Put {
     int type, x, y;
   };
@@ -154,7 +154,7 @@ TEST(ProgramPrint, ScaleFitsTheStoredWidthOrShrinksToTheRightMostBlock) {
 
 TEST(ProgramPrint, ColumnsWithCapsAndPlainChannels) {
   Program p;
-  CountedPtr<RecordingGlyphs> glyphs(new RecordingGlyphs);
+  CountedPtr<PrintGlyphs> glyphs(new PrintGlyphs);
   Page page(800, 1000);
   ProgramPrintContext ctx(page.dc.get(), GdiRect{10, 20, 810, 1020}, "", p.c.get(), CountedPtr<GrBlkTools>(glyphs));
   ASSERT_TRUE(ctx.IsReady());
@@ -261,7 +261,7 @@ TEST(ProgramGeometry, PageExtentsAndFitScale) {
 TEST(ProgramGeometry, RowsCapsAndChannels) {
   platform::ui::ensureApplication();
   std::unique_ptr<SizedDrawingTools> tools(createSizedDrawingToolsScaled(nullptr, 800, 600, 1.0));
-  CountedPtr<RecordingGlyphs> glyphs(new RecordingGlyphs);
+  CountedPtr<PrintGlyphs> glyphs(new PrintGlyphs);
   std::unique_ptr<BlkDrawingTools> blk(newBlkDrawingToolsWith(tools.get(), CountedPtr<GrBlkTools>(glyphs)));
   const int top = tools->ToScreenX(4000);
   EXPECT_EQ(rowY(tools.get(), blk.get(), 0), top);

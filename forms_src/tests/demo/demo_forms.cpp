@@ -9,13 +9,13 @@ namespace {
 
 DemoMainForm* g_main = nullptr;
 
-enum DemoMessage { kProgress = 0, kComplete = 2 };
+enum DemoMessage { kDemoProgress = 0, kComplete = 2 };
 
 const AnyItemDef kTree(IDC_TREE, kOptGrowHeight);
 const AnyItemDef kTreeGroup(IDC_TREE_GROUP, kOptGrowHeight);
 const AnyItemDef kPaneArea(IDC_PANE_AREA, kOptGrowHeight | kOptGrowWidth);
 const AnyItemDef kSplitter(IDC_SPLITTER, kOptGrowHeight);
-const ItemDef* const kMainDefs[] = {&kTree, &kTreeGroup, &kPaneArea, &kSplitter, nullptr};
+const ItemDef* const kDemoMainDefs[] = {&kTree, &kTreeGroup, &kPaneArea, &kSplitter, nullptr};
 
 const char* const kBauds[] = {"9600", "19200", "38400", nullptr};
 const ComboItemDef kBaudDef(IDC_DEMO_BAUD, kBauds, 0);
@@ -24,7 +24,7 @@ const ItemDef* const kSettingsDefs[] = {&kBaudDef, &kSettingsForm, nullptr};
 
 }  // namespace
 
-DemoMainForm::DemoMainForm(const std::string& commandLine) : Form(IDD_DEMO_MAIN, kMainDefs) {
+DemoMainForm::DemoMainForm(const std::string& commandLine) : Form(IDD_DEMO_MAIN, kDemoMainDefs) {
   g_main = this;
   g_demo.commandLine = commandLine;
   setTitle("Demo V4 Device Configurator (" + commandLine + ")");
@@ -53,7 +53,7 @@ bool DemoMainForm::Action(int id) {
       if (loader_.joinable()) return true;  // a load is running
       // The worker reaches the form only through posted user messages.
       loader_ = std::thread([this]() {
-        for (int p = 0; p <= 100; p += 25) PostUserMsg(kProgress, p);
+        for (int p = 0; p <= 100; p += 25) PostUserMsg(kDemoProgress, p);
         PostUserMsg(kComplete, 0);
       });
       return true;
@@ -73,7 +73,7 @@ bool DemoMainForm::Action(int id) {
 }
 
 void DemoMainForm::usermsg(intptr_t kind, intptr_t arg) {
-  if (kind == kProgress) {
+  if (kind == kDemoProgress) {
     g_demo.progress.push_back(static_cast<int>(arg));
     setTitle("Loading " + std::to_string(arg) + "%");
   } else if (kind == kComplete) {

@@ -13,17 +13,12 @@
 #include "forms_src/formintl.h"
 #include "forms_src/tests/demo/demo_forms.h"
 #include "forms_src/tests/demo/demo_ids.h"
+#include "forms_src/tests/recording_form.h"
 #include "platform/ui/uiwindow.h"
 
 using platform::ui::UiWindow;
 
 namespace {
-
-template <class F>
-bool waitFor(F pred, int ms = 5000) {
-  for (int waited = 0; !pred() && waited < ms; waited += 10) QTest::qWait(10);
-  return pred();
-}
 
 UiWindow* lastFormWindow() { return theFormApp.At(theFormApp.Count() - 1)->Window(); }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr Argb kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr Argb kArgbRed = 0xFFFF0000, kArgbBlue = 0xFF0000FF;
 
 void expectNear(ColorRef got, int r, int g, int b, int tol) {
   EXPECT_NEAR(refRed(got), r, tol);
@@ -16,7 +16,7 @@ void expectNear(ColorRef got, int r, int g, int b, int tol) {
 TEST(GdiPlus, LinearGradientRepeatsAsTiles) {
   Canvas c(64, 8);
   GpGraphics g(c.dc.get());
-  g.FillRectLinear({0, 0, 64, 8}, {0, 0}, kRed, {20, 0}, kBlue);
+  g.FillRectLinear({0, 0, 64, 8}, {0, 0}, kArgbRed, {20, 0}, kArgbBlue);
   expectNear(c.at(0, 4), 255, 0, 0, 16);
   expectNear(c.at(10, 4), 128, 0, 128, 20);
   expectNear(c.at(19, 4), 0, 0, 255, 24);
@@ -26,7 +26,7 @@ TEST(GdiPlus, LinearGradientRepeatsAsTiles) {
   // Outside the rectangle nothing is painted.
   Canvas d(64, 8);
   GpGraphics h(d.dc.get());
-  h.FillRectLinear({10, 2, 20, 3}, {0, 0}, kRed, {20, 0}, kBlue);
+  h.FillRectLinear({10, 2, 20, 3}, {0, 0}, kArgbRed, {20, 0}, kArgbBlue);
   EXPECT_EQ(d.ink(), (GdiRect{10, 2, 29, 4}));
 }
 
@@ -34,7 +34,7 @@ TEST(GdiPlus, PieGradientShadesFromCentreToRim) {
   Canvas c(64, 64);
   GpGraphics g(c.dc.get());
   // The top-left quarter of a 60 x 60 ellipse centred at (30, 30).
-  g.FillPieGradient({0, 0, 60, 60}, 180, 90, {30, 30}, kBlue, kRed);
+  g.FillPieGradient({0, 0, 60, 60}, 180, 90, {30, 30}, kArgbBlue, kArgbRed);
   expectNear(c.at(28, 28), 0, 0, 255, 40);
   expectNear(c.at(9, 9), 255, 0, 0, 90);  // near the rim on the diagonal
   EXPECT_EQ(c.at(40, 40), 0xFFFFFFu);      // outside the quarter
@@ -42,7 +42,7 @@ TEST(GdiPlus, PieGradientShadesFromCentreToRim) {
   // An empty box paints nothing.
   Canvas e(8, 8);
   GpGraphics ge(e.dc.get());
-  ge.FillPieGradient({0, 0, 0, 0}, 0, 90, {0, 0}, kBlue, kRed);
+  ge.FillPieGradient({0, 0, 0, 0}, 0, 90, {0, 0}, kArgbBlue, kArgbRed);
   EXPECT_EQ(e.inkCount(), 0);
 }
 

@@ -16,7 +16,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr uint32_t kVis = kWsChild | kWsVisible;
+constexpr uint32_t kChildVis = kWsChild | kWsVisible;
 
 DialogTemplate sampleDialog() {
   DialogTemplate t;
@@ -27,12 +27,12 @@ DialogTemplate sampleDialog() {
   t.fontName = "MS Shell Dlg";
   t.pointSize = 8;
   t.controls = {
-      {"BUTTON", "OK", 1, kVis | kBsDefPushButton, 0, 10, 80, 50, 14},
-      {"BUTTON", "Check", 1001, kVis | kBsAutoCheckBox, 0, 10, 10, 60, 10},
-      {"EDIT", "", 1002, kVis, 0, 10, 30, 80, 12},
-      {"STATIC", "Label", 1003, kVis, 0, 100, 10, 40, 8},
-      {"msctls_trackbar32", "", 1004, kVis, 0, 100, 30, 80, 15},
-      {"SysTreeView32", "", 1005, kVis, 0, 100, 50, 60, 40},
+      {"BUTTON", "OK", 1, kChildVis | kBsDefPushButton, 0, 10, 80, 50, 14},
+      {"BUTTON", "Check", 1001, kChildVis | kBsAutoCheckBox, 0, 10, 10, 60, 10},
+      {"EDIT", "", 1002, kChildVis, 0, 10, 30, 80, 12},
+      {"STATIC", "Label", 1003, kChildVis, 0, 100, 10, 40, 8},
+      {"msctls_trackbar32", "", 1004, kChildVis, 0, 100, 30, 80, 15},
+      {"SysTreeView32", "", 1005, kChildVis, 0, 100, 50, 60, 40},
   };
   return t;
 }
