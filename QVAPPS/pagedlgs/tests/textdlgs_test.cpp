@@ -6,6 +6,7 @@
 #include "QVAPPS/pagedlgs/pagedlgs.h"
 #include "dlg_fixture.h"
 #include "model/pageitemdef.h"
+#include "testing/tempfolder.h"
 
 namespace pdtest {
 namespace {
@@ -104,6 +105,56 @@ TEST_F(LinkDialogs, TextEditStoresTheTextOnOkOnly) {
   });
   showTextEdit(parent.get(), &text);
   EXPECT_EQ(std::string(text.text), longText.substr(0, 255));
+}
+
+// An accepted change is a change of the project (a later close asks to
+// save it); an unchanged "Ok" or a Cancel is none.
+TEST_F(LinkDialogs, AnAcceptedChangeMarksTheProjectModified) {
+  TempFolder dir("pagedlgs");
+  const char* why = nullptr;
+  ASSERT_TRUE(theProject->saveAs(dir.file("plant.prj").c_str(), &why)) << (why ? why : "");
+  ASSERT_FALSE(theProject->isDirty());
+  TextItemDef text(page, 0, 0, 60, 20, 0, "Boiler");
+  LinkItemDef link(page, 0, 0, 60, 20, plant::kPage1, plant::kPage1);
+  whenShown(IDD_TEXT_EDIT, [&](Form* f) { press(f, IDC_PD_OK); });
+  showTextEdit(parent.get(), &text);
+  whenShown(IDD_LINK_PICKER, [&](Form* f) {
+    chooseListEntry(f, IDC_PD_LINK_TO, 1);
+    press(f, kCancel);
+  });
+  showLinkPicker(parent.get(), &link);
+  EXPECT_FALSE(theProject->isDirty());
+  whenShown(IDD_LINK_PICKER, [&](Form* f) {
+    chooseListEntry(f, IDC_PD_LINK_TO, 1);
+    press(f, IDC_PD_OK);
+  });
+  showLinkPicker(parent.get(), &link);
+  EXPECT_TRUE(theProject->isDirty());
+  ASSERT_TRUE(theProject->saveFile(&why));
+  whenShown(IDD_TEXT_EDIT, [&](Form* f) {
+    typeInto(f, IDC_PD_TEXT, "Boiler 2");
+    press(f, IDC_PD_OK);
+  });
+  showTextEdit(parent.get(), &text);
+  EXPECT_TRUE(theProject->isDirty());
+}
+
+// The free-name check looks at the name the caller will store: cut to the
+// buffer, "Overview, east" is the taken "Overview".
+TEST_F(PageNames, TheCheckSeesTheNameAsStored) {
+  char name[9] = "Pg";
+  bool asked = false;
+  whenShown(IDD_NEW_PAGE, [&](Form* f) {
+    whenShown(kQuestionDlg, [&](Form* q) {
+      asked = true;
+      press(q, kQuestionOk);
+    });
+    typeInto(f, IDC_PD_PAGE_NAME, "Overview, east");
+    press(f, IDC_PD_OK);
+    press(f, kCancel);
+  });
+  EXPECT_FALSE(showNewPageDlg(parent.get(), name, sizeof name, true));
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(PageNames, ATakenPageNameKeepsTheDialogOpen) {
