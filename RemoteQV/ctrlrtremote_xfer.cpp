@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int32_t kMostInternalBlocks = 256;
-constexpr int64_t kMostUnpackedBytes = 10485760;
-constexpr int64_t kMostPackedBytes = 6291456;
+constexpr int64_t kXferMostUnpackedBytes = 10485760;
+constexpr int64_t kXferMostPackedBytes = 6291456;
 // The in-memory record that holds a definition.
 constexpr int32_t kDefHolderTag = 1;
 constexpr int32_t kDefHolderVersion = 1;
@@ -94,14 +94,14 @@ RTStatus ControllerRTRemote::SendProgram(int32_t commandId, ControllerDef* def, 
   if (def == nullptr) return refuse(monitor, "No controller definition");
   if (internalBlockCount(def) >= kMostInternalBlocks) return refuse(monitor, kTooManyBlocks);
   const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
-  if (static_cast<int64_t>(written.size()) > kMostUnpackedBytes) return refuse(monitor, kTooLarge);
+  if (static_cast<int64_t>(written.size()) > kXferMostUnpackedBytes) return refuse(monitor, kTooLarge);
   const int32_t length = static_cast<int32_t>(written.size());
   // Incompressible bytes grow: the buffer holds the packer's worst case.
   std::vector<uint8_t> packed(static_cast<size_t>(packedDefCapacity(length)));
   int32_t packedLength = 0;
   if (!packControllerDefBlob(written.data(), length, packed.data(), static_cast<int32_t>(packed.size()), packedLength))
     return refuse(monitor, kZipFailed);
-  if (packedLength > kMostPackedBytes) return refuse(monitor, kTooLarge);
+  if (packedLength > kXferMostPackedBytes) return refuse(monitor, kTooLarge);
   return SendPackedChunks(commandId, packed.data(), static_cast<uint32_t>(packedLength), monitor);
 }
 

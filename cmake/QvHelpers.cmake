@@ -99,6 +99,10 @@ function(qv_library name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    get_property(qt GLOBAL PROPERTY QV_FLOOR_QT_${name})
+    if(qt STREQUAL "no")
+      qv_unity(${name})
+    endif()
     set(pub PUBLIC)
     set(priv PRIVATE)
   else()
@@ -216,16 +220,18 @@ function(qv_test_includes target dir)
   endif()
 endfunction()
 
-# Test programs compile their files in batches (one translation unit a batch):
-# the headers, templates and sanitizer code that every test file repeats are
-# then parsed, instantiated and emitted once a batch instead of once a file.
-# A test file therefore keeps its helpers in names of its own.
-set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together (0: each alone)")
+# Test programs and the Qt-free libraries compile their files in batches (one
+# translation unit a batch): the headers, templates and sanitizer code that
+# every file repeats are then parsed, instantiated and emitted once a batch
+# instead of once a file. Such a file therefore keeps the helpers of its
+# anonymous namespace in names of its own. (The forms libraries stay file by
+# file: every form file names its control table kDefs.)
+set(QV_UNITY_BATCH 8 CACHE STRING "Files compiled together (0: each alone)")
 
 function(qv_unity target)
-  if(QV_TEST_UNITY_BATCH GREATER 0)
+  if(QV_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+                          UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
     # A batch includes its files, so GCC takes a test's fixture on a helper
     # of the file's anonymous namespace for a header's type; it is not one.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

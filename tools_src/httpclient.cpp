@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kErrorSize = 1024;
+constexpr int kHttpErrorSize = 1024;
 constexpr size_t kPostLimit = 65536;
 const char kTooSmall[] = "Buffer too small to read HTTP response";
 constexpr long kDefaultDeadlineMs = 30000;
@@ -208,7 +208,7 @@ class HTTPClientImpl : public HTTPClient {
     return curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
   }
 
-  char error_[kErrorSize] = {};
+  char error_[kHttpErrorSize] = {};
   CURL* curl_ = nullptr;
   char host_[256] = {};
   int port_;

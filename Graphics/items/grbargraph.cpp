@@ -25,7 +25,7 @@ struct GrBarGraphSet {
 namespace {
 
 CountedPtr<GrBarGraphSet> g_barGraphSet;
-constexpr int kTextSize = 20;
+constexpr int kBarTextSize = 20;
 
 class GrBarGraphImpl final : public GrBarGraph {
  public:
@@ -34,10 +34,10 @@ class GrBarGraphImpl final : public GrBarGraph {
       : tools_(t), set_(std::move(set)) {
     width_ = set_->w;
     height_ = set_->h;
-    copyString(title_, title ? title : "", kTextSize);
-    copyString(unit_, unit ? unit : "", kTextSize);
-    copyString(min_, minText ? minText : "", kTextSize);
-    copyString(max_, maxText ? maxText : "", kTextSize);
+    copyString(title_, title ? title : "", kBarTextSize);
+    copyString(unit_, unit ? unit : "", kBarTextSize);
+    copyString(min_, minText ? minText : "", kBarTextSize);
+    copyString(max_, maxText ? maxText : "", kBarTextSize);
     Render();
   }
   void Erase(GdiDC* hdc, int x, int y, GdiBrush* brush) override {
@@ -57,7 +57,7 @@ class GrBarGraphImpl final : public GrBarGraph {
   void Scale(GdiDC* dc);
   SizedDrawingTools* tools_;
   CountedPtr<GrBarGraphSet> set_;
-  char title_[kTextSize], unit_[kTextSize], min_[kTextSize], max_[kTextSize];
+  char title_[kBarTextSize], unit_[kBarTextSize], min_[kBarTextSize], max_[kBarTextSize];
   GrFace face_;
   GdiRect bar_, press_, title_r_;
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int kBubbleTextSize = 256;
 
 class GrToolInfoBubble final : public GrInfoBubble {
  public:
@@ -18,8 +18,8 @@ class GrToolInfoBubble final : public GrInfoBubble {
       : tools_(t), colour_(colorIndex) {
     const int fh = grPx(t, 2000);
     font_.reset(createFont(grFontFace(fh, "Arial"), fh, true, false, 0));
-    char buf[kTextSize];
-    copyString(buf, text ? text : "", kTextSize);
+    char buf[kBubbleTextSize];
+    copyString(buf, text ? text : "", kBubbleTextSize);
     text_ = buf;
     if (hdc != nullptr) {
       DCStateGuard guard(hdc);  // the font goes with the bubble, so it is not left selected

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
 constexpr int kRangeText = 64;
 
 class GrItemBarGraph final : public GrHoverPointItem<GrBarGraph> {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
 constexpr float kNoPress = -1;
 
 class GrItemLed final : public GrHoverPointItem<GrLED> {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
 
 class GrItemLink final : public GrPointItemBase<GrLink> {
  public:

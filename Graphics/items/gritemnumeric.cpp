@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
 
 class GrItemNumeric final : public GrHoverPointItem<GrNumeric> {
  public:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kTextSize = 20;
+constexpr int kLedTextSize = 20;
 constexpr float kMissing = -1e37f;
 
 // Outer and inner cushion colours of the lamp by state.
@@ -76,7 +76,7 @@ class GrLEDImpl final : public GrLED, public LampWidget {
       : LampWidget(1.0f), parts_(std::move(parts)), tools_(t) {
     width_ = parts_->w;
     height_ = parts_->h;
-    copyString(label_, label ? label : "", kTextSize);
+    copyString(label_, label ? label : "", kLedTextSize);
     labelArea_ = {0, 0, width_ / 2, height_};
     Render();
   }
@@ -120,7 +120,7 @@ class GrLEDImpl final : public GrLED, public LampWidget {
   CountedPtr<LedParts> parts_;
   SizedDrawingTools* tools_;
   GrFace face_;
-  char label_[kTextSize];
+  char label_[kLedTextSize];
   GdiRect labelArea_;
 };
 
@@ -130,7 +130,7 @@ class GrQVLEDImpl final : public GrQVLED, public LampWidget {
       : LampWidget(-1.0f), parts_(std::move(parts)), tools_(t) {
     width_ = parts_->w - grPx(t, 1000);
     height_ = parts_->h;
-    copyString(label_, label ? label : "", kTextSize);
+    copyString(label_, label ? label : "", kLedTextSize);
     close_ = {grPx(t, 2200), grPx(t, 0), grPx(t, 2900), grPx(t, 700)};
     Render();
   }
@@ -180,7 +180,7 @@ class GrQVLEDImpl final : public GrQVLED, public LampWidget {
   }
   CountedPtr<QVLedParts> parts_;
   SizedDrawingTools* tools_;
-  char label_[kTextSize];  // kept, not drawn
+  char label_[kLedTextSize];  // kept, not drawn
   GrFace face_;
   GdiRect close_;
 };

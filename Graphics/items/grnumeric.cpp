@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kTextSize = 20;
+constexpr int kNumericTextSize = 20;
 
 struct NumericParts {
   explicit NumericParts(SizedDrawingTools* t)
@@ -32,8 +32,8 @@ class GrItemNumericImpl final : public GrNumeric {
       : tools_(t), parts_(std::move(parts)) {
     width_ = parts_->w;
     height_ = parts_->h;
-    copyString(label_, label ? label : "", kTextSize);
-    copyString(unit_, unit ? unit : "", kTextSize);
+    copyString(label_, label ? label : "", kNumericTextSize);
+    copyString(unit_, unit ? unit : "", kNumericTextSize);
     Render();
   }
   void Erase(GdiDC* hdc, int x, int y, GdiBrush* brush) override {
@@ -73,7 +73,7 @@ class GrItemNumericImpl final : public GrNumeric {
   SizedDrawingTools* tools_;
   CountedPtr<NumericParts> parts_;
   GrFace face_;
-  char label_[kTextSize], unit_[kTextSize];
+  char label_[kNumericTextSize], unit_[kNumericTextSize];
   GdiRect hover_;
 };
 

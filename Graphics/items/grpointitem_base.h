@@ -14,6 +14,9 @@ constexpr char kGrCharEnter = '\r';
 // The LED toggle: 1 only from exactly 0; the missing value and NaN give 0.
 inline float grToggled(float v) { return v == 0 ? 1.0f : 0.0f; }
 
+// The longest text a point item keeps, with its terminating zero.
+constexpr int kTextSize = 256;
+
 template <class Widget>
 class GrPointItemBase : public GrWidgetItem<GrPointItem, Widget> {
  public:

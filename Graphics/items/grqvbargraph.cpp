@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kTextSize = 20;
+constexpr int kQvBarTextSize = 20;
 
 // The scale-dependent parts of either widget: its size, corner, fonts and outline.
 struct QVParts {
@@ -63,9 +63,9 @@ class GrQVBarGraphImpl final : public GrQVBarGraph {
       : tools_(t), parts_(std::move(parts)) {
     width_ = parts_->w;
     height_ = parts_->h;
-    copyString(unit_, unit ? unit : "", kTextSize);
-    copyString(min_, minText ? minText : "", kTextSize);
-    copyString(max_, maxText ? maxText : "", kTextSize);
+    copyString(unit_, unit ? unit : "", kQvBarTextSize);
+    copyString(min_, minText ? minText : "", kQvBarTextSize);
+    copyString(max_, maxText ? maxText : "", kQvBarTextSize);
     Render();
   }
   void Erase(GdiDC* hdc, int x, int y, GdiBrush* brush) override {
@@ -86,7 +86,7 @@ class GrQVBarGraphImpl final : public GrQVBarGraph {
   void Scale(GdiDC* dc);
   SizedDrawingTools* tools_;
   CountedPtr<LargeParts> parts_;
-  char unit_[kTextSize], min_[kTextSize], max_[kTextSize];
+  char unit_[kQvBarTextSize], min_[kQvBarTextSize], max_[kQvBarTextSize];
   GrFace face_;
   GdiRect close_, size_, bar_, barHit_;
 };
@@ -150,7 +150,7 @@ class GrQVSmallBarGraphImpl final : public GrQVSmallBarGraph {
       : tools_(t), parts_(std::move(parts)) {
     width_ = parts_->w;
     height_ = parts_->h;
-    copyString(unit_, unit ? unit : "", kTextSize);
+    copyString(unit_, unit ? unit : "", kQvBarTextSize);
     Render();
   }
   void Erase(GdiDC* hdc, int x, int y, GdiBrush* brush) override {
@@ -184,7 +184,7 @@ class GrQVSmallBarGraphImpl final : public GrQVSmallBarGraph {
   }
   SizedDrawingTools* tools_;
   CountedPtr<SmallParts> parts_;
-  char unit_[kTextSize];
+  char unit_[kQvBarTextSize];
   GrFace face_;
   GdiRect close_, size_;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int kTextItemSize = 256;
 constexpr int kArrowSize = 1500;
 
 class GrItemText final : public GrWidgetItem<GrItem, GrText> {
@@ -27,9 +27,9 @@ class GrItemText final : public GrWidgetItem<GrItem, GrText> {
   }
 
  private:
-  char face_[kTextSize] = {};
+  char face_[kTextItemSize] = {};
   int colorIndex_;
-  char text_[kTextSize] = {};
+  char text_[kTextItemSize] = {};
   int style_;
   bool runtime_;
 };
@@ -71,7 +71,7 @@ class GrItemArrow final : public GrWidgetItem<GrItem, GrArrow> {
   int style_;
   int direction_;
   bool atTip_;
-  char label_[kTextSize] = {};
+  char label_[kTextItemSize] = {};
   bool headOnly_;
 };
 
@@ -92,7 +92,7 @@ class GrItemQVToolTip final : public GrWidgetItem<GrItem, GrToolTip> {
 
  private:
   CountedPtr<GrToolTip> down_;  // widget_ is the up-pointing one
-  char text_[kTextSize] = {};
+  char text_[kTextItemSize] = {};
 };
 
 }  // namespace

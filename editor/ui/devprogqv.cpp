@@ -11,15 +11,9 @@
 
 namespace {
 
-constexpr int kIoGlyph = 2;     // stands for an input or output column
 constexpr int kAnalogMonitorUnits = 1500;
 constexpr int kDigitalMonitorUnits = 1000;
 constexpr ColorRef kBandColour = 0x0000FF;  // RGB(255, 0, 0)
-
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 CanvasMonitor* makeRealMonitor(const MonitorRecord& record, MonitorCanvas* canvas, bool) {
   return newMonitor(record, canvas);

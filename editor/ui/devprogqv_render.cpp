@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kIoGlyph = 2;
 constexpr int kInputCap = 46;
 constexpr int kOutputCap = 47;
 

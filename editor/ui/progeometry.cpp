@@ -12,11 +12,6 @@ constexpr int32_t kIoColumnType = 2;  // stands for an input or output column
 constexpr int32_t kInputInset = 150;
 constexpr int32_t kStubUnits = 3200;
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // (int)(length x f) kept in range for stored fractions.
 int32_t partOf(int32_t length, double f) {
   const double d = static_cast<double>(length) * f;

@@ -4,12 +4,23 @@
 // fit scale, caps, channel numbers) is the plain one of canvaslayout.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "editor/canvaslayout.h"
 #include "editor/connroute.h"
 #include "editor/proqvcontents.h"
 #include "platform/gdi/gdiobjects.h"
+
+// The glyph that stands for an input or output column.
+constexpr int kIoGlyph = 2;
+
+// A 64-bit coordinate kept in the range of 32 bits.
+inline int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 class BlkDrawingTools;
 class SizedDrawingTools;

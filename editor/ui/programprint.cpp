@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double kStripShare = 0.02;
-constexpr int32_t kIoGlyph = 2;
 constexpr int32_t kInputCap = 46;
 constexpr int32_t kOutputCap = 47;
 // The drawing tools' own image is never drawn on when printing (only its
@@ -27,11 +26,6 @@ constexpr int32_t kOutputCap = 47;
 // at printer resolution would take over 100 MB.
 constexpr int32_t kToolsImageRows = 1;
 constexpr unsigned kCellText = kDtCenter | kDtVCenter | kDtWordBreak | kDtSingleLine;
-
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 void cell(GdiDC* dc, const GdiRect& r, const char* text) {
   dc->Rectangle(r.left, r.top, r.right, r.bottom);

@@ -71,7 +71,7 @@ constexpr TypeRows kRows[] = {
 };
 
 using LabelRow = std::vector<std::string>;
-using LabelTable = std::array<std::array<LabelRow, 4>, kDeviceTypeCount>;
+using DeviceLabelTable = std::array<std::array<LabelRow, 4>, kDeviceTypeCount>;
 
 LabelRow splitRow(const char* text) {
   LabelRow row;
@@ -89,9 +89,9 @@ LabelRow splitRow(const char* text) {
   return row;
 }
 
-const LabelTable& labelTable() {
-  static const LabelTable table = [] {
-    LabelTable t;
+const DeviceLabelTable& labelTable() {
+  static const DeviceLabelTable table = [] {
+    DeviceLabelTable t;
     for (const TypeRows& r : kRows) {
       for (int k = 0; k < 4; ++k) t[static_cast<size_t>(r.devType)][static_cast<size_t>(k)] = splitRow(r.rows[k]);
     }

@@ -18,7 +18,7 @@ constexpr int32_t kHighestAddress = 254;
 // Names given to a search are taken up to this length.
 constexpr size_t kSearchNameLength = 264;
 
-bool sameName(const char* stored, const char* given) {
+bool sameCommName(const char* stored, const char* given) {
   if (given == nullptr) return false;
   return std::strlen(stored) == strnlen(given, kSearchNameLength) &&
          std::strncmp(stored, given, kSearchNameLength) == 0;
@@ -224,7 +224,7 @@ int32_t CommDefImpl::indexOfAddress(int32_t address) {
 
 int32_t CommDefImpl::findDevice(const char* name) {
   for (size_t i = 0; i < devices_.size(); ++i) {
-    if (sameName(devices_[i]->getName(), name)) return static_cast<int32_t>(i);
+    if (sameCommName(devices_[i]->getName(), name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

@@ -19,7 +19,7 @@ constexpr size_t kSearchNameLength = 264;
 constexpr int32_t kUniqueNameTries = 100;
 const char* const kCommBaseNames[5] = {"comm", "Gatway", "VeyNet", "Larkmesh", "ServerGateway"};
 
-bool sameName(const char* stored, const char* given) {
+bool sameControllerName(const char* stored, const char* given) {
   if (given == nullptr) return false;
   return std::strlen(stored) == strnlen(given, kSearchNameLength) &&
          std::strncmp(stored, given, kSearchNameLength) == 0;
@@ -124,7 +124,7 @@ NetSettings& ControllerDefImpl::getNetSettings(NetSettings& out) {
 
 int32_t ControllerDefImpl::findComm(const char* name) {
   for (size_t i = 0; i < comms_.size(); ++i) {
-    if (sameName(comms_[i]->getName(), name)) return static_cast<int32_t>(i);
+    if (sameControllerName(comms_[i]->getName(), name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

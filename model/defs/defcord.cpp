@@ -11,7 +11,7 @@ const DefCord emptyDefCord{};
 
 namespace {
 
-bool sameName(const char* a, const char* b) { return std::strncmp(a, b, DefCord::kNameSize) == 0; }
+bool sameCordName(const char* a, const char* b) { return std::strncmp(a, b, DefCord::kNameSize) == 0; }
 
 // Appends a formatted piece into what remains of a buffer, cut there.
 template <class... Args>
@@ -69,10 +69,10 @@ bool DefCord::equals(const DefCord& o) const {
   if (level != o.level) return false;
   if (level == kCordEmpty) return true;
   if (level < kCordEmpty || level > kCordBlock) return false;
-  if (!sameName(controllerName, o.controllerName)) return false;
-  if (level >= kCordComm && !sameName(commName, o.commName)) return false;
+  if (!sameCordName(controllerName, o.controllerName)) return false;
+  if (level >= kCordComm && !sameCordName(commName, o.commName)) return false;
   if (level >= kCordDevice && deviceAddress != o.deviceAddress) return false;
-  if (level >= kCordBlock && !sameName(blockName, o.blockName)) return false;
+  if (level >= kCordBlock && !sameCordName(blockName, o.blockName)) return false;
   return true;
 }
 

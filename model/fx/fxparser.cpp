@@ -8,9 +8,9 @@
 
 namespace {
 
-struct ClassTable {
+struct NameClassTable {
   uint8_t cls[256];
-  constexpr ClassTable() : cls() {
+  constexpr NameClassTable() : cls() {
     for (int c = 0; c < 256; ++c) cls[c] = FXC_OTHER;
     for (int c = 1; c <= 0x20; ++c) cls[c] = FXC_BLANK;
     for (int c = 'A'; c <= 'Z'; ++c) cls[c] = FXC_LETTER;
@@ -24,15 +24,15 @@ struct ClassTable {
     cls[0x7F] = FXC_END;
   }
 };
-constexpr ClassTable kClasses;
+constexpr NameClassTable kNameClasses;
 
-const char* const kKeywords[] = {"not", "or",  "and", "dt",  "dv",  "sin", "cos",
+const char* const kReservedWords[] = {"not", "or",  "and", "dt",  "dv",  "sin", "cos",
                                  "sqrt", "min", "max", "mod", "exp", "log", "pow"};
 const char kSpecial[] = "()[]{}=@*";
 
 }  // namespace
 
-int32_t fxCharClass(int c) { return kClasses.cls[static_cast<unsigned char>(c)]; }
+int32_t fxCharClass(int c) { return kNameClasses.cls[static_cast<unsigned char>(c)]; }
 
 void FxParserImpl::takeWord(int32_t start, int32_t end) {
   copyFieldN(buffer_, text_ + start, static_cast<size_t>(end - start), sizeof buffer_);
@@ -55,7 +55,7 @@ void FxParserImpl::Next() {
       pos_ = e;
       const auto n = static_cast<size_t>(e - start);
       for (int32_t k = 0; k < 14; ++k) {
-        if (std::strlen(kKeywords[k]) == n && equalsNoCaseN(kKeywords[k], text_ + start, n)) {
+        if (std::strlen(kReservedWords[k]) == n && equalsNoCaseN(kReservedWords[k], text_ + start, n)) {
           code_ = FXP_KW_NOT + k;
           return;
         }

@@ -13,7 +13,7 @@ constexpr int32_t kIdRecordSize = 61;
 constexpr int32_t kLongIdRecordSize = 65;  // formats from 17 on
 constexpr int32_t kPasswordOffset = 52;
 constexpr int32_t kLongPasswordOffset = 53;
-constexpr int32_t kPasswordSize = 8;
+constexpr int32_t kBufPasswordSize = 8;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ void HwProgBufImpl::parse() {
   stamp_ = loadLE64(p + id);
   const uint8_t* pw = p + id + (longRecord ? kLongPasswordOffset : kPasswordOffset);
   int32_t n = 0;
-  while (n < kPasswordSize && pw[n] != 0xFF) {
+  while (n < kBufPasswordSize && pw[n] != 0xFF) {
     password_[n] = static_cast<char>(pw[n]);
     ++n;
   }

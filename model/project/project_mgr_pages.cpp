@@ -9,7 +9,7 @@
 namespace {
 
 template <class T>
-bool inRange(const std::vector<T>& list, int32_t index) {
+bool pageIndexIn(const std::vector<T>& list, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < list.size();
 }
 
@@ -23,7 +23,7 @@ void ProjectMgrImpl::setStartPage(const char* name) {
 }
 
 ProjectUser* ProjectMgrImpl::getUser(int32_t index) {
-  return inRange(data_.users, index) ? data_.users[static_cast<size_t>(index)].get() : nullptr;
+  return pageIndexIn(data_.users, index) ? data_.users[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void ProjectMgrImpl::addUser(const char* name, const char* password, const char* homePage) {
@@ -37,7 +37,7 @@ void ProjectMgrImpl::addUser(const char* name, const char* password, const char*
 }
 
 void ProjectMgrImpl::removeUser(int32_t index) {
-  if (!inRange(data_.users, index)) return;
+  if (!pageIndexIn(data_.users, index)) return;
   data_.users.erase(data_.users.begin() + index);
   dirty_ = 1;
 }
@@ -50,7 +50,7 @@ int32_t ProjectMgrImpl::findPage(const char* name) {
 }
 
 PageDef* ProjectMgrImpl::getPage(int32_t index) {
-  return inRange(data_.pages, index) ? data_.pages[static_cast<size_t>(index)].get() : nullptr;
+  return pageIndexIn(data_.pages, index) ? data_.pages[static_cast<size_t>(index)].get() : nullptr;
 }
 
 PageDef* ProjectMgrImpl::addPage(const char* name) {
@@ -62,13 +62,13 @@ PageDef* ProjectMgrImpl::addPage(const char* name) {
 }
 
 void ProjectMgrImpl::removePage(int32_t index) {
-  if (!inRange(data_.pages, index)) return;
+  if (!pageIndexIn(data_.pages, index)) return;
   data_.pages.erase(data_.pages.begin() + index);
   dirty_ = 1;
 }
 
 PageDef* ProjectMgrImpl::copyPage(int32_t index, const char* name) {
-  if (!inRange(data_.pages, index)) return nullptr;
+  if (!pageIndexIn(data_.pages, index)) return nullptr;
   PageDef& original = *data_.pages[static_cast<size_t>(index)];
   CountedPtr<PageDef> page(new (std::nothrow) PageDef(static_cast<PageDefParent*>(this), original));
   if (page.isEmpty()) return nullptr;

@@ -13,11 +13,11 @@
 namespace platform::ui {
 namespace {
 
-QString latin(const std::string& s) { return platform::ansiToQString(s); }
+QString dialogText(const std::string& s) { return platform::ansiToQString(s); }
 
 QStringList qtFilters(const char* filter) {
   QStringList out;
-  for (const std::string& f : parseFileFilter(filter)) out << latin(f);
+  for (const std::string& f : parseFileFilter(filter)) out << dialogText(f);
   return out;
 }
 
@@ -158,8 +158,8 @@ bool chooseFolder(const char* title, const char* initialDir, std::string& path) 
 int messageBox(UiWindow* owner, const std::string& text, const std::string& caption, MsgIcon icon) {
   ensureApplication();
   QMessageBox box(owner);
-  box.setWindowTitle(latin(caption));
-  box.setText(latin(text));
+  box.setWindowTitle(dialogText(caption));
+  box.setText(dialogText(text));
   switch (icon) {
     case MsgIcon::Exclamation:
       box.setIcon(QMessageBox::Warning);

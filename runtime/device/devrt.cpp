@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kModeOff = 2;
 
 void fillHistoryKey(HistDeviceKey& key, const DefCord& cord, int32_t address) {
   copyString(key.controller, cord.controllerName, kHistKeyFieldSize);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kWriteFailedText = "Modbus Write response error.";
-constexpr int32_t kRequestSize = 5;
+constexpr int32_t kWriteRequestSize = 5;
 // Standard devices take only these two values for a coil.
 constexpr uint16_t kCoilOn = 0xFF00;
 constexpr uint16_t kCoilOff = 0x0000;
@@ -31,12 +31,12 @@ struct MBWriteItem : MBPointItem {
       : MBPointItem(k, now), writeTime(fileTimeSubSecs(now, kMBHoldOffStartSeconds)) {}
 };
 
-struct Visit : MBPointVisit {
+struct WriteVisit : MBPointVisit {
   int32_t value = kMBWriteNoValue;
   uint32_t generation = 0;
 };
 
-constexpr MBPointLogTexts kLogTexts = {"MBWrite Complete(%d)", "MBWrite %s CommErr:%s", "MBWrite %s Error:%s"};
+constexpr MBPointLogTexts kWriteLogTexts = {"MBWrite Complete(%d)", "MBWrite %s CommErr:%s", "MBWrite %s Error:%s"};
 
 // The 16 bits that go out: a coil is switched on by 0xFF00 for any value
 // other than 0, off by 0x0000; a register takes the value itself.
@@ -66,9 +66,9 @@ class MBWriteMgrImpl : public MBWriteMgr, public MsgBase {
   bool GetState(bool& written, uint64_t& writeTime, const MBPointKey& key) override;
 
  private:
-  MBPointNext takeNext(Visit& visit, int32_t& count);
-  void write(qvNet* net, Visit& visit);
-  void settle(Visit& visit, bool confirmed);
+  MBPointNext takeNext(WriteVisit& visit, int32_t& count);
+  void write(qvNet* net, WriteVisit& visit);
+  void settle(WriteVisit& visit, bool confirmed);
 
   std::mutex mutex_;
   MBPointList<MBWriteItem> items_;
@@ -76,7 +76,7 @@ class MBWriteMgrImpl : public MBWriteMgr, public MsgBase {
   int32_t remaining_ = 9999;
 };
 
-MBPointNext MBWriteMgrImpl::takeNext(Visit& visit, int32_t& count) {
+MBPointNext MBWriteMgrImpl::takeNext(WriteVisit& visit, int32_t& count) {
   std::lock_guard<std::mutex> g(mutex_);
   const int32_t n = static_cast<int32_t>(items_.Size());
   count = n;
@@ -97,25 +97,25 @@ MBPointNext MBWriteMgrImpl::takeNext(Visit& visit, int32_t& count) {
 }
 
 bool MBWriteMgrImpl::Step(qvNet* net) {
-  Visit visit;
+  WriteVisit visit;
   int32_t count = 0;
   const MBPointNext next = takeNext(visit, count);
   if (next == MBPointNext::Visit) write(net, visit);
-  return mbPointStepEnd(*this, kLogTexts, next, count, visit);
+  return mbPointStepEnd(*this, kWriteLogTexts, next, count, visit);
 }
 
 // The transaction runs without the mutex; the item may be gone or have a
 // newer value after it.
-void MBWriteMgrImpl::write(qvNet* net, Visit& visit) {
+void MBWriteMgrImpl::write(qvNet* net, WriteVisit& visit) {
   if (visit.value == kMBWriteNoValue) return;  // nothing to write yet
   if (visit.AnswerHeldOff()) return;
   const auto reg = static_cast<uint16_t>(visit.key.reg - 1);
   const uint16_t sent = wireValue(visit.key.functionCode, visit.value);
-  const uint8_t pdu[kRequestSize] = {static_cast<uint8_t>(visit.key.functionCode), static_cast<uint8_t>(reg >> 8),
+  const uint8_t pdu[kWriteRequestSize] = {static_cast<uint8_t>(visit.key.functionCode), static_cast<uint8_t>(reg >> 8),
                                      static_cast<uint8_t>(reg & 0xFF), static_cast<uint8_t>(sent >> 8),
                                      static_cast<uint8_t>(sent & 0xFF)};
   std::unique_ptr<MBResult> result(
-      qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), pdu, kRequestSize, true, 0));
+      qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), pdu, kWriteRequestSize, true, 0));
   bool confirmed = false;
   if (result && result->GetState() == kMBTimeOut)
     visit.TimedOut(result->GetErrorText());
@@ -124,7 +124,7 @@ void MBWriteMgrImpl::write(qvNet* net, Visit& visit) {
   settle(visit, confirmed);
 }
 
-void MBWriteMgrImpl::settle(Visit& visit, bool confirmed) {
+void MBWriteMgrImpl::settle(WriteVisit& visit, bool confirmed) {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = theClock().UtcNow();
   MBWriteItem* item = items_.Settle(visit, confirmed, now);

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int32_t kModeOn = 1;
-constexpr int32_t kModeOff = 2;
+constexpr int32_t kScanModeOn = 1;
+constexpr int32_t kScanModeOff = 2;
 
 bool contains(const std::vector<const void*>& list, const void* owner) {
   return std::find(list.begin(), list.end(), owner) != list.end();
@@ -141,8 +141,8 @@ void ScanReqDB::evaluateLocked() {
     const int64_t elapsedMs = theClock().MonotonicMs() - state_.windowStartMs;
     if (elapsedMs > static_cast<int64_t>(state_.windowSeconds) * 1000) state_.windowActive = false;
   }
-  state_.on = registered_ && state_.mode != kModeOff &&
-              (state_.mode == kModeOn || !state_.requests.empty() || state_.windowActive);
+  state_.on = registered_ && state_.mode != kScanModeOff &&
+              (state_.mode == kScanModeOn || !state_.requests.empty() || state_.windowActive);
 }
 
 bool ScanReqDB::mustTellLocked() const {

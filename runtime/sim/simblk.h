@@ -13,6 +13,9 @@ class FncBlkDef;
 class RTdata;
 struct SimRemoteEnd;
 
+// The value of a digital output.
+inline float digital(bool on) { return on ? 1.0f : 0.0f; }
+
 class RtSimBlk {
  public:
   virtual ~RtSimBlk() = default;

@@ -4,6 +4,7 @@
 
 #include "model/blk_clock.h"
 #include "qvtoolslib/clock.h"
+#include "runtime/sim/simblk.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ bool sameDate(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
 }
 
-float digital(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace
 

@@ -5,10 +5,10 @@
 #include "model/blk_logic.h"
 #include "model/blk_misc.h"
 #include "model/devicedef.h"
+#include "runtime/sim/simblk.h"
 
 namespace {
 
-float digital(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace
 

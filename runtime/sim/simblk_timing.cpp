@@ -2,10 +2,10 @@
 
 #include "model/blk_timing.h"
 #include "model/devicedef.h"
+#include "runtime/sim/simblk.h"
 
 namespace {
 
-float digital(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace
 

@@ -21,9 +21,9 @@ const AnyItemDef kGroup(IDC_SRV_GROUP, kOptGrowWidth);
 const AnyItemDef kLogGroup(IDC_SRV_LOG_GROUP, kOptGrowWidth | kOptGrowHeight);
 const EditItemDef kLog(IDC_SRV_LOG, 0, kOptGrowWidth | kOptGrowHeight);
 const EditItemDef kPort(IDC_SRV_PORT, EditItemDef::kImmediate, 0);
-const EditItemDef kUser(IDC_SRV_USER, EditItemDef::kImmediate, 0);
-const EditItemDef kPassword(IDC_SRV_PASSWORD, EditItemDef::kImmediate, 0);
-const ItemDef* const kServerDefs[] = {&kGroup, &kLogGroup, &kLog, &kPort, &kUser, &kPassword, nullptr};
+const EditItemDef kSrvUser(IDC_SRV_USER, EditItemDef::kImmediate, 0);
+const EditItemDef kSrvPassword(IDC_SRV_PASSWORD, EditItemDef::kImmediate, 0);
+const ItemDef* const kServerDefs[] = {&kGroup, &kLogGroup, &kLog, &kPort, &kSrvUser, &kSrvPassword, nullptr};
 
 class MBDlgServerImpl : public MbPageForm, public MBServerParent {
  public:
