@@ -101,7 +101,11 @@ void QVMainFormImpl::TreeSelect(int id, TreeLoc& location) {
   const TreeCord key = tree_->keyOf(location);
   trace(__FILE__, __LINE__, "Tree Select (id=%d loc=%s level=%d)", id, location.Text(), key.level);
   selected_ = location;
+  commandLoc_ = location;
   currentDef_ = key.cord;
+  // Main-menu commands act on the selected item: a sort chosen there
+  // follows its level, not that of an earlier right-click.
+  contextLevel_ = key.level;
   updateMenus();
   showPaneFor();
 }
