@@ -181,7 +181,9 @@ std::vector<PopupEntry> QVMainFormImpl::contextMenuEntries(int32_t level) {
 }
 
 // The menu's command acts on the item that was right-clicked; the
-// selection stays where it is.
+// selection stays where it is, and once the menu is done the main menu's
+// commands act on the selected item again (not on one right-clicked and
+// left).
 void QVMainFormImpl::TreeContextMenu(int, TreeLoc& location) {
   if (location.Depth() == 0) return;
   const TreeCord key = tree_->keyOf(location);
@@ -189,10 +191,16 @@ void QVMainFormImpl::TreeContextMenu(int, TreeLoc& location) {
   currentDef_ = key.cord;
   contextLevel_ = key.level;
   const int chosen = platform::ui::popupMenu(Intl()->Window(), contextMenuEntries(key.level));
-  if (chosen == 0) return;
-  commandLoc_ = location;
-  Action(chosen);
-  commandLoc_ = selected_;
+  if (chosen != 0) {
+    commandLoc_ = location;
+    Action(chosen);
+  }
+  if (theProject && tree_) {
+    const TreeCord selected = tree_->keyOf(selected_);
+    commandLoc_ = selected_;
+    currentDef_ = selected.cord;
+    contextLevel_ = selected.level;
+  }
 }
 
 void QVMainFormImpl::setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind) {

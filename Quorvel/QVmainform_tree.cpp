@@ -103,8 +103,6 @@ void QVMainFormImpl::TreeSelect(int id, TreeLoc& location) {
   selected_ = location;
   commandLoc_ = location;
   currentDef_ = key.cord;
-  // Main-menu commands act on the selected item: a sort chosen there
-  // follows its level, not that of an earlier right-click.
   contextLevel_ = key.level;
   updateMenus();
   showPaneFor();
