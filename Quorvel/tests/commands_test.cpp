@@ -263,6 +263,37 @@ TEST_F(Commands, HelpFilesBesideTheProgram) {
   EXPECT_EQ(opened, (std::vector<std::string>{folderOfProgram + "config.chm", folderOfProgram + "QuickTutorial.chm"}));
 }
 
+// The edit commands go to the pane shown, which says whether it took them.
+class RecordingPane : public EmptyPane {
+ public:
+  RecordingPane(Form* parent, std::vector<int32_t>& log) : EmptyPane(parent, kCommPane), log_(log) {}
+  bool command(int32_t id) override {
+    log_.push_back(id);
+    return true;
+  }
+
+ private:
+  std::vector<int32_t>& log_;
+};
+
+TEST_F(Commands, EditCommandsGoToThePaneShown) {
+  applyOem(Oem::kAllOn);
+  std::vector<int32_t> log;
+  PaneFactories panes = defaultPaneFactories();
+  panes.commPane = [&log](Form* parent) -> QVDevPage* { return new RecordingPane(parent, log); };
+  main = new QVMainFormImpl(fixture("plant", "plant.prj").c_str(), panes);
+  main->Show();
+  control = dynamic_cast<FrmTreeType*>(main->treeControl());
+  select(loc({0}));
+  ASSERT_EQ(main->currentPane(), main->pane(kCommPane));
+  for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE}) EXPECT_TRUE(main->Action(id));
+  EXPECT_EQ(log, (std::vector<int32_t>{ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE}));
+  // No pane shown: nothing to pass them to.
+  select(loc({4}));
+  EXPECT_TRUE(main->Action(ID_EDIT_CUT));
+  EXPECT_EQ(log.size(), 4u);
+}
+
 // The dispatch takes the ids of its table and no others.
 TEST_F(Commands, ActionTakesItsIds) {
   start(Oem::kAllOn, "");
