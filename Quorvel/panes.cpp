@@ -32,11 +32,15 @@ void placePane(Form& f, int32_t x, int32_t y, int32_t width, int32_t height) {
   f.Show();
 }
 
-EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {}
+// Hidden until placed: a shown child of the main window would lie over the
+// tree and take its clicks.
+EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {
+  Hide();
+}
 
 void EmptyPane::place(int32_t x, int32_t y, int32_t width, int32_t height) { placePane(*this, x, y, width, height); }
 
-EmptyPagePane::EmptyPagePane(Form* parent) : Form(emptyPaneTemplate(), nullptr, parent, true) {}
+EmptyPagePane::EmptyPagePane(Form* parent) : Form(emptyPaneTemplate(), nullptr, parent, true) { Hide(); }
 
 void EmptyPagePane::place(int32_t x, int32_t y, int32_t width, int32_t height) {
   placePane(*this, x, y, width, height);

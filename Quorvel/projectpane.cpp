@@ -7,7 +7,9 @@
 #include "qvtoolslib/textutil.h"
 
 ProjectDlgImpl::ProjectDlgImpl(Form* owner)
-    : Form(IDD_PROJECT_PANE, nullptr, owner, true), MsgBase("ProjectDlgImpl", -1) {}
+    : Form(IDD_PROJECT_PANE, nullptr, owner, true), MsgBase("ProjectDlgImpl", -1) {
+  Hide();  // until the main window places it
+}
 
 bool ProjectDlgImpl::Action(int id) {
   trace(__FILE__, __LINE__, "ProjectDlgImpl::Action id=%d", id);

@@ -24,6 +24,7 @@ std::string StartPageEditorImpl::defaultListFile() {
 StartPageEditorImpl::StartPageEditorImpl(Form* owner, StartPageParent* parent, const std::string& listFile)
     : Form(IDD_START_PAGE, kDefs, owner, true), MsgBase("StartPageEditorImpl", -1), owner_(owner), parent_(parent),
       listFile_(listFile) {
+  Hide();  // until the main window places it
   list_.read(listFile_.c_str());
   fillList();
 }

@@ -258,3 +258,18 @@ TEST_F(StartPage, ProjectPane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the pane placed is shown: the others stay hidden when the window
+// shows, so none lies over the tree.
+TEST_F(StartPage, OnlyThePanePlacedIsShown) {
+  start(Oem::kAllOn, "");
+  for (int k = 0; k < kPaneKindCount; ++k) {
+    auto* form = dynamic_cast<Form*>(main->pane(static_cast<PaneKind>(k)));
+    ASSERT_NE(form, nullptr) << k;
+    EXPECT_EQ(form->Intl()->Window()->isVisible(), k == kStartPagePane) << k;
+  }
+}
+
+}  // namespace
