@@ -26,17 +26,6 @@ const ItemDef* const kMainDefs[] = {&kTreeDef, &kTreeGroupDef, &kPaneAreaDef, &k
 
 int mainTemplate() { return oemViewerEditorMenu() ? IDD_MAINWND_VIEWER : IDD_MAINWND; }
 
-// A command line names a project as a path, perhaps quoted.
-std::string projectPathOf(const char* commandLine) {
-  std::string s = commandLine != nullptr ? commandLine : "";
-  const char* blanks = " ,\t\r\n";
-  s.erase(0, s.find_first_not_of(blanks) == std::string::npos ? s.size() : s.find_first_not_of(blanks));
-  const size_t end = s.find_last_not_of(blanks);
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
 }  // namespace
 
 QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& panes)
@@ -49,7 +38,8 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
   splitter_ = static_cast<HSplitterqv*>(Query(IDC_SPLITTER, static_cast<HSplitterqvParent*>(this)));
   tree_ = newDefCordTree(treeControl_);
 
-  panes_[kStartPagePane] = panes.startPage(this, this);
+  startPage_ = panes.startPage(this, this);
+  panes_[kStartPagePane] = startPage_;
   devPanes_[kNodePane] = panes.nodePane(this);
   devPanes_[kCommPane] = panes.commPane(this);
   panes_[kProjectPane] = panes.projectPane(this);
@@ -82,8 +72,9 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
 
   SetNum(0, oemApplicationIcon());
 
-  const std::string path = projectPathOf(projectPath);
-  if (!path.empty()) openProject(path.c_str());
+  // The command line is the path as it stands; one of only separators
+  // names nothing.
+  if (projectPath != nullptr && !isBlankText(projectPath)) openProject(projectPath);
 }
 
 QVMainFormImpl::~QVMainFormImpl() {
@@ -203,29 +194,6 @@ char* QVMainFormImpl::getProjectName(char* buffer, int size) {
   copyString(buffer, projectName_, size);
   return buffer;
 }
-
-// Loads the file into the open project and shows it; a file that does not
-// load leaves the project as it was and says why.
-void QVMainFormImpl::openProject(const char* path) {
-  if (!theProject || isBlankText(path)) return;
-  const char* error = nullptr;
-  if (!theProject->loadFile(path, 0, &error)) {
-    char text[600];
-    formatToBuffer(text, sizeof text, "Cannot open the project %s:\n%s", path,
-                   error != nullptr ? error : "the file does not read as a project");
-    showErrorDialog("Error.", text, this);
-    return;
-  }
-  selected_.Clear();
-  currentDef_.clear();
-  rebuildTree(TreeCord(), TreeLoc());
-  setTitle();
-  Enable(kFormMenuId, true, ID_SAVE_PROJECT_AS);
-  Enable(kFormMenuId, true, ID_CLOSE_PROJECT);
-}
-
-// The menu states that follow the selection are set by the commands.
-void QVMainFormImpl::updateMenus() {}
 
 QVMainFormImpl* createMainWindow(const char* commandLine) {
   registerCommonCctrl(IDC_SPLITTER);

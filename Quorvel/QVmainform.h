@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Quorvel/defcordtree.h"
 #include "Quorvel/panes.h"
@@ -11,6 +12,10 @@
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
 #include "forms_src/treecontrol.h"
+#include "platform/ui/uipopup.h"
+
+class PageDef;
+class QVDef;
 
 class QVMainFormImpl : public Form,
                        public TreeControlParent,
@@ -22,6 +27,7 @@ class QVMainFormImpl : public Form,
   ~QVMainFormImpl() override;
 
   // Form.
+  bool Action(int id) override;
   bool newvalue(int id, FormValue& value, int ix) override;
   bool newselect(int id, int ix, int select) override;
   void sized() override;
@@ -29,6 +35,7 @@ class QVMainFormImpl : public Form,
   // TreeControlParent.
   void TreeSelect(int id, TreeLoc& location) override;
   void TreeDelKey(int id) override;
+  void TreeContextMenu(int id, TreeLoc& location) override;
   bool TreeBeginDrag(int id, int32_t* values, TreeLoc& location) override;
   bool TreeDragOver(int id, int32_t* values, TreeLoc& location) override;
   bool TreeDrop(int id, int32_t* values, TreeLoc& location) override;
@@ -45,6 +52,37 @@ class QVMainFormImpl : public Form,
 
   // StartPageParent.
   void openProject(const char* path) override;
+
+  // The project lifecycle: each returns false when the user cancelled or
+  // the step failed (the caller does not go on).
+  bool askSave();
+  bool newProject();
+  bool browseProject();
+  bool saveProject();
+  bool saveProjectAs();
+  bool closeProject();
+
+  // Commands carried out here.
+  void newPage();
+  void renamePage();
+  void editPageTitle();
+  void duplicatePage();
+  void deletePage();
+  void sortByName();
+  void sortByAddress();
+  // Opens a help file of the program's own folder.
+  void openHelp(const char* file);
+  void exitProgram();
+  // Enables and grays the menu entries for the selected tree item.
+  void updateMenus();
+  // The entries of a tree level's context menu, top to bottom (id 0: a
+  // separator); empty outside levels 1 to 6.
+  std::vector<platform::ui::PopupEntry> contextMenuEntries(int32_t level);
+
+  // The device clipboard: a copied controller, comm or device; its kind is
+  // the copy's level (1, 2, 3), 0 when empty.
+  void setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind);
+  int32_t deviceClipboardKind() const { return clipboardKind_; }
 
   void setActivePage(AppPage* pane);
   void showPaneFor();
@@ -75,13 +113,19 @@ class QVMainFormImpl : public Form,
   const char* currentPageName() const { return currentPageName_; }
   bool projectOpen() const { return projectOpen_; }
   int templateId() const { return templateId_; }
+  StartPageEditor* startPage() const { return startPage_; }
+  int32_t contextLevel() const { return contextLevel_; }
 
   static constexpr int kTreeImageCount = 47;
   // The pane area keeps at least this width when the splitter moves.
   static constexpr int kMinPaneWidth = 200;
 
  private:
-  void updateMenus();
+  // The page of the selected item, and its index; null when none.
+  PageDef* selectedPage(int32_t* index = nullptr);
+  // Empties the tree and builds a new model on the control.
+  void resetTree();
+  void enableProjectCommands(bool on);
   void selectAndExpand(const TreeCord& key);
   bool dropDevice(const TreeCord& source, const TreeCord& target);
   bool dropComm(const TreeCord& source, const TreeCord& target);
@@ -94,10 +138,16 @@ class QVMainFormImpl : public Form,
   CountedPtr<DefCordTree> tree_;
   AppPage* currentPane_ = nullptr;
   AppPage* panes_[kPaneKindCount] = {};
+  StartPageEditor* startPage_ = nullptr;
   QVDevPage* devPanes_[kPaneKindCount] = {};
   QVViewerPage* pagePane_ = nullptr;
   DefCord currentDef_;
   int32_t contextLevel_ = 0;
+  // Where the commands act: the selected item, or the right-clicked one
+  // while its context menu's command runs.
+  TreeLoc commandLoc_;
+  CountedPtr<QVDef> deviceClipboard_;
+  int32_t clipboardKind_ = 0;
   char projectName_[256] = {};
   bool projectOpen_ = false;
   char currentPageName_[256] = {};

@@ -101,7 +101,9 @@ void QVMainFormImpl::TreeSelect(int id, TreeLoc& location) {
   const TreeCord key = tree_->keyOf(location);
   trace(__FILE__, __LINE__, "Tree Select (id=%d loc=%s level=%d)", id, location.Text(), key.level);
   selected_ = location;
+  commandLoc_ = location;
   currentDef_ = key.cord;
+  contextLevel_ = key.level;
   updateMenus();
   showPaneFor();
 }

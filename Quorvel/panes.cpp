@@ -24,19 +24,23 @@ int emptyPaneTemplate() {
   return kEmptyPaneTemplate;
 }
 
+}  // namespace
+
 void placePane(Form& f, int32_t x, int32_t y, int32_t width, int32_t height) {
   f.MoveTo(x + 1, y + 8);
   f.ResizeItem(0, width - 2, height - 10);
   f.Show();
 }
 
-}  // namespace
-
-EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {}
+// Hidden until placed: a shown child of the main window would lie over the
+// tree and take its clicks.
+EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {
+  Hide();
+}
 
 void EmptyPane::place(int32_t x, int32_t y, int32_t width, int32_t height) { placePane(*this, x, y, width, height); }
 
-EmptyPagePane::EmptyPagePane(Form* parent) : Form(emptyPaneTemplate(), nullptr, parent, true) {}
+EmptyPagePane::EmptyPagePane(Form* parent) : Form(emptyPaneTemplate(), nullptr, parent, true) { Hide(); }
 
 void EmptyPagePane::place(int32_t x, int32_t y, int32_t width, int32_t height) {
   placePane(*this, x, y, width, height);
@@ -44,10 +48,10 @@ void EmptyPagePane::place(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 PaneFactories defaultPaneFactories() {
   PaneFactories f;
-  f.startPage = [](Form* parent, StartPageParent*) -> AppPage* { return new EmptyPane(parent, kStartPagePane); };
+  f.startPage = [](Form* parent, StartPageParent* owner) { return newStartPage(parent, owner); };
   f.nodePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kNodePane); };
   f.commPane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kCommPane); };
-  f.projectPane = [](Form* parent) -> AppPage* { return new EmptyPane(parent, kProjectPane); };
+  f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
   f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
   f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };
   f.graphicPagePane = [](Form* parent) -> QVViewerPage* { return new EmptyPagePane(parent); };

@@ -24,6 +24,15 @@ class StartPageParent {
   virtual void openProject(const char* path) = 0;
 };
 
+// The start page: a pane with the list of recent projects.
+class StartPageEditor : public AppPage {
+ public:
+  // Writes the list file.
+  virtual void saveRecent() = 0;
+  // Puts a path at the head of the list.
+  virtual void addRecent(const char* path) = 0;
+};
+
 enum PaneKind {
   kStartPagePane,
   kNodePane,
@@ -36,7 +45,7 @@ enum PaneKind {
 };
 
 struct PaneFactories {
-  std::function<AppPage*(Form* parent, StartPageParent* owner)> startPage;
+  std::function<StartPageEditor*(Form* parent, StartPageParent* owner)> startPage;
   std::function<QVDevPage*(Form* parent)> nodePane;
   std::function<QVDevPage*(Form* parent)> commPane;
   std::function<AppPage*(Form* parent)> projectPane;
@@ -44,6 +53,14 @@ struct PaneFactories {
   std::function<QVDevPage*(Form* parent)> modbusDevicePane;
   std::function<QVViewerPage*(Form* parent)> graphicPagePane;
 };
+
+// The pane area's rule: one unit in from the left, below the group's title
+// ((x + 1, y + 8), (width - 2, height - 10)), and shown.
+void placePane(Form& form, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// The start page and the project pane, with their own forms.
+StartPageEditor* newStartPage(Form* owner, StartPageParent* parent);
+QVDevPage* newProjectPane(Form* owner);
 
 // The workbench's factories.
 PaneFactories defaultPaneFactories();

@@ -5,6 +5,8 @@
 #define IDR_OEM_CONFIG          124
 #define IDD_MAINWND             128
 #define IDD_ABOUT               177
+#define IDD_START_PAGE          201
+#define IDD_PROJECT_PANE        528
 #define IDB_ABOUT               255
 #define IDD_MAINWND_VIEWER      567
 #define IDI_APP_DEFAULT         1999
@@ -18,6 +20,22 @@
 #define IDC_ABOUT_HIDDEN_TEXT   1202
 #define IDC_ABOUT_DEVELOPED_BY  1204
 #define IDC_ABOUT_PICTURE       1215
+
+#define IDC_START_LIST          1237
+#define IDC_START_OPEN          1239
+#define IDC_START_GROUP         1240
+
+#define IDC_PRJ_SCAN_MODE       1008
+#define IDC_PRJ_APPLY           1013
+#define IDC_PRJ_ICON            1040
+#define IDC_PRJ_SIMULATE        1331
+#define IDC_PRJ_SAVE            1332
+#define IDC_PRJ_NAME            1339
+#define IDC_PRJ_PASSWORD        1401
+#define IDC_PRJ_PW_CLEAR        1402
+#define IDC_PRJ_PW_SET          1403
+#define IDC_PRJ_VERSION         1404
+#define IDC_PRJ_DATE            1405
 
 #define IDC_SPLITTER            1069
 #define IDC_PANE_AREA           1073

@@ -33,7 +33,8 @@ qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvf
 qv_floor(qvdeftree        pages     yes  qvforms qvmodel qvtools)
 qv_floor(qvpagedlgs       pages     yes  qvdeftree qvforms qvcommondlgs qvmodel qvtools)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
-qv_floor(qvstudio_shell   programs  yes  qvforms qvdeftree qvpagedlgs qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
+qv_floor(qvrecent         programs  no   qvtools qvplatform)
+qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qvdeftree qvpagedlgs qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

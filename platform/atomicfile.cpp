@@ -234,6 +234,12 @@ ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer,
   return status;
 }
 
+mode_t modeOfExisting(const std::string& path, mode_t fallback) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fallback;
+  return st.st_mode & 0777;
+}
+
 ReplaceStatus replaceFileParts(const std::string& path, std::initializer_list<FilePart> parts, mode_t mode) {
   return replaceFileWith(
       path,

@@ -93,6 +93,11 @@ using FileWriter = std::function<bool(FileSink&)>;
 // gives up or throws.
 ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer, mode_t mode);
 
+// The permission bits of the file at `path` (links followed), or
+// `fallback` when there is none: a save over a file keeps the mode the user
+// gave it.
+mode_t modeOfExisting(const std::string& path, mode_t fallback);
+
 // Writes `parts` one after another as the new content of `path`, which gets
 // the permission bits `mode`.
 ReplaceStatus replaceFileParts(const std::string& path, std::initializer_list<FilePart> parts, mode_t mode);

@@ -24,6 +24,14 @@ std::string executableName() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string executablePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return std::string();
+  buf[n] = '\0';
+  return buf;
+}
+
 std::string withSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
@@ -35,6 +43,12 @@ std::string nonEmptyEnv(const char* name) {
 }
 
 }  // namespace
+
+std::string executableFolder() {
+  const std::string path = executablePath();
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
 
 std::string programName() {
   std::lock_guard<std::mutex> g(nameLock);

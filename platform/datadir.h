@@ -15,6 +15,10 @@ std::string programName();
 // Set once at start-up by programs whose executable name may vary.
 void setProgramName(const std::string& name);
 
+// The folder of the running executable with a trailing '/' (the install
+// folder: read-only files that ship with the program, such as help files).
+std::string executableFolder();
+
 // The suite's per-user folder, "<XDG data home>/quorvel/", with a trailing '/'.
 std::string suiteDataFolder();
 

@@ -40,22 +40,6 @@
 
 namespace {
 
-std::string sourceFile(const std::string& rel) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The shipped OEM text, and the same with every menu turned on (what an OEM
-// puts into a copy's appended resource section).
-enum class Oem { kShipped, kAllOn };
-
-void applyOem(Oem oem) {
-  resetOemConfig();
-  applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/tests/oem_all_on.txt").c_str());
-}
-
 std::vector<std::string> deviceNames(CommDef* comm) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < comm->deviceCount(); ++i) out.push_back(comm->getDeviceAt(i)->getName());
@@ -127,7 +111,7 @@ class MainWindow : public ::testing::Test {
   }
   QAction* menu(int id) const { return main->Intl()->Window()->menuAction(id); }
 
-  TempFolder folder{"qvstudio"};
+  ScratchFolder folder{"qvstudio"};
   std::string path;
   QVMainFormImpl* main = nullptr;
   FrmTreeType* control = nullptr;
@@ -137,7 +121,7 @@ TEST_F(MainWindow, TemplateAndMenusFollowTheOemText) {
   struct Case {
     Oem oem;
     int tpl;
-    bool optional;  // 40056, 40026, 40022 present; 40000, 40018 enabled
+    bool optional;  // 40056, 40026, 40022 present
   } cases[] = {{Oem::kShipped, IDD_MAINWND, false}, {Oem::kAllOn, IDD_MAINWND_VIEWER, true}};
   for (const Case& c : cases) {
     open(c.oem, false);
@@ -148,9 +132,11 @@ TEST_F(MainWindow, TemplateAndMenusFollowTheOemText) {
     }
     // Menu 2093 has no 40000; its 40018 is "Copy Item" of the inactive popup.
     EXPECT_EQ(menu(ID_CREATE_VIEWER_EXE) != nullptr, c.tpl == IDD_MAINWND_VIEWER);
+    // Grayed either way without a project: the OEM text grays both, else
+    // the viewer needs a page and the website entry is never offered here.
     for (int id : {ID_CREATE_VIEWER_EXE, ID_CREATE_VIEWER_SITE}) {
       if (menu(id) != nullptr) {
-        EXPECT_EQ(menu(id)->isEnabled(), c.optional) << "command " << id;
+        EXPECT_FALSE(menu(id)->isEnabled()) << "command " << id;
       }
     }
     ASSERT_NE(menu(ID_CREATE_VIEWER_SITE), nullptr);

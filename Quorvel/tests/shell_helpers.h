@@ -1,13 +1,27 @@
 // Small helpers of the workbench shell's tests: tree paths, cords and comms
-// of the project in theProject.
+// of the project in theProject, the OEM texts, and a watcher that answers
+// the small questions and error dialogs as they come and records them.
 #pragma once
 
+#include <QTimer>
+#include <deque>
+#include <fstream>
 #include <initializer_list>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "common_dlgs/commondlgs_ids.h"
+#include "forms_src/form.h"
+#include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
 #include "forms_src/treeloc.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
+#include "model/oemconfig.h"
 #include "model/project_mgr.h"
+#include "testing/forms/formdriver.h"
 
 inline TreeLoc loc(std::initializer_list<int> ix) {
   TreeLoc l;
@@ -25,3 +39,80 @@ inline CommDef* commNamed(const char* controller, const char* comm) {
   ControllerDef* c = theProject->controllerOfCord(DefCord::forController(controller));
   return c != nullptr ? c->getCommAt(c->findComm(comm)) : nullptr;
 }
+
+inline std::string sourceFile(const std::string& rel) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The shipped OEM text, and the same with every menu turned on (what an OEM
+// puts into a copy's appended resource section).
+enum class Oem { kShipped, kAllOn };
+
+inline void applyOem(Oem oem) {
+  resetOemConfig();
+  applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/tests/oem_all_on.txt").c_str());
+}
+
+// Answers every question and error dialog that shows while it lives: the
+// next scripted button for its template, else Cancel (the close box for an
+// error dialog). Each dialog met is recorded with its caption and text.
+class DialogWatch {
+ public:
+  struct Seen {
+    int tpl;
+    std::string caption;
+    std::string text;
+  };
+
+  DialogWatch() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this]() { tick(); });
+    timer_.start();
+  }
+
+  // Buttons to press, in order, for the template's next dialogs.
+  void answer(int tpl, int button) { script_.push_back({tpl, button}); }
+  const std::vector<Seen>& seen() const { return seen_; }
+  int count(int tpl) const {
+    int n = 0;
+    for (const Seen& s : seen_) n += s.tpl == tpl ? 1 : 0;
+    return n;
+  }
+
+ private:
+  struct Step {
+    int tpl;
+    int button;
+  };
+
+  void tick() {
+    std::set<Formintl*> open;
+    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
+    for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
+    for (Formintl* f : open) {
+      const int tpl = f->TemplateId();
+      if ((tpl != IDD_YES_NO_CANCEL && tpl != IDD_OK_CANCEL && tpl != IDD_ERROR_DIALOG) || handled_.count(f)) continue;
+      handled_.insert(f);
+      Form* form = f->Owner();
+      const int textId = tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE;
+      seen_.push_back({tpl, captionOf(form), textOf(form, textId)});
+      int button = tpl == IDD_ERROR_DIALOG ? 2 : IDC_DLG_CANCEL;
+      for (auto s = script_.begin(); s != script_.end(); ++s) {
+        if (s->tpl != tpl) continue;
+        button = s->button;
+        script_.erase(s);
+        break;
+      }
+      press(form, button);
+      return;  // one a tick: the press ends a modal loop
+    }
+  }
+
+  QTimer timer_;
+  std::deque<Step> script_;
+  std::vector<Seen> seen_;
+  std::set<Formintl*> handled_;
+};

@@ -57,7 +57,8 @@ SafeWrite writeFileStreamed(const char* path, const std::function<bool(bStream&)
         SinkStream stream(sink);
         return write(stream);
       },
-      0600));
+      // A project saved over keeps its mode; a new one is the owner's alone.
+      platform::modeOfExisting(path, 0600)));
 }
 
 bool copyFileSafely(const char* source, const char* target) {

@@ -163,3 +163,27 @@ TEST(SafeReplace, TheNextSaveRemovesTemporariesOfKilledSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save over a file keeps the mode its owner gave it (links followed); a
+// new file, a folder or nothing at all gets the fallback.
+TEST(SafeReplace, ModeOfAnExistingFile) {
+  TempFolder dir("qvmode");
+  const std::string file = dir.file("p.prj");
+  ASSERT_TRUE(platform::replaceFile(file, "a", 1, nullptr, true));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(file.c_str(), dir.file("link.prj").c_str()), 0);
+  struct Case {
+    std::string path;
+    mode_t expected;
+  } cases[] = {{file, 0640}, {dir.file("link.prj"), 0640}, {dir.file("new.prj"), 0600}, {dir.file(""), 0600}};
+  for (const Case& c : cases) EXPECT_EQ(platform::modeOfExisting(c.path, 0600), c.expected) << c.path;
+  ASSERT_TRUE(platform::replaceFileParts(file, {{"bb", 2}}, platform::modeOfExisting(file, 0600)).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(readText(file), "bb");
+}
+
+}  // namespace

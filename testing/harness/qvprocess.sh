@@ -59,6 +59,8 @@ if [ -n "$oem" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
+# Each run keeps its settings and lists (the recent projects) to itself.
+export QV_DATA_DIR=$work/data
 "$exe" "$@" &
 pid=$!
 
