@@ -30,6 +30,8 @@ qv_floor(qveditor_ui      editor    yes  qveditor qvgraphics qvgrblktools qvform
 qv_floor(qvtimeline       editor    yes  qvforms qvplatform_gdi qvplatform_ui qvmodel Qt6::Widgets)
 qv_floor(qvfncblkeditor   editor    yes  qvforms qvcommondlgs qvmodel qvtools qvtimeline Qt6::Widgets)
 qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvforms qvmodel qvtools)
+qv_floor(qvwebviewer      pages     no   qvremote qvmodel qvtools)
+qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvstudio_shell   programs  yes  qvforms qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
