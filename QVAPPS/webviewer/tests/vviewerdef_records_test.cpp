@@ -228,11 +228,19 @@ TEST(ViewerDefReader, CountsStopWhenTheRecordIsUsedUp) {
   Bytes negative(8, 0);
   i32(negative, -5);
   i32(negative, -1);
+  Bytes graphBody;
+  f64(graphBody, 600.0);
+  i32(graphBody, 1 << 30);
+  graphBody = cat({graphBody, point8005(PointBytes{})});
+  Bytes manyPoints(8, 0);
+  i32(manyPoints, 1);
+  manyPoints = cat({manyPoints, page8001("g", "", 1.0, {item8002(common8002(0, 0, 1, 1, 9), rec(8003, 100, graphBody))})});
   Case cases[] = {
       {"pages", rec(8000, 100, manyPages), 1, 0},
       {"items", rec(8000, 100, manyItems), 1, 0},
       {"servers", rec(8000, 100, manyServers), 0, 1},
       {"negative", rec(8000, 100, negative), 0, 0},
+      {"graph points", rec(8000, 100, manyPoints), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +249,12 @@ TEST(ViewerDefReader, CountsStopWhenTheRecordIsUsedUp) {
     EXPECT_EQ(def.GetPageNames()->Count(), c.pages);
     EXPECT_EQ(def.GetServerNames()->Count(), c.servers);
   }
+  ParentRecord parent(rec(8000, 100, manyPoints));
+  vViewerDefImpl def(parent.reader);
+  const auto* graph = dynamic_cast<const vHistGraphItemDef*>(def.GetPage("g")->ItemAt(0));
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->PointCount(), 1);
+  EXPECT_EQ(graph->SpanSeconds(), 600.0);
 }
 
 // Every cut of a full definition reads without a fault.

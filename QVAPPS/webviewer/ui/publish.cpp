@@ -28,6 +28,11 @@ constexpr size_t kUserFieldMax = 63;
 }  // namespace
 
 void UpdateWebViewerDlg::publish() {
+  // A site without a name is no site: nothing goes to the server.
+  if (isBlankText(site_)) {
+    showErrorDialog("Error", "Enter the URL name of the web viewer site first", this);
+    return;
+  }
   uint8_t exists = 0;
   uint8_t second = 0;
   RTStatus s = client_->CheckSite(site_, &exists, &second);

@@ -207,3 +207,32 @@ TEST_F(WebViewerDialogs, MailedPasswordThenChangedThenPublished) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebViewerDialogs, ASiteWithoutANameIsNotSentToTheServer) {
+  std::vector<std::string> errors;
+  run([&](Form* f) {
+    type(f, IDC_WV_SITE, " ");
+    closeErrors(errors, 1);
+    press(f, IDC_WV_PUBLISH);
+    EXPECT_TRUE(isOpen(IDD_UPDATE_WEB_VIEWER));
+    press(f, 2);
+  });
+  EXPECT_EQ(errors, std::vector<std::string>{"Enter the URL name of the web viewer site first"});
+  EXPECT_TRUE(peer->Commands().empty());
+}
+
+// Without a start page the site is named after the project file.
+TEST_F(WebViewerDialogs, TheSiteNameStartsAsTheProjectFilesName) {
+  theProject->setStartPage("");
+  const char* why = nullptr;
+  ASSERT_TRUE(theProject->saveAs(scratch.file("North Wing.prj").c_str(), &why));
+  run([&](Form* f) {
+    EXPECT_EQ(textOf(f, IDC_WV_SITE), "North Wing");
+    EXPECT_EQ(textOf(f, IDC_WV_ADDRESS), std::string(kBase) + "North Wing/");
+    press(f, 2);
+  });
+}
+
+}  // namespace
