@@ -25,36 +25,43 @@ int32_t thousandths(int32_t v) {
 }
 
 template <class T>
-T* pointItem(ProjectMgr& project, PointItemDef& source) {
+T* pointItem(ProjectMgr& project, PageItemDef* source) {
+  auto* pointSource = dynamic_cast<PointItemDef*>(source);
+  if (pointSource == nullptr) return nullptr;
   auto* item = new T;
-  FncBlkDef* block = project.blockOfCord(source.cord);
-  if (block != nullptr) item->point = buildPointInfo(block, source.readOnly);
+  FncBlkDef* block = project.blockOfCord(pointSource->cord);
+  if (block != nullptr) item->point = buildPointInfo(block, pointSource->readOnly);
   return item;
 }
 
+// The kind names the item's class; the class is still checked, so an item
+// whose kind and class disagree has no web form instead of a wrong one.
 vPageItemDef* newItemOfKind(ProjectMgr& project, PageItemDef* source, int32_t kind) {
   switch (kind) {
-    case PIK_BARGRAPH: return pointItem<vBarGraphItemDef>(project, *static_cast<PointItemDef*>(source));
-    case PIK_LED: return pointItem<vDigitalItemDef>(project, *static_cast<PointItemDef*>(source));
-    case PIK_NUMERIC: return pointItem<vNumercItemDef>(project, *static_cast<PointItemDef*>(source));
+    case PIK_BARGRAPH: return pointItem<vBarGraphItemDef>(project, source);
+    case PIK_LED: return pointItem<vDigitalItemDef>(project, source);
+    case PIK_NUMERIC: return pointItem<vNumercItemDef>(project, source);
     case kVItemText0:
     case kVItemText1:
     case kVItemText2: {
-      auto* text = static_cast<TextItemDef*>(source);
+      auto* text = dynamic_cast<TextItemDef*>(source);
+      if (text == nullptr) return nullptr;
       auto* t = new vTextItemDef;
       copyString(t->text, text->text, sizeof t->text);
       t->style = text->style;
       return t;
     }
     case PIK_LINK: {
-      auto* link = static_cast<LinkItemDef*>(source);
+      auto* link = dynamic_cast<LinkItemDef*>(source);
+      if (link == nullptr) return nullptr;
       auto* l = new vLinkItemDef;
       copyString(l->label, link->label, sizeof l->label);
       copyString(l->target, link->targetPage, sizeof l->target);
       return l;
     }
     case PIK_GRAPH: {
-      auto* graph = static_cast<GraphItemDef*>(source);
+      auto* graph = dynamic_cast<GraphItemDef*>(source);
+      if (graph == nullptr) return nullptr;
       auto* g = new vHistGraphItemDefImpl;
       for (const DefCord& cord : graph->cords) {
         FncBlkDef* block = project.blockOfCord(cord);
@@ -73,7 +80,8 @@ void gatherServers(ProjectMgr& project, PageDef& page, vViewerDefImpl& def) {
     PageItemDef* item = page.getItemAt(i);
     const int32_t kind = item != nullptr ? item->itemKind() : 0;
     if (kind != PIK_BARGRAPH && kind != PIK_LED && kind != PIK_NUMERIC) continue;
-    FncBlkDef* block = project.blockOfCord(static_cast<PointItemDef*>(item)->cord);
+    auto* point = dynamic_cast<PointItemDef*>(item);
+    FncBlkDef* block = point != nullptr ? project.blockOfCord(point->cord) : nullptr;
     if (block == nullptr) continue;
     DefCord cord;
     block->getCord(cord);

@@ -114,6 +114,16 @@ TEST_F(ViewerRecords, AGraphSkipsTheCordThatAddressesNoBlock) {
   EXPECT_EQ(writtenPage(), expected);
 }
 
+// A text of a style outside 0..2 claims another item's kind: it is left out,
+// never taken for an item of that kind.
+TEST_F(ViewerRecords, AnItemWhoseKindAndClassDisagreeIsLeftOut) {
+  page->addItem(CountedPtr<PageItemDef>(new TextItemDef(page, 0, 0, 1, 1, 5, "graph?")));
+  page->addItem(CountedPtr<PageItemDef>(new TextItemDef(page, 0, 0, 1, 1, -3, "bar?")));
+  vViewerDefImpl def(*theProject);
+  EXPECT_EQ(def.PageAt(0)->ItemCount(), 0);
+  EXPECT_EQ(def.GetServerNames()->Count(), 0);
+}
+
 TEST_F(ViewerRecords, CoordinatesBeyondThirtyTwoBitsStayAtTheEdge) {
   page->addItem(CountedPtr<PageItemDef>(new TextItemDef(page, 3000000, -3000000, 1, 1, 0, "x")));
   vViewerDefImpl def(*theProject);
