@@ -176,3 +176,39 @@ TEST_F(WebViewerDialogs, GotoOpensTheEncodedSiteUnderTheBase) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Reset Password ..." on the administrator changes the site's password
+// through the common password dialog.
+TEST_F(WebViewerDialogs, ResettingTheAdministratorsPasswordFromTheUserDialog) {
+  server.AddSite("plant", "pw");
+  theProject->addUser("Admin", "pw", "Overview.htm");
+  setWebViewerPassword("pw");
+  std::string notice;
+  std::string current;
+  run([&](Form* f) {
+    selectRow(f, IDC_WV_USERS, 0);
+    whenShown(IDD_WEB_USER, [&](Form* u) {
+      whenShown(IDD_PASSWORD_RESET, [&](Form* r) {
+        current = textOf(r, IDC_DLG_EDIT);
+        type(r, IDC_DLG_EDIT_NEW, "n2");
+        type(r, IDC_DLG_EDIT_AGAIN, "n2");
+        closeNotice(notice);
+        press(r, 1);
+      });
+      press(u, IDC_WU_RESET);
+      press(u, 1);
+    });
+    press(f, IDC_WV_EDIT);
+    press(f, 2);
+  });
+  EXPECT_EQ(current, "pw");  // the remembered password
+  EXPECT_EQ(notice, "Password Changed|The password has been changed");
+  EXPECT_EQ(server.Site("plant").adminPassword, "n2");
+  EXPECT_EQ(server.Site("plant").users["Admin"], "n2");
+  EXPECT_STREQ(webViewerPassword(), "n2");
+  EXPECT_EQ(commandIds(), (std::vector<int32_t>{40009, 40005}));
+}
+
+}  // namespace
