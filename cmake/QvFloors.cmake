@@ -32,6 +32,8 @@ qv_floor(qvfncblkeditor   editor    yes  qvforms qvcommondlgs qvmodel qvtools qv
 qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvforms qvmodel qvtools)
 qv_floor(qvdeftree        pages     yes  qvforms qvmodel qvtools)
 qv_floor(qvpagedlgs       pages     yes  qvdeftree qvforms qvcommondlgs qvmodel qvtools)
+qv_floor(qvwebviewer      pages     no   qvremote qvmodel qvtools)
+qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
 qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qvdeftree qvpagedlgs qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
