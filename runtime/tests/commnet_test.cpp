@@ -216,7 +216,9 @@ TEST_F(CommNetTest, StandardFunctionsOverTheWire) {
 TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
   EmuDevice& d = line_.Devices().Add(1);
   d.SetRegister(0, 0x0A0B);
-  d.SetBlocks(std::vector<EmuBlock>(10));  // 40 bytes of floats
+  // 8 bytes of floats: reply and extra bytes together go out within the
+  // line's 10 ms lead, in one write, so nothing can part them.
+  d.SetBlocks(std::vector<EmuBlock>(2));
   auto net = Open(19200);
   struct Request {
     Bytes pdu;
@@ -224,7 +226,7 @@ TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
     Bytes good;        // the PDU of the good reply
   } requests[] = {
       {{0x03, 0x00, 0x00, 0x00, 0x01}, 0, {0x03, 0x02, 0x0A, 0x0B}},
-      {{0x46, 0x04}, 42, [&d] {
+      {{0x46, 0x04}, 10, [&d] {
          Bytes pdu{0x46, 0x44};
          const Bytes area = d.ValueArea();
          pdu.insert(pdu.end(), area.begin(), area.end());
