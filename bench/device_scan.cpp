@@ -165,8 +165,9 @@ BENCHMARK(BM_PlainLockedReads)->Threads(4)->UseRealTime();
 //   reply  137 characters: address, 0x46, 0x44, the digital bits as one
 //          32-bit word (4), 32 floats (128), CRC (2);
 // 142 characters * 10 bits / 19200 baud = 73.96 ms of wire time, plus the
-// 20 ms pause before every request and the 25 ms of silence that ends the
-// reply: 118.96 ms. The ratio is that bound over the measured time of one
+// 20 ms pause before every request and the 3.5 characters of silence that
+// end the reply, whose length the device's table tells (1.82 ms): 95.78 ms.
+// The ratio is that bound over the measured time of one
 // scan (1.0 would be a scan at the bound). The emulated line puts each reply
 // byte out up to 10 ms ahead of its wire time, so a ratio a little above
 // 1.0 is possible.
@@ -174,7 +175,7 @@ constexpr int kLineBaud = 19200;
 constexpr int32_t kScanRequestChars = 5;
 constexpr int32_t kScanReplyChars = 3 + 4 * ((kDigital + 31) / 32) + 4 * kAnalog + 2;
 constexpr double kRequestPauseS = 0.020;
-constexpr double kFrameSilenceS = 0.025;
+constexpr double kFrameSilenceS = 3.5 * 10 / kLineBaud;
 
 // The device on the emulated line: the controller at address 1 runs the
 // program (its stamp) and holds a value per block; the transport opens the

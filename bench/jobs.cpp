@@ -12,6 +12,7 @@
 // - Flash: a 128 KB firmware image with 30 % of its pages all 0xFF at
 //   115200 baud, as a ratio to the wire time of the boot loader's frames
 //   plus the 3000 ms pause after the erase.
+//   Both keep the line's exact timing: each reply byte at its wire time.
 // - HEX parsing: a 128 KB image's HEX file read into a reader, beside
 //   reading the same file's bytes, as a ratio of bytes per second.
 #include <benchmark/benchmark.h>
@@ -100,9 +101,22 @@ double wireMicros(EmuLine& line, int baud, uint8_t address, const FrameFilter& k
   return 10.0 * 1e6 / baud * (static_cast<double>(chars) + 7.0 * static_cast<double>(frames));
 }
 
+// Wire microseconds of every frame on the line, each request with the
+// reply the line sent to it.
+double allFramesMicros(EmuLine& line, int baud) {
+  const auto requests = line.Requests();
+  const auto replies = line.ReplyLengths();
+  size_t chars = 0;
+  for (size_t i = 0; i < requests.size(); ++i) chars += requests[i].size() + (i < replies.size() ? replies[i] : 0);
+  return 10.0 * 1e6 / baud * (static_cast<double>(chars) + 7.0 * static_cast<double>(requests.size()));
+}
+
 // One job per iteration to address 5 of a line with 1, 2 and 3 scanned
 // beside it: the time against the wire time of the frames to 5 that the
-// filter keeps, plus fixedUs.
+// filter keeps, plus fixedUs; beside it the time against every frame on
+// the line meanwhile (the scans of the others between the job's bursts of
+// 20 pages), and the job's bytes a second as a share of the line's
+// characters a second.
 void runJobBench(benchmark::State& state, int baud, const std::function<RTStatus(LineComm&, RecordingMonitor*)>& start,
                  const FrameFilter& jobFrames, double fixedUs, int64_t bytesPerJob) {
   ScratchFolder folder("qvbench");
@@ -111,11 +125,12 @@ void runJobBench(benchmark::State& state, int baud, const std::function<RTStatus
     state.SkipWithError("no pseudo-terminal");
     return;
   }
+  line.SetExactTiming(true);
   qvNet::SetRequestPauseMs(0);
   {
     LineComm c(line, baud, {1, 2, 3, 5});
     c.runCycle();  // identification
-    double wire = 0, spent = 0;
+    double wire = 0, spent = 0, everything = 0;
     for (auto _ : state) {
       RecordingMonitor monitor;
       line.WaitQuiet();
@@ -128,10 +143,17 @@ void runJobBench(benchmark::State& state, int baud, const std::function<RTStatus
       state.PauseTiming();
       line.WaitQuiet();
       wire += fixedUs + wireMicros(line, baud, 5, jobFrames);
+      everything += fixedUs + allFramesMicros(line, baud);
       state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytesPerJob);
     state.counters["ratio_to_wire"] = wire > 0 ? spent / wire : 0;
+    state.counters["ratio_to_all_frames"] = everything > 0 ? spent / everything : 0;
+    const double lineBytesPerSecond = baud / 10.0;
+    state.counters["share_of_line"] =
+        spent > 0 ? static_cast<double>(state.iterations()) * static_cast<double>(bytesPerJob) / (spent / 1e6) /
+                        lineBytesPerSecond
+                  : 0;
   }
   qvNet::SetRequestPauseMs(20);
 }

@@ -2,7 +2,9 @@
 // transport against the emulated controller line at 9600, 19200 and 115200
 // baud. Each is reported as a ratio to its structural bound (the 20 ms
 // pause before a request, the request's and the reply's wire time, and the
-// 25 ms of silence that ends a reply) and to the bare wire time.
+// silence that ends the reply: 3.5 characters for a read, whose byte count
+// tells its length, 25 ms for an identification, whose length nothing
+// tells) and to the bare wire time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr double kPauseS = 0.020;
 constexpr double kSilenceS = 0.025;
+constexpr double kFrameEndChars = 3.5;
 constexpr int kBitsPerChar = 10;  // 8N1
 
 // A line with one controller and a transport on it; "COM1", where a new
@@ -40,10 +43,12 @@ struct Rig {
 };
 
 // Reports the rate as ratios: to the bound and to the bare wire time of
-// request plus reply.
-void report(benchmark::State& state, double seconds, int baud, int requestBytes, int replyBytes) {
+// request plus reply. lengthKnown: the reply ends 3.5 characters after it,
+// else after the 25 ms of silence.
+void report(benchmark::State& state, double seconds, int baud, int requestBytes, int replyBytes, bool lengthKnown) {
   const double wire = static_cast<double>((requestBytes + replyBytes) * kBitsPerChar) / baud;
-  const double bound = kPauseS + wire + kSilenceS;
+  const double silence = lengthKnown ? kFrameEndChars * kBitsPerChar / baud : kSilenceS;
+  const double bound = kPauseS + wire + silence;
   const double perItem = seconds / static_cast<double>(state.iterations());
   state.counters["of_bound"] = bound / perItem;
   state.counters["of_wire"] = wire / perItem;
@@ -63,7 +68,7 @@ void BM_RtuReadRegister(benchmark::State& state) {
     }
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  report(state, took.count(), baud, 8, 7);
+  report(state, took.count(), baud, 8, 7, true);
 }
 BENCHMARK(BM_RtuReadRegister)->Arg(9600)->Arg(19200)->Arg(115200)->UseRealTime();
 
@@ -80,7 +85,7 @@ void BM_RtuIdentScan(benchmark::State& state) {
     }
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  report(state, took.count(), baud, 5, 63);  // 46 03 out; 46 43 and 58 data bytes back
+  report(state, took.count(), baud, 5, 63, false);  // 46 03 out; 46 43 and 58 data bytes back
 }
 BENCHMARK(BM_RtuIdentScan)->Arg(9600)->Arg(19200)->Arg(115200)->UseRealTime();
 

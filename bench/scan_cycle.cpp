@@ -6,7 +6,8 @@
 // Reported: the cycle time as a ratio to the sum of its frames' wire times
 // (every request and reply at 10 bits a character plus 3.5 characters of
 // silence after each; the bound no line can beat), and the device count
-// at which a cycle passes one second.
+// at which a cycle passes one second. The line keeps exact timing: each
+// reply byte at its wire time.
 //
 // Second: how long a reconfiguration (the exclusive hold of the
 // process-wide configuration lock) waits with 8 comms scanning without
@@ -62,6 +63,7 @@ void BM_ScanCycle(benchmark::State& state) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
+  line.SetExactTiming(true);
   qvNet::SetRequestPauseMs(0);
   CountedPtr<CommDef> def(newCommDef(PK_SERIAL, 0, "Line1"));
   def->getPortDef()->serialPort()->setPortName(line.path().c_str());

@@ -1,6 +1,8 @@
 // The serial line: line settings, writes with a time-out derived from the
 // baud rate, and a receive thread that, each time it is armed, hands one
-// burst of bytes (ended by an inter-character gap) to a CommSink.
+// burst of bytes (ended by an inter-character gap) to a CommSink. A burst
+// the sink calls a whole frame ends sooner: after 3.5 characters of silence
+// at the line's speed, the frame end of Modbus RTU.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,11 @@ class CommSink {
   virtual void RxData(const uint8_t* bytes, int count) = 0;
   // code is always 4.
   virtual void RxError(int code, const char* text) = 0;
+  // The burst so far (from its first byte) is a whole frame: the burst then
+  // ends after 3.5 characters of silence instead of the armed gap, and
+  // bytes that follow sooner belong to it. Asked on the receive thread each
+  // time bytes have come and the line is quiet.
+  virtual bool RxFrameWhole(const uint8_t* /*bytes*/, int /*count*/) { return false; }
 
  protected:
   ~CommSink() = default;

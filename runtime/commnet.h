@@ -1,7 +1,11 @@
 // CommNet: the serial Modbus RTU transport of an RS-485 line (and the inner
 // line of the Lark Mesh radio). A request goes out as device address, PDU
 // and CRC-16 (low byte first); a reply frame ends when the line has been
-// silent for 25 ms. The reply is taken only when it started after the
+// silent for 25 ms, or after 3.5 characters of silence once it is complete
+// (its length known from the request's function, an exception's 5 bytes or
+// the caller's reply length, and its CRC matching). Bytes that follow a
+// complete reply after that silence are a burst of their own, never taken
+// for a later reply. The reply is taken only when it started after the
 // request was written, its CRC matches and its address byte is the
 // request's; the callers' checkers judge the rest.
 //

@@ -27,6 +27,13 @@ class qvNet {
   // One transaction: a new result owned by the caller, or none. wait: wait
   // for and return the reply. timeoutMs: as the transport defines it.
   virtual MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs);
+  // The same when the caller knows how long the reply's PDU will be (a
+  // controller command's, from its request or the device's value table;
+  // 0: not known). A transport that ends a reply by the line's silence ends
+  // it once that many bytes and their check have come; the bytes on the
+  // wire do not change. By default, Transaction.
+  virtual MBResult* SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                                     int32_t timeoutMs, int32_t replyPduLength);
   // The last request as framed and the last reply as received.
   virtual const uint8_t* GetLastRequest(int32_t& length) = 0;
   virtual const uint8_t* GetLastResponse(int32_t& length) = 0;
@@ -43,6 +50,9 @@ class qvNet {
   // waiting caller never holds the line.
   static MBResult* Request(qvNet* net, uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
                            int32_t timeoutMs);
+  // The same through SizedTransaction.
+  static MBResult* Request(qvNet* net, uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                           int32_t timeoutMs, int32_t replyPduLength);
   // Benchmarks and fuzz targets run Request against scripted nets with no
   // pause (0); the suite's programs never change it (20 ms).
   static void SetRequestPauseMs(int32_t ms);

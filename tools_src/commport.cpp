@@ -76,7 +76,7 @@ class CommPortImpl : public CommPort {
       return;
     }
     gapSet_ = gapMs < 1 ? cfg_.timeOut : gapMs;
-    rx_.Arm(fd_, sink, readSize, gapSet_);
+    rx_.Arm(fd_, sink, readSize, gapSet_, frameEndUs());
   }
 
   void StopReceive() override { rx_.StopReceiving(500); }
@@ -92,6 +92,14 @@ class CommPortImpl : public CommPort {
     if (platform::setSerialModemLine(fd_, dtr, on, sys, sizeof sys)) return true;
     setError(sys);
     return false;
+  }
+
+  // 3.5 characters at the line's speed: start bit, data bits, parity and
+  // stop bits each.
+  int frameEndUs() const {
+    const int bits = 1 + cfg_.dataBits + (cfg_.parity != 0 ? 1 : 0) + (cfg_.stopBits == 2 ? 2 : 1);
+    const int64_t us = (35LL * bits * 1000000 / 10 + cfg_.baud - 1) / cfg_.baud;
+    return us < 1 ? 1 : static_cast<int>(us);
   }
 
   void setError(const char* systemText) {

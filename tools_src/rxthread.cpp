@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,7 @@ bool RxThread::Start(int waitMs) {
   return changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return idle_; });
 }
 
-void RxThread::Arm(int fd, CommSink* sink, int readSize, int gapMs) {
+void RxThread::Arm(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs) {
   int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -49,6 +50,7 @@ void RxThread::Arm(int fd, CommSink* sink, int readSize, int gapMs) {
     sink_ = sink;
     readSize_ = readSize < 1 ? kDefaultReadSize : (readSize > kBufferSize ? kBufferSize : readSize);
     gapMs_ = gapMs;
+    frameEndUs_ = frameEndUs;
     stopReceive_ = false;
     armed_ = true;
   }
@@ -79,6 +81,7 @@ bool RxThread::Step() {
   CommSink* sink = nullptr;
   int readSize = 0;
   int gapMs = 0;
+  int frameEndUs = 0;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     worker_ = std::this_thread::get_id();
@@ -94,6 +97,7 @@ bool RxThread::Step() {
     sink = sink_;
     readSize = readSize_;
     gapMs = gapMs_;
+    frameEndUs = frameEndUs_;
   }
   drainWake();
   {
@@ -109,7 +113,7 @@ bool RxThread::Step() {
   if (fd < 0) {
     report(sink, "Comm read error:(%s).\n", std::strerror(EBADF));
   } else {
-    goOn = burst(fd, sink, readSize, gapMs);
+    goOn = burst(fd, sink, readSize, gapMs, frameEndUs);
     close(fd);
   }
   return goOn;
@@ -121,10 +125,12 @@ void RxThread::drainWake() {
   }
 }
 
-RxThread::Wake RxThread::waitReadable(int fd, int timeoutMs, short* events) {
+RxThread::Wake RxThread::waitReadable(int fd, int64_t timeoutUs, short* events) {
   pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   *events = 0;
-  while (poll(p, 2, timeoutMs) < 0 && errno == EINTR) {
+  // Microseconds: a frame's end at 115200 baud is a third of a millisecond.
+  timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000};
+  while (ppoll(p, 2, timeoutUs < 0 ? nullptr : &ts, nullptr) < 0 && errno == EINTR) {
   }
   if (p[1].revents != 0) {
     drainWake();
@@ -139,7 +145,7 @@ RxThread::Wake RxThread::waitReadable(int fd, int timeoutMs, short* events) {
   return Wake::kData;
 }
 
-bool RxThread::burst(int fd, CommSink* sink, int readSize, int gapMs) {
+bool RxThread::burst(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs) {
   short events = 0;
   for (;;) {
     Wake w = waitReadable(fd, -1, &events);
@@ -154,16 +160,19 @@ bool RxThread::burst(int fd, CommSink* sink, int readSize, int gapMs) {
     if ((events & POLLIN) != 0) break;
   }
   sink->RxStarted();
-  return readBurst(fd, sink, readSize, gapMs);
+  return readBurst(fd, sink, readSize, gapMs, frameEndUs);
 }
 
-// Reads until the line is silent for the gap or the read size is reached.
-// A tty in raw mode without VMIN returns 0 when nothing is waiting, so only
-// poll tells silence, and a hang-up ends the burst after the last bytes.
-bool RxThread::readBurst(int fd, CommSink* sink, int readSize, int gapMs) {
+// Reads until the line is silent for the gap (for the frame's end once the
+// sink calls the bytes a whole frame) or the read size is reached. A tty in
+// raw mode without VMIN returns 0 when nothing is waiting, so only poll
+// tells silence, and a hang-up ends the burst after the last bytes.
+bool RxThread::readBurst(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs) {
   int count = 0;
   int readErrno = EIO;
   bool hangup = false;
+  int asked = 0;  // the count the sink last judged
+  bool whole = false;
   while (count < readSize) {
     ssize_t r = read(fd, buffer_ + count, static_cast<size_t>(readSize - count));
     if (r > 0) {
@@ -175,8 +184,12 @@ bool RxThread::readBurst(int fd, CommSink* sink, int readSize, int gapMs) {
       break;
     }
     if (hangup) break;
+    if (count != asked) {
+      asked = count;
+      whole = sink->RxFrameWhole(buffer_, count);
+    }
     short events = 0;
-    Wake w = waitReadable(fd, gapMs, &events);
+    Wake w = waitReadable(fd, whole && frameEndUs > 0 ? frameEndUs : static_cast<int64_t>(gapMs) * 1000, &events);
     if (w == Wake::kQuit) return false;
     if (w == Wake::kStopReceive) return true;
     if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) {

@@ -21,8 +21,9 @@ class RxThread : public CThread {
 
   // Starts the thread and waits up to waitMs for it to be idle.
   bool Start(int waitMs);
-  // Arms one burst on fd (the thread reads its own duplicate of it).
-  void Arm(int fd, CommSink* sink, int readSize, int gapMs);
+  // Arms one burst on fd (the thread reads its own duplicate of it); a
+  // burst the sink calls whole ends after frameEndUs of silence.
+  void Arm(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs);
   // Ends an armed or running burst; waits up to waitMs for idle.
   bool StopReceiving(int waitMs);
 
@@ -32,9 +33,10 @@ class RxThread : public CThread {
   // One arming: idle until armed, then one burst; false ends the thread.
   bool Step() override;
   // Waits for the first byte; false when the thread ends.
-  bool burst(int fd, CommSink* sink, int readSize, int gapMs);
-  Wake waitReadable(int fd, int timeoutMs, short* events);
-  bool readBurst(int fd, CommSink* sink, int readSize, int gapMs);
+  bool burst(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs);
+  // timeoutUs < 0 waits without end.
+  Wake waitReadable(int fd, int64_t timeoutUs, short* events);
+  bool readBurst(int fd, CommSink* sink, int readSize, int gapMs, int frameEndUs);
   void report(CommSink* sink, const char* format, const char* what);
   void drainWake();
 
@@ -48,6 +50,7 @@ class RxThread : public CThread {
   CommSink* sink_ = nullptr;
   int readSize_ = kDefaultReadSize;
   int gapMs_ = 100;
+  int frameEndUs_ = 0;
   int wakeFd_ = -1;  // eventfd that interrupts the thread's waits
   uint8_t buffer_[kBufferSize] = {};
   std::thread::id worker_;

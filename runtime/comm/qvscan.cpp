@@ -1,7 +1,10 @@
 // The live value scan: "DevScan" and its continuation pieces "DevScan2".
 // A device answers as much of its value table as fits one reply; the
 // scanner asks for the rest piece by piece, at most 11 pieces after the
-// first.
+// first. Each request tells the transport the reply it expects: the whole
+// table first, then pieces as long as the first (a device's pieces are
+// alike), the last one the rest; a reply of another length is taken all
+// the same, only later.
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +27,10 @@ constexpr int32_t kDevScanTimeoutMs = 500;
 // A device that sends a shorter piece has nothing more to send.
 constexpr int32_t kFullPiece = 120;
 constexpr int32_t kFloatSize = 4;
+// 0x46 and the reply code before the data.
+constexpr int32_t kReplyHead = 2;
+
+int32_t replyPduFor(int32_t dataBytes) { return dataBytes > 0 ? kReplyHead + dataBytes : 0; }
 
 RTStatus& tooLarge(RTStatus& status) {
   status.Set(kRtDeviceComm, "Cannot fill scan buffer of requested size");
@@ -37,9 +44,27 @@ void put(uint8_t* dest, const uint8_t* src, int32_t n) {
 
 int32_t wholeFloats(int32_t n) { return n / kFloatSize * kFloatSize; }
 
-RTStatus& askPiece(RTStatus& status, qvNet* net, int32_t address, int32_t n, Reply& reply) {
+RTStatus& askPiece(RTStatus& status, qvNet* net, int32_t address, int32_t n, Reply& reply, int32_t expected = 0) {
   return dataCommand(status, net, address, QVCommandFrame(static_cast<uint8_t>(kDevScan2Base + n)), 0,
-                     "DevScan2", static_cast<uint8_t>(kDevScan2ReplyBase + n), 0, reply);
+                     "DevScan2", static_cast<uint8_t>(kDevScan2ReplyBase + n), 0, reply, replyPduFor(expected));
+}
+
+// The pieces from n on; piece: the data length of a piece before (0: not
+// known, the rest expected).
+RTStatus& scanPieces(RTStatus& status, qvNet* net, int32_t address, int32_t n, uint8_t* dest, int32_t size,
+                     int32_t piece) {
+  for (n = std::max(n, 0);; ++n) {
+    if (n > kLastPiece) return tooLarge(status);
+    Reply reply;
+    const int32_t expected = piece > 0 ? std::min(piece, size) : size;
+    if (!askPiece(status, net, address, n, reply, expected).IsOk()) return status;
+    const int32_t got = std::min(size, reply.length());
+    put(dest, reply.data(), wholeFloats(got));
+    if (got >= size) return status;
+    dest += got;
+    size -= got;
+    piece = reply.length();
+  }
 }
 
 }  // namespace
@@ -50,7 +75,7 @@ RTStatus& cmdDevScan(RTStatus& status, qvNet* net, int32_t address, uint8_t* des
   bitAreaLength = std::max(bitAreaLength, 0);
   Reply reply;
   if (!dataCommand(status, net, address, QVCommandFrame(kDevScan), kDevScanTimeoutMs, "DevScan", kDevScanReply, 0,
-                   reply)
+                   reply, replyPduFor(size))
            .IsOk())
     return status;
   const int32_t got = std::min(size, reply.length());
@@ -58,22 +83,13 @@ RTStatus& cmdDevScan(RTStatus& status, qvNet* net, int32_t address, uint8_t* des
   const int32_t bits = std::min(got, bitAreaLength);
   put(dest, reply.data(), bits);
   if (got > bitAreaLength) put(dest + bits, reply.data() + bits, wholeFloats(got - bitAreaLength));
-  if (got < size) return cmdDevScan2(status, net, address, 0, dest + got, size - got);
+  if (got < size) return scanPieces(status, net, address, 0, dest + got, size - got, reply.length());
   return status;
 }
 
 RTStatus& cmdDevScan2(RTStatus& status, qvNet* net, int32_t address, int32_t n, uint8_t* dest, int32_t size) {
   size = dest != nullptr ? std::max(size, 0) : 0;
-  for (n = std::max(n, 0);; ++n) {
-    if (n > kLastPiece) return tooLarge(status);
-    Reply reply;
-    if (!askPiece(status, net, address, n, reply).IsOk()) return status;
-    const int32_t got = std::min(size, reply.length());
-    put(dest, reply.data(), wholeFloats(got));
-    if (got >= size) return status;
-    dest += got;
-    size -= got;
-  }
+  return scanPieces(status, net, address, n, dest, size, 0);
 }
 
 RTStatus& cmdDevScanBytes(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t size,

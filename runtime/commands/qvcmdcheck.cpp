@@ -74,21 +74,23 @@ uint8_t binToBcd(int32_t value) {
 
 namespace qvcmd {
 
-std::unique_ptr<MBResult> send(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs) {
-  return std::unique_ptr<MBResult>(
-      qvNet::Request(net, static_cast<uint8_t>(address), frame.Data(), frame.Length(), true, timeoutMs));
+std::unique_ptr<MBResult> send(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs,
+                               int32_t replyPduLength) {
+  return std::unique_ptr<MBResult>(qvNet::Request(net, static_cast<uint8_t>(address), frame.Data(), frame.Length(),
+                                                  true, timeoutMs, replyPduLength));
 }
 
 RTStatus& ackCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
                      int32_t timeoutMs, const char* name) {
-  std::unique_ptr<MBResult> result = send(net, address, frame, timeoutMs);
+  std::unique_ptr<MBResult> result = send(net, address, frame, timeoutMs, kAckPduLength);
   status = CheckAck(result.get(), name);
   return status;
 }
 
 RTStatus& dataCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
-                      int32_t timeoutMs, const char* name, uint8_t expectedCode, int32_t minLength, Reply& reply) {
-  reply.result = send(net, address, frame, timeoutMs);
+                      int32_t timeoutMs, const char* name, uint8_t expectedCode, int32_t minLength, Reply& reply,
+                      int32_t replyPduLength) {
+  reply.result = send(net, address, frame, timeoutMs, replyPduLength);
   status = CheckReply(reply.result.get(), name, expectedCode, minLength, reply.rsp);
   return status;
 }

@@ -183,7 +183,7 @@ RTStatus& cmdSetModbusMode(RTStatus& status, qvNet* net, int32_t address, int32_
 }
 
 RTStatus& cmdReadClock(RTStatus& status, qvNet* net, int32_t address, SYSTEMTIME& time) {
-  std::unique_ptr<MBResult> result = qvcmd::send(net, address, QVCommandFrame(kReadClock), 0);
+  std::unique_ptr<MBResult> result = qvcmd::send(net, address, QVCommandFrame(kReadClock), 0, kClockPduLength);
   if (result == nullptr || result->GetState() != kMBComplete) {
     const char* why = result != nullptr ? result->GetErrorText() : "no result";
     status.Set(kRtBadReply, why);

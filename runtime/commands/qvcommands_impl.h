@@ -11,8 +11,13 @@
 
 namespace qvcmd {
 
-// One request with the wait flag set; the result, or none.
-std::unique_ptr<MBResult> send(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs);
+// The reply PDU of an acknowledge: 0x46 and 'A' or 'B'.
+constexpr int32_t kAckPduLength = 2;
+
+// One request with the wait flag set; the result, or none. replyPduLength:
+// the reply PDU's length when the request tells it (0: not known).
+std::unique_ptr<MBResult> send(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs,
+                               int32_t replyPduLength = 0);
 // Sends and checks the acknowledge.
 RTStatus& ackCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
                      int32_t timeoutMs, const char* name);
@@ -26,6 +31,7 @@ struct Reply {
   int32_t length() const { return rsp->GetLength(); }
 };
 RTStatus& dataCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
-                      int32_t timeoutMs, const char* name, uint8_t expectedCode, int32_t minLength, Reply& reply);
+                      int32_t timeoutMs, const char* name, uint8_t expectedCode, int32_t minLength, Reply& reply,
+                      int32_t replyPduLength = 0);
 
 }  // namespace qvcmd

@@ -22,6 +22,8 @@ constexpr int32_t kEndOfProgramming = 0x0001;
 constexpr int32_t kCommandTimeoutMs = 100;
 constexpr int32_t kPageTimeoutMs = 500;
 constexpr int32_t kPageSize = 128;
+// The boot loader's acknowledge: 0x46 and 'A' or 'B'.
+constexpr int32_t kAckPduLength = 2;
 // Register mode writes a page at its byte address in a 16-bit field.
 constexpr int32_t kRegisterModeTop = 0x10000;
 // The boot loader wants a moment between the two ISP-mode writes.
@@ -51,8 +53,10 @@ class DevISPintfImpl : public DevISPintf {
 
  private:
   using Result = std::unique_ptr<MBResult>;
-  Result request(const std::vector<uint8_t>& pdu, int32_t timeoutMs) {
-    return Result(qvNet::Request(net_, address_, pdu.data(), static_cast<int32_t>(pdu.size()), true, timeoutMs));
+  // replyPduLength: the reply's PDU length where the request tells it (0: not known).
+  Result request(const std::vector<uint8_t>& pdu, int32_t timeoutMs, int32_t replyPduLength = 0) {
+    return Result(qvNet::Request(net_, address_, pdu.data(), static_cast<int32_t>(pdu.size()), true, timeoutMs,
+                                 replyPduLength));
   }
   static bool completed(const Result& r) { return r && r->GetState() == kMBComplete; }
   static const char* failureText(const Result& r) { return r ? r->GetErrorText() : "No response"; }
@@ -92,7 +96,7 @@ bool DevISPintfImpl::SetIspMode(const char** errorText) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kIspSettleMs));
     return answer(writeCommand("SetIspMode", kEnterIsp), errorText);
   }
-  const Result r = request({0x46, 0x0C}, kCommandTimeoutMs);
+  const Result r = request({0x46, 0x0C}, kCommandTimeoutMs, kAckPduLength);
   if (!completed(r)) {
     std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMode", failureText(r));
     return answer(false, errorText);

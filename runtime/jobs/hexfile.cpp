@@ -5,6 +5,7 @@
 #include "runtime/hexfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,11 +17,20 @@ constexpr int32_t kLinePiece = 255;
 constexpr int32_t kMostRecordBytes = 256;
 constexpr const char* kNotLoadedText = "Invalid Hex File";
 
+// The value of each character as a hex digit, 0xFF for any other: one
+// look-up a character where a file of 128 KB has some 300,000.
+constexpr std::array<uint8_t, 256> kHexDigits = [] {
+  std::array<uint8_t, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+  return t;
+}();
+
 int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  const uint8_t v = kHexDigits[static_cast<uint8_t>(c)];
+  return v == 0xFF ? -1 : v;
 }
 
 bool blankName(const char* name) {
@@ -50,7 +60,7 @@ struct HexRecord {
 // are taken up to the first pair that is not one (the line end).
 bool decodeRecord(const char* line, int32_t n, HexRecord& out) {
   if (n < 11 || line[0] != ':') return false;
-  out = HexRecord();
+  out.count = 0;  // only bytes below the count are read
   for (int32_t i = 1; i + 1 < n && out.count < kMostRecordBytes; i += 2) {
     const int hi = hexDigit(line[i]);
     const int lo = hexDigit(line[i + 1]);
@@ -63,18 +73,46 @@ bool decodeRecord(const char* line, int32_t n, HexRecord& out) {
   return (sum & 0xFF) == 0;
 }
 
-// Reads the next piece of a line: up to and including its line feed, at
-// most 255 characters. Its length, 0 at the end of the file.
-int32_t readPiece(std::FILE* f, char* buffer) {
-  int32_t n = 0;
-  while (n < kLinePiece) {
-    const int c = std::getc(f);
-    if (c == EOF) break;
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+// The file in pieces of a line: up to and including its line feed, at
+// most 255 characters. Read in large blocks, not a character at a time.
+class PieceReader {
+ public:
+  explicit PieceReader(std::FILE* f) : f_(f), buffer_(new char[kBlock]) {}
+
+  // The next piece and its length; 0 at the end of the file.
+  int32_t Next(const char** piece) {
+    if (end_ - at_ < kLinePiece) refill();
+    const size_t most = std::min(end_ - at_, static_cast<size_t>(kLinePiece));
+    const char* start = buffer_.get() + at_;
+    const void* lf = std::memchr(start, '\n', most);
+    const size_t n = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - start) + 1 : most;
+    *piece = start;
+    at_ += n;
+    return static_cast<int32_t>(n);
   }
-  return n;
-}
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+
+  // Moves what is left to the front and reads behind it.
+  void refill() {
+    if (eof_) return;
+    const size_t left = end_ - at_;
+    std::memmove(buffer_.get(), buffer_.get() + at_, left);
+    at_ = 0;
+    end_ = left;
+    while (end_ < kBlock && !eof_) {
+      const size_t got = std::fread(buffer_.get() + end_, 1, kBlock - end_, f_);
+      end_ += got;
+      eof_ = got == 0;
+    }
+  }
+
+  std::FILE* f_;
+  std::unique_ptr<char[]> buffer_;
+  size_t at_ = 0, end_ = 0;
+  bool eof_ = false;
+};
 
 class HexFileReaderImpl : public HexFileReader {
  public:
@@ -139,10 +177,11 @@ void HexFileReaderImpl::Load(const char* path) {
     putText(errorText_, kHexTextSize, text.c_str());
     return;
   }
-  char line[kLinePiece + 1];
+  PieceReader pieces(f.get());
   HexRecord record;
   for (int32_t number = 1;; ++number) {
-    const int32_t n = readPiece(f.get(), line);
+    const char* line = nullptr;
+    const int32_t n = pieces.Next(&line);
     if (n == 0) break;
     if (!decodeRecord(line, n, record)) {
       std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, can't interpret line %d", number);

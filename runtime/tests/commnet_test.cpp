@@ -207,6 +207,98 @@ TEST_F(CommNetTest, StandardFunctionsOverTheWire) {
   EXPECT_STREQ(refused.GetErrorText(), "MB READ_HOLDING_REG Exception:ILLEGAL DATA ADDRESS");
 }
 
+// A reply ends as soon as it is complete (its length known, its CRC
+// matching, 3.5 characters of silence behind it); the faults of a reply
+// come out as they did when every reply waited for 25 ms of silence. Each
+// case for a register read (length from its byte count) and a value scan
+// (length from the device's table, told by the caller), each followed by a
+// good exchange.
+TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
+  EmuDevice& d = line_.Devices().Add(1);
+  d.SetRegister(0, 0x0A0B);
+  // 8 bytes of floats: reply and extra bytes together go out within the
+  // line's 10 ms lead, in one write, so nothing can part them.
+  d.SetBlocks(std::vector<EmuBlock>(2));
+  auto net = Open(19200);
+  struct Request {
+    Bytes pdu;
+    int32_t replyPdu;  // what the caller tells (0: nothing)
+    Bytes good;        // the PDU of the good reply
+  } requests[] = {
+      {{0x03, 0x00, 0x00, 0x00, 0x01}, 0, {0x03, 0x02, 0x0A, 0x0B}},
+      {{0x46, 0x04}, 10, [&d] {
+         Bytes pdu{0x46, 0x44};
+         const Bytes area = d.ValueArea();
+         pdu.insert(pdu.end(), area.begin(), area.end());
+         return pdu;
+       }()},
+  };
+  struct Case {
+    EmuFault fault;
+    int param;
+    int32_t state;
+    const char* text;
+  } cases[] = {
+      {EmuFault::kShort, 6, kMBBadReply, "COMM RX error (CRC does not match)"},      // cut short
+      {EmuFault::kExtra, 3, kMBBadReply, "COMM RX error (CRC does not match)"},      // bytes right behind
+      {EmuFault::kForeign, 7, kMBBadReply, "COMM RX error (address 7, expected 1)"},  // another address
+  };
+  for (const Request& q : requests) {
+    for (const Case& c : cases) {
+      line_.Inject(1, c.fault, 1, c.param);
+      auto r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
+      EXPECT_EQ(r->GetState(), c.state) << c.text;
+      EXPECT_STREQ(r->GetErrorText(), c.text);
+      ASSERT_TRUE(line_.WaitQuiet());
+      r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
+      ASSERT_EQ(r->GetState(), kMBComplete) << c.text << ": " << r->GetErrorText();
+      EXPECT_EQ(Pdu(r.get()), q.good) << c.text;
+    }
+    // An exception reply is whole at 5 bytes and reaches the caller.
+    d.FailNext(2);
+    auto r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
+    ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+    EXPECT_EQ(Pdu(r.get()), (Bytes{static_cast<uint8_t>(q.pdu[0] | 0x80), 0x02}));
+    r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
+    EXPECT_EQ(Pdu(r.get()), q.good);
+  }
+}
+
+// Noise 15 ms after a complete reply (more than 3.5 characters, less than
+// the 25 ms gap) is a burst of its own: the reply is taken, and the noise is
+// never taken for the next reply. A reply whose length nothing tells still
+// waits for the gap and takes the noise in.
+TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
+  EmuDevice& d = line_.Devices().Add(1);
+  d.SetRegister(0, 0x0102);
+  d.SetBlocks(std::vector<EmuBlock>(4));
+  const Bytes area = d.ValueArea();
+  auto net = Open(9600);
+  const Bytes read{0x03, 0x00, 0x00, 0x00, 0x01};
+  const Bytes scan{0x46, 0x04};
+  const int32_t scanReply = static_cast<int32_t>(area.size()) + 2;
+
+  line_.Inject(1, EmuFault::kTrail, 1, 15);
+  auto r = SendSized(net.get(), 1, read, 0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
+  ASSERT_TRUE(line_.WaitQuiet());
+  line_.Inject(1, EmuFault::kTrail, 1, 15);
+  r = SendSized(net.get(), 1, scan, scanReply);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(r->GetPduLength(), scanReply);
+  EXPECT_EQ(Bytes(r->GetPdu() + 2, r->GetPdu() + r->GetPduLength()), area);
+  ASSERT_TRUE(line_.WaitQuiet());
+  r = SendSized(net.get(), 1, read, 0);
+  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
+
+  line_.Inject(1, EmuFault::kTrail, 1, 15);
+  r = SendSized(net.get(), 1, scan, 0);
+  EXPECT_EQ(r->GetState(), kMBBadReply);
+  EXPECT_STREQ(r->GetErrorText(), "COMM RX error (CRC does not match)");
+}
+
 TEST_F(CommNetTest, TwoThreadsSendingAtOnceBothComplete) {
   line_.Devices().Add(1).SetRegister(0, 0x0101);
   line_.Devices().Add(2).SetRegister(0, 0x0202);

@@ -44,6 +44,13 @@ class RtuLineTest : public ::testing::Test {
         qvNet::Request(net, address, pdu.data(), static_cast<int32_t>(pdu.size()), wait, timeoutMs));
   }
 
+  // The same telling the transport the reply PDU's length (0: nothing).
+  static std::unique_ptr<MBResult> SendSized(qvNet* net, uint8_t address, const std::vector<uint8_t>& pdu,
+                                             int32_t replyPduLength, int32_t timeoutMs = 0) {
+    return std::unique_ptr<MBResult>(qvNet::Request(net, address, pdu.data(), static_cast<int32_t>(pdu.size()), true,
+                                                    timeoutMs, replyPduLength));
+  }
+
   static std::vector<uint8_t> Pdu(MBResult* r) {
     if (r == nullptr || r->GetPdu() == nullptr) return {};
     return std::vector<uint8_t>(r->GetPdu(), r->GetPdu() + r->GetPduLength());

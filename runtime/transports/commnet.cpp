@@ -11,11 +11,14 @@
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/textutil.h"
+#include "runtime/transports/rtureply.h"
 
 namespace {
 
 constexpr int kErrorSize = 1024;
-// A reply frame ends after this much silence on the line.
+// A reply frame ends after this much silence on the line, unless it is
+// whole before: its length known from the request, its CRC matching (it
+// then ends after 3.5 characters of silence, the port's frame end).
 constexpr int kFrameGapMs = 25;
 // The port's own inter-character interval; reception overrides it.
 constexpr int kPortIntervalMs = 10;
@@ -51,7 +54,11 @@ class CommNetImpl : public CommNet, public CommSink, public MsgBase {
   CommNetImpl(const CommNetImpl&) = delete;
   CommNetImpl& operator=(const CommNetImpl&) = delete;
 
-  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override;
+  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override {
+    return SizedTransaction(address, pdu, length, wait, timeoutMs, 0);
+  }
+  MBResult* SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs,
+                             int32_t replyPduLength) override;
   const uint8_t* GetLastRequest(int32_t& length) override {
     length = requestLength_;
     return request_;
@@ -78,9 +85,10 @@ class CommNetImpl : public CommNet, public CommSink, public MsgBase {
   void RxStarted() override;
   void RxData(const uint8_t* bytes, int count) override;
   void RxError(int code, const char* text) override;
+  bool RxFrameWhole(const uint8_t* bytes, int count) override;
 
  private:
-  void buildRequest(uint8_t address, const uint8_t* pdu, int32_t length);
+  void buildRequest(uint8_t address, const uint8_t* pdu, int32_t length, int32_t replyPduLength);
   int32_t sendAndWait(bool wait, int32_t timeoutMs);
   int32_t checkReply(uint8_t address);
   void reopenPort();
@@ -99,6 +107,10 @@ class CommNetImpl : public CommNet, public CommSink, public MsgBase {
   // The burst being received began before the request was about to go
   // out: it cannot be the reply (a late answer to an earlier request).
   bool burstEarly_ = false;
+  // What tells the awaited reply's length: the request's function and the
+  // caller's reply PDU length (0 unknown).
+  uint8_t requestFunction_ = 0;
+  int32_t replyPduLength_ = 0;
   char portNameText_[32] = {};
   int32_t timeoutMs_ = 500;
   uint8_t response_[kCommNetFrameSize] = {};
@@ -172,8 +184,8 @@ void CommNetImpl::SetPort(const char* portName, int32_t baud, int32_t timeoutMs)
   OpenPort();
 }
 
-MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
-                                   int32_t timeoutMs) {
+MBResult* CommNetImpl::SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                                        int32_t timeoutMs, int32_t replyPduLength) {
   if (length > kCommNetFrameSize - 3) {
     char text[256];
     formatToBuffer(text, sizeof text, "COMM Modbus command(len=%d), exceeds max length",
@@ -182,7 +194,7 @@ MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t 
     return newMBResultError(text, kMBBadReply);
   }
   SyncLockGuard tx(txLock_.get());
-  buildRequest(address, pdu, length);
+  buildRequest(address, pdu, length, replyPduLength);
   int32_t state = sendAndWait(wait, timeoutMs);
   if (wait && state == kMBComplete) state = checkReply(address);
   if (state != kMBComplete) {
@@ -195,10 +207,12 @@ MBResult* CommNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t 
   return newMBResultCommNetComplete(response_, responseLength_);
 }
 
-void CommNetImpl::buildRequest(uint8_t address, const uint8_t* pdu, int32_t length) {
+void CommNetImpl::buildRequest(uint8_t address, const uint8_t* pdu, int32_t length, int32_t replyPduLength) {
   requestLength_ = writeRtuFrame(request_, kCommNetFrameSize, address, pdu, length);
   SyncLockGuard s(stateLock_.get());
   responseLength_ = 0;
+  requestFunction_ = pdu != nullptr && length > 0 ? pdu[0] : 0;
+  replyPduLength_ = replyPduLength;
 }
 
 // Writes the request and waits for the receiver; the result state.
@@ -309,6 +323,16 @@ void CommNetImpl::RxData(const uint8_t* bytes, int count) {
   if (rxState_ == RxState::kIdle || rxState_ == RxState::kAwaiting) startReception();
   lineBusy_ = false;
   burstEarly_ = false;
+}
+
+// Only the awaited reply is judged; any other burst ends by the gap as
+// before. A reply longer than its length, or whose CRC does not match at
+// that length, ends by the gap too.
+bool CommNetImpl::RxFrameWhole(const uint8_t* bytes, int count) {
+  SyncLockGuard s(stateLock_.get());
+  if (rxState_ != RxState::kAwaiting || burstEarly_) return false;
+  const int32_t whole = rtuReplyFrameLength(requestFunction_, replyPduLength_, bytes, count);
+  return whole > 0 && whole == count && rtuCrcMatches(bytes, count);
 }
 
 // Reception is not restarted: the next transaction reopens the port.

@@ -28,6 +28,10 @@ class LarkmeshNetImpl : public LarkmeshNet {
   MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override {
     return inner_->Transaction(address, pdu, length, wait, timeoutMs);
   }
+  MBResult* SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs,
+                             int32_t replyPduLength) override {
+    return inner_->SizedTransaction(address, pdu, length, wait, timeoutMs, replyPduLength);
+  }
   const uint8_t* GetLastRequest(int32_t& length) override { return inner_->GetLastRequest(length); }
   const uint8_t* GetLastResponse(int32_t& length) override { return inner_->GetLastResponse(length); }
   void Close() override { inner_->Close(); }

@@ -2,11 +2,12 @@
 
 #include "qvtoolslib/mbresult.h"
 
-MBResult* qvCommNet::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
-                                 int32_t timeoutMs) {
+MBResult* qvCommNet::SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                                      int32_t timeoutMs, int32_t replyPduLength) {
   const bool upload = length >= 2 && pdu[0] == 0x46 && pdu[1] == 0x06;
   if (static_cast<int32_t>(address) != owner_.load() || upload) {
-    return inner_->Transaction(address, pdu, length, wait, timeoutMs);
+    if (replyPduLength <= 0) return inner_->Transaction(address, pdu, length, wait, timeoutMs);
+    return inner_->SizedTransaction(address, pdu, length, wait, timeoutMs, replyPduLength);
   }
   return newMBResultError("Busy uploading program or flashing firmware", 2);
 }

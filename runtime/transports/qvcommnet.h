@@ -20,7 +20,11 @@ class qvCommNet : public qvNet {
   qvCommNet(const qvCommNet&) = delete;
   qvCommNet& operator=(const qvCommNet&) = delete;
 
-  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override;
+  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs) override {
+    return SizedTransaction(address, pdu, length, wait, timeoutMs, 0);
+  }
+  MBResult* SizedTransaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t timeoutMs,
+                             int32_t replyPduLength) override;
   const uint8_t* GetLastRequest(int32_t& length) override { return inner_->GetLastRequest(length); }
   const uint8_t* GetLastResponse(int32_t& length) override { return inner_->GetLastResponse(length); }
   void Close() override { inner_->Close(); }

@@ -30,10 +30,19 @@ int baudOf(speed_t speed) {
 // A request written in several pieces must not be cut by the scheduling
 // delays of the host, whatever the emulated baud.
 constexpr auto kMinFrameGap = milliseconds(2);
-// Reply bytes go out this much ahead of their wire time, so that a host too
-// busy to wake the line on time does not open a gap inside a reply that a
-// receiver would take for the frame's end (25 ms on the serial transport).
+// Reply bytes go out this much ahead of their wire time unless set, so that
+// a host too busy to wake the line on time does not open a gap inside a
+// reply that a receiver would take for the frame's end (25 ms on the serial
+// transport).
 constexpr auto kSendLead = milliseconds(10);
+// The noise of a kTrail fault.
+constexpr size_t kTrailBytes = 4;
+
+std::vector<uint8_t> noise(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  return bytes;
+}
 
 }  // namespace
 
@@ -55,7 +64,7 @@ std::vector<uint8_t> emuRtuFrame(uint8_t address, const std::vector<uint8_t>& pd
   return frame;
 }
 
-EmuLine::EmuLine() {
+EmuLine::EmuLine() : sendLead_(kSendLead), minFrameGap_(kMinFrameGap) {
   int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
   if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
@@ -112,6 +121,15 @@ void EmuLine::Inject(uint8_t address, EmuFault fault, int count, int param) {
   faults_[address].push_back({fault, count, param});
 }
 
+void EmuLine::SetExactTiming(bool exact) {
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    sendLead_ = exact ? Clock::duration::zero() : Clock::duration(kSendLead);
+    minFrameGap_ = exact ? Clock::duration::zero() : Clock::duration(kMinFrameGap);
+  }
+  wake();
+}
+
 void EmuLine::Send(const std::vector<uint8_t>& bytes) {
   {
     std::lock_guard<std::mutex> l(mutex_);
@@ -123,12 +141,10 @@ void EmuLine::Send(const std::vector<uint8_t>& bytes) {
 void EmuLine::Chatter(int ms) {
   const auto ct = charTime();
   const size_t n = static_cast<size_t>(std::chrono::duration_cast<microseconds>(milliseconds(ms)) / ct) + 1;
-  std::vector<uint8_t> noise(n);
-  for (size_t i = 0; i < n; ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
   const uint64_t heard = static_cast<uint64_t>(std::chrono::duration_cast<microseconds>(milliseconds(30)) / ct) + 1;
   std::unique_lock<std::mutex> l(mutex_);
   const uint64_t before = bytesOut_;
-  queue(std::move(noise), Clock::now());
+  queue(noise(n), Clock::now());
   l.unlock();
   wake();
   l.lock();
@@ -140,9 +156,15 @@ std::vector<std::vector<uint8_t>> EmuLine::Requests() {
   return requests_;
 }
 
+std::vector<size_t> EmuLine::ReplyLengths() {
+  std::lock_guard<std::mutex> l(mutex_);
+  return replyLengths_;
+}
+
 void EmuLine::ClearRequests() {
   std::lock_guard<std::mutex> l(mutex_);
   requests_.clear();
+  replyLengths_.clear();
 }
 
 bool EmuLine::WaitRequests(size_t count, int ms) {
@@ -222,12 +244,12 @@ void EmuLine::readInput(Clock::time_point now) {
 }
 
 // A request ends 3.5 characters after its last character left the wire
-// (and never sooner than kMinFrameGap after its last bytes came).
+// (and never sooner than the least frame gap after its last bytes came).
 EmuLine::Clock::time_point EmuLine::frameEnd() const {
   const auto ct = charTime();
   const auto gap = ct * 7 / 2;
   auto end = frameStart_ + ct * static_cast<int64_t>(frame_.size()) + gap;
-  const auto lastGap = gap > kMinFrameGap ? gap : Clock::duration(kMinFrameGap);
+  const auto lastGap = gap > minFrameGap_ ? gap : minFrameGap_;
   if (frameLast_ + lastGap > end) end = frameLast_ + lastGap;
   return end;
 }
@@ -240,29 +262,39 @@ void EmuLine::endFrame(Clock::time_point now) {
   std::vector<uint8_t> frame;
   frame.swap(frame_);
   requests_.push_back(frame);
-  answer(frame, end);
+  replyLengths_.push_back(answer(frame, end));
   changed_.notify_all();
 }
 
-void EmuLine::answer(const std::vector<uint8_t>& frame, Clock::time_point at) {
+size_t EmuLine::answer(const std::vector<uint8_t>& frame, Clock::time_point at) {
   const size_t n = frame.size();
-  if (n < 4) return;
+  if (n < 4) return 0;
   const uint16_t crc = emuCrc16(frame.data(), n - 2);
-  if (frame[n - 2] != (crc & 0xFF) || frame[n - 1] != (crc >> 8)) return;
+  if (frame[n - 2] != (crc & 0xFF) || frame[n - 1] != (crc >> 8)) return 0;
   const uint8_t address = frame[0];
   Pending fault{EmuFault::kSilence, 0, 0};
   const bool faulty = takeFault(address, &fault);
-  if (faulty && fault.fault == EmuFault::kSilence) return;
+  if (faulty && fault.fault == EmuFault::kSilence) return 0;
   std::vector<uint8_t> reply;
-  if (!devices_.Serve(address, frame.data() + 1, static_cast<int>(n - 3), reply)) return;
-  std::vector<uint8_t> bytes = emuRtuFrame(address, reply);
+  if (!devices_.Serve(address, frame.data() + 1, static_cast<int>(n - 3), reply)) return 0;
+  const uint8_t from = faulty && fault.fault == EmuFault::kForeign ? static_cast<uint8_t>(fault.param) : address;
+  std::vector<uint8_t> bytes = emuRtuFrame(from, reply);
   if (faulty && fault.fault == EmuFault::kBadCrc) bytes[bytes.size() - 2] ^= 0xFF;
+  if (faulty && fault.fault == EmuFault::kExtra && fault.param > 0) {
+    const std::vector<uint8_t> extra = noise(static_cast<size_t>(fault.param));
+    bytes.insert(bytes.end(), extra.begin(), extra.end());
+  }
   if (faulty && fault.fault == EmuFault::kShort && fault.param >= 0 &&
       static_cast<size_t>(fault.param) < bytes.size()) {
     bytes.resize(static_cast<size_t>(fault.param));
   }
   if (faulty && fault.fault == EmuFault::kLate) at += milliseconds(fault.param);
-  if (!bytes.empty()) queue(std::move(bytes), at);
+  const size_t length = bytes.size();
+  if (length == 0) return 0;
+  const auto end = at + charTime() * static_cast<int64_t>(length);
+  queue(std::move(bytes), at);
+  if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param));
+  return length;
 }
 
 bool EmuLine::takeFault(uint8_t address, Pending* fault) {
@@ -287,8 +319,9 @@ void EmuLine::sendDue(Clock::time_point now) {
   const auto ct = charTime();
   while (!out_.empty()) {
     Output& o = out_.front();
-    if (now + kSendLead < o.start) return;
-    size_t due = static_cast<size_t>((now + kSendLead - o.start) / ct) + 1;
+    // Byte i is on the wire once its last bit is: at start + (i + 1) characters.
+    if (now + sendLead_ < o.start + ct) return;
+    size_t due = static_cast<size_t>((now + sendLead_ - o.start) / ct);
     if (due > o.bytes.size()) due = o.bytes.size();
     while (o.sent < due) {
       ssize_t w = write(master_, o.bytes.data() + o.sent, due - o.sent);
@@ -313,7 +346,7 @@ EmuLine::Clock::time_point EmuLine::nextWake(Clock::time_point now) {
   const auto ct = charTime();
   if (!out_.empty()) {
     const Output& o = out_.front();
-    const auto next = o.start + ct * static_cast<int64_t>(o.sent) - kSendLead;
+    const auto next = o.start + ct * static_cast<int64_t>(o.sent + 1) - sendLead_;
     if (next < until) until = next;
   }
   if (!frame_.empty()) {

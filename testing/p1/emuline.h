@@ -7,9 +7,13 @@
 // back from it): a character is 10 bits at 8N1, 11 with parity or two stop
 // bits. A request counts as on the wire for its length in characters; it
 // ends after 3.5 characters of silence; a reply goes out byte by byte at
-// the same rate (each byte up to 10 ms ahead of its time, so that a busy
-// host opens no gap inside it). Replies never overlap: a busy line queues
-// the next one.
+// the same rate, each byte once its last bit would be on the wire. By
+// default the line is lenient with a busy host: reply bytes go up to 10 ms
+// early (no gap opens inside a reply) and a request ends no sooner than 2 ms
+// after its last bytes came (no request is cut). Benchmarks set exact
+// timing: each byte at its wire time, each request answered 3.5
+// characters after its end, as a device does. Replies never overlap: a
+// busy line queues the next one.
 //
 // Every request frame is recorded as read, whatever its CRC; a frame with
 // a bad CRC or for no device gets no reply.
@@ -34,6 +38,9 @@ enum class EmuFault {
   kBadCrc,   // the CRC's low byte inverted
   kLate,     // the reply starts param ms late
   kShort,    // only the first param bytes of the reply frame go out
+  kExtra,    // param bytes of noise right behind the reply, in one burst
+  kTrail,    // 4 bytes of noise param ms after the reply's end
+  kForeign,  // the reply framed with address param (its CRC right)
 };
 
 // The line settings the transport set on its end.
@@ -66,14 +73,18 @@ class EmuLine {
 
   // The next count replies of address get the fault.
   void Inject(uint8_t address, EmuFault fault, int count = 1, int param = 0);
+  // Exact timing (see above) or the lenient default.
+  void SetExactTiming(bool exact);
   // Puts raw bytes on the line, paced, after whatever is being sent.
   void Send(const std::vector<uint8_t>& bytes);
   // Another station talks for about ms: returns once it has talked for
   // longer than a receiver's frame gap (30 ms), so a receiver has seen it.
   void Chatter(int ms);
 
-  // Every request frame so far, as read.
+  // Every request frame so far, as read, and the length of the reply the
+  // line sent to each (0: none), faults included.
   std::vector<std::vector<uint8_t>> Requests();
+  std::vector<size_t> ReplyLengths();
   void ClearRequests();
   // Waits until count request frames have been recorded.
   bool WaitRequests(size_t count, int ms = 10000);
@@ -101,7 +112,8 @@ class EmuLine {
   void readInput(Clock::time_point now);
   Clock::time_point frameEnd() const;
   void endFrame(Clock::time_point now);
-  void answer(const std::vector<uint8_t>& frame, Clock::time_point at);
+  // The reply's length in bytes as queued (0: none).
+  size_t answer(const std::vector<uint8_t>& frame, Clock::time_point at);
   bool takeFault(uint8_t address, Pending* fault);
   void queue(std::vector<uint8_t> bytes, Clock::time_point at);
   void sendDue(Clock::time_point now);
@@ -118,11 +130,14 @@ class EmuLine {
   std::map<uint8_t, std::deque<Pending>> faults_;
   std::deque<Output> out_;
   std::vector<std::vector<uint8_t>> requests_;
+  std::vector<size_t> replyLengths_;  // one a request
   uint64_t bytesOut_ = 0;  // bytes written to the line so far
   Clock::time_point lastOut_{};  // when the last of them was written
   // The frame being read: its bytes, when its first byte came, when the last.
   std::vector<uint8_t> frame_;
   Clock::time_point frameStart_{}, frameLast_{};
+  Clock::duration sendLead_;      // how early a reply byte may go
+  Clock::duration minFrameGap_;   // the least silence that ends a request
   std::atomic<bool> quit_{false};
   std::thread thread_;
 };

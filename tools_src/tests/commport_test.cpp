@@ -209,6 +209,35 @@ TEST_F(CommPortPty, PiecesWithinTheGapJoinPiecesAfterItSplit) {
   EXPECT_EQ(b.bytes, pattern(6, 4));
 }
 
+// A sink that knows its frames are five bytes long.
+class FiveByteFrameSink : public RecordingSink {
+ public:
+  bool RxFrameWhole(const uint8_t*, int count) override { return count == 5; }
+};
+
+TEST_F(CommPortPty, WholeFrameEndsAtShortSilenceAndBytesRightBehindItJoin) {
+  FiveByteFrameSink framed;
+  // A whole frame, then silence far below the 2 s gap but far above 3.5
+  // characters: the frame ends without waiting for the gap.
+  rx->StartReceive(&framed, 0, 2000);
+  send(pattern(5, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send(pattern(3, 2));
+  RecordingSink::Burst b;
+  ASSERT_TRUE(framed.Next(&b, 1000));
+  EXPECT_EQ(b.bytes, pattern(5, 1));
+  rx->StartReceive(&framed, 0, 50);
+  ASSERT_TRUE(framed.Next(&b));
+  EXPECT_EQ(b.bytes, pattern(3, 2));
+
+  // Bytes that follow the whole frame without a pause are part of it.
+  rx->StartReceive(&framed, 0, 50);
+  std::vector<uint8_t> longer = pattern(8, 4);
+  send(longer);
+  ASSERT_TRUE(framed.Next(&b));
+  EXPECT_EQ(b.bytes, longer);
+}
+
 TEST_F(CommPortPty, ReadSizeDefaultsAndClamp) {
   struct Case {
     int readSize, sent, first;
