@@ -26,6 +26,17 @@ void HistAccumulator::AddValue(int32_t point, const HistPointValue& v) {
   if (v.maximum > sum.maximum) sum.maximum = v.maximum;
 }
 
+void HistAccumulator::AddValues(const HistPointValue* values) {
+  HistPointValue* sums = sums_.get();
+  for (int32_t i = 0; i < points_; ++i) {
+    const HistPointValue& v = values[i];
+    HistPointValue& sum = sums[i];
+    sum.average += v.average;
+    sum.minimum = v.minimum < sum.minimum ? v.minimum : sum.minimum;
+    sum.maximum = v.maximum > sum.maximum ? v.maximum : sum.maximum;
+  }
+}
+
 HistTime HistAccumulator::Mean() {
   if (count_ == 0) return HistNoTime;
   const int64_t mean = static_cast<int64_t>(timeSum_) / count_;

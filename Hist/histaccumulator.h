@@ -16,6 +16,8 @@ class HistAccumulator {
   // One record's time; its values follow through AddValue.
   void AddTime(HistTime t);
   void AddValue(int32_t point, const HistPointValue& v);
+  // One value a point, as AddValue point by point.
+  void AddValues(const HistPointValue* values);
   int32_t Count() const { return count_; }
   // Turns the sums into means (once per fill): the mean time is returned,
   // the values are read through Values.

@@ -1,4 +1,5 @@
 #include <new>
+#include <vector>
 
 #include "Hist/histblob.h"
 #include "qvtoolslib/bytes.h"
@@ -49,10 +50,16 @@ int64_t writeSegment(uint8_t* out, int64_t offset, const HistData& history, int3
   storeLE32(out + offset + 4, static_cast<uint32_t>(records));
   storeLE32(out + offset + 8, static_cast<uint32_t>(points));
   offset += kHistBlobSegmentHeadSize;
+  std::vector<HistPointValue> scratch(static_cast<size_t>(points));
   for (int32_t r = 0; r < records; ++r) {
     storeLE64(out + offset, static_cast<uint64_t>(history.GetRecordTime(segment, r)));
     offset += 8;
-    for (int32_t p = 0; p < points; ++p, offset += 12) writeValue(out + offset, history.GetValue(segment, r, p));
+    const HistPointValue* values = history.GetRecordValues(segment, r);
+    if (values == nullptr) {
+      history.ReadRecordValues(segment, r, scratch.data());
+      values = scratch.data();
+    }
+    for (int32_t p = 0; p < points; ++p, offset += 12) writeValue(out + offset, values[p]);
   }
   return offset;
 }

@@ -1,5 +1,6 @@
 #include "Hist/histdata.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qvtoolslib/textutil.h"
@@ -24,6 +25,15 @@ int32_t HistData::GetSegmentInterval(int32_t segment) const {
   const int32_t n = GetRecordCount(segment);
   if (n < 2) return 1;
   return histRoundInterval(GetSegmentTimeSpan(segment).LengthSeconds() / (n - 1));
+}
+
+void HistData::ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const {
+  const int32_t points = GetPointCount();
+  if (const HistPointValue* values = GetRecordValues(segment, record)) {
+    std::copy(values, values + points, out);
+    return;
+  }
+  for (int32_t p = 0; p < points; ++p) out[p] = GetValue(segment, record, p);
 }
 
 bool HistData::IsEmpty() const {

@@ -29,6 +29,13 @@ class HistData {
   // Seconds between records, derived from the segment's first and last
   // time; 1 for fewer than two records.
   virtual int32_t GetSegmentInterval(int32_t segment) const;
+  // Readers of many records (the step view, the blob writer) take a record
+  // at a time through these rather than a call per value.
+  // The record's values, one a point (GetPointCount of them, as GetValue
+  // answers them), when the history holds them as one array; else null.
+  virtual const HistPointValue* GetRecordValues(int32_t, int32_t) const { return nullptr; }
+  // The record's value of every point into out (GetPointCount values).
+  virtual void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const;
 
   // Operations that use only the slots above.
   // No point, no segment, or segment 0 without a record.
@@ -59,6 +66,9 @@ class LeveledHistData : public HistData {
     return GetLevelValue(segment, 0, record, point);
   }
   int32_t GetSegmentInterval(int32_t segment) const override { return GetLevelInterval(segment, 0); }
+  const HistPointValue* GetRecordValues(int32_t segment, int32_t record) const override {
+    return GetLevelRecordValues(segment, 0, record);
+  }
 
   // At least 1.
   virtual int32_t GetLevelCount(int32_t segment) const = 0;
@@ -67,6 +77,8 @@ class LeveledHistData : public HistData {
   virtual int32_t GetLevelRecordCount(int32_t segment, int32_t level) const = 0;
   virtual HistTime GetLevelRecordTime(int32_t segment, int32_t level, int32_t record) const = 0;
   virtual HistPointValue GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const = 0;
+  // As GetRecordValues, at a level.
+  virtual const HistPointValue* GetLevelRecordValues(int32_t, int32_t, int32_t) const { return nullptr; }
 };
 
 // The history with nothing in it: every read interface answers this rather

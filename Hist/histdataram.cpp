@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Hist/histlevel.h"
+#include "qvtoolslib/timeutil.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class HistDataRAM : public HistFile {
   int32_t GetLevelRecordCount(int32_t segment, int32_t level) const override;
   HistTime GetLevelRecordTime(int32_t segment, int32_t level, int32_t record) const override;
   HistPointValue GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const override;
+  const HistPointValue* GetLevelRecordValues(int32_t segment, int32_t level, int32_t record) const override;
 
  private:
   // Null outside the list.
@@ -91,13 +93,13 @@ HistTimeSpan HistDataRAM::GetTimeSpan() const {
   if (IsEmpty()) return HistTimeSpan{};
   const HistLevel& first = *segments_.front();
   const HistLevel& last = *segments_.back();
-  return HistTimeSpan{first.Record(0).GetTime(), last.Record(last.Count() - 1).GetTime()};
+  return HistTimeSpan{first.Time(0), last.Time(last.Count() - 1)};
 }
 
 HistTimeSpan HistDataRAM::GetSegmentTimeSpan(int32_t segment) const {
   const HistLevel* level = segmentAt(segment);
   if (!level || level->Count() == 0) return HistTimeSpan{};
-  return HistTimeSpan{level->Record(0).GetTime(), level->Record(level->Count() - 1).GetTime()};
+  return HistTimeSpan{level->Time(0), level->Time(level->Count() - 1)};
 }
 
 int32_t HistDataRAM::GetLevelCount(int32_t segment) const {
@@ -110,7 +112,7 @@ int32_t HistDataRAM::GetLevelInterval(int32_t segment, int32_t level) const {
   const HistLevel* records = segmentAt(segment);
   const int32_t n = records ? records->Count() : 0;
   double base = 1.0;
-  if (n > 1) base = histSeconds(records->Record(0).GetTime(), records->Record(n - 1).GetTime()) / (n - 1);
+  if (n > 1) base = histSeconds(records->Time(0), records->Time(n - 1)) / (n - 1);
   return histLevelInterval(base, level);
 }
 
@@ -122,14 +124,19 @@ int32_t HistDataRAM::GetLevelRecordCount(int32_t segment, int32_t level) const {
 
 HistTime HistDataRAM::GetLevelRecordTime(int32_t segment, int32_t level, int32_t record) const {
   const HistLevel* records = segmentAt(segment);
-  if (!records) return HistDataRecordBlank::Instance().GetTime();
-  return records->Level(level).Record(record).GetTime();
+  if (!records) return static_cast<HistTime>(getUtcFileTime());
+  return records->Level(level).Time(record);
 }
 
 HistPointValue HistDataRAM::GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const {
   const HistLevel* records = segmentAt(segment);
   if (!records) return histBlankValue();
-  return records->Level(level).Record(record).GetValue(point);
+  return records->Level(level).Value(record, point);
+}
+
+const HistPointValue* HistDataRAM::GetLevelRecordValues(int32_t segment, int32_t level, int32_t record) const {
+  const HistLevel* records = segmentAt(segment);
+  return records ? records->Level(level).Values(record) : nullptr;
 }
 
 }  // namespace

@@ -1,32 +1,14 @@
 #include "Hist/histlevel.h"
 
-#include <new>
-
 #include "qvtoolslib/timeutil.h"
-
-HistDataRecordImpl::HistDataRecordImpl(HistTime t, const HistPointValue* values, int32_t points)
-    : time_(t), points_(points), values_(new HistPointValue[static_cast<size_t>(points > 0 ? points : 0)]) {
-  for (int32_t i = 0; i < points_; ++i) values_[static_cast<size_t>(i)] = values[i];
-}
-
-HistPointValue HistDataRecordImpl::GetValue(int32_t point) const {
-  if (point < 0 || point >= points_) return histBlankValue();
-  return values_[static_cast<size_t>(point)];
-}
-
-HistTime HistDataRecordBlank::GetTime() const { return static_cast<HistTime>(getUtcFileTime()); }
-
-const HistDataRecord& HistDataRecordBlank::Instance() {
-  static const HistDataRecordBlank blank;
-  return blank;
-}
 
 HistLevel::HistLevel(int32_t points, int32_t level) : points_(points > 0 ? points : 0), level_(level), sums_(points_) {}
 
 void HistLevel::Add(HistTime t, const HistPointValue* values) {
-  records_.emplace_back(new HistDataRecordImpl(t, values, points_));
+  times_.push_back(t);
+  values_.insert(values_.end(), values, values + points_);
   sums_.AddTime(t);
-  for (int32_t i = 0; i < points_; ++i) sums_.AddValue(i, values[i]);
+  sums_.AddValues(values);
   if (sums_.Count() == 10) foldInto();
 }
 
@@ -47,14 +29,31 @@ void HistLevel::Close() {
 
 void HistLevel::TrimBefore(HistTime t) {
   for (HistLevel* level = this; level; level = level->next_.get()) {
-    auto& records = level->records_;
-    while (!records.empty() && records.front()->GetTime() < t) records.pop_front();
+    size_t& head = level->head_;
+    std::vector<HistTime>& times = level->times_;
+    while (head < times.size() && times[head] < t) ++head;
+    if (head == 0 || head * 2 < times.size()) continue;
+    const auto points = static_cast<size_t>(level->points_);
+    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(head));
+    level->values_.erase(level->values_.begin(), level->values_.begin() + static_cast<std::ptrdiff_t>(head * points));
+    head = 0;
   }
 }
 
-const HistDataRecord& HistLevel::Record(int32_t index) const {
-  if (index < 0 || index >= Count()) return HistDataRecordBlank::Instance();
-  return *records_[static_cast<size_t>(index)];
+HistTime HistLevel::Time(int32_t index) const {
+  if (!inside(index)) return static_cast<HistTime>(getUtcFileTime());
+  return times_[head_ + static_cast<size_t>(index)];
+}
+
+const HistPointValue* HistLevel::Values(int32_t index) const {
+  if (!inside(index)) return nullptr;
+  return values_.data() + (head_ + static_cast<size_t>(index)) * static_cast<size_t>(points_);
+}
+
+HistPointValue HistLevel::Value(int32_t index, int32_t point) const {
+  const HistPointValue* values = Values(index);
+  if (values == nullptr || point < 0 || point >= points_) return histBlankValue();
+  return values[point];
 }
 
 const HistLevel& HistLevel::Level(int32_t level) const {

@@ -1,45 +1,18 @@
 // One level of one segment of the in-memory store, and its records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "Hist/histaccumulator.h"
 #include "Hist/histtypes.h"
-#include "qvtoolslib/countedptr.h"
-
-class HistDataRecord {
- public:
-  virtual ~HistDataRecord() = default;
-  virtual HistTime GetTime() const = 0;
-  virtual HistPointValue GetValue(int32_t point) const = 0;
-};
-
-class HistDataRecordImpl : public HistDataRecord {
- public:
-  HistDataRecordImpl(HistTime t, const HistPointValue* values, int32_t points);
-  HistTime GetTime() const override { return time_; }
-  // Blank for a point outside the record.
-  HistPointValue GetValue(int32_t point) const override;
-
- private:
-  HistTime time_;
-  int32_t points_;
-  std::unique_ptr<HistPointValue[]> values_;
-};
-
-// What a level without records answers: the present time and blank values.
-class HistDataRecordBlank : public HistDataRecord {
- public:
-  HistTime GetTime() const override;
-  HistPointValue GetValue(int32_t) const override { return histBlankValue(); }
-  // The one instance all stores share.
-  static const HistDataRecord& Instance();
-};
 
 // Records of one level, oldest first, with the accumulator of the records
-// not yet folded into the next level.
+// not yet folded into the next level. The records sit in two flat arrays
+// (times, and every point's value record after record), so that readers of
+// many records walk memory instead of one object per record.
 class HistLevel {
  public:
   HistLevel(int32_t points, int32_t level);
@@ -49,9 +22,14 @@ class HistLevel {
   // Drops records before t here and in every coarser level.
   void TrimBefore(HistTime t);
 
-  int32_t Count() const { return static_cast<int32_t>(records_.size()); }
-  // The record at index, or the blank record outside the level.
-  const HistDataRecord& Record(int32_t index) const;
+  int32_t Count() const { return static_cast<int32_t>(times_.size() - head_); }
+  // The record's time; outside the level, the present time (as a level
+  // without records answers).
+  HistTime Time(int32_t index) const;
+  // The record's values, one a point; null outside the level.
+  const HistPointValue* Values(int32_t index) const;
+  // Blank for a point or record outside the level.
+  HistPointValue Value(int32_t index, int32_t point) const;
   // This level (0) or a coarser one; the coarsest for a level beyond the chain.
   const HistLevel& Level(int32_t level) const;
   // Levels in the chain from this one down.
@@ -59,10 +37,15 @@ class HistLevel {
 
  private:
   void foldInto();
+  bool inside(int32_t index) const { return index >= 0 && index < Count(); }
 
   int32_t points_;
   int32_t level_;
-  std::deque<CountedPtr<HistDataRecord>> records_;
+  // Records before head_ are trimmed; the arrays drop them once they are
+  // the larger part, so trimming costs constant time a record.
+  std::vector<HistTime> times_;
+  std::vector<HistPointValue> values_;
+  size_t head_ = 0;
   HistAccumulator sums_;
   std::unique_ptr<HistLevel> next_;
 };

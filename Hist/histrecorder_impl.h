@@ -29,6 +29,19 @@ class HistDeviceFile {
   void WriteRecord(HistTime t);
   // "Segments=%d Records=%d\n" of the store.
   const char* Summary(char* buf, int32_t size) const;
+  // Every change of the store comes through here: it drops the kept answer.
+  void Changed() { answer = Answer{}; }
+
+  // The last history query and its blob, kept while the store is unchanged,
+  // so that a chart asking again gets a copy instead of a new resampling.
+  struct Answer {
+    HistTimeSpan window;
+    int32_t dt = 0;
+    std::vector<int32_t> wanted;
+    int32_t segments = 0;
+    int32_t records = 0;
+    CountedPtr<Blob> blob;
+  };
 
   CountedPtr<HistScanRequests> runtime;
   int32_t points = 0;
@@ -37,6 +50,7 @@ class HistDeviceFile {
   bool open = false;
   char keyText[256] = {};
   CountedPtr<HistFile> store;
+  Answer answer;
 };
 
 class HistRecorderRTImpl : public CThread, public HistRecorderRT, public MsgBase {

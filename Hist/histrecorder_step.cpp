@@ -57,7 +57,10 @@ void HistRecorderRTImpl::trimAllBefore(HistTime t) {
   char when[kFileTimeLocalSize];
   Log(kLogW1, "Trimming History Recording Time to (%s)\n",
       formatFileTimeLocal(static_cast<uint64_t>(t), when, sizeof when));
-  for (auto& [key, entry] : devices_) entry->store->TrimBefore(t);
+  for (auto& [key, entry] : devices_) {
+    entry->store->TrimBefore(t);
+    entry->Changed();
+  }
 }
 
 int64_t HistRecorderRTImpl::totalSize() const {

@@ -1,7 +1,6 @@
 // The step view: groups of k records read as one, computed when first read.
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "Hist/histaccumulator.h"
@@ -9,11 +8,9 @@
 
 namespace {
 
-struct StepRecord {
-  HistTime time = HistNoTime;
-  std::unique_ptr<HistPointValue[]> values;
-};
-
+// The step records of one source segment, all computed at the first read
+// of any (a reader of one usually reads them all): times, and the values
+// record after record.
 class StepSegment {
  public:
   StepSegment(const HistData* source, int32_t points, int32_t segment, int32_t dt);
@@ -21,11 +18,12 @@ class StepSegment {
   int32_t GetInterval() const { return interval_; }
   HistTime GetRecordTime(int32_t record) const;
   HistPointValue GetValue(int32_t record, int32_t point) const;
+  // Null outside the segment.
+  const HistPointValue* GetRecordValues(int32_t record) const;
 
  private:
-  // Null outside the segment.
-  const StepRecord* record(int32_t index) const;
-  void fill(StepRecord& step, int32_t index) const;
+  bool inside(int32_t index) const { return index >= 0 && index < count_; }
+  void fillAll() const;
 
   const HistData* source_;
   int32_t points_;
@@ -34,7 +32,9 @@ class StepSegment {
   int32_t k_;
   int32_t interval_;
   int32_t count_;
-  mutable std::vector<std::optional<StepRecord>> records_;
+  mutable bool filled_ = false;
+  mutable std::vector<HistTime> times_;
+  mutable std::vector<HistPointValue> values_;
 };
 
 StepSegment::StepSegment(const HistData* source, int32_t points, int32_t segment, int32_t dt)
@@ -49,39 +49,52 @@ StepSegment::StepSegment(const HistData* source, int32_t points, int32_t segment
   k_ = static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX));
   interval_ = static_cast<int32_t>(std::min<int64_t>(interval * k, INT32_MAX));
   count_ = static_cast<int32_t>((static_cast<int64_t>(n_) + k_ - 1) / k_);
-  records_.resize(static_cast<size_t>(count_));
 }
 
-const StepRecord* StepSegment::record(int32_t index) const {
-  if (index < 0 || index >= count_) return nullptr;
-  auto& slot = records_[static_cast<size_t>(index)];
-  if (!slot) fill(slot.emplace(), index);
-  return &*slot;
-}
-
-void StepSegment::fill(StepRecord& step, int32_t index) const {
-  const int64_t first = static_cast<int64_t>(index) * k_;
-  const int64_t last = std::min<int64_t>(first + k_, n_) - 1;
+// Each step record folds k source records: one pass over the source, a
+// record's values at a time.
+void StepSegment::fillAll() const {
+  filled_ = true;
+  const auto points = static_cast<size_t>(points_);
+  times_.resize(static_cast<size_t>(count_));
+  values_.resize(static_cast<size_t>(count_) * points);
+  std::vector<HistPointValue> scratch(points);
   HistAccumulator sums(points_);
-  for (int64_t r = first; r <= last; ++r) {
-    const auto record = static_cast<int32_t>(r);
-    sums.AddTime(source_->GetRecordTime(segment_, record));
-    for (int32_t p = 0; p < points_; ++p) sums.AddValue(p, source_->GetValue(segment_, record, p));
+  for (int32_t index = 0; index < count_; ++index) {
+    const int64_t first = static_cast<int64_t>(index) * k_;
+    const int64_t last = std::min<int64_t>(first + k_, n_) - 1;
+    sums.Reset();
+    for (int64_t r = first; r <= last; ++r) {
+      const auto record = static_cast<int32_t>(r);
+      sums.AddTime(source_->GetRecordTime(segment_, record));
+      const HistPointValue* values = source_->GetRecordValues(segment_, record);
+      if (values == nullptr) {
+        source_->ReadRecordValues(segment_, record, scratch.data());
+        values = scratch.data();
+      }
+      sums.AddValues(values);
+    }
+    times_[static_cast<size_t>(index)] = sums.Mean();
+    std::copy(sums.Values(), sums.Values() + points, values_.begin() + static_cast<std::ptrdiff_t>(index * points));
   }
-  step.time = sums.Mean();
-  step.values.reset(new HistPointValue[static_cast<size_t>(points_)]);
-  for (int32_t p = 0; p < points_; ++p) step.values[static_cast<size_t>(p)] = sums.Values()[p];
 }
 
 HistTime StepSegment::GetRecordTime(int32_t index) const {
-  const StepRecord* step = record(index);
-  return step ? step->time : HistNoTime;
+  if (!inside(index)) return HistNoTime;
+  if (!filled_) fillAll();
+  return times_[static_cast<size_t>(index)];
+}
+
+const HistPointValue* StepSegment::GetRecordValues(int32_t index) const {
+  if (!inside(index)) return nullptr;
+  if (!filled_) fillAll();
+  return values_.data() + static_cast<size_t>(index) * static_cast<size_t>(points_);
 }
 
 HistPointValue StepSegment::GetValue(int32_t index, int32_t point) const {
-  const StepRecord* step = record(index);
-  if (!step || point < 0 || point >= points_) return histBlankValue();
-  return step->values[static_cast<size_t>(point)];
+  const HistPointValue* values = GetRecordValues(index);
+  if (values == nullptr || point < 0 || point >= points_) return histBlankValue();
+  return values[point];
 }
 
 class HistDataDT : public HistDataAccessor {
@@ -93,6 +106,12 @@ class HistDataDT : public HistDataAccessor {
     return at(segment).GetValue(record, point);
   }
   int32_t GetSegmentInterval(int32_t segment) const override { return at(segment).GetInterval(); }
+  const HistPointValue* GetRecordValues(int32_t segment, int32_t record) const override {
+    return at(segment).GetRecordValues(record);
+  }
+  void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const override {
+    HistData::ReadRecordValues(segment, record, out);
+  }
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override;
   HistTimeSpan GetTimeSpan() const override;
 

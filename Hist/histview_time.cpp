@@ -14,6 +14,12 @@ class HistDataSegmentTimeImpl {
   HistPointValue GetValue(int32_t record, int32_t point) const {
     return source_->GetValue(segment_, first_ + record, point);
   }
+  const HistPointValue* GetRecordValues(int32_t record) const {
+    return source_->GetRecordValues(segment_, first_ + record);
+  }
+  void ReadRecordValues(int32_t record, HistPointValue* out) const {
+    source_->ReadRecordValues(segment_, first_ + record, out);
+  }
   int32_t Segment() const { return segment_; }
   HistTime FirstTime() const { return source_->GetRecordTime(segment_, first_); }
   HistTime LastTime() const { return source_->GetRecordTime(segment_, last_); }
@@ -35,6 +41,12 @@ class HistDataTime : public HistDataAccessor {
   }
   HistPointValue GetValue(int32_t segment, int32_t record, int32_t point) const override {
     return at(segment).GetValue(record, point);
+  }
+  const HistPointValue* GetRecordValues(int32_t segment, int32_t record) const override {
+    return at(segment).GetRecordValues(record);
+  }
+  void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const override {
+    at(segment).ReadRecordValues(record, out);
   }
   HistTimeSpan GetTimeSpan() const override;
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override {

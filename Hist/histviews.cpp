@@ -20,6 +20,12 @@ class HistDataLevel : public HistDataAccessor {
   int32_t GetSegmentInterval(int32_t segment) const override {
     return leveled_->GetLevelInterval(segment, levelOf(segment));
   }
+  const HistPointValue* GetRecordValues(int32_t segment, int32_t record) const override {
+    return leveled_->GetLevelRecordValues(segment, levelOf(segment), record);
+  }
+  void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const override {
+    HistData::ReadRecordValues(segment, record, out);
+  }
 
  private:
   int32_t levelOf(int32_t segment) const {
@@ -45,7 +51,8 @@ HistDataLevel::HistDataLevel(const LeveledHistData* source, int32_t dt) : HistDa
 class HistDataPoints : public HistDataAccessor {
  public:
   HistDataPoints(const HistData* source, const std::vector<int32_t>& indexes)
-      : HistDataAccessor(source), indexes_(indexes), names_(newNameListSubset(source->GetPointNames(), indexes)) {}
+      : HistDataAccessor(source), indexes_(indexes), names_(newNameListSubset(source->GetPointNames(), indexes)),
+        sourcePoints_(source->GetPointCount()) {}
   const NameList& GetPointNames() const override {
     if (names_) return *names_;
     return noNames_;
@@ -54,12 +61,29 @@ class HistDataPoints : public HistDataAccessor {
     if (point < 0 || point >= static_cast<int32_t>(indexes_.size())) return histBlankValue();
     return source_->GetValue(segment, record, indexes_[static_cast<size_t>(point)]);
   }
+  // The chosen points are no one array of the source.
+  const HistPointValue* GetRecordValues(int32_t, int32_t) const override { return nullptr; }
+  void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const override;
 
  private:
   std::vector<int32_t> indexes_;
   CountedPtr<NameList> names_;
   EmptyNameList noNames_;
+  int32_t sourcePoints_;
 };
+
+void HistDataPoints::ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const {
+  const HistPointValue* all = source_->GetRecordValues(segment, record);
+  const int32_t n = GetPointCount();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t at = i < static_cast<int32_t>(indexes_.size()) ? indexes_[static_cast<size_t>(i)] : -1;
+    if (all != nullptr && at >= 0 && at < sourcePoints_) {
+      out[i] = all[at];
+    } else {
+      out[i] = GetValue(segment, record, i);
+    }
+  }
+}
 
 }  // namespace
 

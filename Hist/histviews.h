@@ -30,6 +30,13 @@ class HistDataAccessor : public HistData {
   HistTimeSpan GetTimeSpan() const override { return source_->GetTimeSpan(); }
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override { return source_->GetSegmentTimeSpan(segment); }
   int32_t GetSegmentInterval(int32_t segment) const override { return source_->GetSegmentInterval(segment); }
+  // A view that changes records or points answers these itself.
+  const HistPointValue* GetRecordValues(int32_t segment, int32_t record) const override {
+    return source_->GetRecordValues(segment, record);
+  }
+  void ReadRecordValues(int32_t segment, int32_t record, HistPointValue* out) const override {
+    source_->ReadRecordValues(segment, record, out);
+  }
 
  protected:
   const HistData* source_;

@@ -1,5 +1,6 @@
 #include "Hist/parmhistdata.h"
 
+#include <utility>
 #include <vector>
 
 #include "Hist/histdata.h"
@@ -9,6 +10,7 @@ namespace {
 // Filled once, read-only afterwards.
 class ParmHistDataImpl : public ParmHistData {
  public:
+  explicit ParmHistDataImpl(std::vector<std::vector<ParmHistSample>> segments) : segments_(std::move(segments)) {}
   explicit ParmHistDataImpl(const HistData& history) {
     const int32_t segments = history.GetSegmentCount();
     segments_.resize(segments > 0 ? static_cast<size_t>(segments) : 0);
@@ -42,3 +44,7 @@ class ParmHistDataImpl : public ParmHistData {
 }  // namespace
 
 ParmHistData* newParmHistData(const HistData& history) { return new ParmHistDataImpl(history); }
+
+ParmHistData* newParmHistData(std::vector<std::vector<ParmHistSample>> segments) {
+  return new ParmHistDataImpl(std::move(segments));
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Hist/histtypes.h"
 
@@ -51,3 +52,5 @@ class BlankParmHistData : public ParmHistData {
 
 // A copy of point 0 of a history: per segment, per record its time and value.
 ParmHistData* newParmHistData(const HistData& history);
+// The given samples, segment by segment.
+ParmHistData* newParmHistData(std::vector<std::vector<ParmHistSample>> segments);

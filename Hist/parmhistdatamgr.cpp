@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Hist/histdevicedata.h"
+#include "Hist/keptparmseries.h"
 #include "Hist/histviews.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
@@ -148,10 +149,14 @@ ParmHistData* ParmHistDataMgrImpl::GetParmHistData(const DefCord& point, HistTim
 
 ParmHistData* parmSeriesOf(const HistData* history, const char* pointName, const HistTimeSpan& window, int32_t step) {
   const int32_t index = history != nullptr ? history->GetPointNames().IndexOf(pointName) : -1;
-  std::unique_ptr<HistData> points(index >= 0 ? createHistDataPoints(history, {index}) : new EmptyHistData);
-  std::unique_ptr<HistData> cut(createHistDataTime(points.get(), window));
-  std::unique_ptr<HistData> stepped(createHistDataDT(cut.get(), step));
-  return newParmHistData(*stepped);
+  if (index < 0) return steppedPointSeries(EmptyHistData(), -1, window, step);
+  return steppedPointSeries(*history, index, window, step);
+}
+
+ParmHistData* parmSeriesOf(HistDataBuilder* history, const char* pointName, const HistTimeSpan& window, int32_t step) {
+  const int32_t index = history != nullptr ? history->GetPointNames().IndexOf(pointName) : -1;
+  if (index < 0) return steppedPointSeries(EmptyHistData(), -1, window, step);
+  return history->PointSeries(index, window, step);
 }
 
 HistDeviceKey& histKeyOfCord(HistDeviceKey& key, const DefCord& cord) {

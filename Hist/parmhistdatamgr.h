@@ -14,6 +14,7 @@
 #include "model/defcord.h"
 
 class ControllerRT;
+class HistDataBuilder;
 
 // Where histories come from: a runtime, or a test's own.
 class HistDataSource {
@@ -52,5 +53,7 @@ ParmHistDataMgr* createParmHistDataMgr(HistDataSource* source, const std::vector
 // the point named pointName (ignoring case), cut to the window and thinned
 // to step seconds.
 ParmHistData* parmSeriesOf(const HistData* history, const char* pointName, const HistTimeSpan& window, int32_t step);
+// The same of a builder, cut from the series it keeps (see PointSeries).
+ParmHistData* parmSeriesOf(HistDataBuilder* history, const char* pointName, const HistTimeSpan& window, int32_t step);
 // The device key of a point: controller, comm, address.
 HistDeviceKey& histKeyOfCord(HistDeviceKey& key, const DefCord& cord);

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "RemoteNetworkControllerIntf/shpcommands.h"
-#include "qvtoolslib/aesblob.h"
 
 namespace {
 
@@ -14,7 +13,8 @@ enum : int { kEventError = 0, kEventClosed = 1, kEventReply = 2 };
 
 }  // namespace
 
-QVTransactionReceiver::QVTransactionReceiver(QVTransactionClientParent* parent) : parent_(parent) {
+QVTransactionReceiver::QVTransactionReceiver(QVTransactionClientParent* parent, AesCbcCipher& cipher)
+    : parent_(parent), cipher_(cipher) {
   for (auto& e : events_) e.reset(newEventFlag(false, true));
 }
 
@@ -27,10 +27,10 @@ bool QVTransactionReceiver::isEncrypted(uint32_t type) {
 
 void QVTransactionReceiver::Received(uint32_t type, const uint8_t* payload, int32_t length) {
   CountedPtr<Blob> blob;
-  BlobRef bytes(payload, length);
   if (isEncrypted(type)) {
-    blob.reset(aesDecryptBlob(&bytes));
+    blob.reset(cipher_.Decrypt(payload, length));
   } else {
+    BlobRef bytes(payload, length);
     blob.reset(newBlobImplCopy(&bytes));
   }
   {
@@ -85,7 +85,7 @@ void QVTransactionReceiver::ErrorText(char* out, int32_t size) {
 
 QVTransactionClientImpl::QVTransactionClientImpl(const CountedPtr<SHPSocket>& socket,
                                                  QVTransactionClientParent* parent)
-    : socket_(socket), receiver_(parent), envelope_(newbStreamPlusMem()) {
+    : socket_(socket), receiver_(parent, cipher_), envelope_(newbStreamPlusMem()) {
   socket_->Listen(&receiver_);
 }
 
@@ -111,15 +111,15 @@ bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload
     setError("out of memory");
     return false;
   }
-  BlobRef plain(envelope_->Data(), static_cast<int32_t>(envelope_->StreamSize()));
-  CountedPtr<Blob> sealed(aesEncryptBlob(&plain));
-  if (!sealed || sealed->Size() <= 0) {
+  // Sealed where it was written: no copy of the request for the cipher.
+  const int32_t sealed = sealEnvelopeInPlace(envelope_.get(), cipher_);
+  if (sealed <= 0) {
     setError("Encryption failed");
     return false;
   }
   receiver_.Arm();
   char text[kTcpTextSize] = {};
-  if (!socket_->Send(static_cast<uint32_t>(commandId), sealed->Data(), sealed->Size(), text, sizeof text)) {
+  if (!socket_->Send(static_cast<uint32_t>(commandId), envelope_->Data(), sealed, text, sizeof text)) {
     setError(text);
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
+#include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
@@ -15,7 +16,8 @@
 // (0 error, 1 closed, 2 reply). Runs on the socket's receive thread.
 class QVTransactionReceiver : public SHPReceiver {
  public:
-  explicit QVTransactionReceiver(QVTransactionClientParent* parent);
+  // The cipher decrypts replies here and encrypts requests in the caller's thread.
+  QVTransactionReceiver(QVTransactionClientParent* parent, AesCbcCipher& cipher);
 
   void Received(uint32_t type, const uint8_t* payload, int32_t length) override;
   void ReceiveError(const char* text) override;
@@ -35,6 +37,7 @@ class QVTransactionReceiver : public SHPReceiver {
   bool isEncrypted(uint32_t type);
 
   QVTransactionClientParent* parent_;
+  AesCbcCipher& cipher_;
   MsgBase log_{"QVTransactionReceiver", -1};
   std::mutex mutex_;
   int32_t replyId_ = 0;
@@ -61,6 +64,7 @@ class QVTransactionClientImpl : public QVTransactionClient {
   void setError(const char* text);
 
   CountedPtr<SHPSocket> socket_;
+  AesCbcCipher cipher_;  // the connection's one, before the receiver that uses it
   QVTransactionReceiver receiver_;
   MsgBase log_{"QVTransactionClientImpl", -1};
   int32_t transactionId_ = 0;

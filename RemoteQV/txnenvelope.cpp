@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/scrambled.h"
 
@@ -12,9 +13,33 @@ void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]) {
   storeLE32(out + 8, 0);
 }
 
+namespace {
+
+// 33 to the powers 16 down to 1, wrapping as the sum does.
+struct Powers {
+  uint32_t of[17];
+  constexpr Powers() : of() {
+    of[0] = 1;
+    for (int i = 1; i <= 16; ++i) of[i] = of[i - 1] * 33u;
+  }
+};
+constexpr Powers kPowers;
+
+}  // namespace
+
+// Sixteen bytes a step: h * 33^16 + b0 * 33^15 + ... + b15, the same sum as
+// byte by byte (all of it modulo 2^32), with the products independent of
+// each other instead of one long chain.
 uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
   uint32_t h = 5381;
-  for (int32_t i = 0; bytes != nullptr && i < n; ++i) h = h * 33 + bytes[i];
+  if (bytes == nullptr || n <= 0) return h;
+  int32_t i = 0;
+  for (; n - i >= 16; i += 16) {
+    uint32_t block = 0;
+    for (int k = 0; k < 16; ++k) block += static_cast<uint32_t>(bytes[i + k]) * kPowers.of[15 - k];
+    h = h * kPowers.of[16] + block;
+  }
+  for (; i < n; ++i) h = h * 33 + bytes[i];
   return h;
 }
 
@@ -98,4 +123,13 @@ const char* checkTransactionHeader(const TransactionHeader& header, int32_t conn
   const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : payloadChecksum(nullptr, 0);
   if (static_cast<uint32_t>(header.checksum) != sum) return kTxnInvalidChecksum;
   return nullptr;
+}
+
+int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher) {
+  const auto size = static_cast<int32_t>(stream->StreamSize());
+  const int32_t rounded = aesRoundedSize(size);
+  if (rounded <= 0 || !stream->Seek(size)) return 0;
+  static const uint8_t kZeros[16] = {};
+  if (rounded > size && stream->Write(kZeros, rounded - size) != rounded - size) return 0;
+  return cipher.EncryptInPlace(stream->Data(), rounded) ? rounded : 0;
 }

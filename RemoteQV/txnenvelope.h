@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/countedptr.h"
@@ -50,6 +51,11 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
 // when the container cannot be made.
 bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
                               int32_t length);
+
+// The written envelope zero-filled to the cipher's blocks and encrypted
+// where it stands: the stream's first bytes are then the wire's. Returns
+// their count, 0 when the cipher fails.
+int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher);
 
 // The server's reading of a decrypted envelope, child by child from the
 // envelope reader's position. False on any fault.

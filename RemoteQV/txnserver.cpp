@@ -54,6 +54,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
 
   CountedPtr<SHPSocket> socket_;
   QVTransactionServerParent* handler_;
+  AesCbcCipher cipher_;  // the connection's one: requests in, responses out
   MsgBase log_{"QVTransactionServerImpl", -1};
   std::mutex mutex_;  // the id and the timing, shared with a handler's thread
   int32_t transactionId_ = 0;
@@ -100,8 +101,7 @@ void QVTransactionServerImpl::ProcessingCmd(int32_t commandId, const uint8_t* by
     sendTransactionId();
     return;
   }
-  BlobRef sealed(bytes, length);
-  CountedPtr<Blob> plain(aesDecryptBlob(&sealed));
+  CountedPtr<Blob> plain(cipher_.Decrypt(bytes, length));
   pStreamR envelope(plain.get());
   TransactionHeader header;
   if (envelope.IsEmpty() || !readTransactionHeader(envelope, header)) {
@@ -137,7 +137,7 @@ bool QVTransactionServerImpl::SendResponseCmd(int32_t replyId, Blob* payload, ch
   CountedPtr<Blob> sealed;
   Blob* out = payload;
   if (encrypt && payload != nullptr) {
-    sealed.reset(aesEncryptBlob(payload));
+    sealed.reset(cipher_.Encrypt(payload->Data(), payload->Size()));
     out = sealed.get();
   }
   const uint8_t* data = out != nullptr ? out->Data() : nullptr;

@@ -2,6 +2,8 @@
 // newest piece and read as 10 series of 1,000 samples (the work of the
 // parameter-history manager's read and GetParmHistData, without the
 // thread's wake-up), beside reading the same samples straight from a blob.
+// The refresh is timed from the first read on (/0) and after 10,000
+// refreshes (/10000): a chart left open must stay as fast.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -62,20 +64,21 @@ class RampSource : public HistDataSource {
   }
 };
 
-void BM_LiveRefresh(benchmark::State& state) {
-  RampSource source;
-  std::mutex lock;
-  HistDeviceKey key;
-  makeHistDeviceKey(key, "Plant", "COM1", 5);
-  HistDeviceData device(&source, key, lock);
-  std::unique_ptr<NameList> names(pointNames());
-  device.SetPointNames(CountedPtr<NameList>(newNameListBlob(*names)));
-  int64_t now = 10 * kWindow;
-  const char* error = "";
-  device.Read(timeOf(now - kWindow + 1), timeOf(now), 1, error);  // the first, full read
-  for (auto _ : state) {
-    ++now;  // one new record a second
+struct LiveChart {
+  LiveChart() : device(&source, keyOf(), lock), names(pointNames()) {
+    device.SetPointNames(CountedPtr<NameList>(newNameListBlob(*names)));
+    const char* error = "";
+    device.Read(timeOf(now - kWindow + 1), timeOf(now), 1, error);  // the first, full read
+  }
+  static HistDeviceKey keyOf() {
+    HistDeviceKey key;
+    return makeHistDeviceKey(key, "Plant", "COM1", 5);
+  }
+  // One new record a second: the read of it, then every point's series.
+  void Refresh() {
+    ++now;
     const HistTimeSpan window{timeOf(now - kWindow + 1), timeOf(now)};
+    const char* error = "";
     device.Read(window.start, window.end, 1, error);
     std::lock_guard<std::mutex> hold(lock);
     for (int32_t p = 0; p < kPoints; ++p) {
@@ -83,9 +86,22 @@ void BM_LiveRefresh(benchmark::State& state) {
       benchmark::DoNotOptimize(series->GetSample(0, kWindow - 1));
     }
   }
+
+  RampSource source;
+  std::mutex lock;
+  HistDeviceData device;
+  std::unique_ptr<NameList> names;
+  int64_t now = 10 * kWindow;
+};
+
+// range(0): refreshes before the timed ones.
+void BM_LiveRefresh(benchmark::State& state) {
+  LiveChart chart;
+  for (int64_t i = 0; i < state.range(0); ++i) chart.Refresh();
+  for (auto _ : state) chart.Refresh();
   state.SetItemsProcessed(state.iterations() * kPoints * kWindow);
 }
-BENCHMARK(BM_LiveRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveRefresh)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_BlobSamples(benchmark::State& state) {
   std::unique_ptr<NameList> names(pointNames());
@@ -110,5 +126,6 @@ BENCHMARK(BM_BlobSamples)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return runSideBySide(argc, argv,
-                       {{"BM_LiveRefresh", "BM_BlobSamples", "live refresh / samples straight from a blob", 0.25}});
+                       {{"BM_LiveRefresh/0", "BM_BlobSamples", "first refreshes / samples from a blob", 0.25},
+                        {"BM_LiveRefresh/10000", "BM_BlobSamples", "after 10,000 refreshes / samples from a blob", 0.25}});
 }

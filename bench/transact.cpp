@@ -108,12 +108,12 @@ static void BM_EnvelopeAndCipher(benchmark::State& state) {
   std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
   TransactionHeader header;
   header.id = 1000;
+  AesCbcCipher cipher;  // as a client holds it, one for its connection
   for (auto _ : state) {
     header.checksum = static_cast<int32_t>(payloadChecksum(payload.data(), static_cast<int32_t>(payload.size())));
     writeTransactionEnvelope(stream.get(), header, payload.data(), static_cast<int32_t>(payload.size()));
-    BlobRef plain(stream->Data(), static_cast<int32_t>(stream->StreamSize()));
-    std::unique_ptr<Blob> sealed(aesEncryptBlob(&plain));
-    benchmark::DoNotOptimize(sealed->Data());
+    benchmark::DoNotOptimize(sealEnvelopeInPlace(stream.get(), cipher));
+    benchmark::DoNotOptimize(stream->Data());
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));

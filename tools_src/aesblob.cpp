@@ -73,7 +73,71 @@ Blob* cbcBlob(Blob* blob, bool encrypt) {
   return result;
 }
 
+// Runs the context over n bytes in place from the fixed vector: the key
+// stays expanded, only the chaining starts again.
+bool runInPlace(EVP_CIPHER_CTX* ctx, uint8_t* data, int32_t n) {
+  if (ctx == nullptr || data == nullptr || n <= 0 || n % 16 != 0) return false;
+  int len = 0;
+  int tail = 0;
+  return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, cipherSecrets().iv, -1) == 1 &&
+         EVP_CipherUpdate(ctx, data, &len, data, n) == 1 && EVP_CipherFinal_ex(ctx, data + len, &tail) == 1 &&
+         len + tail == n;
+}
+
+EVP_CIPHER_CTX* newContext(bool encrypt) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const CipherSecrets& s = cipherSecrets();
+  if (ctx != nullptr && (EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, s.key, s.iv, encrypt ? 1 : 0) != 1 ||
+                         EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)) {
+    EVP_CIPHER_CTX_free(ctx);
+    ctx = nullptr;
+  }
+  return ctx;
+}
+
 }  // namespace
+
+int32_t aesRoundedSize(int32_t n) {
+  if (n < 0 || n > INT32_MAX - 15) return -1;
+  return (n + 15) / 16 * 16;
+}
+
+AesCbcCipher::AesCbcCipher() : encrypt_(newContext(true)), decrypt_(newContext(false)) {}
+
+AesCbcCipher::~AesCbcCipher() {
+  EVP_CIPHER_CTX_free(encrypt_);
+  EVP_CIPHER_CTX_free(decrypt_);
+}
+
+bool AesCbcCipher::EncryptInPlace(uint8_t* data, int32_t n) {
+  std::lock_guard<std::mutex> hold(encryptLock_);
+  return runInPlace(encrypt_, data, n);
+}
+
+bool AesCbcCipher::DecryptInPlace(uint8_t* data, int32_t n) {
+  std::lock_guard<std::mutex> hold(decryptLock_);
+  return runInPlace(decrypt_, data, n);
+}
+
+Blob* AesCbcCipher::copyAndRun(const uint8_t* data, int32_t n, bool encrypt) {
+  const int32_t rounded = aesRoundedSize(n);
+  if (data == nullptr || n <= 0 || rounded < 0) return emptyResult();
+  uint8_t* bytes = new (std::nothrow) uint8_t[rounded];
+  if (bytes == nullptr) return emptyResult();
+  std::memcpy(bytes, data, static_cast<size_t>(n));
+  std::memset(bytes + n, 0, static_cast<size_t>(rounded - n));
+  if (!(encrypt ? EncryptInPlace(bytes, rounded) : DecryptInPlace(bytes, rounded))) {
+    delete[] bytes;
+    return emptyResult();
+  }
+  Blob* result = new (std::nothrow) BlobSelfDel(bytes, rounded);
+  if (result == nullptr) delete[] bytes;
+  return result;
+}
+
+Blob* AesCbcCipher::Encrypt(const uint8_t* data, int32_t n) { return copyAndRun(data, n, true); }
+
+Blob* AesCbcCipher::Decrypt(const uint8_t* data, int32_t n) { return copyAndRun(data, n, false); }
 
 Blob* aesEncryptBlob(Blob* blob) { return cbcBlob(blob, true); }
 

@@ -36,10 +36,21 @@ MsgQueue::MsgQueue()
       dataEvent_(newEventFlag(false, true)),
       emptyEvent_(newEventFlag(true, true)) {}
 
+// A poster wakes the log thread only when the thread would not look again
+// by itself: while records flow, the thread comes back every kPollMs and
+// takes what waits, and a poster wakes it early only at a half-full ring.
+// So a busy poster does not trade the kernel lock with the thread per record.
 bool MsgQueue::Push(const LogRecord& record) {
   SyncLockGuard guard(lock_.get());
-  dataEvent_->Set();
-  emptyEvent_->Reset();
+  if (empty_) {
+    emptyEvent_->Reset();
+    empty_ = false;
+  }
+  const int waiting = (writeIndex_ - readIndex_ + kSlots) % kSlots;
+  if (!signaled_ && (!polled_ || waiting + 1 >= kSlots / 2)) {
+    dataEvent_->Set();
+    signaled_ = true;
+  }
   if ((writeIndex_ + 1) % kSlots == readIndex_) {
     ++overflows_;
     return false;
@@ -49,17 +60,31 @@ bool MsgQueue::Push(const LogRecord& record) {
   return true;
 }
 
-bool MsgQueue::Pop(LogRecord* record) {
+bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
+
+int MsgQueue::PopSome(LogRecord* records, int most) {
   SyncLockGuard guard(lock_.get());
-  bool popped = false;
-  if (readIndex_ != writeIndex_) {
-    *record = slots_[static_cast<size_t>(readIndex_)];
+  int popped = 0;
+  while (popped < most && readIndex_ != writeIndex_) {
+    records[popped++] = slots_[static_cast<size_t>(readIndex_)];
     readIndex_ = (readIndex_ + 1) % kSlots;
-    popped = true;
   }
-  if (readIndex_ == writeIndex_) {
-    dataEvent_->Reset();
+  // Records taken: the thread looks again soon unasked. None: the next
+  // poster wakes it (decided under this lock, so no record is left waiting).
+  // More than it took: it comes back at once.
+  polled_ = popped > 0;
+  const bool more = readIndex_ != writeIndex_;
+  if (more != signaled_) {
+    if (more) {
+      dataEvent_->Set();
+    } else {
+      dataEvent_->Reset();
+    }
+    signaled_ = more;
+  }
+  if (!more && !empty_) {
     emptyEvent_->Set();
+    empty_ = true;
   }
   return popped;
 }
@@ -76,6 +101,8 @@ void MsgQueue::Clear() {
   writeIndex_ = readIndex_ = overflows_ = 0;
   dataEvent_->Reset();
   emptyEvent_->Set();
+  signaled_ = polled_ = false;
+  empty_ = true;
 }
 
 MsgMgrImpl::MsgMgrImpl(int idleWaitMs)
@@ -192,9 +219,9 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
 
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
-  int which = EventFlag::WaitAny(events_, false, idleWaitMs_);
+  int which = EventFlag::WaitAny(events_, false, polling_ ? MsgQueue::kPollMs : idleWaitMs_);
   if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
-  if (which < 0) {
+  if (which < 0 && !polling_) {
     if (++idleCount_ * 10 >= 300) {
       sendOwn(kLogMessageServer, "Idle");
       idleCount_ = 0;
@@ -210,8 +237,12 @@ bool MsgMgrImpl::Step() {
     queue_->Clear();
     return true;
   }
-  LogRecord record;
-  if (queue_->Pop(&record) && !sendRecord(record)) return false;
+  // The waiting records in one take of the ring's lock, sent without it.
+  const int n = queue_->PopSome(batch_, kBatch);
+  polling_ = n > 0;
+  for (int i = 0; i < n; ++i) {
+    if (!sendRecord(batch_[i])) return false;
+  }
   return true;
 }
 

@@ -16,10 +16,14 @@
 class MsgQueue {
  public:
   static constexpr int kSlots = 100;
+  // While the thread takes records it looks again within this time unasked.
+  static constexpr int kPollMs = 2;
   MsgQueue();
   // False, and one more overflow, when the ring is full.
   bool Push(const LogRecord& record);
   bool Pop(LogRecord* record);
+  // Up to most records, oldest first, into records; returns how many.
+  int PopSome(LogRecord* records, int most);
   // The overflow count, which starts again at 0.
   int TakeOverflows();
   void Clear();
@@ -30,9 +34,12 @@ class MsgQueue {
   int writeIndex_ = 0;
   int readIndex_ = 0;
   int overflows_ = 0;
+  bool signaled_ = false;  // the data event is set
+  bool polled_ = false;    // the thread took records last time: it comes back unasked
+  bool empty_ = true;      // the empty event is set
   std::vector<LogRecord> slots_;
   CountedPtr<SmpLock> lock_;
-  CountedPtr<EventFlag> dataEvent_;   // set while records wait
+  CountedPtr<EventFlag> dataEvent_;   // wakes the thread for waiting records
   CountedPtr<EventFlag> emptyEvent_;  // set while the ring is empty
 };
 
@@ -91,6 +98,9 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   std::atomic<bool> connected_{false};
   std::atomic<bool> prepared_{false};
   int idleCount_ = 0;  // worker thread only
+  static constexpr int kBatch = 50;
+  LogRecord batch_[kBatch];  // worker thread only
+  bool polling_ = false;      // worker thread only: records came at the last look
   // [0] wake, [1] data, [2] the thread's stop event
   std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;

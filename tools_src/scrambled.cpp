@@ -22,10 +22,27 @@ uint16_t crc16(const uint8_t* p, int32_t n) {
 
 // Each thread draws from its own generator, seeded once from the system's
 // entropy, so concurrent encoders neither share state nor repeat keys.
-uint8_t nonZeroRandomByte() {
+std::mt19937& generator() {
   thread_local std::mt19937 gen{std::random_device{}()};
+  return gen;
+}
+
+uint8_t nonZeroRandomByte() {
   thread_local std::uniform_int_distribution<int> dist(1, 255);
-  return static_cast<uint8_t>(dist(gen));
+  return static_cast<uint8_t>(dist(generator()));
+}
+
+// n bytes of 1..255, evenly: four bytes a draw, a zero byte drawn again.
+void fillNonZeroRandom(uint8_t* out, int32_t n) {
+  std::mt19937& gen = generator();
+  int32_t i = 0;
+  while (i < n) {
+    uint32_t word = gen();
+    for (int b = 0; b < 4 && i < n; ++b, word >>= 8) {
+      const auto byte = static_cast<uint8_t>(word);
+      if (byte != 0) out[i++] = byte;
+    }
+  }
 }
 
 void putI32(uint8_t* p, int32_t v) {
@@ -57,7 +74,7 @@ uint8_t* Encode(const uint8_t* payload, int32_t n, int32_t* totalSize) {
   out[12] = key;
   putI32(out + 8, n);
   for (int32_t i = 0; i < n; ++i) out[kHeader + i] = payload[i] ^ key;
-  for (int32_t i = kHeader + n; i < total; ++i) out[i] = nonZeroRandomByte();
+  fillNonZeroRandom(out + kHeader + n, total - kHeader - n);
   uint16_t crc = crc16(out + kHeader, n);
   out[14] = static_cast<uint8_t>(crc & 0xFF);
   out[15] = static_cast<uint8_t>(crc >> 8);

@@ -25,6 +25,31 @@ TEST(TxnEnvelope, Djb2) {
   EXPECT_EQ(payloadChecksum(ff.data(), 256), static_cast<uint32_t>(h));
 }
 
+// The sum taken sixteen bytes a step is the byte-by-byte one at every
+// length and alignment: short, odd, just past a block, a whole chunk.
+TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
+  std::vector<uint8_t> bytes(63917 + 8);
+  uint32_t seed = 7;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  auto byteWise = [](const uint8_t* p, int32_t n) {
+    uint32_t h = 5381;
+    for (int32_t i = 0; i < n; ++i) h = h * 33 + p[i];
+    return h;
+  };
+  std::vector<int32_t> lengths;
+  for (int32_t n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (int32_t n : {127, 255, 1023, 1024, 1025, 4097, 63899, 63900, 63917}) lengths.push_back(n);
+  for (int32_t n : lengths) {
+    for (int32_t at : {0, 1, 3, 7}) {
+      EXPECT_EQ(payloadChecksum(bytes.data() + at, n), byteWise(bytes.data() + at, n)) << n << " at " << at;
+    }
+  }
+  EXPECT_EQ(payloadChecksum(bytes.data(), -1), 5381u);
+}
+
 TEST(TxnEnvelope, HeaderRecordIs84BytesAndTheClientTextKeeps63Characters) {
   TransactionHeader h;
   h.id = 123456;

@@ -307,6 +307,15 @@ void GdiDC::Polygon(const GdiPoint* pts, int n) {
     maskPolyline(closed.data(), n + 1);
     return;
   }
+  if (noPen && st_.brush && !st_.brush->hollow && Format() == GdiFormat::Rgb32 && !external_) {
+    // A plain fill (an arrow head) by scan lines with the painter's pixels,
+    // beside the painter.
+    QImage* img = Surface();
+    if (img && !img->isNull() &&
+        gdiFillPolygonRgb32(*img, pts, n, clipBound(*img), gdiPixelOf(Format(), st_.brush->color))) {
+      return;
+    }
+  }
   QPainter* p = Painter();
   if (!p) return;
   QPolygon poly;

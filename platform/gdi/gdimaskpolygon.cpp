@@ -1,9 +1,10 @@
-// Polygon fills on one-bit surfaces, scan line by scan line: the pixels the
+// Polygon fills on one-bit and 32-bit surfaces, scan line by scan line: the pixels the
 // painter fills (its aliased rule: an edge crosses row y at its x at y + 0.5,
 // in 16.16 fixed point with the slope cut to 16 bits of fraction, a pixel
 // taken from the crossing's x + 0.5 on), computed here because on a byte
 // surface the painter hands long span batches to worker threads, which
-// costs more in wake-ups than the fill itself.
+// costs more in wake-ups than the fill itself, and on a colour surface the
+// painter's set-up costs more than a small fill (a wire's arrow head).
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -57,18 +58,11 @@ void edgeCrossings(GdiPoint a, GdiPoint b, const GdiRect& bound, F f) {
 
 }  // namespace
 
-void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::optional<GdiRect>& clip,
-                        uint8_t pixel) {
-  if (n < 2 || mask.isNull()) return;
-  GdiRect bound{0, 0, mask.width(), mask.height()};
-  if (clip) bound = gdiIntersect(bound, *clip);
-  if (bound.right <= bound.left || bound.bottom <= bound.top) return;
-  for (int i = 0; i < n; ++i) {
-    if (std::abs(pts[i].x) > kExactCoord || std::abs(pts[i].y) > kExactCoord) {
-      painterFill(mask, pts, n, bound, pixel);
-      return;
-    }
-  }
+namespace {
+
+// The rows of the polygon within bound, filled with pixel (T one pixel).
+template <class T>
+void fillRows(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, T pixel) {
   // Crossings bucketed by row: counted, then placed.
   static thread_local Crossings c;
   const int rows = bound.bottom - bound.top;
@@ -83,18 +77,49 @@ void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::opt
                   [&](int y, int px) { c.x[static_cast<size_t>(c.start[static_cast<size_t>(y - bound.top)]++)] = px; });
   }
   // start[r] now ends row r's crossings; alternate fill between pairs.
-  uint8_t* bits = mask.bits();
-  const qsizetype stride = mask.bytesPerLine();
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
   size_t from = 0;
   for (int r = 0; r < rows; ++r) {
     const auto to = static_cast<size_t>(c.start[static_cast<size_t>(r)]);
     int* first = c.x.data() + from;
     int* last = c.x.data() + to;
     std::sort(first, last);
-    uint8_t* row = bits + stride * (bound.top + r);
+    T* row = reinterpret_cast<T*>(bits + stride * (bound.top + r));
     for (int* p = first; p + 1 < last; p += 2) {
-      if (p[1] > p[0]) std::memset(row + p[0], pixel, static_cast<size_t>(p[1] - p[0]));
+      if (p[1] > p[0]) std::fill(row + p[0], row + p[1], pixel);
     }
     from = to;
   }
+}
+
+bool exactRange(const GdiPoint* pts, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (std::abs(pts[i].x) > kExactCoord || std::abs(pts[i].y) > kExactCoord) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::optional<GdiRect>& clip,
+                        uint8_t pixel) {
+  if (n < 2 || mask.isNull()) return;
+  GdiRect bound{0, 0, mask.width(), mask.height()};
+  if (clip) bound = gdiIntersect(bound, *clip);
+  if (bound.right <= bound.left || bound.bottom <= bound.top) return;
+  if (!exactRange(pts, n)) {
+    painterFill(mask, pts, n, bound, pixel);
+    return;
+  }
+  fillRows<uint8_t>(mask, pts, n, bound, pixel);
+}
+
+bool gdiFillPolygonRgb32(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, uint32_t pixel) {
+  if (img.format() != QImage::Format_RGB32 || !exactRange(pts, n)) return false;
+  if (n < 2) return true;
+  const GdiRect within = gdiIntersect(bound, GdiRect{0, 0, img.width(), img.height()});
+  if (within.right <= within.left || within.bottom <= within.top) return true;
+  fillRows<uint32_t>(img, pts, n, within, pixel);
+  return true;
 }

@@ -67,17 +67,17 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c) {
   // Rows are addressed from the first one: scanLine() checks for sharing on every call.
   uint8_t* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
-  for (int y = r.top; y < r.bottom; ++y) {
-    uint8_t* row = bits + stride * y;
-    switch (f) {
-      case GdiFormat::Rgb555:
-        std::fill(reinterpret_cast<uint16_t*>(row) + r.left, reinterpret_cast<uint16_t*>(row) + r.right,
-                  static_cast<uint16_t>(p));
-        break;
-      case GdiFormat::Mono: std::fill(row + r.left, row + r.right, static_cast<uint8_t>(p)); break;
-      default:
-        std::fill(reinterpret_cast<uint32_t*>(row) + r.left, reinterpret_cast<uint32_t*>(row) + r.right, p);
-        break;
+  // One loop a format: a narrow band (a picked wire) is many short rows.
+  auto fillRows = [&](auto pixel) {
+    using T = decltype(pixel);
+    for (int y = r.top; y < r.bottom; ++y) {
+      T* row = reinterpret_cast<T*>(bits + stride * y);
+      std::fill(row + r.left, row + r.right, pixel);
     }
+  };
+  switch (f) {
+    case GdiFormat::Rgb555: fillRows(static_cast<uint16_t>(p)); break;
+    case GdiFormat::Mono: fillRows(static_cast<uint8_t>(p)); break;
+    default: fillRows(static_cast<uint32_t>(p)); break;
   }
 }

@@ -32,3 +32,7 @@ void gdiFillWidePolyline(QImage& img, const GdiPoint* pts, int n, int width, Gdi
 // A polygon (alternate fill) on a one-bit surface in one pixel value: the
 // pixels the painter fills, within clip when there is one.
 void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::optional<GdiRect>& clip, uint8_t pixel);
+// The same fill on a 32-bit colour image within bound (alternate rule, no
+// outline); false, nothing drawn, for coordinates past the exact range or
+// another format: the painter must draw it.
+bool gdiFillPolygonRgb32(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, uint32_t pixel);

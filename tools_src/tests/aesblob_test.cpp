@@ -80,3 +80,53 @@ TEST(AesBlob, DecryptZeroFillsPartialInput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t n, uint32_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    v[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  return v;
+}
+
+// One context a connection: every message, in place or copied, is the bytes
+// of the one-shot cipher, whatever came before it in either direction.
+TEST(AesCbcCipher, EveryMessageIsTheOneShotCiphersBytes) {
+  AesCbcCipher cipher;
+  for (size_t size : {1u, 15u, 16u, 17u, 31u, 1000u, 1024u, 65536u, 63917u}) {
+    const std::vector<uint8_t> plain = pattern(size, static_cast<uint32_t>(size));
+    BlobRef in(plain.data(), static_cast<int32_t>(size));
+    std::unique_ptr<Blob> expected(aesEncryptBlob(&in));
+    std::unique_ptr<Blob> copied(cipher.Encrypt(plain.data(), static_cast<int32_t>(size)));
+    EXPECT_EQ(bytesOf(copied.get()), bytesOf(expected.get())) << size;
+    std::vector<uint8_t> inPlace = plain;
+    inPlace.resize(static_cast<size_t>(aesRoundedSize(static_cast<int32_t>(size))), 0);
+    ASSERT_TRUE(cipher.EncryptInPlace(inPlace.data(), static_cast<int32_t>(inPlace.size())));
+    EXPECT_EQ(inPlace, bytesOf(expected.get())) << size;
+    // And back, in place and copied, to the zero-filled plaintext.
+    std::unique_ptr<Blob> back(cipher.Decrypt(inPlace.data(), static_cast<int32_t>(inPlace.size())));
+    ASSERT_TRUE(cipher.DecryptInPlace(inPlace.data(), static_cast<int32_t>(inPlace.size())));
+    std::vector<uint8_t> padded = plain;
+    padded.resize(inPlace.size(), 0);
+    EXPECT_EQ(inPlace, padded) << size;
+    EXPECT_EQ(bytesOf(back.get()), padded) << size;
+  }
+}
+
+TEST(AesCbcCipher, PartialBlocksAndNothingAreRefused) {
+  AesCbcCipher cipher;
+  std::vector<uint8_t> bytes(33, 1);
+  EXPECT_FALSE(cipher.EncryptInPlace(bytes.data(), 33));
+  EXPECT_FALSE(cipher.DecryptInPlace(bytes.data(), 0));
+  EXPECT_FALSE(cipher.EncryptInPlace(nullptr, 16));
+  EXPECT_EQ(bytes, std::vector<uint8_t>(33, 1));
+  std::unique_ptr<Blob> none(cipher.Encrypt(nullptr, 0));
+  EXPECT_EQ(none->Size(), 0);
+  EXPECT_EQ(aesRoundedSize(0), 0);
+  EXPECT_EQ(aesRoundedSize(INT32_MAX), -1);
+}
+
+}  // namespace

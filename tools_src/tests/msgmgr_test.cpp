@@ -108,6 +108,26 @@ TEST(MsgMgr, AFullQueueCountsOverflowsAndIsEmptied) {
   EXPECT_STREQ(got[2].text, "after");
 }
 
+// A burst goes out whole and in order, taken a batch at a time; a record
+// after the thread found the ring empty again wakes it (its idle wait here
+// is ten minutes, so a missed wake would time the test out).
+TEST(MsgMgr, ABurstArrivesWholeAndALaterRecordWakesTheThread) {
+  MsgMgrImpl mgr(600000);
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 99; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(round * 100 + i).c_str())));
+    ASSERT_TRUE(fake->waitFor(static_cast<size_t>(round * 100 + 99)));
+    mgr.Flush();
+    ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(round * 100 + 99).c_str())));
+    ASSERT_TRUE(fake->waitFor(static_cast<size_t>(round * 100 + 100)));
+  }
+  auto got = fake->records();
+  ASSERT_EQ(got.size(), 300u);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
+}
+
 TEST(MsgMgr, TypeFlagsAndMutedNames) {
   MsgMgrImpl mgr;
   CountedPtr<MsgMgrTransport> t(new FakeTransport());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPolygon>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -218,6 +221,23 @@ struct MaskPolygonCase {
 
 class MaskPolygons : public testing::TestWithParam<MaskPolygonCase> {};
 
+// The painter's own fill of the polygon, black on white, aliased, alternate
+// rule, no outline (what a context's polygon with the null pen asks of it).
+QImage painterPolygon(const std::vector<GdiPoint>& pts, bool clipped, int w = 64, int h = 56) {
+  platform::ui::ensureApplication();
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (clipped) p.setClipRect(QRect(5, 7, 45, 37));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0));
+  QPolygon poly;
+  for (const GdiPoint& q : pts) poly << QPoint(q.x, q.y);
+  p.drawPolygon(poly, Qt::OddEvenFill);
+  return img;
+}
+
 TEST_P(MaskPolygons, FillWhatThePainterFills) {
   const MaskPolygonCase& k = GetParam();
   Canvas colour(64, 56), mask(64, 56, GdiFormat::Mono);
@@ -229,14 +249,49 @@ TEST_P(MaskPolygons, FillWhatThePainterFills) {
     if (k.clipped) c->dc->IntersectClip({5, 7, 50, 44});
     c->dc->Polygon(k.pts.data(), static_cast<int>(k.pts.size()));
   }
-  int painted = 0;
+  // Both surfaces fill by scan lines now: each is held to the painter itself.
+  const QImage painted = painterPolygon(k.pts, k.clipped);
+  int inked = 0;
   for (int y = 0; y < 56; ++y) {
     for (int x = 0; x < 64; ++x) {
-      EXPECT_EQ(mask.inked(x, y), colour.inked(x, y)) << x << "," << y;
-      painted += mask.inked(x, y);
+      const bool byPainter = painted.pixel(x, y) != 0xFFFFFFFFu;
+      EXPECT_EQ(mask.inked(x, y), byPainter) << x << "," << y;
+      EXPECT_EQ(colour.inked(x, y), byPainter) << x << "," << y;
+      inked += mask.inked(x, y);
     }
   }
-  EXPECT_GT(painted, 0);
+  EXPECT_GT(inked, 0);
+}
+
+// Small fills such as arrow heads, every direction and a few offsets, edges
+// and clip: the colour context's scan lines give the painter's pixels.
+TEST(GdiShapes, SmallPolygonsOnColourFillWhatThePainterFills) {
+  const std::vector<std::vector<GdiPoint>> shapes = {
+      {{0, 0}, {-6, -4}, {-6, 4}},  {{0, 0}, {6, -4}, {6, 4}},   {{0, 0}, {-4, -6}, {4, -6}},
+      {{0, 0}, {-4, 6}, {4, 6}},    {{0, 0}, {-5, -3}, {-2, 0}, {-5, 3}}, {{0, 0}, {3, 7}, {-3, 7}, {0, 2}}};
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    for (GdiPoint at : {GdiPoint{20, 20}, GdiPoint{33, 9}, GdiPoint{2, 50}, GdiPoint{62, 3}, GdiPoint{48, 43}}) {
+      for (bool clipped : {false, true}) {
+        std::vector<GdiPoint> pts;
+        for (GdiPoint q : shapes[k]) pts.push_back({q.x + at.x, q.y + at.y});
+        Canvas colour(64, 56);
+        GdiPen none(kPenNull, 1, 0);
+        GdiBrush brush(false, 0x123456);
+        colour.dc->Select(&none);
+        colour.dc->Select(&brush);
+        if (clipped) colour.dc->IntersectClip({5, 7, 50, 44});
+        colour.dc->Polygon(pts.data(), static_cast<int>(pts.size()));
+        const QImage painted = painterPolygon(pts, clipped);
+        for (int y = 0; y < 56; ++y) {
+          for (int x = 0; x < 64; ++x) {
+            const bool byPainter = painted.pixel(x, y) != 0xFFFFFFFFu;
+            ASSERT_EQ(colour.at(x, y), byPainter ? 0x123456u : 0xFFFFFFu)
+                << "shape " << k << " at " << at.x << "," << at.y << " pixel " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
