@@ -217,6 +217,11 @@ class FiveByteFrameSink : public RecordingSink {
 
 TEST_F(CommPortPty, WholeFrameEndsAtShortSilenceAndBytesRightBehindItJoin) {
   FiveByteFrameSink framed;
+  // The port and its receive thread go before their sink, on every path.
+  struct PortGoesFirst {
+    std::unique_ptr<CommPort>& port;
+    ~PortGoesFirst() { port.reset(); }
+  } portGoesFirst{rx};
   // A whole frame, then silence far below the 2 s gap but far above 3.5
   // characters: the frame ends without waiting for the gap.
   rx->StartReceive(&framed, 0, 2000);
