@@ -4,8 +4,6 @@
 // device program; uploads and flashes are then followed by the upload
 // poller. Every transfer holds the runtime lock for its whole run.
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "RemoteNetworkControllerIntf/shpcommands.h"
 #include "RemoteNetworkControllerIntf/shpreplies.h"
@@ -50,25 +48,16 @@ RTStatus refuse(AsyncProgressMonitor* m, const char* text) {
   return s;
 }
 
-// A definition written into a record 1 version 1 in memory, read where it
-// was written (a definition runs to megabytes: no copy of it).
-class HeldRecord {
- public:
-  template <class Save>
-  explicit HeldRecord(Save save) : stream_(newbStreamPlusMem()) {
-    pStreamWriter w(stream_.get(), kDefHolderTag, kDefHolderVersion);
+// A definition written into a record 1 version 1 in memory.
+template <class Save>
+std::vector<uint8_t> heldRecord(Save save) {
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  {
+    pStreamWriter w(stream.get(), kDefHolderTag, kDefHolderVersion);
     save(static_cast<pStreamW&>(w));
   }
-  const uint8_t* data() const { return stream_->Data(); }
-  size_t size() const { return static_cast<size_t>(stream_->StreamSize()); }
-
- private:
-  std::unique_ptr<bStreamPlus> stream_;
-};
-
-template <class Save>
-HeldRecord heldRecord(Save save) {
-  return HeldRecord(save);
+  Blob* bytes = stream.get();
+  return std::vector<uint8_t>(bytes->Data(), bytes->Data() + bytes->Size());
 }
 
 int32_t internalBlockCount(ControllerDef* def) {
@@ -78,7 +67,7 @@ int32_t internalBlockCount(ControllerDef* def) {
   return comm->getDeviceAt(0)->countBlocks(kAllBlocksMask);
 }
 
-uint32_t size32(const HeldRecord& v) { return static_cast<uint32_t>(v.size()); }
+uint32_t size32(const std::vector<uint8_t>& v) { return static_cast<uint32_t>(v.size()); }
 
 }  // namespace
 
@@ -104,19 +93,16 @@ RTStatus ControllerRTRemote::SetDef(ControllerDef* def, AsyncProgressMonitor* mo
 RTStatus ControllerRTRemote::SendProgram(int32_t commandId, ControllerDef* def, AsyncProgressMonitor* monitor) {
   if (def == nullptr) return refuse(monitor, "No controller definition");
   if (internalBlockCount(def) >= kMostInternalBlocks) return refuse(monitor, kTooManyBlocks);
-  const HeldRecord written = heldRecord([&](pStreamW& w) { def->save(w); });
+  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
   if (static_cast<int64_t>(written.size()) > kXferMostUnpackedBytes) return refuse(monitor, kTooLarge);
   const int32_t length = static_cast<int32_t>(written.size());
   // Incompressible bytes grow: the buffer holds the packer's worst case.
-  // Only the packer's output is read: no zeroing of its megabytes.
-  const int32_t capacity = packedDefCapacity(length);
-  std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
-  if (!packed) return refuse(monitor, kZipFailed);
+  std::vector<uint8_t> packed(static_cast<size_t>(packedDefCapacity(length)));
   int32_t packedLength = 0;
-  if (!packControllerDefBlob(written.data(), length, packed.get(), capacity, packedLength))
+  if (!packControllerDefBlob(written.data(), length, packed.data(), static_cast<int32_t>(packed.size()), packedLength))
     return refuse(monitor, kZipFailed);
   if (packedLength > kXferMostPackedBytes) return refuse(monitor, kTooLarge);
-  return SendPackedChunks(commandId, packed.get(), static_cast<uint32_t>(packedLength), monitor);
+  return SendPackedChunks(commandId, packed.data(), static_cast<uint32_t>(packedLength), monitor);
 }
 
 RTStatus ControllerRTRemote::SendPackedChunks(int32_t commandId, const uint8_t* bytes, uint32_t total,
@@ -159,7 +145,7 @@ RTStatus ControllerRTRemote::CommSyncDef(DefCord cord, CommDef* def, AsyncProgre
     complete(monitor);
     return s;
   }
-  const HeldRecord written = heldRecord([&](pStreamW& w) { def->save(w); });
+  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
   const uint32_t total = size32(written);
   const uint32_t count = shpChunkCount(total);
   const auto n = static_cast<int32_t>(count);
@@ -195,7 +181,7 @@ RTStatus ControllerRTRemote::DevSyncDef(DefCord cord, DeviceDef* def) {
       def->save(w);
     });
   }
-  const HeldRecord written = heldRecord([&](pStreamW& w) { def->save(w); });
+  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
   const uint32_t total = size32(written);
   for (uint32_t i = 1; i <= shpChunkCount(total); ++i) {
     RTStatus s = send(kShpDevSyncDef, 6000, [&](pStreamW& w) {

@@ -93,6 +93,19 @@ void fillRows(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, T p
   }
 }
 
+// Only the rows between the polygon's least and greatest y have crossings:
+// the row tables need not span the whole surface (a small arrow on a page).
+GdiRect rowsOf(const GdiPoint* pts, int n, GdiRect bound) {
+  int top = pts[0].y, bottom = pts[0].y;
+  for (int i = 1; i < n; ++i) {
+    top = std::min(top, pts[i].y);
+    bottom = std::max(bottom, pts[i].y);
+  }
+  bound.top = std::max(bound.top, top);
+  bound.bottom = std::min(bound.bottom, bottom);
+  return bound;
+}
+
 bool exactRange(const GdiPoint* pts, int n) {
   for (int i = 0; i < n; ++i) {
     if (std::abs(pts[i].x) > kExactCoord || std::abs(pts[i].y) > kExactCoord) return false;
@@ -112,13 +125,14 @@ void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::opt
     painterFill(mask, pts, n, bound, pixel);
     return;
   }
-  fillRows<uint8_t>(mask, pts, n, bound, pixel);
+  const GdiRect rows = rowsOf(pts, n, bound);
+  if (rows.bottom > rows.top) fillRows<uint8_t>(mask, pts, n, rows, pixel);
 }
 
 bool gdiFillPolygonRgb32(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, uint32_t pixel) {
   if (img.format() != QImage::Format_RGB32 || !exactRange(pts, n)) return false;
   if (n < 2) return true;
-  const GdiRect within = gdiIntersect(bound, GdiRect{0, 0, img.width(), img.height()});
+  const GdiRect within = rowsOf(pts, n, gdiIntersect(bound, GdiRect{0, 0, img.width(), img.height()}));
   if (within.right <= within.left || within.bottom <= within.top) return true;
   fillRows<uint32_t>(img, pts, n, within, pixel);
   return true;

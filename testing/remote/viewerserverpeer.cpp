@@ -9,19 +9,19 @@ namespace {
 constexpr int32_t kRefusal = 40015;
 constexpr int32_t kAskAgain = 40016;
 
-void putLE32(std::vector<uint8_t>& b, uint32_t v) {
+void putWord(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void putText(std::vector<uint8_t>& b, const std::string& t) {
-  putLE32(b, static_cast<uint32_t>(t.size() + 1));
+  putWord(b, static_cast<uint32_t>(t.size() + 1));
   b.insert(b.end(), t.begin(), t.end());
   b.push_back(0);
 }
-std::vector<uint8_t> record(int32_t tag, const std::vector<uint8_t>& body) {
+std::vector<uint8_t> viewerRecord(int32_t tag, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> r;
-  putLE32(r, static_cast<uint32_t>(tag));
-  putLE32(r, 101);
-  putLE32(r, static_cast<uint32_t>(body.size()));
+  putWord(r, static_cast<uint32_t>(tag));
+  putWord(r, 101);
+  putWord(r, static_cast<uint32_t>(body.size()));
   r.insert(r.end(), body.begin(), body.end());
   return r;
 }
@@ -81,7 +81,7 @@ struct ViewerServerScript::State {
   std::map<std::string, ViewerSite> sites;
   std::map<int32_t, std::deque<PeerReply>> failNext;
 
-  static PeerReply ok(int32_t id, const std::vector<uint8_t>& body = {}) { return PeerReply::data(record(id, body)); }
+  static PeerReply ok(int32_t id, const std::vector<uint8_t>& body = {}) { return PeerReply::data(viewerRecord(id, body)); }
   static PeerReply wrongPassword() { return Refusal(kRefusal, kAskAgain, "Invalid Password"); }
 
   // The site of the request, with the client text as its password.
@@ -207,9 +207,9 @@ void ViewerServerScript::FailNext(int32_t id, PeerReply reply, int count) {
 PeerReply ViewerServerScript::Refusal(int32_t replyId, int32_t code, const std::string& text) {
   if (replyId == 10) return PeerReply::status(code, text);
   std::vector<uint8_t> body;
-  putLE32(body, static_cast<uint32_t>(code));
+  putWord(body, static_cast<uint32_t>(code));
   putText(body, text);
-  PeerReply r = PeerReply::data(record(10, body));
+  PeerReply r = PeerReply::data(viewerRecord(10, body));
   r.replyId = replyId;
   return r;
 }
