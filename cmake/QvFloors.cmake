@@ -30,9 +30,11 @@ qv_floor(qveditor_ui      editor    yes  qveditor qvgraphics qvgrblktools qvform
 qv_floor(qvtimeline       editor    yes  qvforms qvplatform_gdi qvplatform_ui qvmodel Qt6::Widgets)
 qv_floor(qvfncblkeditor   editor    yes  qvforms qvcommondlgs qvmodel qvtools qvtimeline Qt6::Widgets)
 qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvforms qvmodel qvtools)
+qv_floor(qvdeftree        pages     yes  qvforms qvmodel qvtools)
+qv_floor(qvpagedlgs       pages     yes  qvdeftree qvforms qvcommondlgs qvmodel qvtools)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvrecent        programs  no   qvtools qvplatform)
-qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
+qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qvdeftree qvpagedlgs qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

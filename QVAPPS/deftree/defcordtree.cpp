@@ -1,4 +1,4 @@
-#include "Quorvel/defcordtree.h"
+#include "QVAPPS/deftree/defcordtree.h"
 
 #include <cstring>
 #include <vector>
