@@ -156,14 +156,13 @@ TEST_F(Commands, ContextMenus) {
     TreeLoc at;
     int32_t clipboard;
     std::vector<PopupEntry> entries;
-    int32_t level;  // of the item right-clicked
   } cases[] = {
-      {"node", loc({3}), 0, node(false), 1},        {"node, a comm copied", loc({3}), 2, node(true), 1},
-      {"node, a device copied", loc({3}), 3, node(false), 1},
-      {"comm", loc({0}), 0, comm(false), 2},        {"comm, a device copied", loc({0}), 3, comm(true), 2},
-      {"comm, a comm copied", loc({0}), 2, comm(false), 2},
-      {"device", loc({0, 3}), 3, device, 3},        {"pages folder", loc({4}), 0, folderMenu, 5},
-      {"page", loc({4, 0}), 0, page, 6},
+      {"node", loc({3}), 0, node(false)},        {"node, a comm copied", loc({3}), 2, node(true)},
+      {"node, a device copied", loc({3}), 3, node(false)},
+      {"comm", loc({0}), 0, comm(false)},        {"comm, a device copied", loc({0}), 3, comm(true)},
+      {"comm, a comm copied", loc({0}), 2, comm(false)},
+      {"device", loc({0, 3}), 3, device},        {"pages folder", loc({4}), 0, folderMenu},
+      {"page", loc({4, 0}), 0, page},
   };
   start(Oem::kAllOn, fixture("plant", "plant.prj"));
   select(loc({1}));
