@@ -62,6 +62,18 @@ bool QVMainFormImpl::Action(int id) {
     case ID_NEW_PROJECT:
       if (closeProject()) newProject();
       return true;
+    case ID_NEW_PAGE:
+      newPage();
+      return true;
+    case ID_RENAME_PAGE:
+      renamePage();
+      return true;
+    case ID_DUPLICATE_PAGE:
+      duplicatePage();
+      return true;
+    case ID_EDIT_PAGE_TITLE:
+      editPageTitle();
+      return true;
     case ID_DELETE_PAGE:
       deletePage();
       return true;

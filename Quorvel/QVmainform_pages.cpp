@@ -3,6 +3,7 @@
 // selected one, or the one right-clicked).
 #include <string>
 
+#include "QVAPPS/pagedlgs/pagedlgs.h"
 #include "Quorvel/QVmainform.h"
 #include "model/pagedef.h"
 #include "model/project_mgr.h"
@@ -14,6 +15,58 @@ PageDef* QVMainFormImpl::selectedPage(int32_t* index) {
   const int32_t ix = theProject->findPage(key.name);
   if (index != nullptr) *index = ix;
   return ix >= 0 ? theProject->getPage(ix) : nullptr;
+}
+
+void QVMainFormImpl::newPage() {
+  TreeLoc folder = commandLoc_;
+  if (!theProject || tree_->keyOf(folder).level != kTreeViewerPages) return;
+  char name[kPageTextSize] = "Untitled";
+  if (!showNewPageDlg(this, name, sizeof name, false)) return;
+  PageDef* page = theProject->addPage(name);
+  if (page == nullptr) return;
+  TreeLoc at = appendChild(folder, TreeCord::forPage(page->getName()));
+  treeControl_->ExpandItem(folder);
+  treeControl_->SelectItem(at);
+  updateMenus();
+}
+
+void QVMainFormImpl::renamePage() {
+  PageDef* page = selectedPage();
+  if (page == nullptr) return;
+  char name[kPageTextSize];
+  copyString(name, page->getName(), sizeof name);
+  const bool shown = std::string(name) == currentPageName_;
+  if (!showNewPageDlg(this, name, sizeof name, true)) return;
+  page->setName(name);
+  tree_->updateItem(commandLoc_, TreeCord::forPage(page->getName()));
+  if (shown) copyString(currentPageName_, page->getName(), sizeof currentPageName_);
+}
+
+// The title is the page's background text.
+void QVMainFormImpl::editPageTitle() {
+  PageDef* page = selectedPage();
+  if (page == nullptr) return;
+  char title[kPageTextSize];
+  copyString(title, page->getBackground(), sizeof title);
+  if (!showRenameDlg(this, title, sizeof title)) return;
+  if (std::string(title) == page->getBackground()) return;
+  page->setBackground(title);
+  // The page says nothing of a new title itself: without this the change
+  // would go unsaved at Close without a question.
+  page->itemChanged();
+}
+
+void QVMainFormImpl::duplicatePage() {
+  int32_t ix = -1;
+  PageDef* page = selectedPage(&ix);
+  if (page == nullptr) return;
+  char name[kPageTextSize];
+  copyString(name, page->getName(), sizeof name);
+  if (!showNewPageDlg(this, name, sizeof name, false)) return;
+  PageDef* copy = theProject->copyPage(ix, name);
+  if (copy == nullptr) return;
+  TreeLoc at = appendChild(commandLoc_.Parent(), TreeCord::forPage(copy->getName()));
+  treeControl_->SelectItem(at);
 }
 
 // No question is asked.

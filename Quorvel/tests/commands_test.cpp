@@ -1,7 +1,12 @@
 // The main window's commands: the menu rule by tree level, the context
 // menus, the sorts, the page commands that need no dialog, help and the
 // dispatch table.
+#include <QLineEdit>
 #include <algorithm>
+#include <cstring>
+
+#include "QVAPPS/pagedlgs/pagedlgs_ids.h"
+#include "model/pageitemdef.h"
 
 #include "main_fixture.h"
 #include "model/pagedef.h"
@@ -151,14 +156,13 @@ TEST_F(Commands, ContextMenus) {
     TreeLoc at;
     int32_t clipboard;
     std::vector<PopupEntry> entries;
-    int32_t level;  // of the item right-clicked
   } cases[] = {
-      {"node", loc({3}), 0, node(false), 1},        {"node, a comm copied", loc({3}), 2, node(true), 1},
-      {"node, a device copied", loc({3}), 3, node(false), 1},
-      {"comm", loc({0}), 0, comm(false), 2},        {"comm, a device copied", loc({0}), 3, comm(true), 2},
-      {"comm, a comm copied", loc({0}), 2, comm(false), 2},
-      {"device", loc({0, 3}), 3, device, 3},        {"pages folder", loc({4}), 0, folderMenu, 5},
-      {"page", loc({4, 0}), 0, page, 6},
+      {"node", loc({3}), 0, node(false)},        {"node, a comm copied", loc({3}), 2, node(true)},
+      {"node, a device copied", loc({3}), 3, node(false)},
+      {"comm", loc({0}), 0, comm(false)},        {"comm, a device copied", loc({0}), 3, comm(true)},
+      {"comm, a comm copied", loc({0}), 2, comm(false)},
+      {"device", loc({0, 3}), 3, device},        {"pages folder", loc({4}), 0, folderMenu},
+      {"page", loc({4, 0}), 0, page},
   };
   start(Oem::kAllOn, fixture("plant", "plant.prj"));
   select(loc({1}));
@@ -292,6 +296,88 @@ TEST_F(Commands, EditCommandsGoToThePaneShown) {
   select(loc({4}));
   EXPECT_TRUE(main->Action(ID_EDIT_CUT));
   EXPECT_EQ(log.size(), 4u);
+}
+
+void typeInto(Form* f, int id, const char* text) {
+  auto* e = qobject_cast<QLineEdit*>(widgetOf(f, id));
+  ASSERT_NE(e, nullptr);
+  e->setText(QString::fromLatin1(text));
+}
+
+// Answers the next page-name or title dialog: the text it starts from, then
+// the text typed ("" presses Cancel).
+void answerName(int tpl, std::string* shown, const char* typed) {
+  whenShown(tpl, [shown, typed](Form* f) {
+    if (shown != nullptr) *shown = textOf(f, IDC_PD_PAGE_NAME);
+    if (typed[0] == '\0') {
+      press(f, 2);
+      return;
+    }
+    typeInto(f, IDC_PD_PAGE_NAME, typed);
+    press(f, IDC_PD_OK);
+  });
+}
+
+// New, rename, duplicate (a deep copy) and title on the plant's pages.
+TEST_F(Commands, PageCommands) {
+  const std::string file = fixture("plant", "plant.prj");
+  start(Oem::kAllOn, file);
+  PageDef* overview = theProject->getPage(theProject->findPage(plant::kPage1));
+  overview->addItem(CountedPtr<PageItemDef>(new TextItemDef(overview, 10, 20, 100, 16, 0, "Hall")));
+  ASSERT_TRUE(main->saveProject());
+
+  // New Page from the folder: starts from "Untitled"; Cancel adds nothing.
+  std::string shown;
+  select(loc({4}));
+  answerName(IDD_NEW_PAGE, &shown, "");
+  EXPECT_TRUE(main->Action(ID_NEW_PAGE));
+  EXPECT_EQ(shown, "Untitled");
+  EXPECT_EQ(theProject->pageCount(), 2);
+  answerName(IDD_NEW_PAGE, nullptr, "Cellar");
+  main->Action(ID_NEW_PAGE);
+  EXPECT_EQ(children(loc({4})), (std::vector<std::string>{plant::kPage1, plant::kPage2, "Cellar"}));
+  EXPECT_GE(theProject->findPage("Cellar"), 0);
+  EXPECT_TRUE(main->selectedLocation() == loc({4, 2}));
+  EXPECT_EQ(main->currentPane(), main->pane(kGraphicPagePane));
+  EXPECT_STREQ(main->currentPageName(), "Cellar");
+  EXPECT_TRUE(enabled(ID_RENAME_PAGE));
+
+  // Rename: the dialog starts from the name; key and label follow.
+  select(loc({4, 1}));
+  answerName(IDD_NEW_PAGE, &shown, "Furnace");
+  main->Action(ID_RENAME_PAGE);
+  EXPECT_EQ(shown, plant::kPage2);
+  EXPECT_EQ(theProject->findPage(plant::kPage2), -1);
+  EXPECT_GE(theProject->findPage("Furnace"), 0);
+  EXPECT_EQ(text(loc({4, 1})), "Furnace");
+  EXPECT_STREQ(main->tree()->keyOf(loc({4, 1})).name, "Furnace");
+  EXPECT_EQ(std::string(TreeLoc(main->tree()->findItem(TreeCord::forPage("Furnace"))).Text()), "[ 4 1 ]");
+  EXPECT_STREQ(main->currentPageName(), "Furnace");
+
+  // Duplicate from the context menu of Overview: a free name made from its
+  // own, the copy last, its items copies.
+  EXPECT_EQ(children(loc({4})), (std::vector<std::string>{plant::kPage1, "Furnace", "Cellar"}));
+  answerName(IDD_NEW_PAGE, &shown, "Overview copy");
+  contextCommand(loc({4, 0}), ID_DUPLICATE_PAGE);
+  EXPECT_EQ(shown, "Overview2");
+  PageDef* copy = theProject->getPage(theProject->findPage("Overview copy"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(theProject->findPage("Overview copy"), theProject->pageCount() - 1);
+  EXPECT_EQ(children(loc({4})).back(), "Overview copy");
+  EXPECT_TRUE(main->selectedLocation() == loc({4, 3}));
+  ASSERT_EQ(copy->itemCount(), 1);
+  EXPECT_NE(copy->getItemAt(0), overview->getItemAt(0));
+  static_cast<TextItemDef*>(copy->getItemAt(0))->x = 99;
+  EXPECT_EQ(overview->getItemAt(0)->x, 10);
+  EXPECT_STREQ(static_cast<TextItemDef*>(copy->getItemAt(0))->text, "Hall");
+
+  // The title: stored back, and the project has changes to save.
+  ASSERT_TRUE(main->saveProject());
+  select(loc({4, 0}));
+  answerName(IDD_PAGE_TITLE, &shown, "Plant overview");
+  main->Action(ID_EDIT_PAGE_TITLE);
+  EXPECT_STREQ(overview->getBackground(), "Plant overview");
+  EXPECT_TRUE(theProject->isDirty());
 }
 
 // The dispatch takes the ids of its table and no others.
