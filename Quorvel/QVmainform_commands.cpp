@@ -4,6 +4,7 @@
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/aboutform.h"
 #include "Quorvel/qvstudio_ids.h"
+#include "QVAPPS/webviewer/ui/webviewerdlgs.h"
 #include "editor/blkpastebuffer.h"
 #include "forms_src/formintl.h"
 #include "model/commdef.h"
@@ -94,6 +95,9 @@ bool QVMainFormImpl::Action(int id) {
       return true;
     case ID_QUICK_START:
       openHelp("QuickTutorial.chm");
+      return true;
+    case ID_CREATE_VIEWER_SITE:
+      showUpdateWebViewerDlg(this, currentPageName());
       return true;
     default:
       return false;

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "Hist/histdata.h"
+#include "qvtoolslib/blob.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/namelist.h"
 
 // HistNoTime plus s seconds.
+// The bytes a blob holds.
+inline std::vector<uint8_t> bytesOf(Blob* blob) {
+  return std::vector<uint8_t>(blob->Data(), blob->Data() + blob->Size());
+}
+
 inline HistTime T(double s) { return HistNoTime + static_cast<int64_t>(s * 10000000.0); }
 
 inline HistPointValue V(float average, float minimum, float maximum) {

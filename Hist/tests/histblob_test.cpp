@@ -50,8 +50,6 @@ Bytes emptyBytes() {
   return b;
 }
 
-std::vector<uint8_t> bytesOf(Blob* blob) { return std::vector<uint8_t>(blob->Data(), blob->Data() + blob->Size()); }
-
 CountedPtr<HistData> open(const std::vector<uint8_t>& bytes) {
   CountedPtr<Blob> blob(newBlobImplCopy(bytes.data(), static_cast<int32_t>(bytes.size())));
   return CountedPtr<HistData>(openHistDataBlob(blob));

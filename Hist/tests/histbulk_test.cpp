@@ -39,8 +39,6 @@ class ValueByValue : public LeveledHistData {
   const LeveledHistData& s_;
 };
 
-std::vector<uint8_t> bytesOf(Blob* blob) { return std::vector<uint8_t>(blob->Data(), blob->Data() + blob->Size()); }
-
 // The recorder's chain of views over a store, written as a blob.
 std::vector<uint8_t> queried(const LeveledHistData& store, const std::vector<int32_t>& wanted,
                              const HistTimeSpan& window, int32_t dt) {

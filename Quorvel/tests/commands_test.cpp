@@ -186,6 +186,18 @@ TEST_F(Commands, ContextMenus) {
 
 // Sort By Name sorts a node's comms from the node's menu and a comm's
 // devices from the comm's; the sorted item is selected and expanded.
+// "Update Web Viewer" (the folder's and the pages' context entry) opens the
+// site's users dialog over the window; nothing is sent before the user acts.
+TEST_F(Commands, UpdateWebViewerOpensTheUsersDialog) {
+  std::string caption;
+  whenShown(581, [&](Form* f) {
+    caption = captionOf(f);
+    press(f, 2);
+  });
+  EXPECT_TRUE(main->Action(ID_CREATE_VIEWER_SITE));
+  EXPECT_EQ(caption, "Create Viewer Website");
+}
+
 TEST_F(Commands, SortsFollowTheMenuTheyCameFrom) {
   const std::string file = fixture("plant", "plant.prj");
   start(Oem::kAllOn, file);
