@@ -27,18 +27,6 @@ CountedPtr<QVDef> copied(int32_t kind) {
   return kind != 0 ? CountedPtr<QVDef>(newControllerDef(CT_NETWORK, 0, "Copied")) : CountedPtr<QVDef>();
 }
 
-std::vector<std::string> commNames(ControllerDef* node) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < node->commCount(); ++i) out.push_back(node->getCommAt(i)->getName());
-  return out;
-}
-
-std::vector<std::string> deviceNames(CommDef* comm) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < comm->deviceCount(); ++i) out.push_back(comm->getDeviceAt(i)->getName());
-  return out;
-}
-
 // What the menu enables for each kind of selection; the edit entries' texts
 // follow blocks or page items.
 TEST_F(Commands, MenusByLevel) {

@@ -40,18 +40,6 @@
 
 namespace {
 
-std::vector<std::string> deviceNames(CommDef* comm) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < comm->deviceCount(); ++i) out.push_back(comm->getDeviceAt(i)->getName());
-  return out;
-}
-
-std::vector<std::string> commNames(ControllerDef* node) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < node->commCount(); ++i) out.push_back(node->getCommAt(i)->getName());
-  return out;
-}
-
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "forms_src/treeloc.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
+#include "model/devicedef.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
 #include "testing/forms/formdriver.h"
@@ -54,6 +56,30 @@ enum class Oem { kShipped, kAllOn };
 inline void applyOem(Oem oem) {
   resetOemConfig();
   applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/tests/oem_all_on.txt").c_str());
+}
+
+// The names of a node's comms and of a comm's devices, in order.
+inline std::vector<std::string> commNames(ControllerDef* node) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < node->commCount(); ++i) out.push_back(node->getCommAt(i)->getName());
+  return out;
+}
+
+inline std::vector<std::string> deviceNames(CommDef* comm) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < comm->deviceCount(); ++i) out.push_back(comm->getDeviceAt(i)->getName());
+  return out;
+}
+
+// A whole file as bytes, and a file made of bytes.
+inline std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
 }
 
 // Answers every question and error dialog that shows while it lives: the
