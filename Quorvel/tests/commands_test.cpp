@@ -172,11 +172,10 @@ TEST_F(Commands, ContextMenus) {
   platform::ui::clearPopupChoices();
 }
 
-// Sort By Name sorts a node's comms from the node's menu and a comm's
-// devices from the comm's; the sorted item is selected and expanded.
 // "Update Web Viewer" (the folder's and the pages' context entry) opens the
 // site's users dialog over the window; nothing is sent before the user acts.
 TEST_F(Commands, UpdateWebViewerOpensTheUsersDialog) {
+  start(Oem::kAllOn, fixture("plant", "plant.prj"));
   std::string caption;
   whenShown(581, [&](Form* f) {
     caption = captionOf(f);
@@ -186,6 +185,8 @@ TEST_F(Commands, UpdateWebViewerOpensTheUsersDialog) {
   EXPECT_EQ(caption, "Create Viewer Website");
 }
 
+// Sort By Name sorts a node's comms from the node's menu and a comm's
+// devices from the comm's; the sorted item is selected and expanded.
 TEST_F(Commands, SortsFollowTheMenuTheyCameFrom) {
   const std::string file = fixture("plant", "plant.prj");
   start(Oem::kAllOn, file);
