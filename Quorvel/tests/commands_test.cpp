@@ -176,13 +176,13 @@ TEST_F(Commands, ContextMenus) {
 // site's users dialog over the window; nothing is sent before the user acts.
 TEST_F(Commands, UpdateWebViewerOpensTheUsersDialog) {
   start(Oem::kAllOn, fixture("plant", "plant.prj"));
-  std::string caption;
+  int shown = 0;
   whenShown(581, [&](Form* f) {
-    caption = captionOf(f);
+    ++shown;
     press(f, 2);
   });
   EXPECT_TRUE(main->Action(ID_CREATE_VIEWER_SITE));
-  EXPECT_EQ(caption, "Create Viewer Website");
+  EXPECT_EQ(shown, 1);
 }
 
 // Sort By Name sorts a node's comms from the node's menu and a comm's
