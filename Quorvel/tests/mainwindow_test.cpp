@@ -32,6 +32,7 @@
 #include "platform/resources.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
+#include "main_fixture.h"
 #include "shell_helpers.h"
 #include "testing/fixtures/fixtureprojects.h"
 #include "testing/forms/formdriver.h"
@@ -40,51 +41,12 @@
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+// The workbench fixture with the plant opened as the command line names it.
+class MainWindow : public Workbench {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    static const bool splitter = [] {
-      registerCommonCctrl(IDC_SPLITTER);
-      return true;
-    }();
-    (void)splitter;
-    resetFirstTreeItemSelection();
-  }
-  void TearDown() override {
-    delete main;
-    main = nullptr;
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
-    theProject.release();
-    resetOemConfig();
-  }
-
-  // Opens the plant fixture (written to a file and opened as the command
-  // line names it) in a new main window.
   void open(Oem oem, bool withProject = true) {
-    applyOem(oem);
-    path = withProject ? folder / "plant.prj" : "";
-    if (withProject) {
-      std::string error;
-      ASSERT_TRUE(writeFixtureProject("plant", path, error)) << error;
-      theProject.release();
-    }
-    main = new QVMainFormImpl(path.c_str());
-    main->Show();
-    QApplication::processEvents();
-    control = dynamic_cast<FrmTreeType*>(main->treeControl());
-    ASSERT_NE(control, nullptr);
-  }
-
-  std::string text(const TreeLoc& at) const {
-    QTreeWidgetItem* n = control->NodeAt(at);
-    return n != nullptr ? n->text(0).toLatin1().toStdString() : "<none>";
-  }
-  std::vector<std::string> children(const TreeLoc& at) const {
-    std::vector<std::string> out;
-    for (int i = 0; control->NodeAt(at.Child(i)) != nullptr; ++i) out.push_back(text(at.Child(i)));
-    return out;
+    path = withProject ? fixture("plant", "plant.prj") : "";
+    start(oem, path);
   }
   // Every item's text, depth first.
   void walk(const TreeLoc& at, std::vector<std::string>& out) const {
@@ -93,16 +55,8 @@ class MainWindow : public ::testing::Test {
       walk(at.Child(i), out);
     }
   }
-  void select(const TreeLoc& at) {
-    TreeLoc p(at);
-    control->SelectItem(p);
-  }
-  QAction* menu(int id) const { return main->Intl()->Window()->menuAction(id); }
 
-  ScratchFolder folder{"qvstudio"};
   std::string path;
-  QVMainFormImpl* main = nullptr;
-  FrmTreeType* control = nullptr;
 };
 
 TEST_F(MainWindow, TemplateAndMenusFollowTheOemText) {
