@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Quorvel/defcordtree.h"
+#include "QVAPPS/deftree/defcordtree.h"
 #include "Quorvel/panes.h"
 #include "editor/mainform.h"
 #include "forms_src/form.h"

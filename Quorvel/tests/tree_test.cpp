@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/defcordtree.h"
+#include "QVAPPS/deftree/defcordtree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
