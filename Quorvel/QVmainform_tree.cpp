@@ -1,6 +1,7 @@
 // The main window's project tree: placing items, the rebuild, selection,
 // the delete key and drags of comms and devices.
 #include "Quorvel/QVmainform.h"
+#include "QVAPPS/deftree/deftreefill.h"
 #include "Quorvel/qvstudio_ids.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -18,22 +19,14 @@ TreeLoc QVMainFormImpl::addItemAt(TreeLoc location, const TreeCord& key) {
 }
 
 TreeLoc QVMainFormImpl::addChildrenInPlace(TreeLoc location, const TreeCord& key) {
-  if (!theProject) return location;
-  for (DefCord c = theProject->firstChildCord(key.cord); !c.isEmpty() && c.level < kTreeBlock;
-       c = theProject->nextSiblingCord(c)) {
-    location = addItemAt(location, TreeCord::fromCord(c));
-  }
-  return location;
+  return addNetworkChildren(tree_.get(), location, key);
 }
 
 TreeLoc QVMainFormImpl::addChildren(TreeLoc location, const TreeCord& key) {
   if (!theProject) return location.NextSibling();
   TreeLoc child = location.Child(0);
   if (key.level < kTreeBlock) {
-    for (DefCord c = theProject->firstChildCord(key.cord); !c.isEmpty() && c.level < kTreeBlock;
-         c = theProject->nextSiblingCord(c)) {
-      child = addItemAt(child, TreeCord::fromCord(c));
-    }
+    addNetworkChildren(tree_.get(), child, key);
   } else if (key.level == kTreeViewerPages) {
     for (int32_t i = 0; i < theProject->pageCount(); ++i) {
       PageDef* page = theProject->getPage(i);
