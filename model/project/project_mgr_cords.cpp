@@ -131,24 +131,36 @@ DefCord ProjectMgrImpl::firstChildCord(const DefCord& cord) {
   }
 }
 
+// A cord names its node by name (controllers, comms) or address (devices), so
+// a file holding two siblings of one name or address can address only the
+// first of them: the walk steps over the others, or it would return to the
+// first one for ever.
 DefCord ProjectMgrImpl::nextSiblingCord(const DefCord& cord) {
   switch (cord.level) {
     case kCordController: {
       int32_t i = findController(cord.controllerName);
-      if (i < 0 || static_cast<size_t>(i) + 1 >= data_.controllers.size()) return emptyDefCord;
-      return cordOf(data_.controllers[static_cast<size_t>(i) + 1].get());
+      if (i < 0) return emptyDefCord;
+      size_t next = static_cast<size_t>(i) + 1;
+      while (next < data_.controllers.size() && findController(data_.controllers[next]->getName()) != static_cast<int32_t>(next))
+        ++next;
+      return next < data_.controllers.size() ? cordOf(data_.controllers[next].get()) : emptyDefCord;
     }
     case kCordComm: {
       ControllerDef* c = controllerOfCord(cord);
       int32_t i = c != nullptr ? c->findComm(cord.commName) : -1;
-      if (i < 0 || i + 1 >= c->commCount()) return emptyDefCord;
-      return cordOf(c->getCommAt(i + 1));
+      if (i < 0) return emptyDefCord;
+      int32_t next = i + 1;
+      while (next < c->commCount() && c->findComm(c->getCommAt(next)->getName()) != next) ++next;
+      return next < c->commCount() ? cordOf(c->getCommAt(next)) : emptyDefCord;
     }
     case kCordDevice: {
       CommDef* comm = commOfCord(cord);
       int32_t i = comm != nullptr ? comm->indexOfAddress(cord.deviceAddress) : -1;
-      if (i < 0 || i + 1 >= comm->deviceCount()) return emptyDefCord;
-      return cordOf(comm->getDeviceAt(i + 1));
+      if (i < 0) return emptyDefCord;
+      int32_t next = i + 1;
+      while (next < comm->deviceCount() && comm->indexOfAddress(comm->getDeviceAt(next)->getAddress()) != next)
+        ++next;
+      return next < comm->deviceCount() ? cordOf(comm->getDeviceAt(next)) : emptyDefCord;
     }
     default:
       return emptyDefCord;

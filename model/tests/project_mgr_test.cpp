@@ -249,6 +249,35 @@ TEST(ProjectMgr, WalkingTheTreeByFirstChildAndNextSibling) {
   EXPECT_TRUE(p->firstChildCord(deviceCord("Ghost", "comm1", 3)).isEmpty());
 }
 
+// A damaged or hand-made file may hold siblings that one cord cannot tell
+// apart: the walk must still end, showing each name or address once.
+TEST(ProjectMgr, WalkStepsOverSiblingsThatShareANameOrAddress) {
+  CountedPtr<ProjectMgr> p(newProjectMgr());
+  CountedPtr<ControllerDef> plant = networkController("Plant", 0);
+  CountedPtr<CommDef> line = comm("A");
+  line->addDevice(device("Boiler", 3), -1);
+  line->addDevice(device("Twin", 3), -1);
+  line->addDevice(device("Pump", 5), -1);
+  plant->addComm(line, -1);
+  plant->addComm(comm("A"), -1);
+  plant->addComm(comm("B"), -1);
+  p->addController(plant);
+  p->addController(networkController("Plant", 0));
+  p->addController(networkController("Yard", 0));
+
+  std::vector<std::string> seen;
+  std::function<void(DefCord)> walk = [&](DefCord c) {
+    for (int guard = 0; !c.isEmpty() && guard < 20; c = p->nextSiblingCord(c), ++guard) {
+      seen.push_back(c.toTextAtLevel());
+      if (c.level < 3) walk(p->firstChildCord(c));
+    }
+  };
+  walk(p->firstChildCord(emptyDefCord));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Plant", "Plant.InternalComm", "Plant.InternalComm.DevAddr(247)",
+                                            "Plant.A", "Plant.A.DevAddr(3)", "Plant.A.DevAddr(5)", "Plant.B", "Yard",
+                                            "Yard.InternalComm", "Yard.InternalComm.DevAddr(247)"}));
+}
+
 TEST(ProjectMgr, RemovingByCord) {
   CountedPtr<ProjectMgr> p(newProjectMgr());
   p->getDefaultController();
