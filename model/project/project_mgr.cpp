@@ -110,9 +110,15 @@ bool ProjectMgrImpl::saveFile(const char** errorText) {
   return true;
 }
 
+// A failed Save As keeps the old path: the project still belongs to the file
+// it came from, and a later Save must not aim at a file that was never written.
 bool ProjectMgrImpl::saveAs(const char* path, const char** errorText) {
+  char old[sizeof(path_)];
+  copyString(old, path_, sizeof(old));
   copyString(path_, path != nullptr ? path : "", sizeof(path_));
-  return saveFile(errorText);
+  if (saveFile(errorText)) return true;
+  copyString(path_, old, sizeof(path_));
+  return false;
 }
 
 void ProjectMgrImpl::rebuildAllRuntimes() {

@@ -371,6 +371,20 @@ TEST(ProjectMgr, PagesUsersAndTheStartPage) {
   EXPECT_EQ(p->userCount(), 0);
 }
 
+TEST(ProjectMgr, FailedSaveAsKeepsTheFileTheProjectCameFrom) {
+  ScratchFolder dir;
+  CountedPtr<ProjectMgr> p(newProjectMgr());
+  p->addPage("One");
+  const std::string good = dir.file("a.prj");
+  ASSERT_TRUE(p->saveAs(good.c_str(), nullptr));
+  p->addPage("Two");
+  const char* error = nullptr;
+  EXPECT_FALSE(p->saveAs(dir.file("missing/b.prj").c_str(), &error));
+  EXPECT_NE(error, nullptr);
+  EXPECT_EQ(p->getPath(), good);
+  EXPECT_TRUE(p->isDirty());
+}
+
 TEST(ProjectMgr, StartPageWithTheCurrentNameChangesNothing) {
   ScratchFolder dir;
   CountedPtr<ProjectMgr> p(newProjectMgr());
