@@ -26,11 +26,9 @@ void graphPlaces(std::string& out, const vPageDef& page, double scale) {
 std::string webStyleText() {
   return "body {\r\n  font-family: \"Arial black\";\r\n}\r\n"
          ".Content {\r\n  width: 800px;\r\n  margin: 0 auto;\r\n  text-align: left;\r\n  padding: 0;\r\n"
-         "  background: radial-gradient(#fefefe, #e8e8e8);\r\n  overflow: hidden;\r\n}\r\n"
-         // The drawing fills half its object's width and height: the object is
-         // twice the content's size and the content clips what lies beyond.
-         "#svgfile {\r\n  display: block;\r\n  width: 1600px;\r\n  height: 1304px;\r\n"
-         "  margin: 0 -800px -652px 0;\r\n}\r\n";
+         "  background: radial-gradient(#fefefe, #e8e8e8);\r\n}\r\n"
+         // The drawing fills its object, which fills the content's width.
+         "#svgfile {\r\n  display: block;\r\n  width: 800px;\r\n  height: 652px;\r\n}\r\n";
 }
 
 std::string webHtmlText(const vPageDef& page, const WebPageCompilerOptions& options) {
