@@ -197,6 +197,7 @@ HttpTestServer::Reply WebViewerSite::answer(const HttpTestServer::Request& reque
     record(s);
     reply.status = c.status;
     reply.body = c.body;
+    reply.silent = c.silent;
     return reply;
   }
   record(Seen{path, target, "", "", "", -1});

@@ -38,6 +38,7 @@ class WebViewerSite {
   struct Canned {
     int status = 200;
     std::string body;
+    bool silent = false;  // never answer
   };
 
   // files: name -> bytes. "Login?home=NAME" signs in and opens NAME.htm.

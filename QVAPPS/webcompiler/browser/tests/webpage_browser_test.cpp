@@ -314,6 +314,33 @@ TEST_F(BrowserTest, TheValueRepliesErrorPaths) {
   }
 }
 
+TEST_F(BrowserTest, TheHistoryRepliesErrorPaths) {
+  const struct {
+    const char* name;
+    const char* body;
+    const char* condition;
+  } cases[] = {
+      {"not_json", "[1,2],,", "document.getElementById('errorbox').textContent == 'ERROR:Bad JSON-History Object'"},
+      {"error_text", "ERROR:NO HISTORY",
+       "document.getElementById('errorbox').textContent == 'ERROR:NO HISTORY' && histOn === false"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* page = new Page("Main", "T");
+    page->graph(at(20), at(20), 66667, 25000, 3600.0, {Point{}});
+    Site s(page);
+    // The value reply never comes, so only history writes the error box.
+    s.site->setPointReply({200, "", true});
+    s.site->setHistReply([&](int) { return WebViewerSite::Canned{200, k.body}; });
+    open(*s.site);
+    waitUntil(k.condition);
+    const auto hist = s.site->seen("QVHistData");
+    ASSERT_EQ(hist.size(), 1u);
+    EXPECT_EQ(hist[0].signedText, "QVHistData?Main,0");
+    EXPECT_NE(hist[0].tx, -1);
+  }
+}
+
 TEST_F(BrowserTest, APageOpenedWithoutASessionGoesToLogin) {
   Site s(plantPage());
   go(s.site->base() + "Main.htm");
