@@ -4,17 +4,13 @@
 // the description box, history rows reaching the chart and the logout.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QJsonArray>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "QVAPPS/webcompiler/webpagecompiler.h"
-#include "testing/devtools/devtoolsclient.h"
-#include "testing/devtools/headlesschromium.h"
+#include "testing/devtools/browserpage.h"
 #include "testing/webpages/webfixturepages.h"
 #include "testing/webviewersite.h"
 
@@ -91,119 +87,67 @@ struct Site {
 
 class BrowserTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "qvwebcompiler_browser_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    browser = new HeadlessChromium;
-    client = new DevToolsClient;
-    QString error;
-    if (!browser->start(kDeadlineMs, &error) || !client->open(browser->endpoint(), kDeadlineMs, &error)) {
-      startError = error.toStdString();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete client;
-    delete browser;
-  }
   void SetUp() override {
-    ASSERT_EQ(startError, "");
-    QString error;
-    session = client->newPage(&error);
-    ASSERT_FALSE(session.isEmpty()) << error.toStdString();
-    QJsonObject r;
-    ASSERT_TRUE(client->call("Network.enable", {}, session, &r, &error)) << error.toStdString();
-    ASSERT_TRUE(client->call("Page.enable", {}, session, &r, &error)) << error.toStdString();
-    ASSERT_TRUE(client->call("Emulation.setDeviceMetricsOverride",
-                             {{"width", 1000}, {"height", 720}, {"deviceScaleFactor", 1}, {"mobile", false}},
-                             session, &r, &error))
-        << error.toStdString();
+    std::string error;
+    ASSERT_TRUE(page.open(1000, 720, &error)) << error;
   }
   void TearDown() override {
     // No request of the page left the loopback address.
-    for (const QJsonObject& e : client->events("Network.requestWillBeSent", session)) {
-      const QString url = e.value("request").toObject().value("url").toString();
-      EXPECT_TRUE(url.startsWith("http://127.0.0.1:") || url.startsWith("about:") || url.startsWith("data:"))
-          << url.toStdString();
+    for (const std::string& url : page.requests()) {
+      EXPECT_TRUE(url.rfind("http://127.0.0.1:", 0) == 0 || url.rfind("about:", 0) == 0 ||
+                  url.rfind("data:", 0) == 0)
+          << url;
     }
-    QJsonObject r;
-    QString error;
-    client->call("Page.close", {}, session, &r, &error);
-    client->clearEvents();
   }
 
   void go(const std::string& url) {
-    QJsonObject r;
-    QString error;
-    ASSERT_TRUE(client->call("Page.navigate", {{"url", QString::fromStdString(url)}}, session, &r, &error))
-        << error.toStdString();
+    std::string error;
+    ASSERT_TRUE(page.go(url, &error)) << error;
   }
   // Signs in and waits for the page's first value request.
   void open(WebViewerSite& site) {
     go(site.base() + "Login?home=Main");
-    EXPECT_TRUE(client->spin([&] { return !site.seen("QVPointData").empty(); }, kDeadlineMs));
+    EXPECT_TRUE(page.spin([&] { return !site.seen("QVPointData").empty(); }, kDeadlineMs));
   }
   void waitUntil(const std::string& condition, int deadlineMs = kDeadlineMs) {
-    QString error;
-    EXPECT_TRUE(client->waitUntil(session, QString::fromStdString(condition), deadlineMs, &error))
-        << error.toStdString();
+    std::string error;
+    EXPECT_TRUE(page.waitUntil(condition, deadlineMs, &error)) << error;
   }
-  QJsonValue eval(const std::string& expression) {
-    QJsonValue v;
-    QString error;
-    EXPECT_TRUE(client->evaluate(session, QString::fromStdString(expression), &v, &error)) << error.toStdString();
+  std::string text(const std::string& expression) {
+    std::string v, error;
+    EXPECT_TRUE(page.eval(expression, &v, &error)) << error;
     return v;
   }
-  std::string text(const std::string& expression) { return eval(expression).toString().toStdString(); }
+  double number(const std::string& expression) {
+    double v = 0.0;
+    std::string error;
+    EXPECT_TRUE(page.evalNumber(expression, &v, &error)) << error;
+    return v;
+  }
   // Clicks the middle of an element of the drawing with the mouse.
   void clickInDrawing(const std::string& element) {
-    const QJsonArray xy = eval("(function () { var o = document.getElementById('svgfile').getBoundingClientRect();"
-                               "var r = " + element + ".getBoundingClientRect();"
-                               "return [o.left + r.left + r.width / 2, o.top + r.top + r.height / 2]; })()")
-                              .toArray();
-    ASSERT_EQ(xy.size(), 2);
-    QJsonObject r;
-    QString error;
-    for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-      ASSERT_TRUE(client->call("Input.dispatchMouseEvent",
-                               {{"type", type}, {"x", xy[0]}, {"y", xy[1]}, {"button", "left"}, {"clickCount", 1}},
-                               session, &r, &error))
-          << error.toStdString();
-    }
+    const std::string box = "(function () { var o = document.getElementById('svgfile').getBoundingClientRect();"
+                            "var r = " + element + ".getBoundingClientRect();";
+    const double x = number(box + "return o.left + r.left + r.width / 2; })()");
+    const double y = number(box + "return o.top + r.top + r.height / 2; })()");
+    std::string error;
+    ASSERT_TRUE(page.click(x, y, &error)) << error;
   }
   std::string screenshot(const std::string& name) {
-    QJsonObject r;
-    QString error;
-    EXPECT_TRUE(client->call("Page.captureScreenshot", {{"format", "png"}}, session, &r, &error))
-        << error.toStdString();
-    const QString folder = QString(QV_DIALOG_PNG_DIR) + "/webcompiler";
-    QDir().mkpath(folder);
-    const QString path = folder + "/" + QString::fromStdString(name) + ".png";
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromBase64(r.value("data").toString().toLatin1()));
-    std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
-    return path.toStdString();
+    const std::string path = std::string(QV_DIALOG_PNG_DIR) + "/webcompiler/" + name + ".png";
+    std::string error;
+    EXPECT_TRUE(page.screenshot(path, &error)) << error;
+    std::printf("screenshot: %s\n", path.c_str());
+    return path;
   }
 
-  static inline HeadlessChromium* browser = nullptr;
-  static inline DevToolsClient* client = nullptr;
-  static inline std::string startError;
-  QString session;
+  BrowserPage page;
 };
 
 const char kDrawing[] = "document.getElementById('svgfile').contentDocument";
 
 std::string item(const std::string& id, int child) {
   return std::string(kDrawing) + ".getElementById('" + id + "').children[" + std::to_string(child) + "]";
-}
-
-int pixelsOf(const QImage& image, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
-  }
-  return n;
 }
 
 }  // namespace
@@ -221,30 +165,29 @@ TEST_F(BrowserTest, ThePageShowsItsValuesWritesAndSignsEveryRequest) {
   EXPECT_EQ(text(item("led_3", 2) + ".getAttribute('fill')"), "#00e600");
   EXPECT_EQ(text(item("num_4", 5) + ".firstElementChild.textContent"), "7.26l/s");
   // Bars: a share of their own range, held to the bar; no range is empty.
-  EXPECT_NEAR(eval(item("bar_1", 9) + ".height.baseVal.value").toDouble(), 56 * 0.425, 0.01);
-  EXPECT_EQ(eval(item("bar_5", 9) + ".height.baseVal.value").toDouble(), 0.0);
-  EXPECT_EQ(eval(item("bar_6", 9) + ".height.baseVal.value").toDouble(), 56.0);
+  EXPECT_NEAR(number(item("bar_1", 9) + ".height.baseVal.value"), 56 * 0.425, 0.01);
+  EXPECT_EQ(number(item("bar_5", 9) + ".height.baseVal.value"), 0.0);
+  EXPECT_EQ(number(item("bar_6", 9) + ".height.baseVal.value"), 56.0);
   EXPECT_EQ(text(item("bar_6", 6) + ".textContent"), "10");
   EXPECT_EQ(text(item("bar_6", 7) + ".textContent"), "-10");
   EXPECT_EQ(text("document.getElementById('errorbox').textContent"), "");
 
   // History rows reach the chart with the points' names, units and decimals.
   waitUntil("window.stubCharts && stubCharts.graph_0 && stubCharts.graph_1");
-  EXPECT_EQ(eval("stubCharts.graph_0.rows.length").toInt(), 2);
-  EXPECT_EQ(eval("stubCharts.graph_0.rows[1][2]").toDouble(), 31.0);
-  EXPECT_TRUE(eval("stubCharts.graph_0.rows[0][0] instanceof Date").toBool());
+  EXPECT_EQ(number("stubCharts.graph_0.rows.length"), 2);
+  EXPECT_EQ(number("stubCharts.graph_0.rows[1][2]"), 31.0);
+  EXPECT_EQ(text("stubCharts.graph_0.rows[0][0] instanceof Date"), "true");
   EXPECT_EQ(text("JSON.stringify(stubCharts.graph_0.columns)"), "[[\"datetime\",\"Day\"],[\"number\",\"TempA\"],"
                                                                 "[\"number\",\"TempB\"]]");
   EXPECT_EQ(text("JSON.stringify(stubCharts.graph_0.formats)"),
             "{\"1\":{\"suffix\":\" C\",\"fractionDigits\":1},\"2\":{\"suffix\":\"%\",\"fractionDigits\":0}}");
-  EXPECT_EQ(eval("stubCharts.graph_1.rows[0][1]").toDouble(), 19.25);
-  EXPECT_EQ(eval("stubCharts.graph_0.options.width").toInt(), 400);
+  EXPECT_EQ(number("stubCharts.graph_1.rows[0][1]"), 19.25);
+  EXPECT_EQ(number("stubCharts.graph_0.options.width"), 400);
 
   // The screenshot holds the values: the lit lamp and the blue bars.
-  const QImage shot(QString::fromStdString(screenshot("main_page")));
-  ASSERT_FALSE(shot.isNull());
-  EXPECT_GT(pixelsOf(shot, qRgb(0x00, 0xe6, 0x00)), 50);
-  EXPECT_GT(pixelsOf(shot, qRgb(0x3b, 0x3a, 0x91)), 50);
+  const std::string shot = screenshot("main_page");
+  EXPECT_GT(pixelsOfColour(shot, 0x00e600), 50);
+  EXPECT_GT(pixelsOfColour(shot, 0x3b3a91), 50);
 
   // A click on the lamp writes 0; one on a name shows the description.
   clickInDrawing(item("led_3", 2));
@@ -259,13 +202,14 @@ TEST_F(BrowserTest, ThePageShowsItsValuesWritesAndSignsEveryRequest) {
   // The script's SHA-256 is OpenSSL's.
   for (const std::string& t : {std::string(), std::string("abc"), std::string(55, 'x'), std::string(64, 'y'),
                                std::string("\xc3\xa9\xe2\x82\xac")}) {
-    EXPECT_EQ(text("SHA256(decodeURIComponent(escape(atob('" + QByteArray::fromStdString(t).toBase64().toStdString() +
-                   "'))))"),
+    std::ostringstream codes;
+    for (unsigned char c : t) codes << (codes.tellp() > 0 ? "," : "") << unsigned(c);
+    EXPECT_EQ(text("SHA256(new TextDecoder().decode(new Uint8Array([" + codes.str() + "])))"),
               WebViewerSite::sha256(t));
   }
 
   // Logout: signed with the next number, the secret forgotten, back to Login.
-  ASSERT_TRUE(eval("document.querySelector('span[onclick]').click(), true").toBool());
+  EXPECT_EQ(text("document.querySelector('span[onclick]').click(), true"), "true");
   waitUntil("location.pathname == '/Login'");
   EXPECT_EQ(text("sessionStorage.getItem('userttt')"), "");
   const auto logout = site.seen("Logout");
