@@ -1,10 +1,12 @@
 // The web page compiler over pages of 10, 100 and 1000 items (bar graphs,
 // LEDs, numerics, texts, links and three-point history graphs in turn):
-// the time to write a page's five files and their bytes. The time per item
-// and the bytes per item stay flat from 10 to 1000 items (no quadratic
-// growth); the fitted complexity is printed as the "BigO" line.
+// the time to write a page's five files and their bytes, with the fitted
+// complexity as the "BigO" line. Growth: the time per item of a 1000-item
+// page as a ratio to that of a 100-item page, both compiled in each round;
+// the bound is 1 (linear growth; quadratic growth would give about 10).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,15 @@ webfixture::Page* pageOf(int items) {
   return page;
 }
 
+int64_t compileAll(WebPageCompiler& c) {
+  int64_t bytes = c.WriteHtml(0)->Size();
+  bytes += c.WriteScript(0)->Size();
+  bytes += c.WriteSvg(0)->Size();
+  bytes += c.WritePageData(0)->Size();
+  bytes += c.WriteStyle()->Size();
+  return bytes;
+}
+
 void CompilePage(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   webfixture::ViewerDef def;
@@ -38,11 +49,7 @@ void CompilePage(benchmark::State& state) {
   std::unique_ptr<WebPageCompiler> c(newWebPageCompiler(def, {}));
   int64_t bytes = 0;
   for (auto _ : state) {
-    bytes = c->WriteHtml(0)->Size();
-    bytes += c->WriteScript(0)->Size();
-    bytes += c->WriteSvg(0)->Size();
-    bytes += c->WritePageData(0)->Size();
-    bytes += c->WriteStyle()->Size();
+    bytes = compileAll(*c);
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -54,4 +61,26 @@ void CompilePage(benchmark::State& state) {
 
 }  // namespace
 
+void Growth(benchmark::State& state) {
+  webfixture::ViewerDef small, large;
+  small.add(pageOf(100));
+  large.add(pageOf(1000));
+  std::unique_ptr<WebPageCompiler> a(newWebPageCompiler(small, {}));
+  std::unique_ptr<WebPageCompiler> b(newWebPageCompiler(large, {}));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tSmall{}, tLarge{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(compileAll(*a));
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(compileAll(*b));
+    tSmall += t1 - t0;
+    tLarge += Clock::now() - t1;
+  }
+  const double perSmall = std::chrono::duration<double>(tSmall).count() / 100;
+  const double perLarge = std::chrono::duration<double>(tLarge).count() / 1000;
+  state.counters["growth_1000_vs_100"] = perLarge / perSmall;
+}
+
+BENCHMARK(Growth)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompilePage)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
