@@ -126,8 +126,8 @@ std::string fixed6(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string number(double v) {
-  if (!std::isfinite(v)) v = 0.0;
+std::string number(float v) {
+  if (!std::isfinite(v)) v = 0.0f;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);

@@ -28,7 +28,8 @@ bool isFileName(std::string_view name);
 
 // Numbers as the files write them, whatever the locale: "%f" and "%d".
 std::string fixed6(double v);
-std::string number(double v);  // shortest form that reads back ("100", "-2.5")
+// The shortest form that reads back as the same float ("100", "-2.5", "0.1").
+std::string number(float v);
 // v rounded toward zero, held to the 32-bit range (not-a-number gives 0).
 int32_t toInt(double v);
 

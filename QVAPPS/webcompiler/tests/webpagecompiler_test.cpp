@@ -129,12 +129,12 @@ TEST(WebPageCompiler, EachPointItemCarriesItsAttributes) {
   Point p;
   p.readOnly = 0;
   p.low = -20.0f;
-  p.high = 40.5f;
+  p.high = 40.1f;
   p.units = "m3/h";
   page->bar(0, 0, p);
   page->numeric(0, 0, p);
   CompiledPage c(page);
-  EXPECT_NE(c.svg.find("<g id='bar_0' readonly='0' units='m3/h' decimal_point='1' min_v='-20' max_v='40.5'"),
+  EXPECT_NE(c.svg.find("<g id='bar_0' readonly='0' units='m3/h' decimal_point='1' min_v='-20' max_v='40.1'"),
             std::string::npos);
   EXPECT_NE(c.svg.find("<g id='num_1' readonly='0' units='m3/h' decimal_point='1'"), std::string::npos);
   EXPECT_EQ(scriptList(c.script, "Dyns"), "var Dyns = [\r\n  new BarItem('bar_0'),\r\n  new NumItem('num_1')];");
