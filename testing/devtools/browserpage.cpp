@@ -147,6 +147,19 @@ bool BrowserPage::screenshot(const std::string& path, std::string* error) {
   return true;
 }
 
+void BrowserPage::acceptDialogs(const std::string& promptText) {
+  if (impl_->b != nullptr) impl_->b->client.answerDialogs(true, QString::fromStdString(promptText));
+}
+
+std::vector<std::string> BrowserPage::dialogs() const {
+  std::vector<std::string> out;
+  if (impl_->b == nullptr) return out;
+  for (const QJsonObject& e : impl_->b->client.events("Page.javascriptDialogOpening", impl_->session)) {
+    out.push_back(e.value("message").toString().toStdString());
+  }
+  return out;
+}
+
 std::vector<std::string> BrowserPage::requests() const {
   std::vector<std::string> out;
   if (impl_->b == nullptr) return out;

@@ -29,6 +29,10 @@ class BrowserPage {
   bool evalNumber(const std::string& expression, double* value, std::string* error);
   // A left click with the mouse at page coordinates.
   bool click(double x, double y, std::string* error);
+  // Every dialog the page opens from now on is accepted with `promptText`;
+  // the messages of the dialogs opened so far.
+  void acceptDialogs(const std::string& promptText);
+  std::vector<std::string> dialogs() const;
   // The page as a PNG file.
   bool screenshot(const std::string& path, std::string* error);
   // The address of every request the page made.

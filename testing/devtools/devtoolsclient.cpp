@@ -51,7 +51,21 @@ void DevToolsClient::received(const QString& text) {
     replies_[m.value("id").toInt()] = m;
   } else if (m.contains("method")) {
     events_.push_back(m);
+    // A dialog holds its page until it is answered; the reply is not awaited.
+    if (answering_ && m.value("method").toString() == "Page.javascriptDialogOpening") {
+      const QJsonObject answer{{"id", nextId_++},
+                               {"method", "Page.handleJavaScriptDialog"},
+                               {"params", QJsonObject{{"accept", accept_}, {"promptText", promptText_}}},
+                               {"sessionId", m.value("sessionId")}};
+      socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    }
   }
+}
+
+void DevToolsClient::answerDialogs(bool accept, const QString& promptText) {
+  answering_ = true;
+  accept_ = accept;
+  promptText_ = promptText;
 }
 
 bool DevToolsClient::call(const QString& method, const QJsonObject& params, const QString& session,

@@ -39,6 +39,9 @@ class DevToolsClient : public QObject {
   bool waitUntil(const QString& session, const QString& condition, int deadlineMs, QString* lastError = nullptr);
   // Runs the event loop until `done` holds or the deadline passes.
   bool spin(const std::function<bool()>& done, int deadlineMs);
+  // From now on every JavaScript dialog a page opens (alert, confirm,
+  // prompt) is answered at once: accepted with `promptText`, or dismissed.
+  void answerDialogs(bool accept, const QString& promptText);
 
  private:
   void received(const QString& text);
@@ -48,4 +51,7 @@ class DevToolsClient : public QObject {
   std::map<int, QJsonObject> replies_;
   std::vector<QJsonObject> events_;
   bool closed_ = false;
+  bool answering_ = false;
+  bool accept_ = false;
+  QString promptText_;
 };

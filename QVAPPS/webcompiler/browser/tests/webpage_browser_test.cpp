@@ -285,6 +285,33 @@ TEST_F(BrowserTest, TheHistoryRepliesErrorPaths) {
   }
 }
 
+TEST_F(BrowserTest, AClickOnAWritableValueAsksForTheNewValue) {
+  auto* p = new Page("Main", "T");
+  Point lamp;
+  p->led(at(20), at(20), lamp);
+  Point setpoint;
+  setpoint.block = "Setpoint";
+  setpoint.readOnly = 0;
+  p->numeric(at(20), at(60), setpoint);
+  Site s(p);
+  s.site->setPointReply({200, "[0, 21.5]"});
+  open(*s.site);
+  waitUntil(item("num_1", 5) + ".firstElementChild.textContent == '21.5C'");
+  page.acceptDialogs("19.25");
+  clickInDrawing(item("num_1", 5));
+  ASSERT_TRUE(s.site->waitFor("QVSetData", 1, std::chrono::milliseconds(kDeadlineMs)));
+  const auto set = s.site->seen("QVSetData");
+  EXPECT_EQ(set[0].signedText, "QVSetData?Main,1,19.25");
+  EXPECT_NE(set[0].tx, -1);
+  ASSERT_EQ(page.dialogs().size(), 1u);
+  EXPECT_EQ(page.dialogs()[0], "Set value to:");
+  EXPECT_EQ(text(item("num_1", 5) + ".firstElementChild.textContent"), "19.3C");
+  // The read-only lamp takes no click: it would have turned on at once.
+  clickInDrawing(item("led_0", 2));
+  EXPECT_EQ(text(item("led_0", 2) + ".getAttribute('fill')"), "#004300");
+  EXPECT_EQ(s.site->seen("QVSetData").size(), 1u);
+}
+
 TEST_F(BrowserTest, APageOpenedWithoutASessionGoesToLogin) {
   Site s(plantPage());
   go(s.site->base() + "Main.htm");
