@@ -34,9 +34,8 @@ bool DevToolsClient::spin(const std::function<bool()>& done, int deadlineMs) {
 
 bool DevToolsClient::open(const QUrl& url, int deadlineMs, QString* error) {
   bool failed = false;
-  auto c = QObject::connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [&](QAbstractSocket::SocketError) {
-    failed = true;
-  });
+  auto c = QObject::connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                            [&](QAbstractSocket::SocketError) { failed = true; });
   socket_.open(url);
   const bool ok = spin([&] { return failed || socket_.state() == QAbstractSocket::ConnectedState; }, deadlineMs);
   QObject::disconnect(c);
@@ -117,7 +116,8 @@ bool DevToolsClient::evaluate(const QString& session, const QString& expression,
   if (r.contains("exceptionDetails")) {
     const QJsonObject d = r.value("exceptionDetails").toObject();
     if (error) {
-      *error = "script error: " + d.value("exception").toObject().value("description").toString(d.value("text").toString());
+      const QString text = d.value("text").toString();
+      *error = "script error: " + d.value("exception").toObject().value("description").toString(text);
     }
     return false;
   }

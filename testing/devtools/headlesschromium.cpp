@@ -37,7 +37,8 @@ bool HeadlessChromium::start(int deadlineMs, QString* error) {
       // Every name but the loopback address resolves to nothing.
       "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1", "--no-first-run", "--no-default-browser-check",
       "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-extensions",
-      "--disable-default-apps", "--disable-gpu", "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars", "--window-size=1024,800",
+      "--disable-default-apps", "--disable-gpu", "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars",
+      "--window-size=1024,800",
       "about:blank"};
   process_.setProcessChannelMode(QProcess::MergedChannels);
   process_.start(program, args);

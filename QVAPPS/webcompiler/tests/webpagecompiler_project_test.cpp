@@ -55,5 +55,6 @@ TEST(WebPageCompilerProject, ThePlantOverviewCompilesFromTheProject) {
   EXPECT_NE(svg.find("<g id='led_3' readonly='0'"), std::string::npos);
   EXPECT_EQ(scriptList(script, "Dyns"), "var Dyns = [\r\n  new BarItem('bar_1'),\r\n  new LEDItem('led_3')];");
   const std::string controller = theProject->getDefaultController()->getName();
-  EXPECT_EQ(pageData, "\"" + controller + "\",\"comm1\",3,\"Temp\"\r\n\"" + controller + "\",\"comm1\",5,\"Pump\"\r\n\r\n");
+  EXPECT_EQ(pageData,
+            "\"" + controller + "\",\"comm1\",3,\"Temp\"\r\n\"" + controller + "\",\"comm1\",5,\"Pump\"\r\n\r\n");
 }
