@@ -27,6 +27,7 @@ class HttpTestServer {
     bool silent = false;  // accept the request and never answer
     bool drop = false;    // close the connection without an answer
     int trickleMs = 0;    // > 0: the body goes out one byte per trickleMs
+    std::string contentType = "application/json";
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -129,7 +130,8 @@ class HttpTestServer {
       }
       if (reply.drop) break;
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
-                        std::to_string(reply.body.size()) + "\r\nContent-Type: application/json\r\n\r\n" + reply.body;
+                        std::to_string(reply.body.size()) + "\r\nContent-Type: " + reply.contentType + "\r\n\r\n" +
+                        reply.body;
       if (reply.trickleMs > 0) {
         if (!trickle(c, out, out.size() - reply.body.size(), reply.trickleMs)) break;
         continue;

@@ -1,0 +1,33 @@
+// A page's data file for the server: which point each value slot and each
+// history-graph point stands for, one CR LF line each, then an empty line.
+#include <cstdlib>
+
+#include "QVAPPS/webcompiler/webpagecompiler_impl.h"
+#include "QVAPPS/webcompiler/webtext.h"
+
+namespace {
+
+std::string pointFields(const vPointInfo& p) {
+  // The address is stored as decimal text; the file carries it as a number.
+  const long address = std::strtol(p.path.device, nullptr, 10);
+  return std::string("\"") + p.path.controller + "\",\"" + p.path.comm + "\"," + std::to_string(address) + ",\"" +
+         p.path.point + "\"";
+}
+
+}  // namespace
+
+std::string webPageDataText(const vPageDef& page) {
+  std::string s;
+  int graph = 0;
+  for (int32_t e = 0; e < page.ItemCount(); ++e) {
+    const vPageItemDef* item = page.ItemAt(e);
+    if (item == nullptr) continue;
+    if (const vPointInfo* p = webPointOf(*item)) {
+      s += pointFields(*p) + "\r\n";
+    } else if (const vHistGraphItemDef* g = webGraphOf(*item)) {
+      const std::string tail = "," + std::to_string(graph++) + "," + std::to_string(webtext::toInt(g->SpanSeconds()));
+      for (int32_t i = 0; i < g->PointCount(); ++i) s += pointFields(g->PointAt(i)) + tail + "\r\n";
+    }
+  }
+  return s + "\r\n";
+}
