@@ -1,0 +1,35 @@
+#include <new>
+
+#include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/formvalue.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+
+CommDlgMBGateway::CommDlgMBGateway(Form* parent, COMMPortDefDlgParent* host)
+    : CommDlgBase(IDD_COMM_MBGATEWAY, parent, host) {}
+
+void CommDlgMBGateway::showDef(CommDef* comm) {
+  COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;
+  def_ = port != nullptr ? port->mbGateway() : nullptr;
+  if (def_ == nullptr) return;
+  Filling hold(this);
+  SetText(IDC_COMM_HOST, def_->getHost());
+  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
+}
+
+bool CommDlgMBGateway::newvalue(int id, FormValue& value, int) {
+  if (filling() || def_ == nullptr) return true;
+  if (id == IDC_COMM_HOST) {
+    def_->setHost(value.Text());
+  } else if (id == IDC_COMM_TCP_PORT) {
+    def_->setTcpPort(editInteger(value));
+  } else {
+    return true;
+  }
+  changed();
+  return true;
+}
+
+COMMPortDefDlg* newCommDlgMBGateway(Form* parent, COMMPortDefDlgParent* host) {
+  return new (std::nothrow) CommDlgMBGateway(parent, host);
+}

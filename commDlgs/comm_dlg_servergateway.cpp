@@ -1,0 +1,50 @@
+#include <new>
+
+#include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/formvalue.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+
+CommDlgServerGateway::CommDlgServerGateway(Form* parent, COMMPortDefDlgParent* host)
+    : CommDlgBase(IDD_COMM_SERVERGATEWAY, parent, host) {}
+
+void CommDlgServerGateway::showDef(CommDef* comm) {
+  COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;
+  def_ = port != nullptr ? port->serverGateway() : nullptr;
+  if (def_ == nullptr) return;
+  Filling hold(this);
+  SetText(IDC_COMM_HOST, def_->getHost());
+  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
+  SetText(IDC_COMM_USER, def_->getUserName());
+  SetText(IDC_COMM_PASSWORD, def_->getPassword());  // a password-style edit
+  SetNum(IDC_COMM_NETWORK_ID, def_->getNetworkId());
+}
+
+bool CommDlgServerGateway::newvalue(int id, FormValue& value, int) {
+  if (filling() || def_ == nullptr) return true;
+  switch (id) {
+    case IDC_COMM_HOST:
+      def_->setHost(value.Text());
+      break;
+    case IDC_COMM_TCP_PORT:
+      def_->setTcpPort(editInteger(value));
+      break;
+    case IDC_COMM_USER:
+      def_->setUserName(value.Text());
+      break;
+    case IDC_COMM_PASSWORD:
+      def_->setPassword(value.Text());
+      break;
+    case IDC_COMM_NETWORK_ID:
+      def_->setNetworkId(editInteger(value));
+      break;
+    default:
+      return true;
+  }
+  changed();
+  return true;
+}
+
+COMMPortDefDlg* newCommDlgServerGateway(Form* parent, COMMPortDefDlgParent* host) {
+  return new (std::nothrow) CommDlgServerGateway(parent, host);
+}

@@ -1,0 +1,57 @@
+#include <new>
+
+#include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/formvalue.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+
+CommDlgVeynet::CommDlgVeynet(Form* parent, COMMPortDefDlgParent* host) : CommDlgBase(IDD_COMM_VEYNET, parent, host) {}
+
+void CommDlgVeynet::showDef(CommDef* comm) {
+  COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;
+  def_ = port != nullptr ? port->veynet() : nullptr;
+  if (def_ == nullptr) return;
+  Filling hold(this);
+  SetText(IDC_COMM_HOST, def_->getHost());
+  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
+  SetText(IDC_COMM_USER, def_->getUserName());
+  SetText(IDC_COMM_PASSWORD, def_->getPassword());  // a password-style edit
+  SetNum(IDC_COMM_DRIVER_ID, def_->getDriverId());
+  SetNum(IDC_COMM_USE_TCP, def_->getUseTcp() != 0 ? 1 : 0);
+}
+
+bool CommDlgVeynet::newvalue(int id, FormValue& value, int) {
+  if (filling() || def_ == nullptr) return true;
+  switch (id) {
+    case IDC_COMM_HOST:
+      def_->setHost(value.Text());
+      break;
+    case IDC_COMM_TCP_PORT:
+      def_->setTcpPort(editInteger(value));
+      break;
+    case IDC_COMM_USER:
+      def_->setUserName(value.Text());
+      break;
+    case IDC_COMM_PASSWORD:
+      def_->setPassword(value.Text());
+      break;
+    case IDC_COMM_DRIVER_ID:
+      def_->setDriverId(editInteger(value));
+      break;
+    default:
+      return true;
+  }
+  changed();
+  return true;
+}
+
+bool CommDlgVeynet::newselect(int id, int, int select) {
+  if (filling() || def_ == nullptr || id != IDC_COMM_USE_TCP) return true;
+  def_->setUseTcp(select != 0 ? 1 : 0);
+  changed();
+  return true;
+}
+
+COMMPortDefDlg* newCommDlgVeynet(Form* parent, COMMPortDefDlgParent* host) {
+  return new (std::nothrow) CommDlgVeynet(parent, host);
+}
