@@ -10,8 +10,8 @@ namespace {
 constexpr int kPortCount = 255;
 }  // namespace
 
-CommDlgBase::CommDlgBase(int templateId, Form* parent, COMMPortDefDlgParent* host)
-    : Form(templateId, nullptr, parent, true), host_(host) {
+CommDlgBase::CommDlgBase(int templateId, const ItemDef* const* defs, Form* parent, COMMPortDefDlgParent* host)
+    : Form(templateId, defs, parent, true), host_(host) {
   Hide();  // until the host places it
 }
 

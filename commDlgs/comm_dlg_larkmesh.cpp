@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/itemdef.h"
 #include "commDlgs/larkmeshradio.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/formvalue.h"
@@ -11,8 +12,16 @@
 #include "model/commportdef.h"
 #include "model/devicedef.h"
 
+namespace {
+
+// Every keystroke is written at once.
+const EditItemDef kMeshEdit0(IDC_COMM_MAC, EditItemDef::kImmediate, 0);
+const ItemDef* const kMeshDefs[] = {&kMeshEdit0, nullptr};
+
+}  // namespace
+
 CommDlgLarkmesh::CommDlgLarkmesh(Form* parent, COMMPortDefDlgParent* host, RuntimeLookup runtime)
-    : CommDlgBase(IDD_COMM_LARKMESH, parent, host), runtime_(std::move(runtime)) {}
+    : CommDlgBase(IDD_COMM_LARKMESH, kMeshDefs, parent, host), runtime_(std::move(runtime)) {}
 
 CommDlgLarkmesh::~CommDlgLarkmesh() { monitor_.stop(); }
 

@@ -1,11 +1,16 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
 namespace {
+
+// Every keystroke is written at once.
+const EditItemDef kSerialEdit0(IDC_COMM_TIMEOUT, EditItemDef::kImmediate, 0);
+const ItemDef* const kSerialDefs[] = {&kSerialEdit0, nullptr};
 
 struct BaudEntry {
   const char* text;
@@ -24,7 +29,7 @@ const char* baudText(int32_t rate) {
 }  // namespace
 
 CommDlgSerialPort::CommDlgSerialPort(Form* parent, COMMPortDefDlgParent* host)
-    : CommDlgBase(IDD_COMM_SERIAL, parent, host) {}
+    : CommDlgBase(IDD_COMM_SERIAL, kSerialDefs, parent, host) {}
 
 void CommDlgSerialPort::showDef(CommDef* comm) {
   COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;

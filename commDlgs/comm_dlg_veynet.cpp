@@ -1,11 +1,24 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
+#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
-CommDlgVeynet::CommDlgVeynet(Form* parent, COMMPortDefDlgParent* host) : CommDlgBase(IDD_COMM_VEYNET, parent, host) {}
+namespace {
+
+// Every keystroke is written at once.
+const EditItemDef kVeynetEdit0(IDC_COMM_HOST, EditItemDef::kImmediate, 0);
+const EditItemDef kVeynetEdit1(IDC_COMM_TCP_PORT, EditItemDef::kImmediate, 0);
+const EditItemDef kVeynetEdit2(IDC_COMM_USER, EditItemDef::kImmediate, 0);
+const EditItemDef kVeynetEdit3(IDC_COMM_PASSWORD, EditItemDef::kImmediate, 0);
+const EditItemDef kVeynetEdit4(IDC_COMM_DRIVER_ID, EditItemDef::kImmediate, 0);
+const ItemDef* const kVeynetDefs[] = {&kVeynetEdit0, &kVeynetEdit1, &kVeynetEdit2, &kVeynetEdit3, &kVeynetEdit4, nullptr};
+
+}  // namespace
+
+CommDlgVeynet::CommDlgVeynet(Form* parent, COMMPortDefDlgParent* host) : CommDlgBase(IDD_COMM_VEYNET, kVeynetDefs, parent, host) {}
 
 void CommDlgVeynet::showDef(CommDef* comm) {
   COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;

@@ -18,7 +18,8 @@ class VeynetDef;
 
 class CommDlgBase : public Form, public COMMPortDefDlg {
  public:
-  CommDlgBase(int templateId, Form* parent, COMMPortDefDlgParent* host);
+  // defs: the edits, each reporting every keystroke.
+  CommDlgBase(int templateId, const ItemDef* const* defs, Form* parent, COMMPortDefDlgParent* host);
 
   void place(int32_t x, int32_t y, int32_t width, int32_t height) override;
   void hide() override;
