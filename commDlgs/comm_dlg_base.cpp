@@ -48,9 +48,10 @@ uint16_t parseMacText(const char* text) {
   if (s.size() > 4) s.erase(0, s.size() - 4);
   uint16_t mac = 0;
   for (char c : s) {
-    const int digit = std::isdigit(static_cast<unsigned char>(c))    ? c - '0'
-                      : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                                                                      : 0;
+    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                      : std::isxdigit(static_cast<unsigned char>(c))
+                          ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                          : 0;
     mac = static_cast<uint16_t>((mac << 4) | digit);
   }
   return mac;

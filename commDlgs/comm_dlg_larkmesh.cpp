@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "commDlgs/comm_dlgs_impl.h"
-#include "forms_src/itemdef.h"
 #include "commDlgs/larkmeshradio.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 #include "model/devicedef.h"

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
-#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
@@ -23,19 +23,11 @@ void CommDlgMBGateway::showDef(CommDef* comm) {
   def_ = port != nullptr ? port->mbGateway() : nullptr;
   if (def_ == nullptr) return;
   Filling hold(this);
-  SetText(IDC_COMM_HOST, def_->getHost());
-  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
+  fillServerFields(*this, def_);
 }
 
 bool CommDlgMBGateway::newvalue(int id, FormValue& value, int) {
-  if (filling() || def_ == nullptr) return true;
-  if (id == IDC_COMM_HOST) {
-    def_->setHost(value.Text());
-  } else if (id == IDC_COMM_TCP_PORT) {
-    def_->setTcpPort(editInteger(value));
-  } else {
-    return true;
-  }
+  if (filling() || def_ == nullptr || !writeServerField(def_, id, value)) return true;
   changed();
   return true;
 }

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
-#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
@@ -17,7 +17,8 @@ struct BaudEntry {
   int32_t rate;
 };
 // The last text reads 115000 and stands for 115 200 baud.
-constexpr BaudEntry kBauds[] = {{"9600", 9600}, {"19200", 19200}, {"38400", 38400}, {"57600", 57600}, {"115000", 115200}};
+constexpr BaudEntry kBauds[] = {
+    {"9600", 9600}, {"19200", 19200}, {"38400", 38400}, {"57600", 57600}, {"115000", 115200}};
 constexpr int kBaudCount = static_cast<int>(sizeof kBauds / sizeof kBauds[0]);
 
 const char* baudText(int32_t rate) {

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
-#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
@@ -14,7 +14,8 @@ const EditItemDef kServerEdit1(IDC_COMM_TCP_PORT, EditItemDef::kImmediate, 0);
 const EditItemDef kServerEdit2(IDC_COMM_USER, EditItemDef::kImmediate, 0);
 const EditItemDef kServerEdit3(IDC_COMM_PASSWORD, EditItemDef::kImmediate, 0);
 const EditItemDef kServerEdit4(IDC_COMM_NETWORK_ID, EditItemDef::kImmediate, 0);
-const ItemDef* const kServerDefs[] = {&kServerEdit0, &kServerEdit1, &kServerEdit2, &kServerEdit3, &kServerEdit4, nullptr};
+const ItemDef* const kServerDefs[] = {&kServerEdit0, &kServerEdit1, &kServerEdit2,
+                                      &kServerEdit3, &kServerEdit4, nullptr};
 
 }  // namespace
 
@@ -26,33 +27,16 @@ void CommDlgServerGateway::showDef(CommDef* comm) {
   def_ = port != nullptr ? port->serverGateway() : nullptr;
   if (def_ == nullptr) return;
   Filling hold(this);
-  SetText(IDC_COMM_HOST, def_->getHost());
-  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
-  SetText(IDC_COMM_USER, def_->getUserName());
-  SetText(IDC_COMM_PASSWORD, def_->getPassword());  // a password-style edit
+  fillServerFields(*this, def_);
   SetNum(IDC_COMM_NETWORK_ID, def_->getNetworkId());
 }
 
 bool CommDlgServerGateway::newvalue(int id, FormValue& value, int) {
   if (filling() || def_ == nullptr) return true;
-  switch (id) {
-    case IDC_COMM_HOST:
-      def_->setHost(value.Text());
-      break;
-    case IDC_COMM_TCP_PORT:
-      def_->setTcpPort(editInteger(value));
-      break;
-    case IDC_COMM_USER:
-      def_->setUserName(value.Text());
-      break;
-    case IDC_COMM_PASSWORD:
-      def_->setPassword(value.Text());
-      break;
-    case IDC_COMM_NETWORK_ID:
-      def_->setNetworkId(editInteger(value));
-      break;
-    default:
-      return true;
+  if (id == IDC_COMM_NETWORK_ID) {
+    def_->setNetworkId(editInteger(value));
+  } else if (!writeServerField(def_, id, value)) {
+    return true;
   }
   changed();
   return true;

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "commDlgs/comm_dlgs_impl.h"
-#include "forms_src/itemdef.h"
 #include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 
@@ -14,45 +14,30 @@ const EditItemDef kVeynetEdit1(IDC_COMM_TCP_PORT, EditItemDef::kImmediate, 0);
 const EditItemDef kVeynetEdit2(IDC_COMM_USER, EditItemDef::kImmediate, 0);
 const EditItemDef kVeynetEdit3(IDC_COMM_PASSWORD, EditItemDef::kImmediate, 0);
 const EditItemDef kVeynetEdit4(IDC_COMM_DRIVER_ID, EditItemDef::kImmediate, 0);
-const ItemDef* const kVeynetDefs[] = {&kVeynetEdit0, &kVeynetEdit1, &kVeynetEdit2, &kVeynetEdit3, &kVeynetEdit4, nullptr};
+const ItemDef* const kVeynetDefs[] = {&kVeynetEdit0, &kVeynetEdit1, &kVeynetEdit2,
+                                      &kVeynetEdit3, &kVeynetEdit4, nullptr};
 
 }  // namespace
 
-CommDlgVeynet::CommDlgVeynet(Form* parent, COMMPortDefDlgParent* host) : CommDlgBase(IDD_COMM_VEYNET, kVeynetDefs, parent, host) {}
+CommDlgVeynet::CommDlgVeynet(Form* parent, COMMPortDefDlgParent* host)
+    : CommDlgBase(IDD_COMM_VEYNET, kVeynetDefs, parent, host) {}
 
 void CommDlgVeynet::showDef(CommDef* comm) {
   COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;
   def_ = port != nullptr ? port->veynet() : nullptr;
   if (def_ == nullptr) return;
   Filling hold(this);
-  SetText(IDC_COMM_HOST, def_->getHost());
-  SetNum(IDC_COMM_TCP_PORT, def_->getTcpPort());
-  SetText(IDC_COMM_USER, def_->getUserName());
-  SetText(IDC_COMM_PASSWORD, def_->getPassword());  // a password-style edit
+  fillServerFields(*this, def_);
   SetNum(IDC_COMM_DRIVER_ID, def_->getDriverId());
   SetNum(IDC_COMM_USE_TCP, def_->getUseTcp() != 0 ? 1 : 0);
 }
 
 bool CommDlgVeynet::newvalue(int id, FormValue& value, int) {
   if (filling() || def_ == nullptr) return true;
-  switch (id) {
-    case IDC_COMM_HOST:
-      def_->setHost(value.Text());
-      break;
-    case IDC_COMM_TCP_PORT:
-      def_->setTcpPort(editInteger(value));
-      break;
-    case IDC_COMM_USER:
-      def_->setUserName(value.Text());
-      break;
-    case IDC_COMM_PASSWORD:
-      def_->setPassword(value.Text());
-      break;
-    case IDC_COMM_DRIVER_ID:
-      def_->setDriverId(editInteger(value));
-      break;
-    default:
-      return true;
+  if (id == IDC_COMM_DRIVER_ID) {
+    def_->setDriverId(editInteger(value));
+  } else if (!writeServerField(def_, id, value)) {
+    return true;
   }
   changed();
   return true;

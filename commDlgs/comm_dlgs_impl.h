@@ -9,6 +9,7 @@
 #include "commDlgs/commportdlg.h"
 #include "commDlgs/larkmeshmonitor.h"
 #include "forms_src/form.h"
+#include "forms_src/formvalue.h"
 
 class LarkmeshDef;
 class MBGatewayDef;
@@ -59,6 +60,39 @@ class CommDlgBase : public Form, public COMMPortDefDlg {
 // An integer edit's text as a number: leading blanks and a sign, then
 // digits; no number gives 0.
 int32_t editInteger(const FormValue& value);
+
+// The server fields that the gateway, VeyNet and server-gateway sub-forms
+// share: host and TCP port, and user name and password where the
+// definition has them.
+template <class Def>
+void fillServerFields(Form& form, Def* def) {
+  form.SetText(IDC_COMM_HOST, def->getHost());
+  form.SetNum(IDC_COMM_TCP_PORT, def->getTcpPort());
+  if constexpr (requires { def->getPassword(); }) {
+    form.SetText(IDC_COMM_USER, def->getUserName());
+    form.SetText(IDC_COMM_PASSWORD, def->getPassword());  // a password-style edit
+  }
+}
+// Writes the control's field; false when the control is none of them.
+template <class Def>
+bool writeServerField(Def* def, int id, const FormValue& value) {
+  if (id == IDC_COMM_HOST) {
+    def->setHost(value.Text());
+  } else if (id == IDC_COMM_TCP_PORT) {
+    def->setTcpPort(editInteger(value));
+  } else if constexpr (requires { def->setPassword(""); }) {
+    if (id == IDC_COMM_USER) {
+      def->setUserName(value.Text());
+    } else if (id == IDC_COMM_PASSWORD) {
+      def->setPassword(value.Text());
+    } else {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
 // The MAC address of the last four hexadecimal digits of a text (all of a
 // shorter text); a character that is no hexadecimal digit counts as 0.
 uint16_t parseMacText(const char* text);

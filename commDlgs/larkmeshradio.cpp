@@ -19,8 +19,8 @@ void put16(std::vector<uint8_t>& pdu, int32_t value) {
 }
 
 std::unique_ptr<MBResult> radioRequest(qvNet* net, const std::vector<uint8_t>& pdu) {
-  return std::unique_ptr<MBResult>(qvNet::Request(net, LarkMeshRadio::kCoordinatorAddress, pdu.data(),
-                                                  static_cast<int32_t>(pdu.size()), true, 0));
+  return std::unique_ptr<MBResult>(
+      qvNet::Request(net, LarkMeshRadio::kCoordinatorAddress, pdu.data(), static_cast<int32_t>(pdu.size()), true, 0));
 }
 
 const char* resultText(MBResult* r) { return r != nullptr ? r->GetErrorText() : "No result"; }
@@ -117,8 +117,8 @@ bool LarkMeshRadio::mapDevice(int32_t address) {
   const int32_t free = freeSlot();
   if (free < 0) {
     formatToBuffer(error_, kErrorSize,
-                   "Can't find a free Coordinator Mapping Slot for \ndev(%02d) mac(%04X). Try clearing it first.", address,
-                   static_cast<unsigned>(mac_));
+                   "Can't find a free Coordinator Mapping Slot for \ndev(%02d) mac(%04X). Try clearing it first.",
+                   address, static_cast<unsigned>(mac_));
     return false;
   }
   if (!writeMapping(address, mac_, free)) return false;

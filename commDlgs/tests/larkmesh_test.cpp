@@ -36,7 +36,8 @@ class LarkMeshPeer : public LocalRTFixture {
 
   void SetUp() override {
     ASSERT_TRUE(pty_.ready());
-    server_ = std::make_unique<ModbusRtuTestServer>(pty_.b(), LarkMeshRadio::kCoordinatorAddress, kCoordinatorRegisters);
+    server_ =
+        std::make_unique<ModbusRtuTestServer>(pty_.b(), LarkMeshRadio::kCoordinatorAddress, kCoordinatorRegisters);
     ASSERT_TRUE(server_->running());
     def_.reset(newControllerDef(CT_LOCAL, 0, "Ctrl"));
     CountedPtr<CommDef> mesh(newCommDef(PK_LARKMESH, 0, "Mesh"));
@@ -126,7 +127,8 @@ TEST_F(LarkMeshPeer, FortyForeignSlotsLeaveNoFreeSlot) {
   for (int s = 0; s < LarkMeshRadio::kSlotCount; ++s) setSlot(s, static_cast<uint16_t>(100 + s), kOtherMac);
   LarkMeshRadio radio(net_.get(), kRadioMac);
   EXPECT_FALSE(radio.sendMapping({5, 6}));
-  EXPECT_STREQ(radio.errorText(), "Can't find a free Coordinator Mapping Slot for \ndev(05) mac(BEEF). Try clearing it first.");
+  EXPECT_STREQ(radio.errorText(),
+               "Can't find a free Coordinator Mapping Slot for \ndev(05) mac(BEEF). Try clearing it first.");
   EXPECT_TRUE(requestsOf(16).empty());
 }
 
@@ -156,7 +158,7 @@ TEST_F(LarkMeshPeer, ARuntimeFailureCarriesItsText) {
 
 struct StatusCase {
   const char* name;
-  int slotOfRadio;      // -1: the radio has no slot
+  int slotOfRadio;  // -1: the radio has no slot
   uint16_t stateWord;
   bool radioAnswers;
   bool tableRefused;

@@ -219,12 +219,10 @@ TEST_F(SubForms, Pictures) {
     Maker make;
     bool monitor;  // the Lark Mesh sub-form with its state picture
   };
-  const Shot shots[] = {{"comm_serial_154", newCommDlgSerialPort, false},
-                        {"comm_mbgateway_559", newCommDlgMBGateway, false},
-                        {"comm_veynet_560", newCommDlgVeynet, false},
-                        {"comm_simulate_561", newCommDlgSimulate, false},
-                        {"comm_larkmesh_562", makeLarkmesh, true},
-                        {"comm_servergateway_563", newCommDlgServerGateway, false}};
+  const Shot shots[] = {
+      {"comm_serial_154", newCommDlgSerialPort, false}, {"comm_mbgateway_559", newCommDlgMBGateway, false},
+      {"comm_veynet_560", newCommDlgVeynet, false},     {"comm_simulate_561", newCommDlgSimulate, false},
+      {"comm_larkmesh_562", makeLarkmesh, true},        {"comm_servergateway_563", newCommDlgServerGateway, false}};
   const std::filesystem::path dir = std::filesystem::path(QV_DIALOG_PNG_DIR) / "commdlgs";
   for (const Shot& s : shots) {
     dlg.reset(s.make(host.get(), &recorder));
