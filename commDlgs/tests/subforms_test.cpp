@@ -170,6 +170,29 @@ TEST_F(SubForms, NamesAndRatesOutsideTheListsSelectNothingAndStay) {
   EXPECT_STREQ(comm->getPortDef()->larkmesh()->getCommPort(), "/dev/ttyACM1");
 }
 
+// The field programs' dialog 154 has no time-out edit and no label 1139:
+// the serial sub-form neither shows nor sets the time-out there.
+TEST_F(SubForms, SerialSubFormWorksWithoutTheTimeOutEdit) {
+  platform::DialogTemplate original;
+  ASSERT_TRUE(loadDialogTemplate(IDD_COMM_SERIAL, original));
+  platform::DialogTemplate field = original;
+  field.cx = 242;
+  field.cy = 58;
+  std::erase_if(field.controls, [](const platform::DialogControl& c) {
+    return c.id == IDC_COMM_TIMEOUT || c.id == IDC_COMM_TIMEOUT_LABEL;
+  });
+  registerDialogTemplate(IDD_COMM_SERIAL, field);
+  CountedPtr<CommDef> comm = knownComm();
+  dlg.reset(newCommDlgSerialPort(host.get(), &recorder));
+  registerDialogTemplate(IDD_COMM_SERIAL, original);  // the form is made; the next ones get the workbench's
+  dlg->showDef(comm.get());
+  EXPECT_EQ(widgetOfDlg(dlg.get(), IDC_COMM_TIMEOUT), nullptr);
+  chooseEntry(dlg.get(), IDC_COMM_BAUD, "57600");
+  EXPECT_EQ(comm->getPortDef()->serialPort()->getBaudRate(), 57600);
+  EXPECT_EQ(comm->getPortDef()->serialPort()->getTimeOut(), 500);
+  EXPECT_EQ(recorder.changes, 1);
+}
+
 TEST_F(SubForms, PasswordsArePasswordStyleEdits) {
   CountedPtr<CommDef> comm = knownComm();
   for (auto make : {newCommDlgVeynet, newCommDlgServerGateway}) {
