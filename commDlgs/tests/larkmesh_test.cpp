@@ -17,6 +17,9 @@
 #include "model/devicedef.h"
 #include "runtime/commrtdev.h"
 #include "runtime/ctrlrtlocal.h"
+#include "qvtoolslib/mbresult.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
 #include "testing/modbusrtuserver.h"
 #include "testing/ptypair.h"
 #include "testing/runtime/localrt_fixture.h"
@@ -272,6 +275,41 @@ TEST_F(LarkMeshPeer, ShowingAnotherCommSwitchesTheMonitorOff) {
   dlg_->showDef(mesh_);
   EXPECT_FALSE(form->monitoring());
   EXPECT_FALSE(buttonOf(dlg_.get(), IDC_COMM_MONITOR)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The workbench's lookup: the open project's runtime of the comm's
+// controller, asked for each request; a runtime that refuses the raw
+// transaction gives its text with state 3.
+struct RefusingRuntime : FakeControllerRT {
+  int calls = 0;
+  DefCord lastCord;
+  RTStatus CommMBTransaction(DefCord cord, int32_t, const uint8_t*, int32_t, MBResult*&, bool wait) override {
+    ++calls;
+    lastCord = cord;
+    return wait ? RTStatus{kRtDeviceComm, "Comm not running"} : RTStatus{};
+  }
+};
+
+TEST(RTqvNetWrapper, FindsTheProjectsRuntimeForEachRequest) {
+  FakeProject project;
+  auto* runtime = new RefusingRuntime;
+  project.addController("Home", runtime);
+  ControllerDef* home = theProject->controllerOfCord(DefCord::forController("Home"));
+  ASSERT_NE(home, nullptr);
+  CountedPtr<CommDef> comm(newCommDef(PK_LARKMESH, 0, "Radio"));
+  home->addComm(comm, -1);
+  std::unique_ptr<RTqvNetWrapper> net(newRTqvNetWrapper(projectRuntimeLookup(), comm.get()));
+  const uint8_t pdu[] = {3, 0, 99, 0, 80};
+  std::unique_ptr<MBResult> r(net->Transaction(240, pdu, 5, false, 0));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_STREQ(r->GetErrorText(), "Comm not running");
+  EXPECT_EQ(runtime->calls, 1);
+  EXPECT_STREQ(runtime->lastCord.commName, "Radio");
 }
 
 }  // namespace
