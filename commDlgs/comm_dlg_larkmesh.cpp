@@ -11,6 +11,7 @@
 #include "model/commdef.h"
 #include "model/commportdef.h"
 #include "model/devicedef.h"
+#include "qvtoolslib/textutil.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void CommDlgLarkmesh::showDef(CommDef* comm) {
 uint16_t CommDlgLarkmesh::mac() const { return static_cast<uint16_t>(def_->getMacAddress() & 0xFFFF); }
 
 bool CommDlgLarkmesh::Action(int id) {
+  trace(__FILE__, __LINE__, "CommDlgLarkmesh::Action id=%d", id);
   if (def_ == nullptr || net_ == nullptr) return true;
   if (id == IDC_COMM_SEND_MAPPING) sendMapping();
   if (id == IDC_COMM_CLEAR_MAPPING) clearMapping();
