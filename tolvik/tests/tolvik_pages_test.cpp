@@ -3,20 +3,18 @@
 // libmodbus Modbus/TCP server, mbpoll reading back what was written, and a
 // libmodbus RTU server on a socat pseudo-terminal.
 #include <gtest/gtest.h>
-#include <modbus.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
+#include "testing/modbusrtuserver.h"
 #include "testing/modbusserver.h"
 #include "testing/ptypair.h"
 #include "testing/tempfolder.h"
@@ -300,47 +298,13 @@ TEST_F(TolvikPages, AddressZeroGoesToTheDeviceAddress) {
   EXPECT_EQ(Ins().back().substr(12, 2), "09");  // the MBAP unit id of the reply
 }
 
-// A libmodbus RTU server on one end of a socat pseudo-terminal pair.
-class RtuServer {
- public:
-  explicit RtuServer(const std::string& path) {
-    ctx_ = modbus_new_rtu(path.c_str(), 19200, 'N', 8, 1);
-    map_ = modbus_mapping_new(0, 0, 100, 0);
-    for (int i = 0; i < 100; ++i) map_->tab_registers[i] = static_cast<uint16_t>(7 * i);
-    if (ctx_ == nullptr || modbus_set_slave(ctx_, 1) != 0 || modbus_connect(ctx_) != 0) return;
-    modbus_set_indication_timeout(ctx_, 0, 100000);
-    thread_ = std::thread([this] {
-      uint8_t q[MODBUS_RTU_MAX_ADU_LENGTH];
-      while (!stop_) {
-        const int rc = modbus_receive(ctx_, q);
-        if (rc > 0) modbus_reply(ctx_, q, rc, map_);
-      }
-    });
-  }
-  ~RtuServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (ctx_ != nullptr) {
-      modbus_close(ctx_);
-      modbus_free(ctx_);
-    }
-    modbus_mapping_free(map_);
-  }
-  bool running() const { return thread_.joinable(); }
-
- private:
-  modbus_t* ctx_ = nullptr;
-  modbus_mapping_t* map_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST(TolvikSerial, ReadRegistersOverTheSerialKindAgainstAnRtuServer) {
   qvNet::SetRequestPauseMs(0);
   PtyPair pty;
   ASSERT_TRUE(pty.ready());
-  RtuServer server(pty.b());
+  ModbusRtuTestServer server(pty.b(), 1, 100);
   ASSERT_TRUE(server.running());
+  for (int i = 0; i < 100; ++i) server.SetHoldingRegister(i, static_cast<uint16_t>(7 * i));
   TolvikComm comm;
   comm.SetKind(kTolvikSerial);
   comm.SetSerial(pty.a().c_str(), 19200);

@@ -1,0 +1,31 @@
+// RTqvNetWrapper: a transport whose every transaction is the controller
+// runtime's raw Modbus transaction on one comm, so that code written for a
+// qvNet reaches a device through a local or a remote controller alike.
+#pragma once
+
+#include <functional>
+
+#include "model/defcord.h"
+#include "model/project_mgr.h"
+#include "runtime/qvnet.h"
+
+class CommDef;
+
+// Where the runtime of a cord's controller is found. It is asked again for
+// every transaction: a runtime rebuilt in between is the one used, and none
+// is held between requests.
+using RuntimeLookup = std::function<RuntimeRef(const DefCord& cord)>;
+
+// The open project's runtimes (theProject->runtimeOfCord).
+RuntimeLookup projectRuntimeLookup();
+
+// Transaction: the comm's DefCord as the comm gives it now, the address and
+// the PDU through ControllerRT::CommMBTransaction (waiting for the reply);
+// the wait and time-out arguments are not used. A runtime failure, or no
+// runtime, comes back as a result of state 3 holding the text. The last
+// request and response are none; Close, Lock, Unlock and SetServer do
+// nothing; the name is empty.
+class RTqvNetWrapper : public qvNet {};
+
+// Neither the comm nor anything the lookup hands out is owned.
+RTqvNetWrapper* newRTqvNetWrapper(RuntimeLookup runtime, CommDef* comm);
