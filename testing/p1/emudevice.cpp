@@ -1,10 +1,13 @@
 #include "testing/p1/emudevice.h"
+#include "testing/p1/emuwire.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kCommand = 0x46;
+using emuwire::kCommand;
+using emuwire::word;
+
 constexpr uint8_t kAck = 'A';
 constexpr uint8_t kRefused = 'B';
 constexpr int kTableSize = 256;
@@ -23,7 +26,6 @@ float getFloat(const uint8_t* p) {
   return value;
 }
 
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 void exception(std::vector<uint8_t>& reply, uint8_t function, uint8_t code) {
   reply = {static_cast<uint8_t>(function | 0x80), code};

@@ -2,17 +2,19 @@
 #include <algorithm>
 
 #include "testing/p1/emudevice.h"
+#include "testing/p1/emuwire.h"
 
 namespace {
 
-constexpr uint8_t kCommand = 0x46;
+using emuwire::kCommand;
+using emuwire::word;
+
 constexpr int kUploadPageSize = 64;
 constexpr int kFlashSize = 0x20000;
 constexpr int kFlashPageSize = 128;
 constexpr int kCommandRegister = 0x0010;
 constexpr int kBankRegister = 0x0021;
 
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 void refuse(std::vector<uint8_t>& reply, uint8_t function, uint8_t code) {
   reply = {static_cast<uint8_t>(function | 0x80), code};
