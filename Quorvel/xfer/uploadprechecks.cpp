@@ -43,12 +43,16 @@ bool passwordAccepted(const PreConfigRecord& pre, const char* compare, DeviceDef
 bool withinCapacity(qvHwProg* image) {
   float usage[kUsageCount] = {};
   const int32_t n = image->getUsage(usage);
-  for (int32_t i = 0; i < n && i < kUsageCount; ++i)
-    if (usage[i] > kFullUsage) return false;
-  return true;
+  return usageWithinCapacity(usage, n < kUsageCount ? n : kUsageCount);
 }
 
 }  // namespace
+
+bool usageWithinCapacity(const float* usage, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (usage[i] > kFullUsage) return false;
+  return true;
+}
 
 int32_t expectedHwType(int32_t devType) {
   if (devType == 12) return 8;

@@ -27,6 +27,10 @@ bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* compa
 bool sendProgram(ControllerRT* runtime, DeviceDef* device, qvHwProg* image, AsyncProgressMonitor* monitor,
                  char* errorText, int errorSize);
 
+// Whether the first count usage percentages of an image fit the device:
+// none above 100.
+bool usageWithinCapacity(const float* usage, int32_t count);
+
 // The device type a definition's type expects the device to report: the
 // types 12 and 11 run on the hardware of 8 and 6.
 int32_t expectedHwType(int32_t devType);
