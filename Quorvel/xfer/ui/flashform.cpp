@@ -34,7 +34,7 @@ FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, con
   formatToBuffer(caption, sizeof caption, "Flashing device %s ...", deviceDisplayName(device));
   SetText(0, caption);
   SetText(IDC_XFER_STATUS, "Starting Flash...");
-  SetNum(IDC_XFER_PROGRESS, 0);
+  SetReal(IDC_XFER_PROGRESS, 0);
   ShowItem(IDC_XFER_CLOSE, true);
   job_ = new FormJob([this] {
     queued_ = runtime_->DevInitFlash(flashCordOf(device_), &theProgressMonitor, image_, length_);

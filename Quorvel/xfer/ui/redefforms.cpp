@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Quorvel/xfer/ui/formjob.h"
+#include "Quorvel/xfer/ui/xferdisplay.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs_ids.h"
@@ -85,19 +86,13 @@ void RedefForm::postError(const char* text) {
 
 void RedefForm::showProgress() {
   const int32_t page = page_.load(), pages = pages_.load();
-  if (page == 0 || pages == 0) {
-    SetText(IDC_XFER_STATUS, "Starting upload...");
-    SetNum(IDC_XFER_PROGRESS, 0);
-  } else if (page == pages) {
+  if (page != 0 && page == pages) {
     SetText(IDC_XFER_STATUS, "Reconfiguring with new definition ...");
-    SetNum(IDC_XFER_PROGRESS, 100);
+    SetReal(IDC_XFER_PROGRESS, 100);
     ShowItem(IDC_XFER_CLOSE, true);
-  } else {
-    char text[64];
-    formatToBuffer(text, sizeof text, "Page %d of %d", static_cast<int>(page), static_cast<int>(pages));
-    SetText(IDC_XFER_STATUS, text);
-    SetNum(IDC_XFER_PROGRESS, static_cast<int>(static_cast<int64_t>(page) * 100 / pages));
+    return;
   }
+  showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page, pages, "Starting upload...");
 }
 
 void RedefForm::closeAfterPause() {

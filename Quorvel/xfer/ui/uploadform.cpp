@@ -19,7 +19,7 @@ UploadForm::UploadForm(Form* owner, DeviceDef* device, bool* completed)
   formatToBuffer(caption, sizeof caption, "Uploading program to %s ...", deviceDisplayName(device));
   SetText(0, caption);
   SetText(IDC_XFER_STATUS, "Starting upload...");
-  SetNum(IDC_XFER_PROGRESS, 0);
+  SetReal(IDC_XFER_PROGRESS, 0);
   ShowItem(IDC_XFER_ERROR, false);
   ShowItem(IDC_XFER_CLOSE, false);
   ShowItem(2, false);

@@ -74,15 +74,15 @@ void UploadMultiForm::step() {
   switch (state_) {
     case kPrecheck0:
       SetText(IDC_XFER_UPLOADING_TEXT, "Upload prechecks  ");
-      SetNum(IDC_XFER_PROGRESS, 1);
+      SetReal(IDC_XFER_PROGRESS, 1);
       formatToBuffer(text, sizeof text, "Uploading Device %d of %d\r\n", static_cast<int>(index_) + 1, count);
       SetText(IDC_XFER_DEVICE_TEXT, text);
-      SetNum(IDC_XFER_DEVICES_PROGRESS, (static_cast<int>(index_) + 1) * 100 / count);
+      SetReal(IDC_XFER_DEVICES_PROGRESS, (static_cast<int>(index_) + 1) * 100 / count);
       state_ = kPrecheck1;
       break;
     case kPrecheck1: {
       SetText(IDC_XFER_UPLOADING_TEXT, "Upload prechecks . ");
-      SetNum(IDC_XFER_PROGRESS, 2);
+      SetReal(IDC_XFER_PROGRESS, 2);
       char why[256];
       if (uploadPrechecks(runtime_, device, comparePassword_, imagePassword_, image_, preconfig_, why, sizeof why))
         state_ = kPrecheck2;
@@ -92,12 +92,12 @@ void UploadMultiForm::step() {
     }
     case kPrecheck2:
       SetText(IDC_XFER_UPLOADING_TEXT, "Upload prechecks .. ");
-      SetNum(IDC_XFER_PROGRESS, 3);
+      SetReal(IDC_XFER_PROGRESS, 3);
       state_ = kSend;
       break;
     case kSend: {
       SetText(IDC_XFER_UPLOADING_TEXT, "Upload prechecks ... ");
-      SetNum(IDC_XFER_PROGRESS, 4);
+      SetReal(IDC_XFER_PROGRESS, 4);
       const DefCord cord = multiCordOf(device);
       bool ready = false;
       if (runtime_->DevGetStatus(cord, ready).code == kRtDeviceNotSynced) runtime_->DevSyncDef(cord, device);

@@ -9,10 +9,10 @@ void showPages(Form* form, int textId, int barId, int32_t page, int32_t pages, c
     char text[64];
     formatToBuffer(text, sizeof text, "Page %d of %d", static_cast<int>(page), static_cast<int>(pages));
     form->SetText(textId, text);
-    form->SetNum(barId, static_cast<int>(static_cast<int64_t>(page) * 100 / pages));
+    form->SetReal(barId, static_cast<double>(static_cast<int64_t>(page) * 100 / pages));
   } else {
     form->SetText(textId, idleText);
-    form->SetNum(barId, 0);
+    form->SetReal(barId, 0);
   }
 }
 
