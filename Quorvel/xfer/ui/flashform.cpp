@@ -23,7 +23,7 @@ DefCord flashCordOf(DeviceDef* device) {
 
 FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
                      bool* result)
-    : Form(IDD_FLASH_DEVICE, nullptr, parent, true),
+    : TransferForm(IDD_FLASH_DEVICE, parent),
       device_(device),
       runtime_(runtime),
       image_(image),
@@ -62,25 +62,15 @@ bool FlashForm::Action(int id) {
   return true;
 }
 
-void FlashForm::progress(int32_t done, int32_t total) {
-  page_.store(done);
-  pages_.store(total);
-  PostUserMsg(kXferProgress, 0);
-}
-
 void FlashForm::error(const char* text, int32_t page, int32_t pages) {
-  {
-    std::lock_guard<std::mutex> hold(textMutex_);
-    if (pages != 0)
-      formatToBuffer(errorText_, sizeof errorText_, "Error:%s, Flashing page %d of %d.", text, static_cast<int>(page),
-                     static_cast<int>(pages));
-    else
-      formatToBuffer(errorText_, sizeof errorText_, "Error:%s", text);
-  }
-  PostUserMsg(kXferError, 0);
+  char line[1024];
+  if (pages != 0)
+    formatToBuffer(line, sizeof line, "Error:%s, Flashing page %d of %d.", text, static_cast<int>(page),
+                   static_cast<int>(pages));
+  else
+    formatToBuffer(line, sizeof line, "Error:%s", text);
+  postError(line);
 }
-
-void FlashForm::complete() { PostUserMsg(kXferComplete, 0); }
 
 void FlashForm::showProgress() {
   showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page_.load(), pages_.load(), "Starting Flash...");
@@ -91,16 +81,10 @@ void FlashForm::usermsg(intptr_t kind, intptr_t) {
     case kXferProgress:
       showProgress();
       break;
-    case kXferError: {
+    case kXferError:
       failed_ = true;
-      ShowItem(IDC_XFER_STATUS, false);
-      ShowItem(IDC_XFER_PROGRESS, false);
-      std::lock_guard<std::mutex> hold(textMutex_);
-      SetText(IDC_XFER_ERROR, errorText_);
-      ShowItem(IDC_XFER_ERROR, true);
-      ShowItem(IDC_XFER_CLOSE, true);
+      showError();
       break;
-    }
     case kXferComplete:
       *result_ = true;
       page_.store(pages_.load());

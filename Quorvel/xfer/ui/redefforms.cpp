@@ -26,7 +26,8 @@ constexpr int kClosePauseMs = 100;
 }  // namespace
 
 RedefForm::RedefForm(ControllerRT* runtime, Form* parent)
-    : Form(IDD_STARTING_UPLOAD, nullptr, parent, true), runtime_(runtime), monitor_(leaseJobMonitor(this)) {
+    : TransferForm(IDD_STARTING_UPLOAD, parent), runtime_(runtime), monitor_(leaseJobMonitor(this)) {
+  pages_.store(1);
   ShowItem(IDC_XFER_CLOSE, false);
   showProgress();
 }
@@ -63,25 +64,16 @@ bool RedefForm::Action(int id) {
 
 void RedefForm::progress(int32_t done, int32_t total) {
   reported_.store(true);
-  page_.store(done);
-  pages_.store(total);
-  PostUserMsg(kXferProgress, 0);
+  TransferForm::progress(done, total);
 }
 
+// Cut to 256 characters, whatever the page count.
 void RedefForm::error(const char* text, int32_t page, int32_t pages) {
   reported_.store(true);
   char line[256];
   formatToBuffer(line, sizeof line, "Error:%s, Uploading page %d of %d.", text, static_cast<int>(page),
                  static_cast<int>(pages));
   postError(line);
-}
-
-void RedefForm::postError(const char* text) {
-  {
-    std::lock_guard<std::mutex> hold(textMutex_);
-    copyString(errorText_, text, sizeof errorText_);
-  }
-  PostUserMsg(kXferError, 0);
 }
 
 void RedefForm::showProgress() {
@@ -105,16 +97,10 @@ void RedefForm::usermsg(intptr_t kind, intptr_t) {
     case kXferProgress:
       showProgress();
       break;
-    case kXferError: {
+    case kXferError:
       failed_ = true;
-      ShowItem(IDC_XFER_STATUS, false);
-      ShowItem(IDC_XFER_PROGRESS, false);
-      std::lock_guard<std::mutex> hold(textMutex_);
-      SetText(IDC_XFER_ERROR, errorText_);
-      ShowItem(IDC_XFER_ERROR, true);
-      ShowItem(IDC_XFER_CLOSE, true);
+      showError();
       break;
-    }
     case kXferComplete:
       completed();
       break;
@@ -140,7 +126,7 @@ RTStatus SetCommDefImpl::call(AsyncProgressMonitor* monitor) {
 
 void SetCommDefImpl::complete() {
   reported_.store(true);
-  PostUserMsg(kXferComplete, 0);
+  TransferForm::complete();
 }
 
 void SetCommDefImpl::completed() {

@@ -11,7 +11,7 @@
 #include "qvtoolslib/textutil.h"
 
 UploadForm::UploadForm(Form* owner, DeviceDef* device, bool* completed)
-    : Form(IDD_STARTING_UPLOAD, nullptr, owner, true),
+    : TransferForm(IDD_STARTING_UPLOAD, owner),
       device_(device),
       completed_(completed),
       monitor_(leaseJobMonitor(this)) {
@@ -33,22 +33,12 @@ bool UploadForm::Action(int id) {
   return true;
 }
 
-void UploadForm::progress(int32_t done, int32_t total) {
-  page_.store(done);
-  pages_.store(total);
-  PostUserMsg(kXferProgress, 0);
-}
-
 void UploadForm::error(const char* text, int32_t page, int32_t pages) {
-  {
-    std::lock_guard<std::mutex> hold(textMutex_);
-    formatToBuffer(errorText_, sizeof errorText_, "Error:%s, Uploading page %d of %d.", text, static_cast<int>(page),
-                   static_cast<int>(pages));
-  }
-  PostUserMsg(kXferError, 0);
+  char line[1024];
+  formatToBuffer(line, sizeof line, "Error:%s, Uploading page %d of %d.", text, static_cast<int>(page),
+                 static_cast<int>(pages));
+  postError(line);
 }
-
-void UploadForm::complete() { PostUserMsg(kXferComplete, 0); }
 
 void UploadForm::showProgress() {
   showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page_.load(), pages_.load(), "Starting upload...");
@@ -59,16 +49,10 @@ void UploadForm::usermsg(intptr_t kind, intptr_t) {
     case kXferProgress:
       showProgress();
       break;
-    case kXferError: {
+    case kXferError:
       finishedWithError_ = true;
-      ShowItem(IDC_XFER_STATUS, false);
-      ShowItem(IDC_XFER_PROGRESS, false);
-      std::lock_guard<std::mutex> hold(textMutex_);
-      SetText(IDC_XFER_ERROR, errorText_);
-      ShowItem(IDC_XFER_ERROR, true);
-      ShowItem(IDC_XFER_CLOSE, true);
+      showError();
       break;
-    }
     case kXferComplete:
       *completed_ = true;
       page_.store(pages_.load());

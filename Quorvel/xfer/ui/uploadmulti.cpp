@@ -26,7 +26,7 @@ DefCord multiCordOf(DeviceDef* device) {
 UploadMultiForm::UploadMultiForm(Form* owner, UploadsDlgParent* parent, ControllerRT* runtime,
                                  std::vector<DeviceDef*> devices, const char* comparePassword,
                                  const char* imagePassword)
-    : Form(IDD_UPLOAD_MULTI, nullptr, owner, true),
+    : TransferForm(IDD_UPLOAD_MULTI, owner),
       parent_(parent),
       runtime_(runtime),
       devices_(std::move(devices)),
@@ -121,23 +121,13 @@ void UploadMultiForm::step() {
   }
 }
 
-void UploadMultiForm::progress(int32_t done, int32_t total) {
-  page_.store(done);
-  pages_.store(total);
-  PostUserMsg(kXferProgress, 0);
-}
-
 void UploadMultiForm::error(const char* text, int32_t page, int32_t pages) {
   page_.store(page);
   pages_.store(pages);
-  {
-    std::lock_guard<std::mutex> hold(textMutex_);
-    copyString(errorText_, text, sizeof errorText_);
-  }
-  PostUserMsg(kXferError, 0);
+  char kept[256];
+  copyString(kept, text, sizeof kept);
+  postError(kept);
 }
-
-void UploadMultiForm::complete() { PostUserMsg(kXferComplete, 0); }
 
 // Reports count only while the current device waits for them.
 void UploadMultiForm::usermsg(intptr_t kind, intptr_t) {

@@ -1,5 +1,8 @@
 #include "Quorvel/xfer/ui/xferdisplay.h"
 
+#include "Quorvel/xfer/ui/xferdlgs_ids.h"
+#include "Quorvel/xfer/ui/xferforms.h"
+
 #include "forms_src/form.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/textutil.h"
@@ -21,4 +24,33 @@ const char* deviceDisplayName(DeviceDef* device) {
   DefCord cord;
   device->getCord(cord);
   return device->getDisplayName(cord);
+}
+
+TransferForm::TransferForm(int templateId, Form* parent) : Form(templateId, nullptr, parent, true) {}
+
+void TransferForm::progress(int32_t done, int32_t total) {
+  page_.store(done);
+  pages_.store(total);
+  PostUserMsg(kXferProgress, 0);
+}
+
+void TransferForm::complete() { PostUserMsg(kXferComplete, 0); }
+
+void TransferForm::postError(const char* text) {
+  {
+    std::lock_guard<std::mutex> hold(textMutex_);
+    copyString(errorText_, text, sizeof errorText_);
+  }
+  PostUserMsg(kXferError, 0);
+}
+
+void TransferForm::showError() {
+  ShowItem(IDC_XFER_STATUS, false);
+  ShowItem(IDC_XFER_PROGRESS, false);
+  {
+    std::lock_guard<std::mutex> hold(textMutex_);
+    SetText(IDC_XFER_ERROR, errorText_);
+  }
+  ShowItem(IDC_XFER_ERROR, true);
+  ShowItem(IDC_XFER_CLOSE, true);
 }

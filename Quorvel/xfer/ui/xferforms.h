@@ -59,16 +59,37 @@ bool runSetControllerDef(ControllerRT* runtime, ControllerDef* controller, bool 
 
 // ---- the forms, for the tests ----
 
-class FlashForm : public Form, public AsyncProgressMonitor {
+// What the flashing, upload and re-definition forms share: the reports of
+// a transfer stored for the user-interface thread, and the error display.
+class TransferForm : public Form, public AsyncProgressMonitor {
+ public:
+  // Stores the numbers and posts message 0.
+  void progress(int32_t done, int32_t total) override;
+  // Posts message 2.
+  void complete() override;
+
+ protected:
+  TransferForm(int templateId, Form* parent);
+  // Stores the text (cut to the error text's size) and posts message 1.
+  void postError(const char* text);
+  // Message 1's display: status line and bar hidden, the error text and
+  // "Close" shown.
+  void showError();
+
+  std::atomic<int32_t> page_{0};
+  std::atomic<int32_t> pages_{0};
+  std::mutex textMutex_;
+  char errorText_[1024] = {};
+};
+
+class FlashForm : public TransferForm {
  public:
   FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
             bool* result);
   ~FlashForm() override;
   bool Action(int id) override;
   void usermsg(intptr_t kind, intptr_t) override;
-  void progress(int32_t done, int32_t total) override;
   void error(const char* text, int32_t page, int32_t pages) override;
-  void complete() override;
 
  private:
   void startQueueing();
@@ -80,25 +101,19 @@ class FlashForm : public Form, public AsyncProgressMonitor {
   const uint8_t* image_;
   int32_t length_;
   bool* result_;
-  std::atomic<int32_t> page_{0};
-  std::atomic<int32_t> pages_{0};
   bool failed_ = false;
-  std::mutex textMutex_;
-  char errorText_[1024] = {};
   RTStatus queued_;
   int resyncs_ = 0;
   FormJob* job_ = nullptr;
 };
 
-class UploadForm : public Form, public AsyncProgressMonitor {
+class UploadForm : public TransferForm {
  public:
   UploadForm(Form* owner, DeviceDef* device, bool* completed);
   ~UploadForm() override;
   bool Action(int id) override;
   void usermsg(intptr_t kind, intptr_t) override;
-  void progress(int32_t done, int32_t total) override;
   void error(const char* text, int32_t page, int32_t pages) override;
-  void complete() override;
   // What the runtime is handed: a forwarder to this form.
   JobMonitor* monitor() const { return monitor_; }
   bool finishedWithError() const { return finishedWithError_; }
@@ -108,15 +123,11 @@ class UploadForm : public Form, public AsyncProgressMonitor {
 
   DeviceDef* device_;
   bool* completed_;
-  std::atomic<int32_t> page_{0};
-  std::atomic<int32_t> pages_{0};
-  std::mutex textMutex_;
-  char errorText_[1024] = {};
   bool finishedWithError_ = false;
   JobMonitor* monitor_;
 };
 
-class UploadMultiForm : public Form, public AsyncProgressMonitor {
+class UploadMultiForm : public TransferForm {
  public:
   UploadMultiForm(Form* owner, UploadsDlgParent* parent, ControllerRT* runtime, std::vector<DeviceDef*> devices,
                   const char* comparePassword, const char* imagePassword);
@@ -124,9 +135,8 @@ class UploadMultiForm : public Form, public AsyncProgressMonitor {
   bool Action(int id) override;
   void timer() override;
   void usermsg(intptr_t kind, intptr_t) override;
-  void progress(int32_t done, int32_t total) override;
+  // The runtime's text is kept, not shown.
   void error(const char* text, int32_t page, int32_t pages) override;
-  void complete() override;
 
   bool result() const { return result_; }
   const char* resultText() const { return resultText_; }
@@ -151,10 +161,6 @@ class UploadMultiForm : public Form, public AsyncProgressMonitor {
   bool stepRunning_ = false;
   bool cancelRequested_ = false;
   bool finished_ = false;
-  std::atomic<int32_t> page_{0};
-  std::atomic<int32_t> pages_{0};
-  std::mutex textMutex_;
-  char errorText_[256] = {};
   bool result_ = true;
   char resultText_[256] = {};
   JobMonitor* monitor_;
@@ -162,7 +168,7 @@ class UploadMultiForm : public Form, public AsyncProgressMonitor {
 
 // The common part of the two re-definition forms: dialog 258, the worker
 // that makes the runtime call, the reports and their display.
-class RedefForm : public Form, public AsyncProgressMonitor {
+class RedefForm : public TransferForm {
  public:
   ~RedefForm() override;
   bool Action(int id) override;
@@ -180,17 +186,12 @@ class RedefForm : public Form, public AsyncProgressMonitor {
   virtual void completed() = 0;
   void showProgress();
   void closeAfterPause();
-  void postError(const char* text);
   // Detaches from the runtime's reports and waits for the worker; every
   // derived form calls it first in its destructor (the worker calls call).
   void finishJob();
 
   ControllerRT* runtime_;
-  std::atomic<int32_t> page_{0};
-  std::atomic<int32_t> pages_{1};
   bool failed_ = false;
-  std::mutex textMutex_;
-  char errorText_[256] = {};
   std::atomic<bool> succeeded_{false};
   std::atomic<bool> reported_{false};
   JobMonitor* monitor_;

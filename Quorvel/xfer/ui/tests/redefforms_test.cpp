@@ -17,8 +17,8 @@ namespace {
 // answers as scripted.
 class Holding : public FakeControllerRT, public AsyncProgressMonitor {
  public:
-  explicit Holding(ControllerRT* inner) : inner_(inner) {}
-  Gate completion;
+  explicit Holding(ControllerRT* inner) : inner_(inner) { completion.close(); }
+  HoldGate completion;
   std::vector<int32_t> readiness;  // codes of the polls, then success
   std::atomic<int> polls{0};
   RTStatus CommSyncDef(DefCord cord, CommDef* def, AsyncProgressMonitor* m) override {
@@ -38,7 +38,7 @@ class Holding : public FakeControllerRT, public AsyncProgressMonitor {
   void progress(int32_t d, int32_t t) override { outer_->progress(d, t); }
   void error(const char* x, int32_t p, int32_t n) override { outer_->error(x, p, n); }
   void complete() override {
-    completion.wait();
+    completion.pass();
     outer_->complete();
   }
 
@@ -50,7 +50,8 @@ class Holding : public FakeControllerRT, public AsyncProgressMonitor {
 // Refuses the call without a report, or reports and then blocks.
 class Refusing : public FakeControllerRT {
  public:
-  Gate release;
+  Refusing() { release.close(); }
+  HoldGate release;
   bool hold = false;
   RTStatus CommSyncDef(DefCord, CommDef*, AsyncProgressMonitor* m) override {
     if (!hold) {
@@ -59,7 +60,7 @@ class Refusing : public FakeControllerRT {
       return s;
     }
     m->progress(0, 4);
-    release.wait();
+    release.pass();
     m->progress(1, 4);
     return rtStatusOk;
   }
@@ -163,11 +164,12 @@ TEST_F(Redefinition, ClosingBeforeCompletionReturnsFalse) {
 
 TEST_F(Redefinition, ChunksOfANetworkControllerShowTheirPages) {
   struct Chunks : FakeControllerRT {
-    Gate last;
+    Chunks() { last.close(); }
+    HoldGate last;
     RTStatus SetDef(ControllerDef*, AsyncProgressMonitor* m) override {
       m->progress(0, 3);
       m->progress(1, 3);
-      last.wait();
+      last.pass();
       m->error("error controller def. to large", 2, 3);
       return rtStatusOk;
     }

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 #include "testing/forms/formdriver.h"
+#include "testing/holdgate.h"
 
 namespace xfertest {
 
@@ -90,25 +90,6 @@ inline void whenText(int tpl, int id, const std::string& text, std::function<voi
 inline void renderAs(Form* f, const std::string& name) {
   EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/xfer/" + name + ".png"));
 }
-
-// A latch a worker waits on until the test opens it.
-class Gate {
- public:
-  void open() {
-    std::lock_guard<std::mutex> hold(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> hold(m_);
-    cv_.wait(hold, [this] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
 
 class XferForms : public ::testing::Test {
  protected:
