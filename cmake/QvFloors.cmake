@@ -47,6 +47,7 @@ qv_floor(qvtesting        platform  no   PkgConfig::LIBMODBUS PkgConfig::QV_TEST
 qv_floor(qvfakes_tools    tools     no   qvtools)
 qv_floor(qvfakes_model    model     no   qvmodel qvtools)
 qv_floor(qvfakes_runtime  runtime   no   qvruntime qvmodel qvtools)
+qv_floor(qvfakes_xfer     editor    no   qvfakes_model qveditor qvmodel qvtools)
 qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
 qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
 qv_floor(qvfixtures       model     no   qvmodel qvtools)

@@ -11,7 +11,7 @@
 
 #include "Quorvel/xfer/asyncprogress_impl.h"
 #include "editor/mainform.h"
-#include "xfer_fakes.h"
+#include "testing/fakes/xfer/xferfakes.h"
 
 namespace {
 

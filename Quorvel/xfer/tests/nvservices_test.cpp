@@ -8,7 +8,7 @@
 #include "Quorvel/xfer/nvservices.h"
 #include "model/blk_value.h"
 #include "runtime/nvlist.h"
-#include "xfer_fakes.h"
+#include "testing/fakes/xfer/xferfakes.h"
 
 namespace {
 

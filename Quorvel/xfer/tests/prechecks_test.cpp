@@ -6,7 +6,7 @@
 
 #include "Quorvel/xfer/uploadprechecks.h"
 #include "model/devicedef.h"
-#include "xfer_fakes.h"
+#include "testing/fakes/xfer/xferfakes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "../../tests/xfer_fakes.h"
+#include "testing/fakes/xfer/xferfakes.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs_ids.h"

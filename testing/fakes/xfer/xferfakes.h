@@ -1,4 +1,4 @@
-// A controller runtime for the transfer tests: the answers the prechecks,
+// A controller runtime for the transfer forms' tests: the answers the prechecks,
 // the upload and the non-volatile services ask for, set by the test, and a
 // record of what was called.
 #pragma once
