@@ -231,3 +231,39 @@ TEST_F(Sync, SmallServices) {
   main->selectPage(plant::kPage2);
   EXPECT_STREQ(main->currentPageName(), plant::kPage2);
 }
+
+TEST_F(Sync, TreeServicesFollowTheDefinitions) {
+  // A rebuild selects the definition's item.
+  main->rebuildTree(commCord(kMain, plant::kSimComm));
+  EXPECT_EQ(main->currentTreeCord().level, kTreeComm);
+  EXPECT_STREQ(main->currentDef().commName, plant::kSimComm);
+  const TreeLoc simComm = main->selectedLocation();
+  EXPECT_TRUE(children(simComm).empty());
+
+  // A device added under the selected comm gets its item, selected.
+  CommDef* sim = commNamed(kMain, plant::kSimComm);
+  sim->addDevice(CountedPtr<DeviceDef>(newDefaultDevice(14, "Added", 20, 0)), -1);
+  DeviceDef* added = sim->getDeviceAt(sim->indexOfAddress(20));
+  main->rebuildTree(commCord(kMain, plant::kSimComm));
+  main->rebuildTree(cordOf(added));
+  EXPECT_EQ(main->currentTreeCord().level, kTreeDevice);
+  EXPECT_EQ(main->currentDef().deviceAddress, 20);
+
+  // The selected item takes a new name.
+  const std::string before = text(main->selectedLocation());
+  added->setName("Renamed");
+  main->updateTreeItem(cordOf(added));
+  EXPECT_NE(text(main->selectedLocation()), before);
+  EXPECT_NE(text(main->selectedLocation()).find("Renamed"), std::string::npos);
+}
+
+TEST_F(Sync, AddTreeItemAppendsUnderTheSelection) {
+  main->rebuildTree(commCord(kMain, plant::kSimComm));
+  const TreeLoc simComm = main->selectedLocation();
+  CommDef* sim = commNamed(kMain, plant::kSimComm);
+  sim->addDevice(CountedPtr<DeviceDef>(newDefaultDevice(14, "Found", 21, 0)), -1);
+  main->addTreeItem(cordOf(sim->getDeviceAt(sim->indexOfAddress(21))));
+  ASSERT_EQ(children(simComm).size(), 1u);
+  EXPECT_NE(children(simComm)[0].find("Found"), std::string::npos);
+  EXPECT_EQ(main->currentDef().deviceAddress, 21) << "the new item is selected";
+}

@@ -1,6 +1,8 @@
 // The single-device upload: over a runtime that keeps the monitor (the
 // form's behaviour while the transfer runs), and through the local runtime
 // to an emulated controller on its serial line.
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "model/controllerdef.h"
@@ -9,6 +11,7 @@
 #include "qvtoolslib/bytes.h"
 #include "runtime/ctrlrtlocal.h"
 #include "runtime/qvnet.h"
+#include "testing/fakes/logcapture.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 #include "xferui_fixture.h"
@@ -104,7 +107,7 @@ TEST_F(Uploading, AFailedPrecheckShowsItsTextAtPageZero) {
 
 // The whole road: prechecks, compilation and the pages through the local
 // runtime's comm thread to the emulated controller, which then identifies
-// with the image's stamp.
+// with the image's stamp. The passwords reach no log line.
 TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
   ScratchFolder folder("qvxfer");
   EmuLine line;
@@ -117,6 +120,7 @@ TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
   comm->getPortDef()->serialPort()->setTimeOut(300);
   CountedPtr<DeviceDef> pc(newDefaultDevice(kType, "PC", 11, 0));
   pc->setScanMode(SCAN_ON);
+  pc->setPassword("Dev0pw");
   comm->addDevice(pc, -1);
   ctrl->addComm(comm, -1);
   DeviceDef* d = comm->getDeviceAt(0);
@@ -126,6 +130,7 @@ TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
 
   LocalRTSetup setup;
   setup.useProgramRecorder = false;
+  LogCapture log;
   std::unique_ptr<ControllerRTLocal> runtime(CreateControllerRTLocalWith(ctrl.get(), setup));
   std::vector<std::string> texts;
   auto* watch = new QTimer;
@@ -137,7 +142,7 @@ TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
     if (texts.empty() || texts.back() != t) texts.push_back(t);
   });
   watch->start();
-  const bool ok = uploadProgram(parent.get(), 400, 300, runtime.get(), d, "", "");
+  const bool ok = uploadProgram(parent.get(), 400, 300, runtime.get(), d, "Dev0pw", "Secr3t");
   watch->stop();
   delete watch;
   EXPECT_TRUE(ok);
@@ -153,6 +158,11 @@ TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
   DeviceIdentRecord ident;
   ASSERT_TRUE(runtime->CommScanIdent(cord, 11, ident).IsOk());
   EXPECT_EQ(ident.stamp, deviceProgramStamp(d));
+  const std::vector<uint8_t> stored = emu.Program();
+  EXPECT_NE(std::search(stored.begin(), stored.end(), std::begin("Secr3t"), std::end("Secr3t") - 1), stored.end())
+      << "the image carries the password";
   runtime.reset();
+  EXPECT_FALSE(log->Contains("Secr3t"));
+  EXPECT_FALSE(log->Contains("Dev0pw"));
   qvNet::SetRequestPauseMs(20);
 }
