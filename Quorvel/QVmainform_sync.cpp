@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "Quorvel/QVmainform.h"
+#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/syncicons_ids.h"
 #include "Quorvel/xfer/nvservices.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"
@@ -24,24 +26,21 @@ namespace {
 constexpr const char* kBuiltInNode = "DefaultController";
 constexpr int kIdentTries = 3;
 constexpr int kIdentPauseMs = 100;
-constexpr int kControllerIcon = 2081;
-constexpr int kSerialCommIcon = 1999;
-constexpr int kOtherCommIcon = 2072;
 
 int deviceIcon(DeviceDef* device) {
   const int32_t type = device->getDevType();
   const int32_t category = devCategory(type);
-  if (category == 0 || category == 2) return 2082;
-  if (type == 15 || type == 18) return 2093;
-  if (type == 8) return 2050;
-  if (type == 17) return 2096;
+  if (category == 0 || category == 2) return IDI_SYNC_DEVICE_MODULE;
+  if (type == 15 || type == 18) return IDI_SYNC_DEVICE_METER;
+  if (type == 8) return IDI_SYNC_DEVICE_DEZAR;
+  if (type == 17) return IDI_SYNC_DEVICE_VURED;
   if (type == 19) return oemRovan6Icon();
-  return 2086;
+  return IDI_SYNC_DEVICE_THERMOSTAT;
 }
 
 int commIcon(CommDef* comm) {
   COMMPortDef* port = comm->getPortDef();
-  return port == nullptr || port->getPortKind() == 0 ? kSerialCommIcon : kOtherCommIcon;
+  return port == nullptr || port->getPortKind() == 0 ? IDI_APP_DEFAULT : IDI_SYNC_COMM_OTHER;
 }
 
 // Bytes 8 to 15 of the device's stamp: its program and configuration times.
@@ -82,7 +81,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
                      node->getDisplayName(cord));
-      if (ask && !askOkCancel("Controller upload ?", kControllerIcon, text, this, 0, "OK")) return false;
+      if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, this, 0, "OK")) return false;
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
     }

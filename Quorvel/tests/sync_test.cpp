@@ -267,3 +267,14 @@ TEST_F(Sync, AddTreeItemAppendsUnderTheSelection) {
   EXPECT_NE(children(simComm)[0].find("Found"), std::string::npos);
   EXPECT_EQ(main->currentDef().deviceAddress, 21) << "the new item is selected";
 }
+
+// The question of a device program with its device's picture, rendered for
+// a person to look at.
+TEST_F(Sync, TheProgramQuestionAsAPicture) {
+  whenShown(IDD_OK_CANCEL, [](Form* f) {
+    EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/qvstudio/sync_program_question.png"));
+    press(f, IDC_DLG_CANCEL);
+  });
+  DeviceDef* office = deviceAt(plant::kNode, plant::kNodeComm, 4);
+  EXPECT_FALSE(main->checkSync(cordOf(office), &rt, answer(kRtProgramNotSynced, "program")));
+}
