@@ -80,7 +80,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (node == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
-                     node->getDisplayName(cord));
+                     node->getDisplayName(cordOfDef(node)));
       if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, this, 0, "OK")) return false;
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
@@ -90,7 +90,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (comm == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
-                     comm->getDisplayName(cord));
+                     comm->getDisplayName(cordOfDef(comm)));
       if (ask && !askOkCancel("Comm upload ?", commIcon(comm), text, this, 0, "OK")) return false;
       if (!runSetCommDef(runtime, comm, this)) return false;
       break;

@@ -155,3 +155,21 @@ TEST_F(Flashing, AnOutOfSyncAnswerIsResolvedOnTheUserInterfaceThreadAndQueuedAga
   EXPECT_EQ(main.resyncs, 1);
   EXPECT_EQ(main.askedOn, std::this_thread::get_id());
 }
+
+TEST_F(Flashing, ARuntimeThatStaysOutOfSyncEndsInItsLastStatus) {
+  ResyncingMainForm main;
+  setMainForm(&main);
+  RTStatus stale;
+  stale.Set(kRtProgramNotSynced, "program out of sync");
+  rt.answers = {stale, stale, stale, stale, stale, stale};
+  std::string text;
+  once([&] { return shown(openForm(IDD_FLASH_DEVICE), IDC_XFER_ERROR); },
+       [&] {
+         text = textOf(openForm(IDD_FLASH_DEVICE), IDC_XFER_ERROR);
+         press(openForm(IDD_FLASH_DEVICE), IDC_XFER_CLOSE);
+       });
+  EXPECT_FALSE(flash());
+  EXPECT_EQ(main.resyncs, kMostResyncs);
+  EXPECT_EQ(rt.flashes.load(), 1 + kMostResyncs);
+  EXPECT_EQ(text, "Error:program out of sync");
+}
