@@ -76,36 +76,24 @@ void FlashForm::showProgress() {
   showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page_.load(), pages_.load(), "Starting Flash...");
 }
 
-void FlashForm::usermsg(intptr_t kind, intptr_t) {
-  switch (kind) {
-    case kXferProgress:
-      showProgress();
-      break;
-    case kXferError:
-      failed_ = true;
-      showError();
-      break;
-    case kXferComplete:
-      *result_ = true;
-      page_.store(pages_.load());
-      showProgress();
-      Close();
-      break;
-    case kXferQueued:
-      if (queued_.IsOk()) break;
-      // The questions of a re-synchronisation are asked here, on the
-      // user-interface thread, never on the worker's.
-      if (resyncs_ < kMostResyncs && theMainForm != nullptr &&
-          theMainForm->checkSync(flashCordOf(device_), runtime_, queued_)) {
-        ++resyncs_;
-        startQueueing();
-        break;
-      }
-      error(queued_.text, 0, 0);
-      break;
-    default:
-      break;
+void FlashForm::completed() {
+  *result_ = true;
+  page_.store(pages_.load());
+  showProgress();
+  Close();
+}
+
+void FlashForm::otherMessage(intptr_t kind) {
+  if (kind != kXferQueued || queued_.IsOk()) return;
+  // The questions of a re-synchronisation are asked here, on the
+  // user-interface thread, never on the worker's.
+  if (resyncs_ < kMostResyncs && theMainForm != nullptr &&
+      theMainForm->checkSync(flashCordOf(device_), runtime_, queued_)) {
+    ++resyncs_;
+    startQueueing();
+    return;
   }
+  error(queued_.text, 0, 0);
 }
 
 bool runFlashForm(Form* parent, ControllerRT* runtime, DeviceDef* device, const uint8_t* image, int32_t length) {

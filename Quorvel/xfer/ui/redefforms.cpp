@@ -92,23 +92,6 @@ void RedefForm::closeAfterPause() {
   Close();
 }
 
-void RedefForm::usermsg(intptr_t kind, intptr_t) {
-  switch (kind) {
-    case kXferProgress:
-      showProgress();
-      break;
-    case kXferError:
-      failed_ = true;
-      showError();
-      break;
-    case kXferComplete:
-      completed();
-      break;
-    default:
-      break;
-  }
-}
-
 // ---- the comm ----
 
 SetCommDefImpl::SetCommDefImpl(ControllerRT* runtime, CommDef* comm, Form* parent)

@@ -29,7 +29,7 @@ UploadForm::~UploadForm() { returnJobMonitor(monitor_); }
 
 bool UploadForm::Action(int id) {
   trace(__FILE__, __LINE__, "UploadForm::Action id=%d", id);
-  if ((id == 2 || id == IDC_XFER_CLOSE) && finishedWithError_) Close();
+  if ((id == 2 || id == IDC_XFER_CLOSE) && failed_) Close();
   return true;
 }
 
@@ -44,24 +44,11 @@ void UploadForm::showProgress() {
   showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page_.load(), pages_.load(), "Starting upload...");
 }
 
-void UploadForm::usermsg(intptr_t kind, intptr_t) {
-  switch (kind) {
-    case kXferProgress:
-      showProgress();
-      break;
-    case kXferError:
-      finishedWithError_ = true;
-      showError();
-      break;
-    case kXferComplete:
-      *completed_ = true;
-      page_.store(pages_.load());
-      showProgress();
-      Close();
-      break;
-    default:
-      break;
-  }
+void UploadForm::completed() {
+  *completed_ = true;
+  page_.store(pages_.load());
+  showProgress();
+  Close();
 }
 
 bool uploadProgram(Form* owner, int x, int y, ControllerRT* runtime, DeviceDef* device, const char* comparePassword,

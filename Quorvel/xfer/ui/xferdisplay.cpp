@@ -54,3 +54,21 @@ void TransferForm::showError() {
   ShowItem(IDC_XFER_ERROR, true);
   ShowItem(IDC_XFER_CLOSE, true);
 }
+
+void TransferForm::usermsg(intptr_t kind, intptr_t) {
+  switch (kind) {
+    case kXferProgress:
+      showProgress();
+      break;
+    case kXferError:
+      failed_ = true;
+      showError();
+      break;
+    case kXferComplete:
+      completed();
+      break;
+    default:
+      otherMessage(kind);
+      break;
+  }
+}

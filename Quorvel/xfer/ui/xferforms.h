@@ -67,6 +67,9 @@ class TransferForm : public Form, public AsyncProgressMonitor {
   void progress(int32_t done, int32_t total) override;
   // Posts message 2.
   void complete() override;
+  // 0: showProgress; 1: failed, showError; 2: completed; others:
+  // otherMessage.
+  void usermsg(intptr_t kind, intptr_t) override;
 
  protected:
   TransferForm(int templateId, Form* parent);
@@ -75,9 +78,13 @@ class TransferForm : public Form, public AsyncProgressMonitor {
   // Message 1's display: status line and bar hidden, the error text and
   // "Close" shown.
   void showError();
+  virtual void showProgress() {}
+  virtual void completed() {}
+  virtual void otherMessage(intptr_t) {}
 
   std::atomic<int32_t> page_{0};
   std::atomic<int32_t> pages_{0};
+  bool failed_ = false;
   std::mutex textMutex_;
   char errorText_[1024] = {};
 };
@@ -88,12 +95,14 @@ class FlashForm : public TransferForm {
             bool* result);
   ~FlashForm() override;
   bool Action(int id) override;
-  void usermsg(intptr_t kind, intptr_t) override;
   void error(const char* text, int32_t page, int32_t pages) override;
 
  private:
+  void showProgress() override;
+  void completed() override;
+  // The runtime's answer to the queueing (message 3).
+  void otherMessage(intptr_t kind) override;
   void startQueueing();
-  void showProgress();
   void detach();
 
   DeviceDef* device_;
@@ -101,7 +110,6 @@ class FlashForm : public TransferForm {
   const uint8_t* image_;
   int32_t length_;
   bool* result_;
-  bool failed_ = false;
   RTStatus queued_;
   int resyncs_ = 0;
   FormJob* job_ = nullptr;
@@ -112,18 +120,17 @@ class UploadForm : public TransferForm {
   UploadForm(Form* owner, DeviceDef* device, bool* completed);
   ~UploadForm() override;
   bool Action(int id) override;
-  void usermsg(intptr_t kind, intptr_t) override;
   void error(const char* text, int32_t page, int32_t pages) override;
   // What the runtime is handed: a forwarder to this form.
   JobMonitor* monitor() const { return monitor_; }
-  bool finishedWithError() const { return finishedWithError_; }
+  bool finishedWithError() const { return failed_; }
 
  private:
-  void showProgress();
+  void showProgress() override;
+  void completed() override;
 
   DeviceDef* device_;
   bool* completed_;
-  bool finishedWithError_ = false;
   JobMonitor* monitor_;
 };
 
@@ -172,7 +179,6 @@ class RedefForm : public TransferForm {
  public:
   ~RedefForm() override;
   bool Action(int id) override;
-  void usermsg(intptr_t kind, intptr_t) override;
   void progress(int32_t done, int32_t total) override;
   void error(const char* text, int32_t page, int32_t pages) override;
   bool succeeded() const { return succeeded_.load(); }
@@ -182,16 +188,13 @@ class RedefForm : public TransferForm {
   // Starts the worker on the runtime call (which reports to monitor).
   void start();
   virtual RTStatus call(AsyncProgressMonitor* monitor) = 0;
-  // Message 2.
-  virtual void completed() = 0;
-  void showProgress();
+  void showProgress() override;
   void closeAfterPause();
   // Detaches from the runtime's reports and waits for the worker; every
   // derived form calls it first in its destructor (the worker calls call).
   void finishJob();
 
   ControllerRT* runtime_;
-  bool failed_ = false;
   std::atomic<bool> succeeded_{false};
   std::atomic<bool> reported_{false};
   JobMonitor* monitor_;
