@@ -47,6 +47,7 @@ void RedefForm::start() {
   job_ = new FormJob([this] {
     const RTStatus s = call(monitor_);
     if (s.IsOk() || reported_.load()) return;
+    monitor_->jobRefused();  // nothing will report through it
     char text[256];
     formatToBuffer(text, sizeof text, "Error:%s", s.text);
     postError(text);
