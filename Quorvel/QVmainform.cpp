@@ -183,10 +183,6 @@ void QVMainFormImpl::enableBlockCommands(bool enable) {
 
 void QVMainFormImpl::enablePasteBlocks() { Enable(kFormMenuId, true, ID_EDIT_PASTE); }
 
-// The program identity check comes with the definition synchronisation
-// services; until then the project's program counts as the device's.
-bool QVMainFormImpl::syncDeviceProgram(ControllerRT*, DeviceDef*) { return true; }
-
 char* QVMainFormImpl::getProjectName(char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return buffer;
   PathParts parts(theProject ? theProject->getPath() : "");

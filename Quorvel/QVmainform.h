@@ -44,11 +44,22 @@ class QVMainFormImpl : public Form,
   void splitterMoved(int offset) override;
   bool splitterCanMove(int offset) override;
 
-  // QVMainForm.
+  // QVMainForm (the synchronisation and the non-volatile services in
+  // QVmainform_sync.cpp).
+  bool checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) override;
+  bool syncDefinition(ControllerRT* runtime, DefCord cord, int32_t kind) override;
+  bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
+  bool readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) override;
+  bool writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) override;
+  bool clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) override;
   void enableBlockCommands(bool enable) override;
   void enablePasteBlocks() override;
-  bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
+  void updateTreeItem(DefCord cord) override;
+  void addTreeItem(DefCord cord) override;
+  void rebuildTree(DefCord cord) override;
   char* getProjectName(char* buffer, int size) override;
+  void selectPage(const char* pageName) override;
+  bool askSaveProject() override;
 
   // StartPageParent.
   void openProject(const char* path) override;
@@ -129,6 +140,8 @@ class QVMainFormImpl : public Form,
   void selectAndExpand(const TreeCord& key);
   bool dropDevice(const TreeCord& source, const TreeCord& target);
   bool dropComm(const TreeCord& source, const TreeCord& target);
+  // Kind 3 of syncDefinition: the device's own program uploaded.
+  bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
 
   int templateId_;
   TreeLoc selected_;

@@ -37,7 +37,9 @@ qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplat
 qv_floor(qvwebcompiler    pages     no   qvwebviewer qvtools qvplatform)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
-qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
+qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvstudio_shell   programs  yes  qvxferui qvxfer qvrecent qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
 
@@ -47,6 +49,7 @@ qv_floor(qvtesting        platform  no   PkgConfig::LIBMODBUS PkgConfig::QV_TEST
 qv_floor(qvfakes_tools    tools     no   qvtools)
 qv_floor(qvfakes_model    model     no   qvmodel qvtools)
 qv_floor(qvfakes_runtime  runtime   no   qvruntime qvmodel qvtools)
+qv_floor(qvfakes_xfer     editor    no   qvfakes_model qveditor qvmodel qvtools)
 qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
 qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
 qv_floor(qvfixtures       model     no   qvmodel qvtools)

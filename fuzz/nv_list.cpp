@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/device/nvlist.h"
+#include "runtime/nvlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<NonVolatileReader> r(CreateNonVolatileReader(data, static_cast<int32_t>(size)));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/hwprogbuf.h"
+#include "model/qvhwprog.h"
 #include "model/program/qvprog_family.h"
 #include "model/program/qvprog_layout.h"
 #include "model/remotesets.h"
@@ -20,26 +21,6 @@
 class DeviceDef;
 class FncBlkDef;
 struct BlkParm;
-
-constexpr int32_t kUsageCount = 5;  // room for the most figures an image gives
-constexpr int32_t kCompileErrorSize = 256;
-
-// What every generated image offers beyond its bytes.
-class qvHwProg : public HwProgBuf {
- public:
-  virtual int32_t analogCount() = 0;
-  virtual int32_t digitalCount() = 0;
-  virtual int32_t workBytes() = 0;
-  // Percentages of the capacities (analog, digital, code, work, and for the
-  // PIC18 family non-volatile bytes); the number of figures written. The upload refuses an image when one exceeds 100.
-  virtual int32_t getUsage(float out[kUsageCount]) = 0;
-  virtual void setPasswordChars(const char* text) = 0;
-  // The text listing; this base writes nothing.
-  virtual void dump(FILE*) {}
-  // Data index, area offset and digital flag of block `index`; false (and
-  // nothing written) outside the built blocks.
-  virtual bool displayPointAt(int32_t index, int32_t& dataIndex, int32_t& areaOffset, bool& digital) = 0;
-};
 
 struct DispParm;
 

@@ -171,7 +171,9 @@ void ControllerRTLocalImpl::syncCommRuntime(CommDef* def, CommList& gone) {
   }
   if (running != nullptr) dropComm(def->getName(), gone);
   CountedPtr<CommRT> made(makeComm(def));
-  if (made.isSet()) comms_.comms.push_back(made);
+  if (!made.isSet()) return;
+  replaySubscriptions(made.get());
+  comms_.comms.push_back(made);
 }
 
 void ControllerRTLocalImpl::dropComm(const char* name, CommList& gone) {

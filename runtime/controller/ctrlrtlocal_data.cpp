@@ -1,5 +1,7 @@
 // The local controller runtime as the data interface of its remote-value
 // blocks: answers in the internal convention (0 "Success").
+#include <cstring>
+
 #include "qvtoolslib/mbresult.h"
 #include "runtime/controller/ctrlrtlocal_impl.h"
 #include "runtime/mbpointitems.h"
@@ -56,20 +58,50 @@ RTStatus ControllerRTLocalImpl::SetBlkValue(float value, DefCord cord) {
   return onComm(byName(cord.commName), [&](CommRT& c) { return dataStatus(c.SetBlkValue(cord, value)); });
 }
 
-// The subscriptions do nothing when no device comm bears the key's name.
+void ControllerRTLocalImpl::noteSubscription(int32_t owner, const MBPointKey& key, bool write, bool add) {
+  std::lock_guard<std::mutex> hold(subscriptionsMutex_);
+  auto& subs = subscriptions_;
+  for (auto it = subs.begin(); it != subs.end(); ++it) {
+    if (it->owner != owner || it->write != write) continue;
+    subs.erase(it);
+    break;
+  }
+  if (add) subs.push_back(PointSubscription{owner, write, key});
+}
+
+// Called under the writer lock with a comm just made.
+void ControllerRTLocalImpl::replaySubscriptions(CommRT* comm) {
+  CommRTDevice* d = asCommRTDevice(comm);
+  if (d == nullptr) return;
+  std::lock_guard<std::mutex> hold(subscriptionsMutex_);
+  for (const PointSubscription& s : subscriptions_) {
+    if (std::strcmp(s.key.commName, comm->GetName()) != 0) continue;
+    if (s.write)
+      d->SubscribeMBWrite(s.owner, s.key);
+    else
+      d->SubscribeMBScan(s.owner, s.key);
+  }
+}
+
+// The subscriptions do nothing when no device comm bears the key's name;
+// the ledger keeps them for a comm of that name made later.
 RTStatus ControllerRTLocalImpl::SubscribeMBScan(void* owner, const MBPointKey& key) {
+  noteSubscription(mbOwnerId(owner), key, false, true);
   return subscription(key, [&](CommRTDevice& d) { d.SubscribeMBScan(mbOwnerId(owner), key); });
 }
 
 RTStatus ControllerRTLocalImpl::UnsubscribeMBScan(void* owner, MBPointKey key) {
+  noteSubscription(mbOwnerId(owner), key, false, false);
   return subscription(key, [&](CommRTDevice& d) { d.UnsubscribeMBScan(mbOwnerId(owner)); });
 }
 
 RTStatus ControllerRTLocalImpl::SubscribeMBWrite(void* owner, const MBPointKey& key) {
+  noteSubscription(mbOwnerId(owner), key, true, true);
   return subscription(key, [&](CommRTDevice& d) { d.SubscribeMBWrite(mbOwnerId(owner), key); });
 }
 
 RTStatus ControllerRTLocalImpl::UnsubscribeMBWrite(void* owner, MBPointKey key) {
+  noteSubscription(mbOwnerId(owner), key, true, false);
   return subscription(key, [&](CommRTDevice& d) { d.UnsubscribeMBWrite(mbOwnerId(owner)); });
 }
 

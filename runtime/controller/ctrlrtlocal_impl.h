@@ -11,6 +11,7 @@
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/comm/commrequest.h"
 #include "runtime/ctrlrtlocal.h"
+#include "runtime/mbpointitems.h"
 
 class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
  public:
@@ -121,6 +122,11 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
 
   template <class Change>
   RTStatus subscription(const MBPointKey& key, Change change);
+  // The ledger of the remote-value blocks' point subscriptions: a comm made
+  // anew (its point managers empty) takes those of its name at once, so
+  // the blocks of other devices keep reading and writing.
+  void noteSubscription(int32_t owner, const MBPointKey& key, bool write, bool add);
+  void replaySubscriptions(CommRT* comm);
   template <class Call>
   RTStatus onPoint(const MBPointKey& key, Call call);
 
@@ -156,4 +162,11 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
   char password_[265] = {};
   char name_[64] = {};
   std::vector<CommRT*> unconfirmed_;  // comms whose stop was never confirmed
+  struct PointSubscription {
+    int32_t owner;
+    bool write;
+    MBPointKey key;
+  };
+  std::mutex subscriptionsMutex_;
+  std::vector<PointSubscription> subscriptions_;
 };

@@ -1,5 +1,5 @@
 // The non-volatile list writer and reader, field by field.
-#include "runtime/device/nvlist.h"
+#include "runtime/nvlist.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/device/nvlist.h"
+#include "runtime/nvlist.h"
 #include "runtime/tests/qvcmd_codes.h"
 #include "testing/fakes/fakeclock.h"
 

@@ -1,0 +1,226 @@
+// The main window's definition synchronisation (a runtime that answers
+// out of sync is brought up to date after the user agreed), the device
+// program check, the non-volatile services and the small services panes
+// and editors call.
+#include <chrono>
+#include <thread>
+
+#include "Quorvel/QVmainform.h"
+#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/syncicons_ids.h"
+#include "Quorvel/xfer/nvservices.h"
+#include "Quorvel/xfer/ui/xferforms.h"
+#include "common_dlgs/commondlgs.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/devmodels.h"
+#include "model/oemconfig.h"
+#include "model/project_mgr.h"
+#include "qvtoolslib/bytes.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+constexpr const char* kBuiltInNode = "DefaultController";
+constexpr int kIdentTries = 3;
+constexpr int kIdentPauseMs = 100;
+
+int deviceIcon(DeviceDef* device) {
+  const int32_t type = device->getDevType();
+  const int32_t category = devCategory(type);
+  if (category == 0 || category == 2) return IDI_SYNC_DEVICE_MODULE;
+  if (type == 15 || type == 18) return IDI_SYNC_DEVICE_METER;
+  if (type == 8) return IDI_SYNC_DEVICE_DEZAR;
+  if (type == 17) return IDI_SYNC_DEVICE_VURED;
+  if (type == 19) return oemRovan6Icon();
+  return IDI_SYNC_DEVICE_THERMOSTAT;
+}
+
+int commIcon(CommDef* comm) {
+  COMMPortDef* port = comm->getPortDef();
+  return port == nullptr || port->getPortKind() == 0 ? IDI_APP_DEFAULT : IDI_SYNC_COMM_OTHER;
+}
+
+// Bytes 8 to 15 of the device's stamp: its program and configuration times.
+uint64_t programStampOf(DeviceDef* device) {
+  uint8_t stamp[kDeviceStampSize] = {};
+  device->getStamp(stamp);
+  return loadLE64(stamp + 8);
+}
+
+DefCord cordOfDef(QVDef* def) {
+  DefCord cord;
+  def->getCord(cord);
+  return cord;
+}
+
+}  // namespace
+
+bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
+  if (status.IsOk()) return false;
+  if (status.code < kRtControllerNotSynced || status.code > kRtProgramNotSynced) return false;
+  if (!syncDefinition(runtime, cord, status.code - kRtControllerNotSynced)) return false;
+  for (PaneKind k : {kCommPane, kIODevicePane}) {
+    if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
+  }
+  return true;
+}
+
+bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t kind) {
+  trace(__FILE__, __LINE__, "QVMainFormImpl syncDefinition kind=%d.", static_cast<int>(kind));
+  if (!theProject || runtime == nullptr) return false;
+  RTStatus result = rtStatusOk;
+  ControllerDef* node = theProject->controllerOfCord(cord);
+  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == 3;
+  char text[512];
+  switch (kind) {
+    case 0: {
+      if (node == nullptr) return false;
+      formatToBuffer(text, sizeof text,
+                     "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
+                     node->getDisplayName(cordOfDef(node)));
+      if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, this, 0, "OK")) return false;
+      if (!runSetControllerDef(runtime, node, true, this)) return false;
+      break;
+    }
+    case 1: {
+      CommDef* comm = theProject->commOfCord(cord);
+      if (comm == nullptr) return false;
+      formatToBuffer(text, sizeof text,
+                     "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
+                     comm->getDisplayName(cordOfDef(comm)));
+      if (ask && !askOkCancel("Comm upload ?", commIcon(comm), text, this, 0, "OK")) return false;
+      if (!runSetCommDef(runtime, comm, this)) return false;
+      break;
+    }
+    case 2: {
+      DeviceDef* device = theProject->deviceOfCord(cord);
+      if (device == nullptr) return false;
+      formatToBuffer(text, sizeof text,
+                     "The device %s definition is not in sync with the server.\n\nDo you want to sync this "
+                     "definition to the server?",
+                     device->getDisplayName(cordOfDef(device)));
+      if (ask && !askOkCancel("Device upload ?", deviceIcon(device), text, this, 0, "OK")) return false;
+      result = runtime->DevSyncDef(cord, device);
+      break;
+    }
+    case 3: {
+      DeviceDef* device = theProject->deviceOfCord(cord);
+      if (device == nullptr) return false;
+      const char* name = device->getDisplayName(cordOfDef(device));
+      formatToBuffer(text, sizeof text,
+                     "The device %s is not in sync with the current program definition.\n\nDo you want to upload "
+                     "the program to the device?",
+                     name);
+      if (!askOkCancel("Device upload ?", deviceIcon(device), text, this, 0, "OK")) return false;
+      if (!uploadDeviceProgram(runtime, device)) return false;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (!result.IsOk()) {
+    showErrorDialog("Sync Error.", result.text, this);
+    return false;
+  }
+  return true;
+}
+
+// The starting notice while the runtime is asked for the device's state
+// (an out-of-date device definition is pushed first), then the upload form.
+bool QVMainFormImpl::uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+  const DefCord cord = cordOfDef(device);
+  const int cx = ItemLeft(0) + ItemWidth(0) / 2, cy = ItemTop(0) + ItemHeight(0) / 2;
+  StartingUploadForm* notice = showStartingUpload(this, device->getDisplayName(cord), cx, cy);
+  bool ready = false;
+  if (runtime->DevGetStatus(cord, ready).code == kRtDeviceNotSynced) runtime->DevSyncDef(cord, device);
+  delete notice;
+  char password[kDevicePasswordSize + 1] = {};
+  copyString(password, device->getPassword(), sizeof password);
+  const bool ok = uploadProgram(this, cx, cy, runtime, device, password, password);
+  clearSecret(password, sizeof password);
+  return ok;
+}
+
+bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+  if (device == nullptr || runtime == nullptr) return false;
+  const DefCord cord = cordOfDef(device);
+  DeviceIdentRecord ident;
+  int tries = 0, resyncs = 0;
+  RTStatus s;
+  for (;;) {
+    s = runtime->CommScanIdent(cord, device->getAddress(), ident);
+    ++tries;
+    if (s.code == kRtRepeatIdent && tries < kIdentTries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIdentPauseMs));
+      continue;
+    }
+    if (resyncs < kMostResyncs && checkSync(cord, runtime, s)) {
+      ++resyncs;
+      continue;
+    }
+    break;
+  }
+  if (!s.IsOk()) {
+    showErrorDialog("Error.", s.text, this);
+    return false;
+  }
+  if (ident.stamp != programStampOf(device)) {
+    DefCord at = cord;
+    at.level = kCordDevice;
+    return syncDefinition(runtime, at, 3);
+  }
+  DefCord first = cord;
+  first.level = kCordBlock;
+  first.blockIndex = 0;
+  float value = 0;
+  s = callWithSync(cord, runtime, [&] { return runtime->DevGetV(first, value); });
+  if (!s.IsOk() && s.code != kRtBusy) {
+    showErrorDialog("Error.", s.text, this);
+    return false;
+  }
+  return true;
+}
+
+bool QVMainFormImpl::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  if (device == nullptr) return false;
+  const DefCord cord = cordOfDef(device);
+  return nvReadDevice(runtime, device, status, [&] { return waitForDevice(this, cord, runtime); });
+}
+
+bool QVMainFormImpl::writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return nvWriteDevice(runtime, device, status);
+}
+
+bool QVMainFormImpl::clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return nvClearDevice(runtime, device, status);
+}
+
+void QVMainFormImpl::updateTreeItem(DefCord cord) {
+  if (selected_.Depth() == 0) return;
+  updateTreeItemAt(selected_, TreeCord::fromCord(cord));
+}
+
+void QVMainFormImpl::addTreeItem(DefCord cord) {
+  const int32_t before = tree_->childCount(selected_);
+  TreeLoc at = appendChild(selected_, TreeCord::fromCord(cord));
+  if (tree_->childCount(selected_) == before) return;
+  TreeLoc parent(selected_);
+  treeControl_->ExpandItem(parent);
+  treeControl_->SelectItem(at);
+}
+
+void QVMainFormImpl::rebuildTree(DefCord cord) {
+  rebuildTree(TreeCord(), TreeLoc());
+  selectAndExpand(TreeCord::fromCord(cord));
+}
+
+void QVMainFormImpl::selectPage(const char* pageName) {
+  TreeLoc at = tree_->findItem(TreeCord::forPage(pageName != nullptr ? pageName : ""));
+  if (at.Depth() == 0) return;
+  treeControl_->SelectItem(at);
+}
+
+bool QVMainFormImpl::askSaveProject() { return askSave(); }

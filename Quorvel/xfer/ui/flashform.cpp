@@ -1,0 +1,111 @@
+// The firmware flashing form of one device. Its worker only queues the
+// flash; an out-of-sync answer comes back to the user-interface thread,
+// where the main window may ask its questions, and the queueing runs again
+// after a re-synchronisation. The runtime reports through theProgressMonitor,
+// which the form detaches from when it closes.
+#include "Quorvel/xfer/ui/formjob.h"
+#include "Quorvel/xfer/ui/xferdisplay.h"
+#include "Quorvel/xfer/ui/xferdlgs_ids.h"
+#include "Quorvel/xfer/ui/xferforms.h"
+#include "editor/mainform.h"
+#include "model/devicedef.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+DefCord flashCordOf(DeviceDef* device) {
+  DefCord cord;
+  device->getCord(cord);
+  return cord;
+}
+
+}  // namespace
+
+FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
+                     bool* result)
+    : TransferForm(IDD_FLASH_DEVICE, parent),
+      device_(device),
+      runtime_(runtime),
+      image_(image),
+      length_(length),
+      result_(result) {
+  theProgressMonitor.setMonitor(this);
+  char caption[256];
+  formatToBuffer(caption, sizeof caption, "Flashing device %s ...", deviceDisplayName(device));
+  SetText(0, caption);
+  SetText(IDC_XFER_STATUS, "Starting Flash...");
+  SetReal(IDC_XFER_PROGRESS, 0);
+  ShowItem(IDC_XFER_CLOSE, true);
+  job_ = new FormJob([this] {
+    queued_ = runtime_->DevInitFlash(flashCordOf(device_), &theProgressMonitor, image_, length_);
+    PostUserMsg(kXferQueued, 0);
+  });
+  startQueueing();
+}
+
+FlashForm::~FlashForm() {
+  detach();
+  delete job_;  // waits for a queueing under way
+}
+
+void FlashForm::startQueueing() { job_->Run(); }
+
+void FlashForm::detach() { theProgressMonitor.setMonitor(nullptr); }
+
+bool FlashForm::Action(int id) {
+  trace(__FILE__, __LINE__, "FlashForm::Action id=%d", id);
+  if (id != 2 && id != IDC_XFER_CLOSE && id != IDC_XFER_ABORT) return true;
+  detach();
+  runtime_->Disconnect();
+  if (id == IDC_XFER_ABORT) runtime_->CancelFlash(flashCordOf(device_));
+  Close();
+  return true;
+}
+
+void FlashForm::error(const char* text, int32_t page, int32_t pages) {
+  char line[1024];
+  if (pages != 0)
+    formatToBuffer(line, sizeof line, "Error:%s, Flashing page %d of %d.", text, static_cast<int>(page),
+                   static_cast<int>(pages));
+  else
+    formatToBuffer(line, sizeof line, "Error:%s", text);
+  postError(line);
+}
+
+void FlashForm::showProgress() {
+  showPages(this, IDC_XFER_STATUS, IDC_XFER_PROGRESS, page_.load(), pages_.load(), "Starting Flash...");
+}
+
+void FlashForm::completed() {
+  *result_ = true;
+  page_.store(pages_.load());
+  showProgress();
+  Close();
+}
+
+void FlashForm::otherMessage(intptr_t kind) {
+  if (kind != kXferQueued || queued_.IsOk()) return;
+  // The questions of a re-synchronisation are asked here, on the
+  // user-interface thread, never on the worker's.
+  if (resyncs_ < kMostResyncs && theMainForm != nullptr &&
+      theMainForm->checkSync(flashCordOf(device_), runtime_, queued_)) {
+    ++resyncs_;
+    startQueueing();
+    return;
+  }
+  error(queued_.text, 0, 0);
+}
+
+bool runFlashForm(Form* parent, ControllerRT* runtime, DeviceDef* device, const uint8_t* image, int32_t length) {
+  if (runtime == nullptr || device == nullptr) return false;
+  bool result = false;
+  auto* f = new FlashForm(parent, device, runtime, image, length, &result);
+  const int left = parent != nullptr ? parent->ItemLeft(0) : 0;
+  const int top = parent != nullptr ? parent->ItemTop(0) : 0;
+  f->MoveTo(left + f->ItemWidth(0) / 2, top + f->ItemHeight(0));
+  f->progress(0, 0);
+  f->Show();
+  f->DoModal();
+  delete f;
+  return result;
+}

@@ -1,0 +1,127 @@
+#include "Quorvel/xfer/uploadprechecks.h"
+
+#include "editor/mainform.h"
+#include "model/devicedef.h"
+#include "model/devmodels.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+constexpr float kFullUsage = 100.0f;
+constexpr int kListedAddresses = 12;
+
+DefCord cordOfDevice(DeviceDef* device) {
+  DefCord cord;
+  device->getCord(cord);
+  return cord;
+}
+
+bool refuse(char* errorText, int errorSize, const char* text) {
+  copyString(errorText, text, errorSize);
+  return false;
+}
+
+// The device definition pushed when the runtime runs another one.
+bool syncDeviceIfStale(ControllerRT* runtime, DeviceDef* device, const DefCord& cord, char* errorText, int size) {
+  bool dataReady = false;
+  const RTStatus state = runtime->DevGetStatus(cord, dataReady);
+  if (state.code != kRtDeviceNotSynced) return true;
+  const RTStatus s = callWithSync(cord, runtime, [&] { return runtime->DevSyncDef(cord, device); });
+  if (s.IsOk()) return true;
+  formatToBuffer(errorText, size, "Error %s", s.text);
+  return false;
+}
+
+bool passwordAccepted(const PreConfigRecord& pre, const char* compare, DeviceDef* device) {
+  char stored[sizeof pre.password + 1];
+  copyString(stored, pre.password, sizeof stored);
+  if (isBlankText(stored)) return true;
+  if (compare != nullptr && std::string(stored) == compare) return true;
+  return std::string(stored) == device->getPassword();
+}
+
+bool withinCapacity(qvHwProg* image) {
+  float usage[kUsageCount] = {};
+  const int32_t n = image->getUsage(usage);
+  return usageWithinCapacity(usage, n < kUsageCount ? n : kUsageCount);
+}
+
+}  // namespace
+
+bool usageWithinCapacity(const float* usage, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (usage[i] > kFullUsage) return false;
+  return true;
+}
+
+int32_t expectedHwType(int32_t devType) {
+  if (devType == 12) return 8;
+  if (devType == 11) return 6;
+  return devType;
+}
+
+bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* comparePassword, const char* imagePassword,
+                     CountedPtr<qvHwProg>& image, PreConfigRecord& preconfig, char* errorText, int errorSize) {
+  image.reset();
+  if (runtime == nullptr || device == nullptr) return refuse(errorText, errorSize, "No device.");
+  const DefCord cord = cordOfDevice(device);
+  if (!syncDeviceIfStale(runtime, device, cord, errorText, errorSize)) return false;
+
+  preconfig = PreConfigRecord();
+  RTStatus s = callWithSync(cord, runtime, [&] { return runtime->DevGetPreconfig(cord, preconfig); });
+  if (!s.IsOk()) return refuse(errorText, errorSize, s.text);
+  if (!passwordAccepted(preconfig, comparePassword, device))
+    return refuse(errorText, errorSize, "Device is password protected.");
+
+  DeviceIdentRecord ident;
+  s = callWithSync(cord, runtime, [&] { return runtime->CommScanIdent(cord, device->getAddress(), ident); });
+  if (!s.IsOk()) {
+    formatToBuffer(errorText, errorSize, "Error %s", s.text);
+    return false;
+  }
+  if (devTypeOfModel(ident.model) != expectedHwType(device->getDevType()))
+    return refuse(errorText, errorSize, "Device HW model miss-match");
+
+  char project[256] = {};
+  if (theMainForm != nullptr) theMainForm->getProjectName(project, sizeof project);
+  const int32_t format = preconfig.model;
+  image.reset(compileDevice(project, device, format));
+  if (image.isEmpty()) {
+    formatToBuffer(errorText, errorSize, "HW Device %s version(%d) not supported.", device->getDisplayName(cord),
+                   static_cast<int>(format));
+    return false;
+  }
+  if (!withinCapacity(image.get())) {
+    image.reset();
+    return refuse(errorText, errorSize, "Program exceeds device capacity.");
+  }
+  image->setPasswordChars(imagePassword != nullptr ? imagePassword : "");
+  return true;
+}
+
+bool sendProgram(ControllerRT* runtime, DeviceDef* device, qvHwProg* image, AsyncProgressMonitor* monitor,
+                 char* errorText, int errorSize) {
+  if (runtime == nullptr || device == nullptr || image == nullptr) return refuse(errorText, errorSize, "No program.");
+  const DefCord cord = cordOfDevice(device);
+  const RTStatus s = callWithSync(cord, runtime, [&] { return runtime->DevInitUpload(cord, monitor, image); });
+  if (s.IsOk()) return true;
+  return refuse(errorText, errorSize, s.text);
+}
+
+std::string uploadFailureText(const std::vector<int32_t>& failed, int32_t deviceCount) {
+  std::string list;
+  for (size_t i = 0; i < failed.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + std::to_string(failed[i]);
+    // The list stops at the twelfth address, which is never reached with
+    // ten or fewer failures.
+    if (static_cast<int>(i) + 1 == kListedAddresses) {
+      if (failed.size() > 10) list += " ... " + std::to_string(failed.back());
+      break;
+    }
+  }
+  char text[256];
+  formatToBuffer(text, sizeof text, "%d/%d Failed\nDevice%s (%s) failed to complete uploading ",
+                 static_cast<int>(failed.size()), static_cast<int>(deviceCount), failed.size() == 1 ? "" : "s",
+                 list.c_str());
+  return text;
+}
