@@ -37,7 +37,7 @@ qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplat
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
 qv_floor(qvdevexport      programs  no   qvmodel qvtools qvplatform)
-qv_floor(qvstudio_shell   programs  yes  qvrecent qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform)
+qv_floor(qvstudio_shell   programs  yes  qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

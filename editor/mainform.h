@@ -4,8 +4,11 @@
 // start-up; until then (printing, tests without one) the calls go nowhere.
 #pragma once
 
+#include <vector>
+
 class ControllerRT;
 class DeviceDef;
+class Form;
 
 class QVMainForm {
  public:
@@ -20,6 +23,16 @@ class QVMainForm {
   // The project file's name without folder and extension, cut to size
   // (terminator included); returns buffer.
   virtual char* getProjectName(char* buffer, int size) = 0;
+
+  // The device commands' services for the device tabs and the display
+  // editor. Chooses in Apply Multi-Device the devices a named definition is
+  // copied to; empty when cancelled (and from a window without the
+  // dialog).
+  virtual std::vector<DeviceDef*> chooseTargetDevices(const char* /*name*/,
+                                                      const std::vector<DeviceDef*>& /*candidates*/,
+                                                      Form* /*owner*/) {
+    return {};
+  }
 };
 
 // The main window, not owned; null while none is installed.
