@@ -2,6 +2,7 @@
 // Paste of controllers, comms and devices, and Copy Multi Devices. Each
 // changes the model, then places, refreshes or removes the tree items so
 // that the tree stays as a full rebuild would make it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,20 @@ TreeLoc QVMainFormImpl::placeNewItem(const TreeCord& key) {
   collectTreeChildren(parent.cord, order);
   int32_t index = 0;
   while (index < static_cast<int32_t>(order.size()) && !order[static_cast<size_t>(index)].matches(key)) ++index;
-  const TreeLoc at = parentLoc.Child(index);
-  addItemAt(at, key);
-  return at;
+  // The tree model appends only: the items from the new one's place on
+  // are taken off and come again after it.
+  const int32_t count = tree_->childCount(parentLoc);
+  index = std::min(index, count);
+  std::vector<TreeCord> following;
+  for (int32_t i = index; i < count; ++i) following.push_back(tree_->keyOf(parentLoc.Child(i)));
+  for (int32_t i = count - 1; i >= index; --i) tree_->removeItem(parentLoc.Child(i));
+  TreeLoc next = addItemAt(parentLoc.Child(index), key);
+  for (const TreeCord& k : following) {
+    TreeLoc at = next;
+    next = addItemAt(at, k);
+    if (k.level == kTreeViewerPages) treeControl_->ExpandItem(at);
+  }
+  return parentLoc.Child(index);
 }
 
 void QVMainFormImpl::addDevices() {
