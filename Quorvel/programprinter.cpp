@@ -42,6 +42,7 @@ bool printOnePage(const PrinterTarget& target, const char* documentName,
   } else {
     printer.setPrinterName(QString::fromStdString(target.printerName));
   }
+  if (target.resolution > 0) printer.setResolution(target.resolution);
   printer.setDocName(QString::fromLatin1(documentName != nullptr ? documentName : ""));
   if (!printer.isValid()) {
     error = "The printer \"" + target.printerName + "\" cannot be used.";

@@ -12,6 +12,7 @@ struct PrinterTarget {
   bool found = false;
   std::string printerName;  // a named printer, when pdfPath is empty
   std::string pdfPath;      // a PDF file takes the pages instead
+  int resolution = 0;       // dots per inch; 0: the printer's high resolution
   std::string error;        // why none was found
 };
 
