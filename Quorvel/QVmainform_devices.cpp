@@ -57,7 +57,11 @@ void collectTreeChildren(const DefCord& parent, std::vector<TreeCord>& out) {
   }
 }
 
-const char* const kNoFreeAddress = "No free device address (1 to 247) is left on comm \"%s\".";
+void showNoFreeAddress(Form* owner, CommDef* comm) {
+  char text[kDlgTextSize];
+  formatToBuffer(text, sizeof text, "No free device address (1 to 247) is left on comm \"%s\".", comm->getName());
+  showErrorDialog("Error.", text, owner);
+}
 
 }  // namespace
 
@@ -156,9 +160,7 @@ void QVMainFormImpl::addDeviceList(int32_t devType, const std::vector<int32_t>& 
   if (list.empty()) {
     const int32_t free = nextFreeUnitAddress(comm, 1);
     if (free == 0) {
-      char text[kDlgTextSize];
-      formatToBuffer(text, sizeof text, kNoFreeAddress, comm->getName());
-      showErrorDialog("Error.", text, this);
+      showNoFreeAddress(this, comm);
       return;
     }
     list.push_back(free);
@@ -251,9 +253,7 @@ void QVMainFormImpl::pasteDevice() {
     if (address == 0) {
       // Address 0 is the broadcast address: a device there would take
       // every request on the line as its own.
-      char text[kDlgTextSize];
-      formatToBuffer(text, sizeof text, kNoFreeAddress, comm->getName());
-      showErrorDialog("Error.", text, this);
+      showNoFreeAddress(this, comm);
       return;
     }
     CountedPtr<DeviceDef> device(cloneDeviceDef(source));
