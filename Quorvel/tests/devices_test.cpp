@@ -101,6 +101,7 @@ TEST_F(DeviceFlows, EmptyWorkbenchOffersCommKindsAndStartsAProject) {
   ASSERT_EQ(def->commCount() > 0, true);
   CommDef* comm = def->getCommAt(def->commCount() - 1);
   EXPECT_EQ(comm->getPortDef()->getPortKind(), 0);
+  EXPECT_EQ(std::string(comm->getName()).rfind("comm", 0), 0u);
   EXPECT_TRUE(main->projectOpen());
   EXPECT_TRUE(enabled(ID_SAVE_PROJECT_AS));
   EXPECT_TRUE(enabled(ID_CLOSE_PROJECT));
@@ -174,6 +175,16 @@ TEST_F(DeviceFlows, AddressTextsAndOverwrites) {
   devAnswerAddDevice("246-250");
   main->Action(ID_ADD_DEVICES);
   EXPECT_EQ(devAddresses(sim), (std::vector<int32_t>{1, 3, 7, 8, 9, 2, 246}));
+
+  // The dialog keeps 264 characters of the text: what lies beyond is lost.
+  select(locOf(sim));
+  std::string longText;
+  for (int i = 0; i < 130; ++i) longText += "3,";
+  longText += "200,201";
+  devAnswerAddDevice(longText.c_str());
+  pressWhenShown(IDD_YES_SKIP, IDC_DLG_SKIP);
+  main->Action(ID_ADD_DEVICES);
+  EXPECT_EQ(devAddresses(sim), (std::vector<int32_t>{1, 3, 7, 8, 9, 2, 246, 200}));
   expectRebuildEqual();
 }
 
