@@ -296,6 +296,29 @@ TEST_F(DeviceFlows, DeleteCutCopyPaste) {
   expectRebuildEqual();
 }
 
+// From the context menu a command acts on the item right-clicked.
+TEST_F(DeviceFlows, ContextMenuDeleteActsOnTheItemClicked) {
+  start(Oem::kAllOn, fixture("plant", "plant.prj"));
+  select(loc({0}));
+  CommDef* gateway = commNamed("DefaultController", plant::kGatewayComm);
+  ASSERT_EQ(gateway->deviceCount(), 1);
+  contextCommand(locOf(gateway->getDeviceAt(0)), ID_DELETE_DEVICE);
+  EXPECT_EQ(gateway->deviceCount(), 0);
+  EXPECT_EQ(commNamed("DefaultController", plant::kSerialComm)->deviceCount(), 7);
+  expectRebuildEqual();
+}
+
+// Without the viewer menu there is no folder to add: the comm alone.
+TEST_F(DeviceFlows, ShippedMenusAddNoFolder) {
+  start(Oem::kShipped, "");
+  std::vector<std::string> lines;
+  devAnswerAddComm(&lines, "");
+  main->Action(ID_ADD_DEVICES);
+  ASSERT_EQ(children(TreeLoc()).size(), 1u);
+  EXPECT_EQ(main->currentTreeCord().level, kTreeComm);
+  expectRebuildEqual();
+}
+
 TEST_F(DeviceFlows, PasteIntoAFullCommIsRefused) {
   start(Oem::kAllOn, fixture("plant", "plant.prj"));
   CommDef* sim = commNamed("DefaultController", plant::kSimComm);
