@@ -57,6 +57,12 @@ void collectTreeChildren(const DefCord& parent, std::vector<TreeCord>& out) {
   }
 }
 
+// Where a new or pasted comm goes: the default controller when nothing is
+// selected, else the controller of the selected item.
+ControllerDef* controllerFor(const TreeCord& key) {
+  return key.level == kTreeRoot ? theProject->getDefaultController() : theProject->controllerOfCord(key.cord);
+}
+
 void showNoFreeAddress(Form* owner, CommDef* comm) {
   char text[kDlgTextSize];
   formatToBuffer(text, sizeof text, "No free device address (1 to 247) is left on comm \"%s\".", comm->getName());
@@ -139,8 +145,7 @@ void QVMainFormImpl::addComm(int32_t kind) {
     if (in == nullptr) return;
     added = keyOfDef(in);
   } else if (kind >= kAddRS485 && kind <= kAddServerGateway) {
-    ControllerDef* node = key.level == kTreeRoot ? theProject->getDefaultController()
-                                                 : theProject->controllerOfCord(key.cord);
+    ControllerDef* node = controllerFor(key);
     if (node == nullptr) return;
     CountedPtr<CommDef> comm(newCommDef(kind - kAddRS485, 0, node->uniqueCommNameOfKind(0)));
     if (comm.isEmpty()) return;
@@ -236,8 +241,7 @@ void QVMainFormImpl::pasteDevice() {
     if (in == nullptr) return;
     added = keyOfDef(in);
   } else if (clipboardKind_ == kTreeComm) {
-    ControllerDef* target = key.level == kTreeRoot ? theProject->getDefaultController()
-                                                   : theProject->controllerOfCord(key.cord);
+    ControllerDef* target = controllerFor(key);
     auto* source = dynamic_cast<CommDef*>(held);
     CountedPtr<CommDef> comm(source != nullptr && target != nullptr ? cloneCommDef(source) : nullptr);
     if (comm.isEmpty()) return;
