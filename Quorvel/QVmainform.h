@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QVAPPS/deftree/defcordtree.h"
@@ -60,6 +61,8 @@ class QVMainFormImpl : public Form,
   char* getProjectName(char* buffer, int size) override;
   void selectPage(const char* pageName) override;
   bool askSaveProject() override;
+  std::vector<DeviceDef*> chooseTargetDevices(const char* name, const std::vector<DeviceDef*>& candidates,
+                                              Form* owner) override;
 
   // StartPageParent.
   void openProject(const char* path) override;
@@ -81,6 +84,22 @@ class QVMainFormImpl : public Form,
   void deletePage();
   void sortByName();
   void sortByAddress();
+  // The device commands (QVmainform_devices.cpp): each acts on the item
+  // the command is for and keeps the tree as a full rebuild would make it.
+  void addDevices();
+  void deleteDevice();
+  void copyDevice();
+  void pasteDevice();
+  void copyMultiDevices();
+  void addComm(int32_t kind);
+  void addDeviceList(int32_t devType, const std::vector<int32_t>& addresses);
+  // The exports and the printout (QVmainform_exports.cpp).
+  void exportBlockList();
+  void exportModbusAddresses();
+  bool exportProgram(char* errorText, int size);
+  // Export Program with its error box ("Export Program error").
+  void runExportProgram();
+  void printProgram();
   // Opens a help file of the program's own folder.
   void openHelp(const char* file);
   void exitProgram();
@@ -142,6 +161,15 @@ class QVMainFormImpl : public Form,
   bool dropComm(const TreeCord& source, const TreeCord& target);
   // Kind 3 of syncDefinition: the device's own program uploaded.
   bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
+  // The key of the item the commands act on.
+  TreeCord commandKey();
+  // Adds the item of a definition just added to the model where a rebuild
+  // would put it; returns its location.
+  TreeLoc placeNewItem(const TreeCord& key);
+  // Selects an item; the empty location selects nothing.
+  void selectLocation(TreeLoc location);
+  // Asks for the export file with a proposed name; false when cancelled.
+  bool chooseExportFile(const std::string& proposed, std::string& path);
 
   int templateId_;
   TreeLoc selected_;

@@ -99,6 +99,16 @@ bool QVMainFormImpl::Action(int id) {
     case ID_CREATE_VIEWER_SITE:
       showUpdateWebViewerDlg(this, currentPageName());
       return true;
+    case ID_ADD_DEVICES: addDevices(); return true;
+    case ID_DELETE_DEVICE: deleteDevice(); return true;
+    case ID_CUT_DEVICE: copyDevice(); deleteDevice(); return true;
+    case ID_COPY_DEVICE: copyDevice(); return true;
+    case ID_PASTE_DEVICE: pasteDevice(); return true;
+    case ID_COPY_MULTI_DEVICES: copyMultiDevices(); return true;
+    case ID_EXPORT_BLOCKS: exportBlockList(); return true;
+    case ID_EXPORT_MODBUS: exportModbusAddresses(); return true;
+    case ID_PRINT_PROGRAM: printProgram(); return true;
+    case ID_EXPORT_PROGRAM: runExportProgram(); return true;
     default:
       return false;
   }

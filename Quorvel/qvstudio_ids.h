@@ -80,3 +80,36 @@
 #define ID_EDIT_COPY            2140
 #define ID_EDIT_PASTE           2141
 #define ID_EDIT_DELETE          2142
+
+// The device commands' dialogs: Add Comm (523), Add Device (105) and Apply
+// Multi-Device (122), with the pictures of the comm kinds and device types.
+#define IDD_ADD_DEVICE          105
+#define IDD_APPLY_MULTI         122
+#define IDD_ADD_COMM            523
+#define IDC_ADD_LIST            1001
+#define IDC_ADD_PICTURE         1002
+#define IDC_ADD_ADDRESSES       1003
+#define IDC_ADD_ACCEPT          1004
+#define IDC_ADD_CANCEL          5
+#define IDC_MULTI_APPLY         1011
+#define IDC_MULTI_LIST          1040
+#define IDC_MULTI_OPTION        1197
+#define IDC_MULTI_TITLE         1212
+#define IDB_DEV_IO              107
+#define IDB_DEV_TYPE8           108
+#define IDB_DEV_TYPE16          110
+#define IDB_DEV_TYPE10          111
+#define IDB_DEV_TYPE9           112
+#define IDB_DEV_TYPE13          113
+#define IDB_COMM_GATEWAY        114
+#define IDB_DEV_THERMOSTAT      116
+#define IDB_DEV_TYPE17          117
+#define IDB_DEV_TYPE19          118
+#define IDB_COMM_RS485          119
+#define IDB_COMM_VEYNET         120
+#define IDB_COMM_NODE           121
+#define IDB_COMM_LARK           1457
+#define IDB_COMM_SERVER_GATEWAY 1458
+#define IDB_DEV_TYPE20          1460
+#define IDB_DEV_TYPE21          1462
+#define IDB_DEV_TYPE22          1464

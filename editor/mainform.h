@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/controllerrt.h"
 #include "model/defcord.h"
 
 class DeviceDef;
+class Form;
 
 class QVMainForm {
  public:
@@ -59,6 +61,16 @@ class QVMainForm {
   // The save question of the project lifecycle; false when the user
   // cancelled or the save failed.
   virtual bool askSaveProject() { return true; }
+
+  // The device commands' services for the device tabs and the display
+  // editor. Chooses in Apply Multi-Device the devices a named definition is
+  // copied to; empty when cancelled (and from a window without the
+  // dialog).
+  virtual std::vector<DeviceDef*> chooseTargetDevices(const char* /*name*/,
+                                                      const std::vector<DeviceDef*>& /*candidates*/,
+                                                      Form* /*owner*/) {
+    return {};
+  }
 };
 
 // The main window, not owned; null while none is installed.
