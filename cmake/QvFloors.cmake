@@ -33,6 +33,7 @@ qv_floor(qviodevprog      editor    yes  qveditor qveditor_ui qvfncblkeditor qvf
 qv_floor(qvdeftree        pages     yes  qvforms qvmodel qvtools)
 qv_floor(qvpagedlgs       pages     yes  qvdeftree qvforms qvcommondlgs qvmodel qvtools)
 qv_floor(qvwebviewer      pages     no   qvremote qvmodel qvtools)
+qv_floor(qvapps           pages     yes  qvforms qvmodel qvgraphics qvcommondlgs qvhist qvplatform_gdi qvplatform_ui qvplatform qvtools Qt6::Widgets)
 qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
