@@ -4,6 +4,7 @@
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/aboutform.h"
 #include "Quorvel/qvstudio_ids.h"
+#include "QVAPPS/live/createviewer.h"
 #include "QVAPPS/webviewer/ui/webviewerdlgs.h"
 #include "editor/blkpastebuffer.h"
 #include "forms_src/formintl.h"
@@ -98,6 +99,9 @@ bool QVMainFormImpl::Action(int id) {
       return true;
     case ID_CREATE_VIEWER_SITE:
       showUpdateWebViewerDlg(this, currentPageName());
+      return true;
+    case ID_CREATE_VIEWER_EXE:
+      showCreateViewerDlg(this, currentPageName());
       return true;
     default:
       return false;
