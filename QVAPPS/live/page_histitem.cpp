@@ -6,8 +6,6 @@
 #include "model/pageitemdef.h"
 #include "qvtoolslib/clock.h"
 
-HistItemFetch::~HistItemFetch() = default;
-
 ViewerPageItemHistImpl::ViewerPageItemHistImpl(GraphItemDef* def, SizedDrawingTools* tools, int32_t* flags,
                                                int32_t pointLevel)
     : ViewerPageItemImpl(def, tools, flags),

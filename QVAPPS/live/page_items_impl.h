@@ -8,13 +8,30 @@
 #include "Graphics/grhistitem.h"
 #include "Graphics/gritem.h"
 #include "Graphics/itemfmt/gritemfmt.h"
-#include "QVAPPS/live/histrequest.h"
-#include "QVAPPS/live/viewerpageitem.h"
+#include "QVAPPS/live/lists/histrequest.h"
+#include "QVAPPS/live/lists/viewerlists.h"
+#include "QVAPPS/live/lists/viewerpageitem.h"
+#include "forms_src/dragparents.h"
 #include "qvtoolslib/msgmgr.h"
 
 class FncBlkDef;
 class HistParmMgr;
 class PageItemDef;
+
+// A press on an item: moves and the release go to its graphic item; the
+// item's pressed flag drops on the release. The drag survives a rebuild of
+// the items, so it shares the flag rather than pointing into its item.
+class ItemDragProcessor : public DragProcessor {
+ public:
+  ItemDragProcessor(CountedPtr<GrItem> item, int32_t itemX, int32_t itemY, std::shared_ptr<bool> pressed);
+  void Move(int x, int y) override;
+  void Drop(int x, int y) override;
+
+ private:
+  CountedPtr<GrItem> item_;
+  int32_t itemX_, itemY_;
+  std::shared_ptr<bool> pressed_;
+};
 
 class ViewerPageItemImpl : public virtual ViewerPageItem {
  public:
@@ -89,15 +106,6 @@ class ViewerPageItemLinkImpl : public ViewerPageItemImpl, public GrItemParent {
  private:
   PageItemLinkParent* linkParent_;
   LinkItemDef* linkDef_;
-};
-
-// The trend chart's fetch: the manager's thread sets the flag when the
-// series may be read, also as it stops, so the flag is declared first and
-// goes last.
-struct HistItemFetch {
-  std::atomic<uint8_t> done{1};
-  std::unique_ptr<HistParmMgr> manager;
-  ~HistItemFetch();
 };
 
 class ViewerPageItemHistImpl : public ViewerPageItemImpl,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Graphics/sizedtools.h"
-#include "QVAPPS/live/viewerlists.h"
+#include "QVAPPS/live/lists/viewerlists.h"
 #include "QVAPPS/live/viewerqv.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/dibsect.h"

@@ -6,12 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "forms_src/dragparents.h"
 #include "model/histtimewindow.h"
 #include "qvtoolslib/countedptr.h"
 
+class DragProcessor;
 class GdiBrush;
 class GdiDC;
 class GrItem;
@@ -65,21 +64,6 @@ class PageItemLinkParent {
  public:
   virtual ~PageItemLinkParent() = default;
   virtual void FollowLink(const char* pageName) = 0;
-};
-
-// A press on an item: moves and the release go to its graphic item; the
-// item's pressed flag drops on the release. The drag survives a rebuild of
-// the items, so it shares the flag rather than pointing into its item.
-class ItemDragProcessor : public DragProcessor {
- public:
-  ItemDragProcessor(CountedPtr<GrItem> item, int32_t itemX, int32_t itemY, std::shared_ptr<bool> pressed);
-  void Move(int x, int y) override;
-  void Drop(int x, int y) override;
-
- private:
-  CountedPtr<GrItem> item_;
-  int32_t itemX_, itemY_;
-  std::shared_ptr<bool> pressed_;
 };
 
 // The factories of the viewer's rebuild. Each returns a new item the caller

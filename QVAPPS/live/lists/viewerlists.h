@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "Hist/histparmmgr.h"
 #include "Hist/pointitemdatamgr.h"
-#include "QVAPPS/live/viewerpageitem.h"
+#include "QVAPPS/live/lists/viewerpageitem.h"
 
 // A page's value fetcher with the flag its thread sets. The flag is the
 // manager's as long as the manager lives (its thread sets it once more as it
@@ -20,6 +21,15 @@ struct PointFetch {
   std::unique_ptr<PointItemDataMgr> manager;
   PointFetch();
   ~PointFetch();
+};
+
+// The trend chart's fetch: the manager's thread sets the flag when the
+// series may be read, also as it stops, so the flag is declared first and
+// goes last.
+struct HistItemFetch {
+  std::atomic<uint8_t> done{1};
+  std::unique_ptr<HistParmMgr> manager;
+  ~HistItemFetch();
 };
 
 class PointItemList {

@@ -1,13 +1,13 @@
 // The refetch rule of live trend charts: a window that crept by less than a
 // hundredth of its span keeps the data already fetched.
-#include "QVAPPS/live/histrequest.h"
+#include "QVAPPS/live/lists/histrequest.h"
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+constexpr int64_t kRequestTicksPerSecond = 10000000;  // FILETIME counts 100 ns
 
 int64_t spanSeconds(const HistRequestSpan& s) {
-  return (static_cast<int64_t>(s.end) - static_cast<int64_t>(s.start)) / kTicksPerSecond;
+  return (static_cast<int64_t>(s.end) - static_cast<int64_t>(s.start)) / kRequestTicksPerSecond;
 }
 
 }  // namespace
@@ -27,5 +27,5 @@ bool histRequestNeeded(bool first, const HistRequestSpan& last, const HistReques
   int64_t diff = span - spanSeconds(last);
   if (diff < 0) diff = -diff;
   if (diff > slack) return true;
-  return static_cast<int64_t>(next.end) > static_cast<int64_t>(last.end) + slack * kTicksPerSecond;
+  return static_cast<int64_t>(next.end) > static_cast<int64_t>(last.end) + slack * kRequestTicksPerSecond;
 }

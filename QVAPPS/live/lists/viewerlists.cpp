@@ -1,15 +1,20 @@
 // The viewer's work lists: one unit of work per step, so that a large page
 // never holds the message loop; the values of one fetch reach the items in
 // page order, as many a tick as fit in the tick's budget.
-#include "QVAPPS/live/viewerlists.h"
+#include "QVAPPS/live/lists/viewerlists.h"
 
 #include "qvtoolslib/clock.h"
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kFetchTicksPerSecond = 10000000;
 
 }  // namespace
+
+HistItemFetch::~HistItemFetch() {
+  // The thread stops (and sets the flag a last time) before the flag goes.
+  manager.reset();
+}
 
 PointFetch::PointFetch() : manager(createPointItemDataMgr()) {}
 
@@ -26,7 +31,7 @@ bool PointItemList::Step() {
     case 1: {
       const uint64_t now = theClock().UtcNow();
       const bool due = lastRequest_ == 0 || now < lastRequest_ ||
-                       (now - lastRequest_) / kTicksPerSecond >= static_cast<uint64_t>(kFetchSeconds);
+                       (now - lastRequest_) / kFetchTicksPerSecond >= static_cast<uint64_t>(kFetchSeconds);
       if (!due || !fetch_ || !fetch_->manager) return false;
       fetch_->done.store(0);
       fetch_->manager->Trigger(&fetch_->done);
