@@ -62,6 +62,7 @@ inline PageDef* addMainPage(const char* linkTarget = "Boiler") {
   main->addComm(comm, -1);
   CountedPtr<DeviceDef> dev(newDefaultDevice(14, "Dev3", 3, 0));
   while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
+  dev->setScanMode(SCAN_ON);
   comm->addDevice(dev, -1);
   FncBlkDef* temp = addAnalog(dev.get(), "Temp", 21.5f, "C", 40.0f);
   FncBlkDef* level = addAnalog(dev.get(), "Level", 63.0f, "%", 100.0f);
@@ -81,6 +82,7 @@ inline PageDef* addMainPage(const char* linkTarget = "Boiler") {
   temp->getCord(tc);
   trend->cords.push_back(tc);
   page->addItem(CountedPtr<PageItemDef>(trend));
+  theProject->rebuildRuntime(DefCord::withLevel(tc, kCordController));
   return page;
 }
 
@@ -95,7 +97,7 @@ class Host : public ViewerqvParent {
 
 // The viewer control in its own window over the page "Main".
 class LiveFixture : public ::testing::Test {
- protected:
+ public:
   LiveFixture() {
     platform::ui::ensureApplication();
     installControllerRuntimeFactory();
@@ -112,6 +114,37 @@ class LiveFixture : public ::testing::Test {
     window_.reset();
     clearCctrlFactories();
     theProject.release();
+  }
+
+  // The simulated comm has stepped once: its values are there.
+  void SetUp() override {
+    DefCord c = Cord("Temp");
+    RuntimeRef rt = theProject->runtimeOfCord(c);
+    ASSERT_TRUE(rt);
+    float v = -1e37f;
+    for (int i = 0; i < 2000 && v != 21.5f; ++i) {
+      if (!rt->DevGetV(c, v).IsOk()) v = -1e37f;
+      if (v != 21.5f) {
+        clock_.AdvanceMs(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    ASSERT_EQ(v, 21.5f) << "the simulated comm never stepped";
+  }
+  DefCord Cord(const char* block) {
+    DefCord c;
+    for (int32_t i = 0; i < page_->itemCount(); ++i) {
+      auto* p = dynamic_cast<PointItemDef*>(page_->getItemAt(i));
+      FncBlkDef* b = p != nullptr ? blockOfPointItem(p) : nullptr;
+      if (b != nullptr && std::string(b->blockName) == block) b->getCord(c);
+    }
+    return c;
+  }
+  float RuntimeValue(const char* block) {
+    float v = -1e37f;
+    DefCord c = Cord(block);
+    theProject->runtimeOfCord(c)->DevGetV(c, v);
+    return v;
   }
 
   // Shows the page at the size; the first update builds and draws it.
