@@ -24,6 +24,7 @@ ViewerqvFactory g_viewerqvFactory;
 
 constexpr const char* kViewerVersionText = "4.50";
 constexpr int kToolTipOffsetUnits = 1500;
+constexpr int kViewerEscapeKey = 0x1B;
 
 }  // namespace
 
@@ -282,7 +283,10 @@ void ViewerqvImpl::Paint(QPainter& painter) {
 }
 
 void ViewerqvImpl::KeyDown(int key, int) {
-  if (hotValid()) items_[static_cast<size_t>(hot_)]->KeyDown(key);
+  const bool taken = hotValid() && items_[static_cast<size_t>(hot_)]->KeyDown(key);
+  // The control holds the keyboard, so Escape that no item takes is passed
+  // on as the dialog's Cancel (the host closes on it).
+  if (!taken && key == kViewerEscapeKey) NotifyAction(2);
   Update();
 }
 
