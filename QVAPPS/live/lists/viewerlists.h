@@ -36,8 +36,10 @@ class PointItemList {
  public:
   // Values are fetched at most this often.
   static constexpr int64_t kFetchSeconds = 5;
-  // The time one tick may spend handing values to the items.
-  static constexpr int64_t kApplyBudgetMs = 10;
+  // The time one tick (50 ms) may spend handing values to the items: the
+  // values of a large page show in the tick in which the fetch completed,
+  // and the message loop keeps most of the tick.
+  static constexpr int64_t kApplyBudgetMs = 20;
 
   explicit PointItemList(std::shared_ptr<PointFetch> fetch) : fetch_(std::move(fetch)) {}
   void Add(ViewerPageItemPoint* item) { items_.push_back(item); }

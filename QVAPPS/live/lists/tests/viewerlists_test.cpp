@@ -151,11 +151,11 @@ TEST_F(ListsFixture, AStepServesTheItemsThatFitInItsBudgetInPageOrder) {
   PointItemList list(fetch);
   std::vector<std::unique_ptr<RecordingPoint>> items;
   for (int32_t i = 0; i < 7; ++i) {
-    items.push_back(std::make_unique<RecordingPoint>(fetch->manager.get(), i % 3, &seen, &clock_, 4));
+    items.push_back(std::make_unique<RecordingPoint>(fetch->manager.get(), i % 3, &seen, &clock_, 8));
     list.Add(items.back().get());
   }
   fetchOnce(list, *fetch);
-  // 4 ms an item against a 10 ms budget: three items a step.
+  // 8 ms an item against a 20 ms budget: three items a step.
   list.Step();
   EXPECT_EQ(list.Cursor(), 3u);
   list.Step();
