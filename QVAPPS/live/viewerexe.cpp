@@ -15,17 +15,6 @@
 
 namespace {
 
-// Owns a project read only to be written again: no manager, no runtimes.
-struct ImageOwner : ProjectParent {
-  void changed(uint32_t) override {}
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override {}
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
-
 void clearDevicePasswords(ProjectData& data) {
   for (auto& controller : data.controllers) {
     for (int32_t c = 0; c < controller->commCount(); ++c) {
@@ -58,7 +47,7 @@ bool viewerProjectImage(ProjectMgr& project, std::vector<uint8_t>& out, std::str
     error = "out of memory";
     return false;
   }
-  ImageOwner owner;
+  DetachedProjectParent owner;
   ProjectData data;
   const char* why = nullptr;
   const bool ok = projectFromMemory(bytes, length, data, &owner, &why);

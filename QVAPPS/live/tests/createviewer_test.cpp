@@ -44,16 +44,6 @@ std::vector<uint8_t> program162() {
   return std::vector<uint8_t>(data, data + size);
 }
 
-struct ImageOwner : ProjectParent {
-  void changed(uint32_t) override {}
-  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
-    out = DefCord::forControllerId(c->getName(), stamp);
-    return out;
-  }
-  void changed() override {}
-  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
-};
-
 class CreateViewer : public ::testing::Test {
  protected:
   CreateViewer() {
@@ -135,7 +125,7 @@ TEST_F(CreateViewer, WritesTheViewerProgramWithOneSectionOfTheProjectAndItsSetti
   // The image is the project without its users and device passwords.
   const platform::ResSectionItem* image = section.find(platform::kResRCData, 104);
   ASSERT_NE(image, nullptr);
-  ImageOwner owner;
+  DetachedProjectParent owner;
   ProjectData data;
   const char* why = nullptr;
   ASSERT_TRUE(projectFromMemory(section.bytesOf(*image), static_cast<int32_t>(image->size), data, &owner, &why));
