@@ -80,6 +80,7 @@ mkdir -p "$(dirname "$shot")"
 # (up to 10 s) until every expected colour is there too.
 has_colours() {
   local listing
+  [ ${#colours[@]} -gt 0 ] || return 0
   listing=$(convert "$shot" -depth 8 txt:- 2>/dev/null || true)
   for c in "${colours[@]}"; do
     grep -qi "#$c" <<<"$listing" || return 1

@@ -232,12 +232,20 @@ TEST_F(CreateViewer, AProgramThatCarriesASectionKeepsItsResourcesInTheOneNewSect
   EXPECT_EQ(section.find(platform::kResRCData, 106)->size, 32u);
 }
 
-// Writes the viewer that the process harness starts (<fixtures>/Plant.exe).
+// Writes the viewer that the process harness starts (<fixtures>/Plant.exe)
+// and the project it carries, with a title on Overview, as
+// <fixtures>/plant_live.prj.
 TEST_F(CreateViewer, WritesThePlantViewerForTheProcessHarness) {
   openPlant();
   QDir().mkpath(QV_FIXTURE_DIR);
+  PageDef* overview = theProject->getPage(theProject->findPage(plant::kPage1));
+  overview->addItem(CountedPtr<PageItemDef>(new TextItemDef(overview, 6000, 6000, 60000, 10000, 1, "Plant overview")));
+  overview->addItem(CountedPtr<PageItemDef>(new LinkItemDef(overview, 6000, 24000, 30000, 8000, "Main", "Main")));
+
   create(QV_FIXTURE_DIR "/Plant.exe");
   EXPECT_TRUE(std::filesystem::exists(QV_FIXTURE_DIR "/Plant.exe"));
+  const char* why = nullptr;
+  ASSERT_TRUE(theProject->saveAs(QV_FIXTURE_DIR "/plant_live.prj", &why)) << why;
 }
 
 }  // namespace
