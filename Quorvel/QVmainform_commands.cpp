@@ -4,6 +4,7 @@
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/aboutform.h"
 #include "Quorvel/qvstudio_ids.h"
+#include "QVAPPS/live/createviewer.h"
 #include "QVAPPS/webviewer/ui/webviewerdlgs.h"
 #include "editor/blkpastebuffer.h"
 #include "forms_src/formintl.h"
@@ -109,6 +110,9 @@ bool QVMainFormImpl::Action(int id) {
     case ID_EXPORT_MODBUS: exportModbusAddresses(); return true;
     case ID_PRINT_PROGRAM: printProgram(); return true;
     case ID_EXPORT_PROGRAM: runExportProgram(); return true;
+    case ID_CREATE_VIEWER_EXE:
+      showCreateViewerDlg(this, currentPageName());
+      return true;
     default:
       return false;
   }

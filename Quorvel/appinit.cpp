@@ -5,6 +5,7 @@
 
 #include "Graphics/devhistqv.h"
 #include "Hist/histrecorder.h"
+#include "QVAPPS/live/viewerqv.h"
 #include "Quorvel/QVmainform.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/blkpastebuffer.h"
@@ -54,6 +55,7 @@ bool AppInit(const char* cmdLine) {
   registerTimelineControls({kTimelineControlId});
   registerDevProgqvControl(kProgramCanvasControlId);
   registerDevHistqvControl(kHistoryControlId);
+  registerViewerqvControl(kWorkbenchViewerControlId);
 
   char error[256] = "";
   if (!loadOemConfig(error, sizeof error)) {

@@ -29,6 +29,19 @@ struct ProjectUser {
 // The project manager as owner of what a project file holds.
 class ProjectParent : public ControllerDefParent, public PageDefParent {};
 
+// The owner of a project read without a manager, to be looked at or
+// written again: it tells nobody of changes and makes no runtimes.
+class DetachedProjectParent : public ProjectParent {
+ public:
+  void changed(uint32_t) override {}
+  DefCord& getCord(DefCord& out, ControllerDef* c, const uint8_t stamp[16]) override {
+    out = DefCord::forControllerId(c->getName(), stamp);
+    return out;
+  }
+  void changed() override {}
+  FncBlkDef* blockOfCord(DefCord) override { return nullptr; }
+};
+
 // The persistent content of a project, saved and loaded as one unit.
 struct ProjectData {
   char versionText[kProjectTextSize] = {};

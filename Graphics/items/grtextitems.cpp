@@ -1,4 +1,4 @@
-#include "Graphics/items/grtextitems.h"
+#include "Graphics/grtextitems.h"
 
 #include "Graphics/items/grgraph.h"
 #include "Graphics/widgets/gritem_widget.h"

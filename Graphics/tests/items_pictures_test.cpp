@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Graphics/grpointitems.h"
-#include "Graphics/items/grtextitems.h"
+#include "Graphics/grtextitems.h"
 #include "item_fixture.h"
 #include "picture.h"
 

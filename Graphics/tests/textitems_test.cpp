@@ -7,7 +7,7 @@
 #include "Graphics/items/grgraph.h"
 #include "Graphics/items/grtext.h"
 #include "Graphics/items/grtext_impl.h"
-#include "Graphics/items/grtextitems.h"
+#include "Graphics/grtextitems.h"
 #include "item_fixture.h"
 #include "picture.h"
 

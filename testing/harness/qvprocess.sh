@@ -76,9 +76,21 @@ echo "window $wid: \"$title\""
 # background: take shots until it does.
 [ -n "$shot" ] || shot=$work/shot.png
 mkdir -p "$(dirname "$shot")"
+# A window that shows live values may need a moment more: the shots go on
+# (up to 10 s) until every expected colour is there too.
+has_colours() {
+  local listing
+  [ ${#colours[@]} -gt 0 ] || return 0
+  listing=$(convert "$shot" -depth 8 txt:- 2>/dev/null || true)
+  for c in "${colours[@]}"; do
+    grep -qi "#$c" <<<"$listing" || return 1
+  done
+}
 for _ in $(seq 1 50); do
   import -window "$wid" "$shot" 2>/dev/null || true
-  if [ -s "$shot" ] && [ "$(convert "$shot" -format %k info: 2>/dev/null || echo 0)" -gt 16 ]; then break; fi
+  if [ -s "$shot" ] && [ "$(convert "$shot" -format %k info: 2>/dev/null || echo 0)" -gt 16 ] && has_colours; then
+    break
+  fi
   sleep 0.2
 done
 echo "screenshot: $shot"

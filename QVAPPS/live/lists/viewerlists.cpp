@@ -1,0 +1,90 @@
+// The viewer's work lists: one unit of work per step, so that a large page
+// never holds the message loop; the values of one fetch reach the items in
+// page order, as many a tick as fit in the tick's budget.
+#include "QVAPPS/live/lists/viewerlists.h"
+
+#include "qvtoolslib/clock.h"
+
+namespace {
+
+constexpr int64_t kFetchTicksPerSecond = 10000000;
+
+}  // namespace
+
+HistItemFetch::~HistItemFetch() {
+  // The thread stops (and sets the flag a last time) before the flag goes.
+  manager.reset();
+}
+
+PointFetch::PointFetch() : manager(createPointItemDataMgr()) {}
+
+PointFetch::~PointFetch() {
+  // The thread stops (and sets the flag a last time) before the flag goes.
+  manager.reset();
+}
+
+bool PointItemList::Step() {
+  switch (state_) {
+    case 0:
+      state_ = 1;
+      return false;
+    case 1: {
+      const uint64_t now = theClock().UtcNow();
+      const bool due = lastRequest_ == 0 || now < lastRequest_ ||
+                       (now - lastRequest_) / kFetchTicksPerSecond >= static_cast<uint64_t>(kFetchSeconds);
+      if (!due || !fetch_ || !fetch_->manager) return false;
+      fetch_->done.store(0);
+      fetch_->manager->Trigger(&fetch_->done);
+      lastRequest_ = now;
+      cursor_ = 0;
+      state_ = 2;
+      return true;
+    }
+    default: {
+      if (fetch_->done.load() == 0) return false;
+      if (cursor_ >= items_.size()) {
+        state_ = 0;
+        cursor_ = 0;
+        return false;
+      }
+      const int64_t start = theClock().MonotonicMs();
+      do {
+        items_[cursor_++]->ValueChanged();
+      } while (cursor_ < items_.size() && theClock().MonotonicMs() - start < kApplyBudgetMs);
+      return true;
+    }
+  }
+}
+
+void HistItemList::next(int32_t state) {
+  state_ = state;
+  cursor_ = 0;
+}
+
+bool HistItemList::Step() {
+  switch (state_) {
+    case 0:
+      ++cycles_;
+      next(1);
+      return false;
+    case 1:
+    case 2:
+      if (cursor_ >= items_.size()) {
+        next(state_ + 1);
+        return false;
+      }
+      if (state_ == 1)
+        items_[cursor_++]->FollowTime();
+      else
+        items_[cursor_++]->RequestData();
+      return true;
+    default:
+      if (cursor_ >= items_.size()) {
+        next(0);
+        return false;
+      }
+      if (!items_[cursor_]->ApplyData()) return false;
+      ++cursor_;
+      return true;
+  }
+}

@@ -1,0 +1,74 @@
+// The two work lists of the viewer's tick: the point list hands a fetch's
+// values to the point items, the history list walks the trend charts
+// through following the time, requesting and applying their history.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Hist/histparmmgr.h"
+#include "Hist/pointitemdatamgr.h"
+#include "QVAPPS/live/lists/viewerpageitem.h"
+
+// A page's value fetcher with the flag its thread sets. The flag is the
+// manager's as long as the manager lives (its thread sets it once more as it
+// stops), so both live in one object that the viewer and its point list
+// share: the flag is declared first and goes last.
+struct PointFetch {
+  std::atomic<uint8_t> done{0};
+  std::unique_ptr<PointItemDataMgr> manager;
+  PointFetch();
+  ~PointFetch();
+};
+
+// The trend chart's fetch: the manager's thread sets the flag when the
+// series may be read, also as it stops, so the flag is declared first and
+// goes last.
+struct HistItemFetch {
+  std::atomic<uint8_t> done{1};
+  std::unique_ptr<HistParmMgr> manager;
+  ~HistItemFetch();
+};
+
+class PointItemList {
+ public:
+  // Values are fetched at most this often.
+  static constexpr int64_t kFetchSeconds = 5;
+  // The time one tick (50 ms) may spend handing values to the items: the
+  // values of a large page show in the tick in which the fetch completed,
+  // and the message loop keeps most of the tick.
+  static constexpr int64_t kApplyBudgetMs = 20;
+
+  explicit PointItemList(std::shared_ptr<PointFetch> fetch) : fetch_(std::move(fetch)) {}
+  void Add(ViewerPageItemPoint* item) { items_.push_back(item); }
+  // One step; true when it did something.
+  bool Step();
+  int32_t State() const { return state_; }
+  size_t Cursor() const { return cursor_; }
+  size_t Count() const { return items_.size(); }
+
+ private:
+  std::shared_ptr<PointFetch> fetch_;
+  std::vector<ViewerPageItemPoint*> items_;  // owned by the viewer's items
+  int32_t state_ = 0;
+  size_t cursor_ = 0;
+  uint64_t lastRequest_ = 0;  // FILETIME; zero: the first request goes out at once
+};
+
+class HistItemList {
+ public:
+  void Add(ViewerPageItemHist* item) { items_.push_back(item); }
+  // One step; true when it did something.
+  bool Step();
+  int32_t State() const { return state_; }
+  int32_t Cycles() const { return cycles_; }
+
+ private:
+  void next(int32_t state);
+  std::vector<ViewerPageItemHist*> items_;  // owned by the viewer's items
+  int32_t state_ = 0;
+  size_t cursor_ = 0;
+  int32_t cycles_ = 0;
+};

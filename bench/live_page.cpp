@@ -1,0 +1,186 @@
+// The live viewer page over a simulated comm of the program's real runtime:
+// pages of 50, 200 and 500 bound points (bar graphs, LEDs and numeric
+// fields on 10 devices) in a 1920 x 1080 window. Measured: the time from a
+// fetch's completion to every item showing its value (the point list's
+// steps and the redraw of the changed items, tick after tick), the time of
+// one steady tick, and a full redraw of the page. Each is reported as a
+// ratio to the 50 ms tick of the host's timer, the bound: a fetch must show
+// within the tick in which it completed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Graphics/sizedtools.h"
+#include "QVAPPS/live/viewerqv_impl.h"
+#include "forms_src/cctrl.h"
+#include "model/blk_value.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/pagedef.h"
+#include "model/project_mgr.h"
+#include "platform/ui/uiwindow.h"
+#include "qvtoolslib/clock.h"
+#include "runtime/factory/localrtfactory.h"
+#include "scratch_data.h"
+
+namespace {
+
+constexpr int32_t kDevices = 10;
+constexpr double kTickSeconds = 0.050;
+
+// A clock that runs with the real one but can be pushed ahead, so that the
+// next fetch is due at once.
+class PushedClock : public Clock {
+ public:
+  uint64_t UtcNow() override { return real_.UtcNow() + pushed_; }
+  uint64_t LocalNow() override { return real_.LocalNow() + pushed_; }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  void Push(uint64_t seconds) { pushed_ += seconds * 10000000ULL; }
+
+ private:
+  struct Real : Clock {
+    uint64_t UtcNow() override { return now(0); }
+    uint64_t LocalNow() override { return now(0); }
+    int64_t MonotonicMs() override {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    }
+    static uint64_t now(int) {
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+      return static_cast<uint64_t>(us) * 10 + 116444736000000000ULL;
+    }
+  } real_;
+  uint64_t pushed_ = 0;
+};
+
+struct LivePage {
+  explicit LivePage(int points) : scratch("qvbenchlive") {
+    platform::ui::ensureApplication();
+    setClock(&clock);
+    installControllerRuntimeFactory();
+    installProject();
+    CountedPtr<CommDef> comm(newCommDef(5, 0, "simbench"));
+    theProject->getDefaultController()->addComm(comm, -1);
+    std::vector<FncBlkDef*> blocks;
+    for (int32_t d = 0; d < kDevices; ++d) {
+      CountedPtr<DeviceDef> dev(newDefaultDevice(14, ("Dev" + std::to_string(d + 1)).c_str(), d + 1, 0));
+      while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
+      dev->setScanMode(SCAN_ON);
+      comm->addDevice(dev, -1);
+      for (int32_t b = 0; b < points / kDevices; ++b) {
+        CountedPtr<FncBlkDef> blk(newBlockDef(BT_AV, ("AV" + std::to_string(b)).c_str(), 0));
+        static_cast<AVFncBlkDef*>(blk.get())->useInitial = true;
+        static_cast<AVFncBlkDef*>(blk.get())->initialValue = static_cast<float>(b);
+        dev->addBlock(blk);
+        blocks.push_back(blk.get());
+      }
+    }
+    page = theProject->addPage("Bench");
+    const int32_t columns = 25;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const int32_t x = static_cast<int32_t>(i % columns) * 6400, y = static_cast<int32_t>(i / columns) * 6400;
+      PageItemDef* item = nullptr;
+      switch (i % 3) {
+        case 0: item = new BarGraphItemDef(page, x, y, 6000, 6000, blocks[i], 0); break;
+        case 1: item = new LEDItemDef(page, x, y, 6000, 3000, blocks[i], 0); break;
+        default: item = new NumericItemDef(page, x, y, 6000, 3000, blocks[i], 0); break;
+      }
+      page->addItem(CountedPtr<PageItemDef>(item));
+    }
+    DefCord c;
+    blocks.front()->getCord(c);
+    theProject->rebuildRuntime(DefCord::withLevel(c, kCordController));
+    clearCctrlFactories();
+    registerViewerqvControl(kViewerProgramControlId);
+    window = std::make_unique<CctrlWindow>(kViewerProgramControlId, nullptr);
+    viewer = dynamic_cast<ViewerqvImpl*>(window->Control());
+    viewer->Sized(1920, 1080);
+    viewer->SetPage(page);
+    viewer->Refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the comm has stepped
+  }
+  ~LivePage() {
+    window.reset();
+    theProject.release();
+    clearCctrlFactories();
+    setClock(nullptr);
+  }
+  // Ticks until a fetch is over; the list then waits to hand its values on.
+  void AwaitFetch() {
+    clock.Push(6);
+    for (;;) {
+      PointItemList* list = viewer->Points();
+      if (list->State() == 2 && viewer->Fetch()->done.load() != 0 && list->Cursor() == 0) return;
+      viewer->Tick();
+      if (list->State() == 2) std::this_thread::yield();
+    }
+  }
+  // Ticks until every item has its value; the seconds it took.
+  double ShowValues() {
+    const auto t0 = std::chrono::steady_clock::now();
+    PointItemList* list = viewer->Points();
+    while (list->State() == 2 && list->Cursor() < list->Count()) viewer->Tick();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+
+  ScratchData scratch;
+  PushedClock clock;
+  PageDef* page = nullptr;
+  std::unique_ptr<CctrlWindow> window;
+  ViewerqvImpl* viewer = nullptr;
+};
+
+void report(benchmark::State& state, double seconds) {
+  state.counters["ratio_to_tick"] = benchmark::Counter(seconds / kTickSeconds, benchmark::Counter::kAvgIterations);
+}
+
+void BM_FetchToShown(benchmark::State& state) {
+  LivePage live(static_cast<int>(state.range(0)));
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    live.AwaitFetch();
+    state.ResumeTiming();
+    const double s = live.ShowValues();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  report(state, total);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FetchToShown)->Arg(50)->Arg(200)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SteadyTick(benchmark::State& state) {
+  LivePage live(static_cast<int>(state.range(0)));
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) live.viewer->Tick();
+  report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+BENCHMARK(BM_SteadyTick)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_FullRedraw(benchmark::State& state) {
+  LivePage live(static_cast<int>(state.range(0)));
+  // A pixel of the first item in the hit map.
+  GdiPoint item{-1, -1};
+  DIBSect* map = live.viewer->HitMap();
+  for (int y = 0; y < map->Height() && item.x < 0; ++y)
+    for (int x = 0; x < map->Width() && item.x < 0; ++x)
+      if (map->GetPixel(x, y) == 0) item = {x, y};
+  bool on = false;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    // Each change of the item under the pointer redraws the whole page.
+    on = !on;
+    live.viewer->Mouse(kMouseMove, 0, on ? item.x : 1919, on ? item.y : 1079, 0);
+  }
+  report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+BENCHMARK(BM_FullRedraw)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
