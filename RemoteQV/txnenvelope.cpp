@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bytes.h"
@@ -107,10 +108,41 @@ bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out) {
   return true;
 }
 
-bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out) {
+namespace {
+
+// Bytes inside another counted blob, which it keeps alive.
+class HeldSlice : public Blob {
+ public:
+  HeldSlice(const CountedPtr<Blob>& holder, uint8_t* data, int32_t n) : holder_(holder), data_(data), size_(n) {}
+  uint8_t* Data() override { return data_; }
+  int32_t Size() override { return size_; }
+
+ private:
+  CountedPtr<Blob> holder_;
+  uint8_t* data_;
+  int32_t size_;
+};
+
+bool holds(const CountedPtr<Blob>& holder, const uint8_t* at, uint32_t n) {
+  if (!holder || at == nullptr || holder->Data() == nullptr) return false;
+  const uint8_t* begin = holder->Data();
+  return at >= begin && static_cast<uint64_t>(at - begin) + n <= static_cast<uint64_t>(holder->Size());
+}
+
+}  // namespace
+
+bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const CountedPtr<Blob>& holder) {
   pStreamR child(envelope);
   uint32_t m = 0;
   if (child.IsEmpty() || child.ReadUInt(m) != 4 || m > static_cast<uint32_t>(child.Remaining())) return false;
+  if (holds(holder, child.Cursor(), m)) {
+    // The decrypted request stays whole: the payload is read where it lies.
+    CountedPtr<Blob> slice(new (std::nothrow) HeldSlice(holder, const_cast<uint8_t*>(child.Cursor()),
+                                                        static_cast<int32_t>(m)));
+    if (!slice) return false;
+    out = slice;
+    return true;
+  }
   CountedPtr<Blob> blob(newBlobImpl(static_cast<int32_t>(m)));
   if (!blob || (m > 0 && child.ReadBytes(blob->Data(), static_cast<int32_t>(m)) != static_cast<int32_t>(m)))
     return false;
