@@ -28,19 +28,24 @@ constexpr Powers kPowers;
 
 }  // namespace
 
-// Sixteen bytes a step: h * 33^16 + b0 * 33^15 + ... + b15, the same sum as
-// byte by byte (all of it modulo 2^32), with the products independent of
-// each other instead of one long chain.
-uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+// The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
+// sixteen: lane k runs its own Horner chain over bytes k, k + 16, ... with
+// the factor 33^16, and the lanes meet at the end weighted 33^15 .. 33^0.
+// The lanes are independent, so they run as vectors where the processor
+// has 256-bit integer lanes; the last bytes go one by one.
+__attribute__((target_clones("avx2", "default"))) uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
   uint32_t h = 5381;
   if (bytes == nullptr || n <= 0) return h;
-  int32_t i = 0;
-  for (; n - i >= 16; i += 16) {
-    uint32_t block = 0;
-    for (int k = 0; k < 16; ++k) block += static_cast<uint32_t>(bytes[i + k]) * kPowers.of[15 - k];
-    h = h * kPowers.of[16] + block;
+  const int32_t whole = n / 16 * 16;
+  if (whole > 0) {
+    uint32_t lane[16] = {};
+    for (int32_t i = 0; i < whole; i += 16) {
+      for (int k = 0; k < 16; ++k) lane[k] = lane[k] * kPowers.of[16] + bytes[i + k];
+      h *= kPowers.of[16];
+    }
+    for (int k = 0; k < 16; ++k) h += lane[k] * kPowers.of[15 - k];
   }
-  for (; i < n; ++i) h = h * 33 + bytes[i];
+  for (int32_t i = whole; i < n; ++i) h = h * 33 + bytes[i];
   return h;
 }
 
