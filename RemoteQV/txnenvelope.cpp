@@ -26,14 +26,12 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
-}  // namespace
-
 // The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
 // sixteen: lane k runs its own Horner chain over bytes k, k + 16, ... with
 // the factor 33^16, and the lanes meet at the end weighted 33^15 .. 33^0.
-// The lanes are independent, so they run as vectors where the processor
-// has 256-bit integer lanes; the last bytes go one by one.
-__attribute__((target_clones("avx2", "default"))) uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+// The lanes are independent, so they run as vectors; the last bytes go one
+// by one.
+__attribute__((always_inline)) inline uint32_t laneChecksum(const uint8_t* bytes, int32_t n) {
   uint32_t h = 5381;
   if (bytes == nullptr || n <= 0) return h;
   const int32_t whole = n / 16 * 16;
@@ -47,6 +45,19 @@ __attribute__((target_clones("avx2", "default"))) uint32_t payloadChecksum(const
   }
   for (int32_t i = whole; i < n; ++i) h = h * 33 + bytes[i];
   return h;
+}
+
+// The same code for processors with 256-bit integer lanes, chosen at the
+// first call (not by a loader-time resolver, which sanitizers cannot run).
+__attribute__((target("avx2"))) uint32_t laneChecksumWide(const uint8_t* bytes, int32_t n) {
+  return laneChecksum(bytes, n);
+}
+
+}  // namespace
+
+uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide ? laneChecksumWide(bytes, n) : laneChecksum(bytes, n);
 }
 
 void setHeaderClientText(TransactionHeader& header, const char* text) {
