@@ -157,6 +157,11 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // The definition GetDef read last; the caller's pointer stays valid until
   // the next GetDef or the runtime goes.
   std::unique_ptr<ControllerDef> fetched_;
+  // SetDef's written definition and packing buffer, kept under the runtime
+  // lock for the next transfer: fresh pages of ten megabytes cost more to
+  // touch than the writing itself.
+  std::unique_ptr<bStreamPlus> defScratch_;
+  std::vector<uint8_t> packScratch_;
 };
 
 // A runtime whose connection is the caller's: each Connect asks connect for

@@ -4,6 +4,7 @@
 // device program; uploads and flashes are then followed by the upload
 // poller. Every transfer holds the runtime lock for its whole run.
 #include <cstring>
+#include <memory>
 
 #include "RemoteNetworkControllerIntf/shpcommands.h"
 #include "RemoteNetworkControllerIntf/shpreplies.h"
@@ -48,17 +49,29 @@ RTStatus refuse(AsyncProgressMonitor* m, const char* text) {
   return s;
 }
 
-// A definition written into a record 1 version 1 in memory.
-template <class Save>
-std::vector<uint8_t> heldRecord(Save save) {
-  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
-  {
-    pStreamWriter w(stream.get(), kDefHolderTag, kDefHolderVersion);
+// A definition written into a record 1 version 1 in memory (the caller's
+// stream, or one of its own); the bytes are read where they were written.
+class HeldRecord {
+ public:
+  template <class Save>
+  HeldRecord(bStreamPlus* into, Save save) : stream_(into) {
+    if (stream_ == nullptr) {
+      own_.reset(newbStreamPlusMem());
+      stream_ = own_.get();
+    }
+    stream_->Reset();
+    pStreamWriter w(stream_, kDefHolderTag, kDefHolderVersion);
     save(static_cast<pStreamW&>(w));
   }
-  Blob* bytes = stream.get();
-  return std::vector<uint8_t>(bytes->Data(), bytes->Data() + bytes->Size());
-}
+  template <class Save>
+  explicit HeldRecord(Save save) : HeldRecord(nullptr, save) {}
+  const uint8_t* data() { return stream_->Data(); }
+  uint32_t size() { return static_cast<uint32_t>(stream_->StreamSize()); }
+
+ private:
+  std::unique_ptr<bStreamPlus> own_;
+  bStreamPlus* stream_;
+};
 
 int32_t internalBlockCount(ControllerDef* def) {
   if (def->commCount() < 1) return 0;
@@ -66,8 +79,6 @@ int32_t internalBlockCount(ControllerDef* def) {
   if (comm == nullptr || comm->deviceCount() < 1 || comm->getDeviceAt(0) == nullptr) return 0;
   return comm->getDeviceAt(0)->countBlocks(kAllBlocksMask);
 }
-
-uint32_t size32(const std::vector<uint8_t>& v) { return static_cast<uint32_t>(v.size()); }
 
 }  // namespace
 
@@ -93,16 +104,19 @@ RTStatus ControllerRTRemote::SetDef(ControllerDef* def, AsyncProgressMonitor* mo
 RTStatus ControllerRTRemote::SendProgram(int32_t commandId, ControllerDef* def, AsyncProgressMonitor* monitor) {
   if (def == nullptr) return refuse(monitor, "No controller definition");
   if (internalBlockCount(def) >= kMostInternalBlocks) return refuse(monitor, kTooManyBlocks);
-  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!defScratch_) defScratch_.reset(newbStreamPlusMem());
+  HeldRecord written(defScratch_.get(), [&](pStreamW& w) { def->save(w); });
   if (static_cast<int64_t>(written.size()) > kXferMostUnpackedBytes) return refuse(monitor, kTooLarge);
-  const int32_t length = static_cast<int32_t>(written.size());
+  const auto length = static_cast<int32_t>(written.size());
   // Incompressible bytes grow: the buffer holds the packer's worst case.
-  std::vector<uint8_t> packed(static_cast<size_t>(packedDefCapacity(length)));
+  const int32_t capacity = packedDefCapacity(length);
+  if (packScratch_.size() < static_cast<size_t>(capacity)) packScratch_.resize(static_cast<size_t>(capacity));
   int32_t packedLength = 0;
-  if (!packControllerDefBlob(written.data(), length, packed.data(), static_cast<int32_t>(packed.size()), packedLength))
+  if (!packControllerDefBlob(written.data(), length, packScratch_.data(), capacity, packedLength))
     return refuse(monitor, kZipFailed);
   if (packedLength > kXferMostPackedBytes) return refuse(monitor, kTooLarge);
-  return SendPackedChunks(commandId, packed.data(), static_cast<uint32_t>(packedLength), monitor);
+  return sendChunksLocked(commandId, packScratch_.data(), static_cast<uint32_t>(packedLength), monitor);
 }
 
 RTStatus ControllerRTRemote::SendPackedChunks(int32_t commandId, const uint8_t* bytes, uint32_t total,
@@ -145,8 +159,8 @@ RTStatus ControllerRTRemote::CommSyncDef(DefCord cord, CommDef* def, AsyncProgre
     complete(monitor);
     return s;
   }
-  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
-  const uint32_t total = size32(written);
+  HeldRecord written([&](pStreamW& w) { def->save(w); });
+  const uint32_t total = written.size();
   const uint32_t count = shpChunkCount(total);
   const auto n = static_cast<int32_t>(count);
   progress(monitor, 0, n);
@@ -181,8 +195,8 @@ RTStatus ControllerRTRemote::DevSyncDef(DefCord cord, DeviceDef* def) {
       def->save(w);
     });
   }
-  const std::vector<uint8_t> written = heldRecord([&](pStreamW& w) { def->save(w); });
-  const uint32_t total = size32(written);
+  HeldRecord written([&](pStreamW& w) { def->save(w); });
+  const uint32_t total = written.size();
   for (uint32_t i = 1; i <= shpChunkCount(total); ++i) {
     RTStatus s = send(kShpDevSyncDef, 6000, [&](pStreamW& w) {
       cord.save(w);

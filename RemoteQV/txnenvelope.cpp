@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bytes.h"
@@ -25,22 +26,38 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
-}  // namespace
-
-// Sixteen bytes a step: h * 33^16 + b0 * 33^15 + ... + b15, the same sum as
-// byte by byte (all of it modulo 2^32), with the products independent of
-// each other instead of one long chain.
-uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+// The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
+// sixteen: lane k runs its own Horner chain over bytes k, k + 16, ... with
+// the factor 33^16, and the lanes meet at the end weighted 33^15 .. 33^0.
+// The lanes are independent, so they run as vectors; the last bytes go one
+// by one.
+__attribute__((always_inline)) inline uint32_t laneChecksum(const uint8_t* bytes, int32_t n) {
   uint32_t h = 5381;
   if (bytes == nullptr || n <= 0) return h;
-  int32_t i = 0;
-  for (; n - i >= 16; i += 16) {
-    uint32_t block = 0;
-    for (int k = 0; k < 16; ++k) block += static_cast<uint32_t>(bytes[i + k]) * kPowers.of[15 - k];
-    h = h * kPowers.of[16] + block;
+  const int32_t whole = n / 16 * 16;
+  if (whole > 0) {
+    uint32_t lane[16] = {};
+    for (int32_t i = 0; i < whole; i += 16) {
+      for (int k = 0; k < 16; ++k) lane[k] = lane[k] * kPowers.of[16] + bytes[i + k];
+      h *= kPowers.of[16];
+    }
+    for (int k = 0; k < 16; ++k) h += lane[k] * kPowers.of[15 - k];
   }
-  for (; i < n; ++i) h = h * 33 + bytes[i];
+  for (int32_t i = whole; i < n; ++i) h = h * 33 + bytes[i];
   return h;
+}
+
+// The same code for processors with 256-bit integer lanes, chosen at the
+// first call (not by a loader-time resolver, which sanitizers cannot run).
+__attribute__((target("avx2"))) uint32_t laneChecksumWide(const uint8_t* bytes, int32_t n) {
+  return laneChecksum(bytes, n);
+}
+
+}  // namespace
+
+uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide ? laneChecksumWide(bytes, n) : laneChecksum(bytes, n);
 }
 
 void setHeaderClientText(TransactionHeader& header, const char* text) {
@@ -107,10 +124,41 @@ bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out) {
   return true;
 }
 
-bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out) {
+namespace {
+
+// Bytes inside another counted blob, which it keeps alive.
+class HeldSlice : public Blob {
+ public:
+  HeldSlice(const CountedPtr<Blob>& holder, uint8_t* data, int32_t n) : holder_(holder), data_(data), size_(n) {}
+  uint8_t* Data() override { return data_; }
+  int32_t Size() override { return size_; }
+
+ private:
+  CountedPtr<Blob> holder_;
+  uint8_t* data_;
+  int32_t size_;
+};
+
+bool holds(const CountedPtr<Blob>& holder, const uint8_t* at, uint32_t n) {
+  if (!holder || at == nullptr || holder->Data() == nullptr) return false;
+  const uint8_t* begin = holder->Data();
+  return at >= begin && static_cast<uint64_t>(at - begin) + n <= static_cast<uint64_t>(holder->Size());
+}
+
+}  // namespace
+
+bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const CountedPtr<Blob>& holder) {
   pStreamR child(envelope);
   uint32_t m = 0;
   if (child.IsEmpty() || child.ReadUInt(m) != 4 || m > static_cast<uint32_t>(child.Remaining())) return false;
+  if (holds(holder, child.Cursor(), m)) {
+    // The decrypted request stays whole: the payload is read where it lies.
+    CountedPtr<Blob> slice(new (std::nothrow) HeldSlice(holder, const_cast<uint8_t*>(child.Cursor()),
+                                                        static_cast<int32_t>(m)));
+    if (!slice) return false;
+    out = slice;
+    return true;
+  }
   CountedPtr<Blob> blob(newBlobImpl(static_cast<int32_t>(m)));
   if (!blob || (m > 0 && child.ReadBytes(blob->Data(), static_cast<int32_t>(m)) != static_cast<int32_t>(m)))
     return false;

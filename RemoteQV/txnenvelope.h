@@ -60,7 +60,9 @@ int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher);
 // The server's reading of a decrypted envelope, child by child from the
 // envelope reader's position. False on any fault.
 bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out);
-bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out);
+// With the counted blob that the envelope reads from, the payload is a view
+// into it that keeps it alive; without, a copy.
+bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const CountedPtr<Blob>& holder = {});
 // Null when the header holds the connection's id and the payload's sum;
 // else the text to answer.
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload);

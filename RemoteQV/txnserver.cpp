@@ -109,7 +109,7 @@ void QVTransactionServerImpl::ProcessingCmd(int32_t commandId, const uint8_t* by
     return;
   }
   CountedPtr<Blob> payload;
-  if (!readTransactionPayload(envelope, payload)) {
+  if (!readTransactionPayload(envelope, payload, plain)) {
     sendTransactionError(kTxnHeaderReadError);
     return;
   }

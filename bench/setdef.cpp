@@ -63,6 +63,7 @@ std::vector<uint8_t> written(ControllerDef* def) {
 void BM_SetDef(benchmark::State& state) {
   std::unique_ptr<ControllerDef> def = generated();
   DirectServerPeer server("NC", 130, [](const PeerCommand&) { return PeerReply::done(); });
+  server.Server().KeepRequests(false);  // a server keeps no chunk after taking it
   std::unique_ptr<ControllerRT> remote(newControllerRTRemoteDirect("127.0.0.1", server.Port(), "bench"));
   remote->Ping();
   for (auto _ : state) {

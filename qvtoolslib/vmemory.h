@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // The largest block: 4096 quadrupled up to 67,108,864 bytes.
 constexpr int64_t kMaxGrowableBytes = 67108864;
@@ -17,13 +16,20 @@ class vMemory {
   virtual int64_t Capacity() = 0;
 };
 
+// The block comes zeroed from the allocator (large blocks as fresh pages
+// that the system zeroes when first touched), so growing writes no zeros
+// of its own and never touches the pages a stream does not reach.
 class vMemoryImpl : public vMemory {
  public:
-  vMemoryImpl() : bytes_(4096, 0) {}
-  uint8_t* Data() override { return bytes_.data(); }
+  vMemoryImpl();
+  ~vMemoryImpl() override;
+  vMemoryImpl(const vMemoryImpl&) = delete;
+  vMemoryImpl& operator=(const vMemoryImpl&) = delete;
+  uint8_t* Data() override { return bytes_; }
   void ExtendTo(int64_t n) override;
-  int64_t Capacity() override { return static_cast<int64_t>(bytes_.size()); }
+  int64_t Capacity() override { return length_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  uint8_t* bytes_;
+  int64_t length_ = 0;
 };

@@ -73,16 +73,19 @@ Blob* cbcBlob(Blob* blob, bool encrypt) {
   return result;
 }
 
-// Runs the context over n bytes in place from the fixed vector: the key
-// stays expanded, only the chaining starts again.
-bool runInPlace(EVP_CIPHER_CTX* ctx, uint8_t* data, int32_t n) {
-  if (ctx == nullptr || data == nullptr || n <= 0 || n % 16 != 0) return false;
+// Runs the context over n bytes from `in` into `out` (the same buffer or
+// apart) from the fixed vector: the key stays expanded, only the chaining
+// starts again.
+bool runFrom(EVP_CIPHER_CTX* ctx, const uint8_t* in, uint8_t* out, int32_t n) {
+  if (ctx == nullptr || in == nullptr || out == nullptr || n <= 0 || n % 16 != 0) return false;
   int len = 0;
   int tail = 0;
   return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, cipherSecrets().iv, -1) == 1 &&
-         EVP_CipherUpdate(ctx, data, &len, data, n) == 1 && EVP_CipherFinal_ex(ctx, data + len, &tail) == 1 &&
+         EVP_CipherUpdate(ctx, out, &len, in, n) == 1 && EVP_CipherFinal_ex(ctx, out + len, &tail) == 1 &&
          len + tail == n;
 }
+
+bool runInPlace(EVP_CIPHER_CTX* ctx, uint8_t* data, int32_t n) { return runFrom(ctx, data, data, n); }
 
 EVP_CIPHER_CTX* newContext(bool encrypt) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -119,14 +122,28 @@ bool AesCbcCipher::DecryptInPlace(uint8_t* data, int32_t n) {
   return runInPlace(decrypt_, data, n);
 }
 
+// Whole blocks run from the caller's bytes straight into the result; only
+// a ragged end is copied and zero-filled first.
 Blob* AesCbcCipher::copyAndRun(const uint8_t* data, int32_t n, bool encrypt) {
   const int32_t rounded = aesRoundedSize(n);
   if (data == nullptr || n <= 0 || rounded < 0) return emptyResult();
   uint8_t* bytes = new (std::nothrow) uint8_t[rounded];
   if (bytes == nullptr) return emptyResult();
-  std::memcpy(bytes, data, static_cast<size_t>(n));
-  std::memset(bytes + n, 0, static_cast<size_t>(rounded - n));
-  if (!(encrypt ? EncryptInPlace(bytes, rounded) : DecryptInPlace(bytes, rounded))) {
+  const uint8_t* from = data;
+  if (rounded != n) {
+    std::memcpy(bytes, data, static_cast<size_t>(n));
+    std::memset(bytes + n, 0, static_cast<size_t>(rounded - n));
+    from = bytes;
+  }
+  bool ok;
+  if (encrypt) {
+    std::lock_guard<std::mutex> hold(encryptLock_);
+    ok = runFrom(encrypt_, from, bytes, rounded);
+  } else {
+    std::lock_guard<std::mutex> hold(decryptLock_);
+    ok = runFrom(decrypt_, from, bytes, rounded);
+  }
+  if (!ok) {
     delete[] bytes;
     return emptyResult();
   }

@@ -168,4 +168,24 @@ TEST(TxnEnvelope, PayloadAndChecks) {
   EXPECT_FALSE(readTransactionPayload(r2, none));
 }
 
+// Read over the counted blob that holds the envelope, the payload is a view
+// into it that outlives the caller's own hold.
+TEST(TxnEnvelope, PayloadOverItsHolderOutlivesIt) {
+  const std::vector<uint8_t> abc = {'a', 'b', 'c'};
+  const std::vector<uint8_t> e = envelope(256, container(7, 193485963, 101), 101, abc);
+  CountedPtr<Blob> holder(newBlobImplCopy(e.data(), static_cast<int32_t>(e.size())));
+  CountedPtr<Blob> payload;
+  {
+    pStreamR r(holder.get());
+    TransactionHeader h;
+    ASSERT_TRUE(readTransactionHeader(r, h));
+    ASSERT_TRUE(readTransactionPayload(r, payload, holder));
+  }
+  const uint8_t* inside = holder->Data();
+  holder.release();
+  ASSERT_EQ(payload->Size(), 3);
+  EXPECT_GE(payload->Data(), inside);
+  EXPECT_EQ(std::vector<uint8_t>(payload->Data(), payload->Data() + 3), abc);
+}
+
 }  // namespace

@@ -245,7 +245,8 @@ GdiRect DevProgqvImpl::BlockRect(int32_t index) {
   return GdiRect{p.x, p.y, clamp32(static_cast<int64_t>(p.x) + side), clamp32(static_cast<int64_t>(p.y) + side)};
 }
 
-int32_t DevProgqvImpl::PickKeyAt(int32_t x, int32_t y) const {
+int32_t DevProgqvImpl::PickKeyAt(int32_t x, int32_t y) {
+  RenderPick();
   if (!pick_) return 0;
   const int64_t ix = static_cast<int64_t>(x) + scrollX_, iy = static_cast<int64_t>(y) + scrollY_;
   if (ix < 0 || iy < 0 || ix >= pick_->Width() || iy >= pick_->Height()) return 0;

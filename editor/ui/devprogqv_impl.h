@@ -95,7 +95,7 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   int32_t RowY(int32_t row);
   int32_t RowFromY(int32_t y);
   // The key of the pick map under a window point; 0 outside it.
-  int32_t PickKeyAt(int32_t x, int32_t y) const;
+  int32_t PickKeyAt(int32_t x, int32_t y);
 
   // MonitorCanvas.
   SizedDrawingTools* Tools() override { return tools_.get(); }
@@ -138,7 +138,10 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
 
   // The drawing set (null between a release and the next layout).
   bool HasDrawingSet() const { return static_cast<bool>(tools_); }
-  DIBSect* PickMap() { return pick_.get(); }
+  DIBSect* PickMap() {
+    RenderPick();
+    return pick_.get();
+  }
   BlkDrawingTools* BlockTools() { return blk_.get(); }
   const GdiRect& DrawingRect() const { return drawingRect_; }
   // The last layout's arithmetic (the zoom actually drawn and the page).
@@ -157,10 +160,13 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   std::set<int32_t> HighlightedNet();
   const Connection* HoveredConnection();
   int32_t BlockState(int32_t index, ProqvBlock* block) const;
-  void DrawConnectionAt(GdiDC* pick, int32_t index, bool highlighted);
-  void DrawColumn(GdiDC* pick, int32_t kindMask, int32_t x, int32_t capGlyph);
-  void DrawLogicBlock(GdiDC* pick, int32_t index);
-  void DrawMonitors(GdiDC* pick);
+  // Each draws into the image (mem) and the pick map (pick), either null.
+  void DrawScene(GdiDC* mem, GdiDC* pick);
+  void DrawConnectionAt(GdiDC* mem, GdiDC* pick, int32_t index, bool highlighted);
+  void DrawColumn(GdiDC* mem, GdiDC* pick, int32_t kindMask, int32_t x, int32_t capGlyph);
+  void DrawLogicBlock(GdiDC* mem, GdiDC* pick, int32_t index);
+  void DrawMonitors(GdiDC* mem, GdiDC* pick);
+  void RenderPick();
   void DrawBubble();
   // Input and tick helpers.
   void SelectHoveredToFront();
@@ -180,6 +186,7 @@ class DevProgqvImpl : public Cctrl, public DevProgqv, public MonitorCanvas, publ
   // The drawing set, made by the layout.
   CountedPtr<SizedDrawingTools> tools_;
   CountedPtr<DIBSect> pick_;
+  bool pickStale_ = false;  // rendered since the pick map was drawn
   CountedPtr<BlkDrawingTools> blk_;
   CountedPtr<ConnectionGraphics> wires_;
   CanvasLayout layout_;

@@ -62,55 +62,61 @@ int32_t DevProgqvImpl::BlockState(int32_t index, ProqvBlock* block) const {
   return state;
 }
 
-void DevProgqvImpl::DrawConnectionAt(GdiDC* pick, int32_t index, bool highlighted) {
+void DevProgqvImpl::DrawConnectionAt(GdiDC* mem, GdiDC* pick, int32_t index, bool highlighted) {
   const Connection* c = contents_->GetConnection(index);
   if (c == nullptr || c->source.block == nullptr) return;
   WireEnd a, b;
   ConnectionEnds(*c, a, b);
-  const bool manual = mode_ == kModeRun && c->target.block != nullptr && c->target.block->IsManual();
-  wires_->DrawConnection(tools_->GetMemDC(), c->source.block->IsAnalog(), a, b, highlighted, true, manual);
+  if (mem != nullptr) {
+    const bool manual = mode_ == kModeRun && c->target.block != nullptr && c->target.block->IsManual();
+    wires_->DrawConnection(mem, c->source.block->IsAnalog(), a, b, highlighted, true, manual);
+  }
   // A key past 15 bits would read as another element: such wires are not picked.
-  if (index < kPickIndexLimit) wires_->DrawWire(pick, a, b, KeyColor(canvasPickKey(index, kPickConnection)));
+  if (pick != nullptr && index < kPickIndexLimit)
+    wires_->DrawWire(pick, a, b, KeyColor(canvasPickKey(index, kPickConnection)));
 }
 
-void DevProgqvImpl::DrawColumn(GdiDC* pick, int32_t kindMask, int32_t x, int32_t capGlyph) {
+void DevProgqvImpl::DrawColumn(GdiDC* mem, GdiDC* pick, int32_t kindMask, int32_t x, int32_t capGlyph) {
   const std::vector<int32_t> list = contents_->ListBlocks(kindMask, 0);
   IoRowMarks rows;
   for (int32_t k : list) rows.Mark(contents_->GetBlock(k)->GetY());
   const int32_t deviceType = DeviceType();
-  GdiDC* mem = tools_->GetMemDC();
   for (int32_t k : list) {
     CountedPtr<ProqvBlock> b = contents_->GetBlock(k);
     const GdiPoint p = BlockPosition(b.get());
-    if (rows.NeedsCap(b->GetY())) {
-      blk_->DrawBlock(mem, x, p.y - blk_->BlockHeight(capGlyph), capGlyph, "", 0, false, 0);
+    if (mem != nullptr) {
+      if (rows.NeedsCap(b->GetY())) {
+        blk_->DrawBlock(mem, x, p.y - blk_->BlockHeight(capGlyph), capGlyph, "", 0, false, 0);
+      }
+      blk_->DrawBlock(mem, x, p.y, b->TypeId(), b->GetName(), canvasChannel(b->GetChannel(), deviceType),
+                      b->IsSelected(), BlockState(k, b.get()));
     }
-    blk_->DrawBlock(mem, x, p.y, b->TypeId(), b->GetName(), canvasChannel(b->GetChannel(), deviceType), b->IsSelected(),
-                    BlockState(k, b.get()));
-    if (k < kPickIndexLimit) PickFill(pick, GdiPoint{x, p.y}, b->TypeId(), canvasPickKey(k, kPickBlock));
+    if (pick != nullptr && k < kPickIndexLimit)
+      PickFill(pick, GdiPoint{x, p.y}, b->TypeId(), canvasPickKey(k, kPickBlock));
   }
 }
 
-void DevProgqvImpl::DrawLogicBlock(GdiDC* pick, int32_t index) {
+void DevProgqvImpl::DrawLogicBlock(GdiDC* mem, GdiDC* pick, int32_t index) {
   CountedPtr<ProqvBlock> b = contents_->GetBlock(index);
   const GdiPoint p = BlockPosition(b.get());
-  blk_->DrawBlock(tools_->GetMemDC(), p.x, p.y, b->TypeId(), b->GetName(), b->GetChannel(), b->IsSelected(),
-                  BlockState(index, b.get()));
-  if (index < kPickIndexLimit) PickFill(pick, p, b->TypeId(), canvasPickKey(index, kPickBlock));
+  if (mem != nullptr) {
+    blk_->DrawBlock(mem, p.x, p.y, b->TypeId(), b->GetName(), b->GetChannel(), b->IsSelected(),
+                    BlockState(index, b.get()));
+  }
+  if (pick != nullptr && index < kPickIndexLimit) PickFill(pick, p, b->TypeId(), canvasPickKey(index, kPickBlock));
 }
 
-void DevProgqvImpl::DrawMonitors(GdiDC* pick) {
+void DevProgqvImpl::DrawMonitors(GdiDC* mem, GdiDC* pick) {
   const Connection* hovered = HoveredConnection();
   auto lit = [&](CanvasMonitor* m) { return hovered != nullptr && sameConnection(m->Record().connection, *hovered); };
-  GdiDC* mem = tools_->GetMemDC();
   for (size_t i = 0; i < monitors_.size(); ++i) {
     CanvasMonitor* m = monitors_[i].get();
-    m->Draw(mem, lit(m));
-    if (i >= static_cast<size_t>(kPickIndexLimit)) continue;
+    if (mem != nullptr) m->Draw(mem, lit(m));
+    if (pick == nullptr || i >= static_cast<size_t>(kPickIndexLimit)) continue;
     GdiBrush brush(false, KeyColor(canvasPickKey(static_cast<int32_t>(i), kPickMonitor)));
     m->FillArea(pick, &brush);
   }
-  if (pendingMonitor_) pendingMonitor_->Draw(mem, lit(pendingMonitor_.get()));
+  if (mem != nullptr && pendingMonitor_) pendingMonitor_->Draw(mem, lit(pendingMonitor_.get()));
 }
 
 void DevProgqvImpl::DrawBubble() {
@@ -121,31 +127,46 @@ void DevProgqvImpl::DrawBubble() {
   bubble_->Draw(tools_->GetMemDC(), p.x, p.y);
 }
 
+// The image only: the pick map follows when a hit test next reads it
+// (RenderPick), so frames that no pointer asks about paint each wire once.
 void DevProgqvImpl::Render() {
   if (!tools_) return;
   GdiDC* mem = tools_->GetMemDC();
   tools_->ClearBackground();
+  const int32_t inset = blk_->BlockWidth(kIoGlyph);
+  drawingRect_ = GdiRect{inset, 0, layout_.width - inset, layout_.height};
+  drawBevelIn(mem, drawingRect_, tools_->GetThinLineWidth());
+  DrawScene(mem, nullptr);
+  DrawBubble();
+  pickStale_ = true;
+}
+
+// Every pickable element under its key, in the image's order.
+void DevProgqvImpl::RenderPick() {
+  if (!pickStale_ || !tools_ || !pick_) return;
+  pickStale_ = false;
   pick_->Fill(0);
   std::unique_ptr<GdiDC> pick(GdiDC::onDevice(pick_->GetDC()));
   // A new context has nothing selected; drawers put back what they found,
   // so give them the stock pen and brush a context starts with.
   pick->Select(gdiStockObject(GdiStock::BlackPen));
   pick->Select(gdiStockObject(GdiStock::WhiteBrush));
-  const int32_t inset = blk_->BlockWidth(kIoGlyph);
-  drawingRect_ = GdiRect{inset, 0, layout_.width - inset, layout_.height};
-  drawBevelIn(mem, drawingRect_, tools_->GetThinLineWidth());
+  DrawScene(nullptr, pick.get());
+}
 
+// Connections, the two I/O columns, logic blocks, the highlighted net on
+// top and the monitors: into the image (mem) or the pick map (pick).
+void DevProgqvImpl::DrawScene(GdiDC* mem, GdiDC* pick) {
   const std::set<int32_t> net = HighlightedNet();
   const int32_t count = contents_->GetConnectionCount();
   for (int32_t i = 0; i < count; ++i) {
-    if (net.count(i) == 0) DrawConnectionAt(pick.get(), i, false);
+    if (net.count(i) == 0) DrawConnectionAt(mem, pick, i, false);
   }
-  DrawColumn(pick.get(), kProqvInput, InputColumnX(), kInputCap);
-  DrawColumn(pick.get(), kProqvOutput, OutputColumnX(), kOutputCap);
-  for (int32_t k : contents_->ListBlocks(kProqvLogic, 0)) DrawLogicBlock(pick.get(), k);
+  DrawColumn(mem, pick, kProqvInput, InputColumnX(), kInputCap);
+  DrawColumn(mem, pick, kProqvOutput, OutputColumnX(), kOutputCap);
+  for (int32_t k : contents_->ListBlocks(kProqvLogic, 0)) DrawLogicBlock(mem, pick, k);
   for (int32_t i : net) {
-    if (i >= 0 && i < count) DrawConnectionAt(pick.get(), i, true);
+    if (i >= 0 && i < count) DrawConnectionAt(mem, pick, i, true);
   }
-  if (mode_ == kModeRun) DrawMonitors(pick.get());
-  DrawBubble();
+  if (mode_ == kModeRun) DrawMonitors(mem, pick);
 }

@@ -1,5 +1,7 @@
 #include "platform/gdi/gdiroundline.h"
 
+#include "platform/gdi/gdisurface.h"
+
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -120,17 +122,21 @@ void fillVertical(QImage& img, const Outline& o, int x, int y0, int y1, GdiRect 
   const int fullTop = y0 + o.maxLo, fullBottom = y1 + o.minHi;
   const int l = std::max(x + o.first, bound.left), r = std::min(x + o.last + 1, bound.right);
   if (l >= r) return;
-  for (int y = top; y < bottom; ++y) {
-    uint32_t* px = reinterpret_cast<uint32_t*>(bits + stride * y);
-    if (y >= fullTop && y <= fullBottom) {
-      std::fill(px + l, px + r, pixel);
-      continue;
+  // The caps row by row, each column by its own extent; between them one band.
+  auto capRows = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      uint32_t* px = reinterpret_cast<uint32_t*>(bits + stride * y);
+      for (int c = l; c < r; ++c) {
+        const size_t i = static_cast<size_t>(c - x - o.first);
+        if (y >= y0 + o.lo[i] && y <= y1 + o.hi[i]) px[c] = pixel;
+      }
     }
-    for (int c = l; c < r; ++c) {
-      const size_t i = static_cast<size_t>(c - x - o.first);
-      if (y >= y0 + o.lo[i] && y <= y1 + o.hi[i]) px[c] = pixel;
-    }
-  }
+  };
+  const int bandTop = std::clamp(fullTop, top, std::max(top, bottom));
+  const int bandBottom = std::clamp(fullBottom + 1, bandTop, std::max(bandTop, bottom));
+  capRows(top, bandTop);
+  gdiFillBand(bits, stride, bandTop, bandBottom, l, r - l, pixel);
+  capRows(bandBottom, bottom);
 }
 
 bool inReach(GdiPoint p) { return p.x > -kReach && p.x < kReach && p.y > -kReach && p.y < kReach; }

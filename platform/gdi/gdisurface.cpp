@@ -68,16 +68,10 @@ void gdiFillImage(QImage& img, GdiFormat f, GdiRect r, ColorRef c) {
   uint8_t* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
   // One loop a format: a narrow band (a picked wire) is many short rows.
-  auto fillRows = [&](auto pixel) {
-    using T = decltype(pixel);
-    for (int y = r.top; y < r.bottom; ++y) {
-      T* row = reinterpret_cast<T*>(bits + stride * y);
-      std::fill(row + r.left, row + r.right, pixel);
-    }
-  };
+  const int n = r.right - r.left;
   switch (f) {
-    case GdiFormat::Rgb555: fillRows(static_cast<uint16_t>(p)); break;
-    case GdiFormat::Mono: fillRows(static_cast<uint8_t>(p)); break;
-    default: fillRows(static_cast<uint32_t>(p)); break;
+    case GdiFormat::Rgb555: gdiFillBand(bits, stride, r.top, r.bottom, r.left, n, static_cast<uint16_t>(p)); break;
+    case GdiFormat::Mono: gdiFillBand(bits, stride, r.top, r.bottom, r.left, n, static_cast<uint8_t>(p)); break;
+    default: gdiFillBand(bits, stride, r.top, r.bottom, r.left, n, static_cast<uint32_t>(p)); break;
   }
 }

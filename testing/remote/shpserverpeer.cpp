@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "RemoteQV/txnserver.h"
 #include "qvtoolslib/blob.h"
@@ -58,6 +59,7 @@ struct ShpServerPeer::State {
   std::vector<int32_t> frames;
   int32_t connections = 0;
   int32_t txIdReplyId = 0;
+  bool keepRequests = true;
 };
 
 namespace {
@@ -162,7 +164,8 @@ void PeerConnection::Command(int32_t id, const CountedPtr<Blob>& payload, const 
   const PeerReply r = state_.script ? state_.script(c) : PeerReply::done();
   {
     std::lock_guard<std::mutex> g(state_.mutex);
-    state_.commands.push_back(c);
+    if (!state_.keepRequests) c.request = std::vector<uint8_t>();
+    state_.commands.push_back(std::move(c));
   }
   state_.changed.notify_all();
   if (r.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
@@ -212,6 +215,11 @@ int ShpServerPeer::Port() const { return tcp_->Port(); }
 void ShpServerPeer::SetTxIdReplyId(int32_t id) {
   std::lock_guard<std::mutex> g(state_->mutex);
   state_->txIdReplyId = id;
+}
+
+void ShpServerPeer::KeepRequests(bool keep) {
+  std::lock_guard<std::mutex> g(state_->mutex);
+  state_->keepRequests = keep;
 }
 
 std::vector<PeerCommand> ShpServerPeer::Commands() {

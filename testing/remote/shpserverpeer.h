@@ -55,6 +55,9 @@ class ShpServerPeer {
   int Port() const;
   // Replies to the transaction-id request come under this id (0: 101).
   void SetTxIdReplyId(int32_t id);
+  // False: commands are recorded without their request bytes (a long run
+  // of large requests, as a benchmark sends, holds no copy of each).
+  void KeepRequests(bool keep);
   std::vector<PeerCommand> Commands();
   // Frame types in the order they arrived, over all connections.
   std::vector<int32_t> FrameTypes();

@@ -64,6 +64,18 @@ TEST(vMemory, GrowthLimit) {
   }
 }
 
+// Growing keeps what was written and gives zero bytes after it, across
+// every step of the quadrupling.
+TEST(vMemory, GrowthKeepsBytesAndZeroesTheRest) {
+  vMemoryImpl m;
+  for (int64_t i = 0; i < 4096; ++i) m.Data()[i] = static_cast<uint8_t>(i * 7 + 1);
+  m.ExtendTo(1048577);
+  ASSERT_EQ(m.Capacity(), 4194304);
+  for (int64_t i = 0; i < 4096; ++i) ASSERT_EQ(m.Data()[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+  for (int64_t i = 4096; i < m.Capacity(); i += 4093) ASSERT_EQ(m.Data()[i], 0) << i;
+  EXPECT_EQ(m.Data()[m.Capacity() - 1], 0);
+}
+
 TEST(bStreamMem, ClampsToCapacity) {
   uint8_t mem[8] = {};
   CountedPtr<bStream> s(newbStreamMemA(mem, 8));
