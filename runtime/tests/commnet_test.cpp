@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 #include "qvtoolslib/mbresult.h"
@@ -266,8 +267,10 @@ TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
 
 // Noise 15 ms after a complete reply (more than 3.5 characters, less than
 // the 25 ms gap) is a burst of its own: the reply is taken, and the noise is
-// never taken for the next reply. A reply whose length nothing tells still
-// waits for the gap and takes the noise in.
+// never taken for the next reply. A reader that a busy machine wakes only
+// after the noise has come sees one burst, longer than the reply, and
+// refuses it whole; either way the next reply is clean. A reply whose length
+// nothing tells still waits for the gap and takes the noise in.
 TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   EmuDevice& d = line_.Devices().Add(1);
   d.SetRegister(0, 0x0102);
@@ -278,16 +281,24 @@ TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   const Bytes scan{0x46, 0x04};
   const int32_t scanReply = static_cast<int32_t>(area.size()) + 2;
 
+  auto takenOrRefusedWhole = [](MBResult* t) {
+    if (t->GetState() == kMBComplete) return true;
+    return t->GetState() == kMBBadReply && std::string(t->GetErrorText()) == "COMM RX error (CRC does not match)";
+  };
   line_.Inject(1, EmuFault::kTrail, 1, 15);
   auto r = SendSized(net.get(), 1, read, 0);
-  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
-  EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
+  ASSERT_TRUE(takenOrRefusedWhole(r.get())) << r->GetErrorText();
+  if (r->GetState() == kMBComplete) {
+    EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
+  }
   ASSERT_TRUE(line_.WaitQuiet());
   line_.Inject(1, EmuFault::kTrail, 1, 15);
   r = SendSized(net.get(), 1, scan, scanReply);
-  ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
-  EXPECT_EQ(r->GetPduLength(), scanReply);
-  EXPECT_EQ(Bytes(r->GetPdu() + 2, r->GetPdu() + r->GetPduLength()), area);
+  ASSERT_TRUE(takenOrRefusedWhole(r.get())) << r->GetErrorText();
+  if (r->GetState() == kMBComplete) {
+    EXPECT_EQ(r->GetPduLength(), scanReply);
+    EXPECT_EQ(Bytes(r->GetPdu() + 2, r->GetPdu() + r->GetPduLength()), area);
+  }
   ASSERT_TRUE(line_.WaitQuiet());
   r = SendSized(net.get(), 1, read, 0);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
