@@ -6,6 +6,7 @@
 #include "Graphics/devhistqv.h"
 #include "Hist/histrecorder.h"
 #include "QVAPPS/live/viewerqv.h"
+#include "Quorvel/faceplate/ui/devtmplqv.h"
 #include "Quorvel/QVmainform.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/blkpastebuffer.h"
@@ -53,6 +54,7 @@ bool AppInit(const char* cmdLine) {
   createHistRecorder();
 
   registerTimelineControls({kTimelineControlId});
+  registerDevTmplqvControl(kDevTmplqvControlId);
   registerDevProgqvControl(kProgramCanvasControlId);
   registerDevHistqvControl(kHistoryControlId);
   registerViewerqvControl(kWorkbenchViewerControlId);

@@ -1,4 +1,4 @@
-#include "Graphics/items/grarrow.h"
+#include "Graphics/grarrow.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 // The widgets the point items and the arrow item draw with.
 #pragma once
 
-#include "Graphics/items/grarrow.h"
+#include "Graphics/grarrow.h"
 #include "Graphics/items/grbargraph.h"
 #include "Graphics/items/grled.h"
 #include "Graphics/items/grlink.h"

@@ -14,6 +14,8 @@ constexpr int32_t kTintChannel = -3;
 
 bool isIoBlock(FncBlkDef* block) { return (blockFlagsOf(block) & (BF_PHYSICAL_INPUT | BF_PHYSICAL_OUTPUT)) != 0; }
 
+}  // namespace
+
 int32_t findIoBlockOnChannel(DeviceDef* device, int32_t channel) {
   const int32_t n = device->countBlocks(kAllBlocksMask);
   for (int32_t i = 0; i < n; ++i) {
@@ -22,8 +24,6 @@ int32_t findIoBlockOnChannel(DeviceDef* device, int32_t channel) {
   }
   return -1;
 }
-
-}  // namespace
 
 bool removeIoBlockOnChannel(DeviceDef* device, int32_t channel) {
   const int32_t index = findIoBlockOnChannel(device, channel);

@@ -54,5 +54,7 @@ int32_t optionIndexOf(const TmplPin& pin, int32_t code);
 // The arrow widget's direction (0 left, 1 right, 2 up, 3 down) of a strip
 // side and a function direction.
 int32_t arrowDirectionOf(int32_t side, int32_t direction);
+// The index of the first I/O block on a channel, -1 when there is none.
+int32_t findIoBlockOnChannel(DeviceDef* device, int32_t channel);
 // Removes the first I/O block on a channel; false when there is none.
 bool removeIoBlockOnChannel(DeviceDef* device, int32_t channel);

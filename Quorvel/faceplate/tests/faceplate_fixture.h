@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "Quorvel/faceplate/facetables.h"
+#include "Quorvel/faceplate/pinstates.h"
 #include "model/blk_io.h"
 #include "model/devicedef.h"
 
 // The I/O block on a channel, or null.
 inline FncBlkDef* fpIoBlockOn(DeviceDef* device, int32_t channel) {
-  for (int32_t i = 0; i < device->countBlocks(kAllBlocksMask); ++i) {
-    FncBlkDef* b = device->getBlockAt(i).get();
-    if ((blockFlagsOf(b) & 3) != 0 && blockChannelOf(b) == channel) return b;
-  }
-  return nullptr;
+  const int32_t i = findIoBlockOnChannel(device, channel);
+  return i >= 0 ? device->getBlockAt(i).get() : nullptr;
 }
 
 inline int32_t fpCountOn(DeviceDef* device, int32_t channel) {
