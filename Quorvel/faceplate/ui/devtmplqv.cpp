@@ -55,10 +55,9 @@ void DevTmplqvImpl::dropFonts() {
 
 void DevTmplqvImpl::setDevice(DeviceDef* device) {
   device_ = device;
-  if (device != nullptr) {
-    pending_ = kFpRebuild | kFpReload;
-    update();
-  }
+  // Without a device the face empties too: a stale face would edit nothing.
+  pending_ = kFpRebuild | kFpReload;
+  update();
 }
 
 void DevTmplqvImpl::release() {
@@ -246,7 +245,7 @@ void DevTmplqvImpl::Paint(QPainter& painter) {
 }
 
 void DevTmplqvImpl::Mouse(int kind, int state, int x, int y, int) {
-  if (tools_ && tmpl_) {
+  if (tools_ && tmpl_ && device_ != nullptr) {
     if ((kind == kMouseLeft || kind == kMouseRight) && (state == kMouseDown || state == kMouseDblClick)) {
       if (hover_.display) {
         if (device_ != nullptr) g_displayOpener(form_, device_);

@@ -102,6 +102,17 @@ TEST(DevTmplqv, ClicksStepAnInputPinAndItsArrow) {
   EXPECT_EQ(device->countBlocks(kAllBlocksMask), blocks);
 }
 
+TEST(DevTmplqv, LosingTheDeviceEmptiesTheFace) {
+  CountedPtr<DeviceDef> device(newDefaultDevice(3, "Vevoz", 7, 0));
+  FaceRig rig(device.get());
+  const PxRect c = rig.cellOfKey(4);
+  rig.api->setDevice(nullptr);
+  EXPECT_TRUE(rig.ctrl->tmpl()->connectors().empty());
+  rig.clickAt((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+  EXPECT_EQ(fpIoBlockOn(device.get(), 4), nullptr);
+  EXPECT_FALSE(rig.ctrl->hover().any());
+}
+
 TEST(DevTmplqv, HoverRedrawsOnlyOnAChangeOfCell) {
   CountedPtr<DeviceDef> device(newDefaultDevice(3, "Vevoz", 7, 0));
   FaceRig rig(device.get());
