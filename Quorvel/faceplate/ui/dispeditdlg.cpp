@@ -119,8 +119,17 @@ void EditTivra5DispImpl::build() {
   for (int n = 1; n <= kBarCount; ++n) ShowItem(barCheckId(n), bars);
   ShowItem(IDC_DE_AUTO_BAR, bars);
   ShowItem(IDC_DE_BAR_FRAME, bars);
-  if (g_rememberedWidth > 0 && g_rememberedHeight > 0) ResizeItem(0, g_rememberedWidth, g_rememberedHeight);
+  if (g_rememberedWidth > 0 && g_rememberedHeight > 0) takeRememberedSize();
   enableButtons();
+}
+
+void EditTivra5DispImpl::takeRememberedSize() {
+  const int width = g_rememberedWidth, height = g_rememberedHeight;
+  ResizeItem(0, width, height);
+  // The size read back counts the frame that the size set leaves out: set
+  // it again less the difference, or the dialog would grow at every opening.
+  const int dw = ItemWidth(0) - width, dh = ItemHeight(0) - height;
+  if (dw != 0 || dh != 0) ResizeItem(0, width - dw, height - dh);
 }
 
 void EditTivra5DispImpl::enableTimedOptions(bool on) {

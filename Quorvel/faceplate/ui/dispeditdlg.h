@@ -29,6 +29,7 @@ class EditTivra5DispImpl final : public Form {
 
  private:
   void build();
+  void takeRememberedSize();
   void enableTimedOptions(bool on);
   void enableButtons();
   void fillRows();

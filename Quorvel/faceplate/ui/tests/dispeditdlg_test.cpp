@@ -2,12 +2,17 @@
 // modally, with pictures of its three layouts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 #include <functional>
 
 #include "Quorvel/faceplate/ui/dispeditdlg.h"
 #include "Quorvel/faceplate/ui/faceplate_ids.h"
+#include "editor/mainform.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "model/project_mgr.h"
 #include "model/dispparms.h"
 #include "platform/ui/uiwindow.h"
 #include "testing/forms/formdriver.h"
@@ -98,6 +103,62 @@ TEST(DispEditDlg, RowsGrowAndTheButtonsFollowTheSelection) {
     EXPECT_EQ(d->selectedRow(), 2);
     EXPECT_EQ(list.at(1)->write, 1);
   });
+}
+
+TEST(DispEditDlg, TakesTheSizeItLastHad) {
+  CountedPtr<DeviceDef> dev(newDefaultDevice(3, "Vevoz", 7, 0));
+  int width = 0, height = 0;
+  withEditor(dev.get(), [&](EditTivra5DispImpl* d) {
+    d->ResizeItem(0, d->ItemWidth(0) + 80, d->ItemHeight(0) + 60);
+    QApplication::processEvents();
+    width = d->ItemWidth(0);
+    height = d->ItemHeight(0);
+  });
+  withEditor(dev.get(), [&](EditTivra5DispImpl* d) {
+    EXPECT_EQ(d->ItemWidth(0), width);
+    EXPECT_EQ(d->ItemHeight(0), height);
+  });
+}
+
+// Picks the first candidate offered and remembers what it was asked.
+struct PickFirstMainForm : QVMainForm {
+  bool syncDeviceProgram(ControllerRT*, DeviceDef*) override { return false; }
+  void enableBlockCommands(bool) override {}
+  void enablePasteBlocks() override {}
+  char* getProjectName(char* buffer, int) override { return buffer; }
+  std::vector<DeviceDef*> chooseTargetDevices(const char* name, const std::vector<DeviceDef*>& candidates,
+                                              Form*) override {
+    title = name;
+    offered = candidates;
+    return {candidates.front()};
+  }
+  std::string title;
+  std::vector<DeviceDef*> offered;
+};
+
+TEST(DispEditDlg, DistCopiesTheEntriesToThePickedDevices) {
+  installProject();
+  CountedPtr<CommDef> comm(newCommDef(0, 0, "comm1"));
+  CountedPtr<DeviceDef> source(newDefaultDevice(3, "Src", 7, 0)), picked(newDefaultDevice(3, "A", 8, 0)),
+      other(newDefaultDevice(17, "B", 9, 0));
+  for (auto* d : {&source, &picked, &other}) comm->addDevice(*d, -1);
+  theProject->getDefaultController()->addComm(comm, -1);
+  picked->getDispParms().rotateSeconds = 33;
+  PickFirstMainForm main;
+  setMainForm(&main);
+  withEditor(source.get(), [&](EditTivra5DispImpl* d) {
+    TextValue code("T1");
+    d->newvalue(formItemId(0, 5003), code, -1);
+    d->Action(IDC_DE_DIST);
+  });
+  setMainForm(nullptr);
+  EXPECT_EQ(main.title, "Display Parameters List");
+  ASSERT_EQ(main.offered.size(), 2u);
+  ASSERT_EQ(picked->getDispParms().count(), 1);
+  EXPECT_STREQ(picked->getDispParms().at(0)->code, "T1");
+  EXPECT_EQ(picked->getDispParms().rotateSeconds, 33);
+  EXPECT_EQ(other->getDispParms().count(), 0);
+  theProject.release();
 }
 
 }  // namespace
