@@ -193,15 +193,17 @@ void EditTivra5DispImpl::newscrollselect(int, int row) {
 }
 
 void EditTivra5DispImpl::distribute() {
-  if (!theProject || theMainForm == nullptr) return;
+  std::vector<DeviceDef*> chosen;
   DefCord cord;
   device_->getCord(cord);
-  CommDef* comm = theProject->commOfCord(cord);
-  if (comm == nullptr) return;
-  std::vector<DeviceDef*> others;
-  comm->getOtherDevices(others, device_, 0);
-  if (others.empty()) return;
-  edit_.distribute(theMainForm->chooseTargetDevices("Display Parameters List", others, this));
+  CommDef* comm = theProject ? theProject->commOfCord(cord) : nullptr;
+  if (comm != nullptr && theMainForm != nullptr) {
+    std::vector<DeviceDef*> others;
+    comm->getOtherDevices(others, device_, 0);
+    if (!others.empty()) chosen = theMainForm->chooseTargetDevices("Display Parameters List", others, this);
+  }
+  // The change notice goes out even when nothing was picked.
+  edit_.distribute(chosen);
 }
 
 bool EditTivra5DispImpl::Action(int id) {
