@@ -1,5 +1,7 @@
 #include "Quorvel/panes.h"
 
+#include "Quorvel/commpane.h"
+
 #include "forms_src/formintl.h"
 #include "platform/resources.h"
 #include "platform/ui/uistyles.h"
@@ -50,7 +52,7 @@ PaneFactories defaultPaneFactories() {
   PaneFactories f;
   f.startPage = [](Form* parent, StartPageParent* owner) { return newStartPage(parent, owner); };
   f.nodePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kNodePane); };
-  f.commPane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kCommPane); };
+  f.commPane = [](Form* parent) -> QVDevPage* { return newCommPane(parent); };
   f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
   f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
   f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };

@@ -44,7 +44,7 @@ qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qv
 qv_floor(qvdevexport      programs  no   qvmodel qvtools qvplatform)
 qv_floor(qvfaceplate      programs  no   qvmodel qvtools)
 qv_floor(qvfaceplateui    programs  yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
-qv_floor(qvstudio_shell   programs  yes  qvfaceplateui qvapps qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
+qv_floor(qvstudio_shell   programs  yes  qvcommdlgs qvfaceplateui qvapps qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
 qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)

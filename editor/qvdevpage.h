@@ -12,8 +12,10 @@ class AppPage {
   virtual void show() = 0;
   virtual void place(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void hide() = 0;
-  // Whether the pane took the menu command.
-  virtual bool command(int32_t id) = 0;
+  // Whether the pane took the menu command (Cut, Copy, Paste, Delete
+  // Blocks); a pane without them takes none.
+  virtual bool command(int32_t /*id*/) { return false; }
+  // The pane drops what it shows.
   virtual void update() {}
 };
 

@@ -304,7 +304,7 @@ TEST_F(MainWindow, SplitterKeepsThePaneAreaWide) {
   EXPECT_EQ(main->ItemWidth(IDC_PROJECT_TREE), tree + 40);
   EXPECT_EQ(main->ItemWidth(IDC_TREE_GROUP), group + 40);
   ASSERT_NE(main->currentPane(), nullptr);
-  QWidget* pane = dynamic_cast<EmptyPane*>(main->currentPane())->Intl()->Window();
+  QWidget* pane = dynamic_cast<Form*>(main->currentPane())->Intl()->Window();
   EXPECT_EQ(pane->x(), left + 40 + 1);
 }
 
@@ -328,7 +328,8 @@ TEST_F(MainWindow, AboutShowsTheOemNameAndVersion) {
   });
   showAbout(main);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount);  // the main window and its panes
+  // The main window, its panes and the comm pane's five fixed sub-forms.
+  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5);
 }
 
 // Pictures named by the template show without the code setting them, and a

@@ -1,0 +1,226 @@
+#include "Quorvel/commpane.h"
+
+#include <cstring>
+#include <new>
+
+#include "Quorvel/commpane_ids.h"
+#include "Quorvel/panes.h"
+#include "Quorvel/xfer/ui/xferforms.h"
+#include "editor/mainform.h"
+#include "forms_src/formvalue.h"
+#include "forms_src/itemdef.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "model/controllerdef.h"
+#include "model/oemconfig.h"
+#include "model/project_mgr.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+// The name edit reports every keystroke: a rename runs at each.
+const EditItemDef kCommNameEdit(IDC_CPANE_NAME, EditItemDef::kImmediate, 0);
+const ItemDef* const kDefs[] = {&kCommNameEdit, nullptr};
+
+constexpr const char* kNotUnique = "Node name must be Unique";
+
+// The radio button of each port kind 0 to 4; any other kind is simulated.
+constexpr int kKindRadios[] = {IDC_CPANE_SERIAL, IDC_CPANE_MBGATEWAY, IDC_CPANE_VEYNET, IDC_CPANE_LARKMESH,
+                               IDC_CPANE_SERVERGATEWAY};
+constexpr int kAllRadios[] = {IDC_CPANE_SERIAL,    IDC_CPANE_MBGATEWAY,     IDC_CPANE_VEYNET,
+                              IDC_CPANE_SIMULATED, IDC_CPANE_LARKMESH, IDC_CPANE_SERVERGATEWAY};
+
+int radioOfKind(int32_t kind) { return kind >= 0 && kind <= PK_SERVERGATEWAY ? kKindRadios[kind] : IDC_CPANE_SIMULATED; }
+
+// The port kind of a radio button; -1 for another control.
+int32_t kindOfRadio(int id) {
+  for (int32_t k = 0; k <= PK_SERVERGATEWAY; ++k) {
+    if (kKindRadios[k] == id) return k;
+  }
+  return id == IDC_CPANE_SIMULATED ? PK_SIMULATED : -1;
+}
+
+// fixed_'s slot of a kind; the Lark Mesh kind has its own member.
+int fixedSlotOfKind(int32_t kind) {
+  switch (kind) {
+    case PK_SERIAL:
+      return 0;
+    case PK_MBGATEWAY:
+      return 1;
+    case PK_VEYNET:
+      return 2;
+    case PK_SERVERGATEWAY:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+// A name that every cord of the comm can carry: not blank, and within the
+// name fields of DefCord.
+bool isUsableNodeName(const char* text) {
+  const size_t n = std::strlen(text);
+  if (n == 0 || n > static_cast<size_t>(kMaxNodeNameLength)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != ' ' && text[i] != '\t') return true;
+  }
+  return false;
+}
+
+class Filling {
+ public:
+  explicit Filling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~Filling() { flag_ = was_; }
+  Filling(const Filling&) = delete;
+  Filling& operator=(const Filling&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+}  // namespace
+
+COMMEditorImpl::COMMEditorImpl(Form* owner) : Form(IDD_COMM_PANE, kDefs, owner, true), MsgBase("CommDlg", -1) {
+  Hide();  // until the main window places it
+  fixed_[0].reset(newCommDlgSerialPort(this, this));
+  fixed_[1].reset(newCommDlgMBGateway(this, this));
+  fixed_[2].reset(newCommDlgVeynet(this, this));
+  fixed_[3].reset(newCommDlgServerGateway(this, this));
+  fixed_[4].reset(newCommDlgSimulate(this, this));
+}
+
+// The sub-forms are child forms of this one: they go first.
+COMMEditorImpl::~COMMEditorImpl() {
+  shown_ = nullptr;
+  larkmesh_.reset();
+  for (auto& f : fixed_) f.reset();
+}
+
+void COMMEditorImpl::place(int32_t x, int32_t y, int32_t width, int32_t height) {
+  placePane(*this, x, y, width, height);
+}
+
+COMMPortDefDlg* COMMEditorImpl::subFormOfKind(int32_t kind) const {
+  return kind == PK_LARKMESH ? larkmesh_.get() : fixed_[fixedSlotOfKind(kind)].get();
+}
+
+DefCord COMMEditorImpl::commCord() const {
+  DefCord cord;
+  if (comm_ != nullptr) comm_->getCord(cord);
+  return cord;
+}
+
+void COMMEditorImpl::setCord(DefCord cord) {
+  trace(__FILE__, __LINE__, "COMMEditorImpl setCord level=%d.", static_cast<int>(cord.level));
+  CommDef* comm = cord.isEmpty() || !theProject ? nullptr : theProject->commOfCord(cord);
+  // The shown sub-form and the Lark Mesh monitor hold the old comm: neither
+  // may outlive its choice.
+  if (shown_ != nullptr) shown_->hide();
+  shown_ = nullptr;
+  larkmesh_.reset();
+  if (comm == nullptr) {
+    noComm_ = true;
+    comm_ = nullptr;
+    return;
+  }
+  noComm_ = false;
+  comm_ = comm;
+  larkmesh_.reset(newCommDlgLarkmesh(this, this, projectRuntimeLookup()));
+  {
+    Filling hold(filling_);
+    SetText(IDC_CPANE_NAME, comm_->getName());
+  }
+  showPortKind();
+}
+
+void COMMEditorImpl::showPortKind() {
+  Filling hold(filling_);
+  SetText(IDC_CPANE_VEYNET, oemVeyNetName());
+  const bool veyNet = oemVeyNetCommOption();
+  ShowItem(IDC_CPANE_VEYNET, veyNet);
+  ShowItem(IDC_CPANE_LARKMESH, oemLarkMeshWirelessCommOption());
+  ShowItem(IDC_CPANE_SERVERGATEWAY, oemTCPIPServerGatewayCommOption());
+  // No gap where VeyNet would be.
+  if (!veyNet) MoveItem(IDC_CPANE_SIMULATED, ItemLeft(IDC_CPANE_VEYNET), ItemTop(IDC_CPANE_VEYNET));
+  for (int id : kAllRadios) SetNum(id, 0);
+  if (shown_ != nullptr) shown_->hide();
+  shown_ = nullptr;
+  if (comm_ == nullptr || comm_->getPortDef() == nullptr) return;
+  const int32_t kind = comm_->getPortDef()->getPortKind();
+  SetNum(radioOfKind(kind), 1);
+  shown_ = subFormOfKind(kind);
+  if (shown_ == nullptr) return;
+  shown_->place(ItemLeft(IDC_CPANE_SUBFORM_AREA), ItemTop(IDC_CPANE_SUBFORM_AREA), ItemWidth(IDC_CPANE_SUBFORM_AREA),
+                ItemHeight(IDC_CPANE_SUBFORM_AREA));
+  shown_->showDef(comm_);
+}
+
+void COMMEditorImpl::defChanged(DefCord cord) {
+  if (noComm_ || comm_ == nullptr) return;
+  if (commCord().equals(cord)) Enable(IDC_CPANE_APPLY, false);
+}
+
+void COMMEditorImpl::portDefChanged() { Enable(IDC_CPANE_APPLY, true); }
+
+bool COMMEditorImpl::Action(int id) {
+  trace(__FILE__, __LINE__, "COMMEditorImpl::Action id=%d", id);
+  if (id != IDC_CPANE_APPLY || noComm_ || comm_ == nullptr || !theProject) return true;
+  // The runtime is looked up for the job: one rebuilt since the comm was
+  // chosen is the one that takes it.
+  const RuntimeRef runtime = theProject->runtimeOfCord(commCord());
+  if (runSetCommDef(runtime.get(), comm_, this)) Enable(IDC_CPANE_APPLY, false);
+  return true;
+}
+
+bool COMMEditorImpl::newselect(int id, int ix, int select) {
+  trace(__FILE__, __LINE__, "COMMEditorImpl newselect id=%d ix=%d select=%d.", id, ix, select);
+  if (filling_ || select == 0) return true;
+  const int32_t kind = kindOfRadio(id);
+  if (kind >= 0) chooseKind(kind);
+  return true;
+}
+
+void COMMEditorImpl::chooseKind(int32_t kind) {
+  if (noComm_ || comm_ == nullptr || comm_->getPortDef() == nullptr) return;
+  COMMPortDef* port = comm_->getPortDef();
+  if (port->getPortKind() != kind) portDefChanged();
+  port->setPortKind(kind);
+  showPortKind();
+  if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
+}
+
+bool COMMEditorImpl::newvalue(int id, FormValue& value, int) {
+  if (filling_ || id != IDC_CPANE_NAME || noComm_ || comm_ == nullptr) return true;
+  renameComm(value.Text() != nullptr ? value.Text() : "");
+  return true;
+}
+
+void COMMEditorImpl::renameComm(const char* text) {
+  ControllerDef* node = theProject ? theProject->controllerOfCord(commCord()) : nullptr;
+  if (node == nullptr) return;
+  // The edit came back to the name the comm kept while the text was no
+  // usable name: nothing to rename.
+  if (std::strcmp(comm_->getName(), text) == 0) return;
+  for (int32_t i = 0; i < node->commCount(); ++i) {
+    CommDef* other = node->getCommAt(i);
+    if (other != nullptr && std::strcmp(other->getName(), text) == 0) {
+      MessageBox(kNotUnique, kNotUnique);
+      Filling hold(filling_);
+      SetText(IDC_CPANE_NAME, comm_->getName());
+      return;
+    }
+  }
+  // The edit keeps an unusable text; the comm keeps its name until the
+  // text can be a name.
+  if (!isUsableNodeName(text)) return;
+  const DefCord oldCord = commCord();
+  DefCord newCord = oldCord;
+  copyString(newCord.commName, text, sizeof newCord.commName);
+  theProject->renameCordInPages(oldCord, newCord);
+  comm_->setName(text);
+  if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
+  portDefChanged();
+}
+
+QVDevPagePlus* newCommPane(Form* owner) { return new (std::nothrow) COMMEditorImpl(owner); }
