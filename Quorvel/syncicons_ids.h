@@ -1,5 +1,7 @@
 // The icons of the definition synchronisation questions (qvstudio_sync.rc);
-// the serial comm's is the program's own icon (1999).
+// the serial comm's is the program's own icon (1999), a comm on any other
+// port shows the network-port picture 2072 of the comm sub-forms
+// (commDlgs/commdlgs.rc), the same picture their gateway form shows.
 #pragma once
 
 #define IDI_SYNC_DEVICE_DEZAR 2050

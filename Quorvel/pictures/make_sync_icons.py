@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the icons of the definition synchronisation questions from the
-project tree's pictures, doubled to 32 x 32: the controller (2081), a comm
-on another port than a serial line (2072), and the devices by kind (2082
+project tree's pictures, doubled to 32 x 32: the controller (2081) and the
+devices by kind (2082
 modules and generic devices, 2093 meters, 2050, 2096, 2102 and 2086
 thermostats). Run it after a change and commit what it writes."""
 import os
@@ -26,7 +26,6 @@ def doubled(tile):
 
 ICONS = {
     "sync_controller": lambda: mp.controller(False),
-    "sync_comm_other": lambda: mp.globe(False),
     "sync_device_module": lambda: mp.box(mp.GREY, mp.TEAL, False, terminals=True),
     "sync_device_meter": lambda: mp.box(mp.LIGHT, mp.TEAL, False, display=True),
     "sync_device_dezar": lambda: mp.box(mp.ORANGE, mp.DARK, False, display=True),
