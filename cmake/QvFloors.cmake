@@ -38,6 +38,7 @@ qv_floor(qvapps           pages     yes  qvlivepage qvforms qvmodel qvgraphics q
 qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvwebcompiler    pages     no   qvwebviewer qvtools qvplatform)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
+qv_floor(qvupload         programs  no   qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
 qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
