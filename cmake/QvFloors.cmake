@@ -46,6 +46,7 @@ qv_floor(qvdevexport      programs  no   qvmodel qvtools qvplatform)
 qv_floor(qvstudio_shell   programs  yes  qvapps qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
 qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvuploadui       programs  yes  qvupload qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and
