@@ -289,17 +289,17 @@ class SetBaudRateForm : public UploadOpForm {
       : UploadOpForm(IDD_UPLOAD_BAUD, "Set Device Baud Rate", std::move(addresses), parent, logger, net),
         rate_(uploadRateIndex()) {
     Delete(IDC_UP_BAUD_PORT, -1);
-    SetText(IDC_UP_BAUD_PORT, "COM1", -1);
-    SetText(IDC_UP_BAUD_PORT, "COM2", -1);
+    SetText(IDC_UP_BAUD_PORT, "COM1", -2);
+    SetText(IDC_UP_BAUD_PORT, "COM2", -2);
     Select(IDC_UP_BAUD_PORT, 0);
     Delete(IDC_UP_BAUD_RATE, -1);
-    for (const char* r : kBaudRateTexts) SetText(IDC_UP_BAUD_RATE, r, -1);
+    for (const char* r : kBaudRateTexts) SetText(IDC_UP_BAUD_RATE, r, -2);
     Select(IDC_UP_BAUD_RATE, rate_);
     char entry[32];
     Delete(IDC_UP_ADDR_NEW, -1);
     for (int32_t a : addresses_) {
       formatToBuffer(entry, sizeof entry, "dev(%d)", static_cast<int>(a));
-      SetText(IDC_UP_ADDR_NEW, entry, -1);
+      SetText(IDC_UP_ADDR_NEW, entry, -2);
     }
     if (!addresses_.empty()) {
       Select(IDC_UP_ADDR_NEW, 0);

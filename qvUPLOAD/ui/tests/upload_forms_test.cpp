@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "qvUPLOAD/tests/upload_fixture.h"
 #include "qvUPLOAD/ui/uploadforms.h"
+#include "platform/datadir.h"
+#include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/upload_ids.h"
 #include "testing/forms/formdriver.h"
 #include "testing/p1/emuline.h"
@@ -136,6 +139,88 @@ TEST_F(UploadFormsTest, LettersGiveNoDeviceAndSettingsSurviveARestart) {
   EXPECT_EQ(again->settings().commMethod, 1);
   EXPECT_STREQ(again->settings().address, "abc");
   EXPECT_STREQ(again->settings().programPath, "/tmp/p.txt");
+}
+
+TEST_F(UploadFormsTest, AbortAfterTheFirstPageStillUploadsTheNextDevice) {
+  EmuDevice& first = Device(3);
+  EmuDevice& second = Device(5);
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  WriteSettings("3,5", Program(image));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  // The first device's page form: Abort once its first page went.
+  std::function<void(Form*)> abortAfterPage;
+  abortAfterPage = [&](Form* f) {
+    if (textOf(f, IDC_UP_PROG_TEXT) == "Uploading Page 1 of 3") {
+      press(f, IDC_UP_ABORT);
+      return;
+    }
+    whenShown(IDD_UPLOAD_PROG, abortAfterPage);
+  };
+  whenShown(IDD_UPLOAD_PROG, abortAfterPage);
+  pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("Upload Aborted"), std::string::npos) << main->logText();
+  EXPECT_LT(first.Log().uploadPages, 3);
+  EXPECT_EQ(second.Program(), image);
+}
+
+TEST_F(UploadFormsTest, NonVolatilesReadThenWrittenBack) {
+  EmuDevice& dev = Device(7);
+  std::vector<EmuBlock> blocks;
+  std::vector<uploadfix::Block> program;
+  for (int i = 0; i < 4; ++i) {
+    blocks.push_back({i < 2, false});
+    program.push_back({i < 2, true});
+  }
+  dev.SetBlocks(blocks);
+  std::vector<uint8_t> image = uploadfix::programImage(program);
+  dev.SetStamp(0x2222222211111111ull);
+  dev.SetValue(1, 1.0f);
+  dev.SetValue(3, 42.5f);
+  WriteSettings("7", Program(image));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_READNV, IDC_UP_START);
+  main->Action(IDC_UP_READNV);
+  NvDumpFile dump;
+  ASSERT_TRUE(readNvDumpFile(platform::dataFolder() + kNvDumpName, dump)) << main->logText();
+  EXPECT_EQ(dump.programTime, 0x11111111u);
+  EXPECT_NE(main->logText().find("Successfully Read NV on dev(7)"), std::string::npos) << main->logText();
+  dev.SetValue(1, 0.0f);
+  dev.SetValue(3, 0.0f);
+  pressWhenShown(IDD_UPLOAD_WRITENV, IDC_UP_START);
+  main->Action(IDC_UP_WRITENV);
+  EXPECT_EQ(dev.Value(1), 1.0f);
+  EXPECT_EQ(dev.Value(3), 42.5f);
+  EXPECT_NE(main->logText().find("Successfully Wrote NV on dev(7)"), std::string::npos) << main->logText();
+}
+
+TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    f->Select(IDC_UP_BAUD_PORT, 1);
+    NumValue port(1);
+    f->newvalue(IDC_UP_BAUD_PORT, port, -1);
+    NumValue rate(3);
+    f->newvalue(IDC_UP_BAUD_RATE, rate, -1);
+    press(f, IDC_UP_BAUD_APPLY);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Register(13), 4);
+  EXPECT_EQ(uploadRateIndex(), 3);
+  std::string shown;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    shown = static_cast<QComboBox*>(widgetOf(f, IDC_UP_BAUD_RATE))->currentText().toStdString();
+    // No current address: refused, the form stays.
+    pressWhenShown(IDD_UPLOAD_ERROR, 2);
+    press(f, IDC_UP_ADDR_APPLY);
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(shown, "57600");
+  EXPECT_EQ(dev.Log().addressChanges, 0);
 }
 
 }  // namespace
