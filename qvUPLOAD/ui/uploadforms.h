@@ -112,7 +112,13 @@ class UPLOADMainForm : public Form, public COMMPortDefDlgParent, public AppMsgLo
   COMMPortDefDlg* shown_ = nullptr;
   std::unique_ptr<qvNet> nets_[3];
   qvNet* active_ = nullptr;
+  // Where the resizing rules start from: the window's size and each moving
+  // control's place at construction.
+  struct ItemPlace {
+    int id, x, y, cx, cy;
+  };
   int baseWidth_ = 0, baseHeight_ = 0;
+  std::vector<ItemPlace> places_;
 };
 
 // The program's start: the OEM text, then the main window.

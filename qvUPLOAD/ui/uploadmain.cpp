@@ -63,6 +63,21 @@ const CommandTexts* commandTexts(int id) {
   return nullptr;
 }
 
+// How each control follows a resize: w widens, h grows, x and y move.
+struct ResizeRule {
+  int id;
+  bool w, h, x, y;
+};
+constexpr ResizeRule kResizeRules[] = {
+    {IDC_UP_METHOD_GROUP, true, false, false, false}, {IDC_UP_DEVICES_GROUP, true, false, false, false},
+    {IDC_UP_ADDRESSES, true, false, false, false},    {IDC_UP_SCAN, false, false, true, false},
+    {IDC_UP_UPLOAD, false, false, true, false},       {IDC_UP_SETBAUD, false, false, true, false},
+    {IDC_UP_SETCLOCK, false, false, true, false},     {IDC_UP_RESET, false, false, true, false},
+    {IDC_UP_READNV, false, false, true, false},       {IDC_UP_WRITENV, false, false, true, false},
+    {IDC_UP_CLEARNV, false, false, true, false},      {IDC_UP_LOG_GROUP, true, true, false, false},
+    {IDC_UP_LOG, true, true, false, false},           {IDC_UP_COPY, false, false, true, true},
+};
+
 int methodSlot(int32_t method) { return method == 1 ? 1 : method == 4 ? 2 : 0; }
 
 }  // namespace
@@ -85,6 +100,8 @@ UPLOADMainForm::UPLOADMainForm(UploadOem oem, std::string settingsPath)
   readUploadSettings(settingsPath_, settings_);
   baseWidth_ = ItemWidth(0);
   baseHeight_ = ItemHeight(0);
+  for (const ResizeRule& r : kResizeRules)
+    places_.push_back({r.id, ItemLeft(r.id), ItemTop(r.id), ItemWidth(r.id), ItemHeight(r.id)});
   showMethod();
 }
 
@@ -139,6 +156,14 @@ bool UPLOADMainForm::newvalue(int id, FormValue& value, int) {
 }
 
 void UPLOADMainForm::sized() {
+  const int dw = ItemWidth(0) - baseWidth_;
+  const int dh = ItemHeight(0) - baseHeight_;
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const ResizeRule& r = kResizeRules[i];
+    const ItemPlace& p = places_[i];
+    MoveItem(p.id, p.x + (r.x ? dw : 0), p.y + (r.y ? dh : 0));
+    ResizeItem(p.id, p.cx + (r.w ? dw : 0), p.cy + (r.h ? dh : 0));
+  }
   if (shown_ != nullptr)
     shown_->place(ItemLeft(IDC_UP_SUBFORM), ItemTop(IDC_UP_SUBFORM), ItemWidth(IDC_UP_SUBFORM),
                   ItemHeight(IDC_UP_SUBFORM));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QWidget>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -221,6 +222,20 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   main->Action(IDC_UP_SETBAUD);
   EXPECT_EQ(shown, "57600");
   EXPECT_EQ(dev.Log().addressChanges, 0);
+}
+
+TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
+  WriteSettings("1", "");
+  auto main = Open();
+  const int logWidth = main->ItemWidth(IDC_UP_LOG), logHeight = main->ItemHeight(IDC_UP_LOG);
+  const int scanLeft = main->ItemLeft(IDC_UP_SCAN), copyTop = main->ItemTop(IDC_UP_COPY);
+  QWidget* window = widgetOf(main.get(), IDC_UP_LOG)->window();
+  window->resize(window->width() + 100, window->height() + 60);
+  settle();
+  EXPECT_EQ(main->ItemWidth(IDC_UP_LOG), logWidth + 100);
+  EXPECT_EQ(main->ItemHeight(IDC_UP_LOG), logHeight + 60);
+  EXPECT_EQ(main->ItemLeft(IDC_UP_SCAN), scanLeft + 100);
+  EXPECT_EQ(main->ItemTop(IDC_UP_COPY), copyTop + 60);
 }
 
 }  // namespace
