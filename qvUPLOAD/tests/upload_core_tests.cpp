@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 
+#include "Quorvel/devexport/exporttext.h"
 #include "qvUPLOAD/fieldops.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/nvops.h"
@@ -63,6 +64,17 @@ TEST(ProgFile, DecodesStrictly) {
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBlank, "x.txt", false), "Blank QV program file x.txt");
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBlank, "x.txt", true), "Can't read QV program file x.txt");
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBadLine, "x.txt", false), "Can't read QV program file x.txt");
+}
+
+TEST(ProgFile, ReadsWhatTheWorkbenchExports) {
+  ScratchFolder folder("qvupx");
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  const std::string path = folder.file("dev_PROG.txt");
+  char error[512] = {};
+  ASSERT_TRUE(writeProgramText(path.c_str(), image.data(), static_cast<int32_t>(image.size()), error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(readProgramFile(path.c_str(), bytes), ProgFileStatus::kOk);
+  EXPECT_EQ(bytes, image);
 }
 
 NvDumpFile dumpOf(const std::vector<uint8_t>& values) {

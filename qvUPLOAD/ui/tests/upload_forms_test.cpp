@@ -222,6 +222,7 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   main->Action(IDC_UP_SETBAUD);
   EXPECT_EQ(shown, "57600");
   EXPECT_EQ(dev.Log().addressChanges, 0);
+
 }
 
 TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
