@@ -38,6 +38,7 @@ qv_floor(qvapps           pages     yes  qvlivepage qvforms qvmodel qvgraphics q
 qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvwebcompiler    pages     no   qvwebviewer qvtools qvplatform)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
+qv_floor(qvupload         programs  no   qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
 qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
@@ -47,6 +48,7 @@ qv_floor(qvfaceplateui    programs  yes  qvfaceplate qvforms qvmodel qvgraphics 
 qv_floor(qvstudio_shell   programs  yes  qvcommdlgs qvfaceplateui qvapps qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
 qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvuploadui       programs  yes  qvupload qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

@@ -16,6 +16,7 @@
 #include "model/devrecords.h"
 #include "platform/systime.h"
 #include "runtime/commands/modbusrsp.h"
+#include "runtime/devcommands.h"  // the commands themselves, the public face
 
 class MBResult;
 class qvNet;
@@ -42,48 +43,3 @@ void fillDeviceIdentRecord(const uint8_t* data, int32_t length, DeviceIdentRecor
 // The pre-configuration record from the data of a "PreConfig" reply (5
 // bytes or more).
 void fillPreConfigRecord(const uint8_t* data, int32_t length, PreConfigRecord& record);
-
-// Identification; cmdIdentCheck waits 3000 ms more and keeps nothing.
-RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);
-RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address);
-// The same keeping the record (the upload checks the stamp it reports).
-RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);
-
-// The live value scan into a device's value area (size bytes): the bit
-// area (bitAreaLength bytes) copied as bytes, then the analog values as
-// whole floats, continued with "DevScan2" pieces n = 0..10 while the table
-// is not full.
-RTStatus& cmdDevScan(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t size,
-                     int32_t bitAreaLength);
-// The continuation from piece n on: whole floats only.
-RTStatus& cmdDevScan2(RTStatus& status, qvNet* net, int32_t address, int32_t n, uint8_t* dest, int32_t size);
-// The same scan copied byte for byte (a whole non-volatile image); count
-// receives the bytes copied. Pieces of fewer than 120 bytes end the read.
-RTStatus& cmdDevScanBytes(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t size,
-                          int32_t& count);
-
-RTStatus& cmdSetValue(RTStatus& status, qvNet* net, int32_t address, int32_t item, float value);
-// One page of a program image; length is at most 255 bytes.
-RTStatus& cmdProgramUpload(RTStatus& status, qvNet* net, int32_t address, const uint8_t* data, int32_t length,
-                           int32_t page, int32_t pageCount);
-RTStatus& cmdDeviceReset(RTStatus& status, qvNet* net, int32_t address);
-RTStatus& cmdPreConfig(RTStatus& status, qvNet* net, int32_t address, PreConfigRecord& record);
-RTStatus& cmdAddressChange(RTStatus& status, qvNet* net, int32_t address, int32_t newAddress);
-RTStatus& cmdSetISPMode(RTStatus& status, qvNet* net, int32_t address);
-RTStatus& cmdSetModbusMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode);
-// The device clock; the year comes back in full (2000 + the device's two
-// digits). Milliseconds are not touched.
-RTStatus& cmdReadClock(RTStatus& status, qvNet* net, int32_t address, SYSTEMTIME& time);
-// Years 2000..2099 go out as two digits.
-RTStatus& cmdWriteClock(RTStatus& status, qvNet* net, int32_t address, const SYSTEMTIME& time);
-RTStatus& cmdSetVDDMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode);
-RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int32_t item, int32_t state);
-// The override bits of the device into dest (capacity bytes); count
-// receives the number the device reported. More than the capacity is an
-// error and copies nothing.
-RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t capacity,
-                                int32_t& count);
-RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
-// Holding register 7 with plain Modbus, then the model byte of an "Ident
-// Scan" when that succeeds; success whether or not it does.
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model);

@@ -1,0 +1,242 @@
+// The field utility's main window driven as a user works it, against the
+// emulated controller line (peer P1) on a pseudo-terminal: the program
+// upload with its chooser and page form, the scan, the command frame's
+// refusals and the settings across a restart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QWidget>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qvUPLOAD/tests/upload_fixture.h"
+#include "qvUPLOAD/ui/uploadforms.h"
+#include "platform/datadir.h"
+#include "qvUPLOAD/nvdump.h"
+#include "qvUPLOAD/upload_ids.h"
+#include "testing/forms/formdriver.h"
+#include "testing/p1/emuline.h"
+#include "testing/tempfolder.h"
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+class UploadFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(line_.ready()) << "no pseudo-terminal";
+    settingsPath_ = folder_.file("app.dat");
+  }
+
+  // A settings file on the line with the addresses and the program path.
+  void WriteSettings(const char* addresses, const std::string& program) {
+    UploadSettings s;
+    s.comm = CountedPtr<CommDef>(newUploadCommDef());
+    s.comm->getPortDef()->serialPort()->setPortName(line_.path().c_str());
+    s.comm->getPortDef()->serialPort()->setBaudRate(19200);
+    std::strncpy(s.address, addresses, sizeof s.address - 1);
+    std::strncpy(s.programPath, program.c_str(), sizeof s.programPath - 1);
+    ASSERT_TRUE(writeUploadSettings(settingsPath_, s));
+  }
+
+  std::unique_ptr<UPLOADMainForm> Open() {
+    auto form = std::make_unique<UPLOADMainForm>(UploadOem(), settingsPath_);
+    form->Show();
+    settle();
+    return form;
+  }
+
+  std::string Program(const std::vector<uint8_t>& image) {
+    const std::string path = folder_.file("dev_PROG.txt");
+    uploadfix::writeText(path, uploadfix::hexText(image));
+    return path;
+  }
+
+  EmuDevice& Device(uint8_t address, uint8_t firmware = 12) {
+    EmuDevice& d = line_.Devices().Add(address);
+    d.SetPreConfig({0, 0, 0, 0, firmware}, "");
+    return d;
+  }
+
+  ScratchFolder folder_{"qvupforms"};
+  EmuLine line_;
+  std::string settingsPath_;
+};
+
+TEST_F(UploadFormsTest, UploadsEveryChosenDeviceAndRefusesTheWrongFirmware) {
+  EmuDevice& good = Device(3, 12);
+  EmuDevice& old = Device(4, 11);
+  good.SetUploadStamp(0x0102030405060708ull);
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  WriteSettings("3,4", Program(image));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_EQ(good.Program(), image);
+  EXPECT_EQ(old.Log().uploadPages, 0);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Uploading Device(3) with "), std::string::npos) << log;
+  EXPECT_NE(log.find("Program File(V12) not compatible with device firmware(V11)."), std::string::npos) << log;
+}
+
+TEST_F(UploadFormsTest, CancelInTheChooserEndsSilently) {
+  EmuDevice& dev = Device(3);
+  WriteSettings("3", Program(uploadfix::image(130, 12)));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, 2);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_TRUE(main->logText().empty()) << main->logText();
+  EXPECT_EQ(dev.Log().uploadPages, 0);
+}
+
+TEST_F(UploadFormsTest, BlankProgramFileFailsToStart) {
+  Device(3);
+  const std::string blank = folder_.file("blank.txt");
+  uploadfix::writeText(blank, "\r\n");
+  WriteSettings("3", blank);
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("Error:Blank QV program file " + blank + ", Starting program upload"),
+            std::string::npos)
+      << main->logText();
+}
+
+TEST_F(UploadFormsTest, ScanLogsEachAddressOnce) {
+  for (uint8_t a : {1, 3, 5, 6, 7}) Device(a);
+  WriteSettings("1,3,5-7,3", "");
+  auto main = Open();
+  main->Action(IDC_UP_SCAN);
+  const std::string log = main->logText();
+  size_t at = 0;
+  for (int a : {1, 3, 5, 6, 7}) {
+    const size_t found = log.find("Device(" + std::to_string(a) + ") \t", at);
+    ASSERT_NE(found, std::string::npos) << a << "\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(log.find("Device(3) \t", log.find("Device(3) \t") + 1), std::string::npos);
+}
+
+TEST_F(UploadFormsTest, LettersGiveNoDeviceAndSettingsSurviveARestart) {
+  WriteSettings("abc", "/tmp/p.txt");
+  {
+    auto main = Open();
+    pressWhenShown(IDD_UPLOAD_ERROR, 2);
+    main->Action(IDC_UP_RESET);
+    EXPECT_NE(main->logText().find("No valid device address specified."), std::string::npos);
+    main->newselect(IDC_UP_GATEWAY, 0, 1);
+    main->Action(2);
+  }
+  auto again = Open();
+  EXPECT_EQ(again->settings().commMethod, 1);
+  EXPECT_STREQ(again->settings().address, "abc");
+  EXPECT_STREQ(again->settings().programPath, "/tmp/p.txt");
+}
+
+TEST_F(UploadFormsTest, AbortAfterTheFirstPageStillUploadsTheNextDevice) {
+  EmuDevice& first = Device(3);
+  EmuDevice& second = Device(5);
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  WriteSettings("3,5", Program(image));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  // The first device's page form: Abort once its first page went.
+  std::function<void(Form*)> abortAfterPage;
+  abortAfterPage = [&](Form* f) {
+    if (textOf(f, IDC_UP_PROG_TEXT) == "Uploading Page 1 of 3") {
+      press(f, IDC_UP_ABORT);
+      return;
+    }
+    whenShown(IDD_UPLOAD_PROG, abortAfterPage);
+  };
+  whenShown(IDD_UPLOAD_PROG, abortAfterPage);
+  pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("Upload Aborted"), std::string::npos) << main->logText();
+  EXPECT_LT(first.Log().uploadPages, 3);
+  EXPECT_EQ(second.Program(), image);
+}
+
+TEST_F(UploadFormsTest, NonVolatilesReadThenWrittenBack) {
+  EmuDevice& dev = Device(7);
+  std::vector<EmuBlock> blocks;
+  std::vector<uploadfix::Block> program;
+  for (int i = 0; i < 4; ++i) {
+    blocks.push_back({i < 2, false});
+    program.push_back({i < 2, true});
+  }
+  dev.SetBlocks(blocks);
+  std::vector<uint8_t> image = uploadfix::programImage(program);
+  dev.SetStamp(0x2222222211111111ull);
+  dev.SetValue(1, 1.0f);
+  dev.SetValue(3, 42.5f);
+  WriteSettings("7", Program(image));
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_READNV, IDC_UP_START);
+  main->Action(IDC_UP_READNV);
+  NvDumpFile dump;
+  ASSERT_TRUE(readNvDumpFile(platform::dataFolder() + kNvDumpName, dump)) << main->logText();
+  EXPECT_EQ(dump.programTime, 0x11111111u);
+  EXPECT_NE(main->logText().find("Successfully Read NV on dev(7)"), std::string::npos) << main->logText();
+  dev.SetValue(1, 0.0f);
+  dev.SetValue(3, 0.0f);
+  pressWhenShown(IDD_UPLOAD_WRITENV, IDC_UP_START);
+  main->Action(IDC_UP_WRITENV);
+  EXPECT_EQ(dev.Value(1), 1.0f);
+  EXPECT_EQ(dev.Value(3), 42.5f);
+  EXPECT_NE(main->logText().find("Successfully Wrote NV on dev(7)"), std::string::npos) << main->logText();
+}
+
+TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    f->Select(IDC_UP_BAUD_PORT, 1);
+    NumValue port(1);
+    f->newvalue(IDC_UP_BAUD_PORT, port, -1);
+    NumValue rate(3);
+    f->newvalue(IDC_UP_BAUD_RATE, rate, -1);
+    press(f, IDC_UP_BAUD_APPLY);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Register(13), 4);
+  EXPECT_EQ(uploadRateIndex(), 3);
+  std::string shown;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    shown = static_cast<QComboBox*>(widgetOf(f, IDC_UP_BAUD_RATE))->currentText().toStdString();
+    // No current address: refused, the form stays.
+    pressWhenShown(IDD_UPLOAD_ERROR, 2);
+    press(f, IDC_UP_ADDR_APPLY);
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(shown, "57600");
+  EXPECT_EQ(dev.Log().addressChanges, 0);
+
+}
+
+TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
+  WriteSettings("1", "");
+  auto main = Open();
+  const int logWidth = main->ItemWidth(IDC_UP_LOG), logHeight = main->ItemHeight(IDC_UP_LOG);
+  const int scanLeft = main->ItemLeft(IDC_UP_SCAN), copyTop = main->ItemTop(IDC_UP_COPY);
+  QWidget* window = widgetOf(main.get(), IDC_UP_LOG)->window();
+  window->resize(window->width() + 100, window->height() + 60);
+  settle();
+  EXPECT_EQ(main->ItemWidth(IDC_UP_LOG), logWidth + 100);
+  EXPECT_EQ(main->ItemHeight(IDC_UP_LOG), logHeight + 60);
+  EXPECT_EQ(main->ItemLeft(IDC_UP_SCAN), scanLeft + 100);
+  EXPECT_EQ(main->ItemTop(IDC_UP_COPY), copyTop + 60);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The field utility's main window: the communication method with its
+// sub-form, the device addresses, the command frame, the window log, the
+// settings file, and the program's start.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "model/commportdef.h"
+#include "platform/datadir.h"
+#include "platform/resources.h"
+#include "platform/systime.h"
+#include "qvUPLOAD/ui/uploadforms.h"
+#include "qvUPLOAD/upload_ids.h"
+#include "qvtoolslib/programresources.h"
+#include "qvtoolslib/tcpaddress.h"
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/timeutil.h"
+#include "qvtoolslib/tokens.h"
+#include "runtime/commnet.h"
+#include "runtime/gatewaynet.h"
+#include "runtime/srvgwnet.h"
+
+namespace {
+
+constexpr int32_t kUploadSerialTimeoutMs = 500;
+
+class ErrorDialogForm : public Form {
+ public:
+  ErrorDialogForm(Form* parent, const char* title, const char* message) : Form(IDD_UPLOAD_ERROR, nullptr, parent) {
+    SetText(0, title);
+    SetText(IDC_UP_ERROR_TEXT, message);
+    if (parent != nullptr) {
+      const int w = ItemWidth(0), h = ItemHeight(0);
+      MoveTo(parent->ItemLeft(0) + errorDialogOffset(parent->ItemWidth(0), w),
+             parent->ItemTop(0) + errorDialogOffset(parent->ItemHeight(0), h));
+    }
+  }
+};
+
+// What each command says when no address is given and when it failed.
+struct CommandTexts {
+  int id;
+  const char* noAddress;
+  const char* failed;
+};
+constexpr CommandTexts kCommandTexts[] = {
+    {IDC_UP_SETBAUD, "SetBaud failed - No valid device address specified.", "Set Baud Rate Completed With Error(s)."},
+    {IDC_UP_SETCLOCK, "SetClock failed - No valid device address specified.",
+     "Set Time and Date Completed With Error(s)."},
+    {IDC_UP_RESET, "Reset Device failed - No valid device address specified.", "Reset Device Completed With Error(s)."},
+    {IDC_UP_CLEARNV, "ClearNV failed - No valid device address specified.", "Clear NV Error Completed With Error(s)."},
+    {IDC_UP_READNV, "ReadNV Device failed - No valid device address specified.",
+     "ReadNV Device Completed With Error(s)."},
+    {IDC_UP_WRITENV, "WriteNV Device failed - No valid device address specified.",
+     "WriteNV Device Completed With Error(s)."},
+};
+
+const CommandTexts* commandTexts(int id) {
+  for (const auto& c : kCommandTexts)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+// How each control follows a resize: w widens, h grows, x and y move.
+struct ResizeRule {
+  int id;
+  bool w, h, x, y;
+};
+constexpr ResizeRule kResizeRules[] = {
+    {IDC_UP_METHOD_GROUP, true, false, false, false}, {IDC_UP_DEVICES_GROUP, true, false, false, false},
+    {IDC_UP_ADDRESSES, true, false, false, false},    {IDC_UP_SCAN, false, false, true, false},
+    {IDC_UP_UPLOAD, false, false, true, false},       {IDC_UP_SETBAUD, false, false, true, false},
+    {IDC_UP_SETCLOCK, false, false, true, false},     {IDC_UP_RESET, false, false, true, false},
+    {IDC_UP_READNV, false, false, true, false},       {IDC_UP_WRITENV, false, false, true, false},
+    {IDC_UP_CLEARNV, false, false, true, false},      {IDC_UP_LOG_GROUP, true, true, false, false},
+    {IDC_UP_LOG, true, true, false, false},           {IDC_UP_COPY, false, false, true, true},
+};
+
+int methodSlot(int32_t method) { return method == 1 ? 1 : method == 4 ? 2 : 0; }
+
+}  // namespace
+
+void showUploadError(Form* parent, const char* title, const char* message) {
+  auto* form = new ErrorDialogForm(parent, title, message);
+  form->Show();
+  form->DoModal();
+  delete form;
+}
+
+UPLOADMainForm::UPLOADMainForm(UploadOem oem, std::string settingsPath)
+    : Form(IDD_UPLOAD_MAIN), oem_(std::move(oem)), settingsPath_(std::move(settingsPath)),
+      log_([this](const std::string& text) { SetText(IDC_UP_LOG, text.c_str()); }) {
+  subForms_[0].reset(newCommDlgSerialPort(this, this));
+  subForms_[1].reset(newCommDlgMBGateway(this, this));
+  subForms_[2].reset(newCommDlgServerGateway(this, this));
+  settings_.comm = CountedPtr<CommDef>(newUploadCommDef());
+  refreshWriteNvText();
+  readUploadSettings(settingsPath_, settings_);
+  baseWidth_ = ItemWidth(0);
+  baseHeight_ = ItemHeight(0);
+  for (const ResizeRule& r : kResizeRules)
+    places_.push_back({r.id, ItemLeft(r.id), ItemTop(r.id), ItemWidth(r.id), ItemHeight(r.id)});
+  showMethod();
+}
+
+UPLOADMainForm::~UPLOADMainForm() = default;
+
+void UPLOADMainForm::showMethod() {
+  SetNum(IDC_UP_LOCAL, 0);
+  SetNum(IDC_UP_GATEWAY, 0);
+  SetNum(IDC_UP_SERVER, 0);
+  SetText(IDC_UP_ADDRESSES, settings_.address);
+  if (shown_ != nullptr) shown_->hide();
+  const int slot = methodSlot(settings_.commMethod);
+  if (slot == 0) settings_.commMethod = 0;
+  SetNum(slot == 1 ? IDC_UP_GATEWAY : slot == 2 ? IDC_UP_SERVER : IDC_UP_LOCAL, 1);
+  shown_ = subForms_[slot].get();
+  if (shown_ != nullptr) {
+    shown_->place(ItemLeft(IDC_UP_SUBFORM), ItemTop(IDC_UP_SUBFORM), ItemWidth(IDC_UP_SUBFORM),
+                  ItemHeight(IDC_UP_SUBFORM));
+    shown_->showDef(settings_.comm.get());
+  }
+}
+
+void UPLOADMainForm::refreshWriteNvText() {
+  const std::string path = platform::dataFolder() + kNvDumpName;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  // Seconds since 1970 as a FILETIME, shown in local time.
+  const uint64_t utc = static_cast<uint64_t>(st.st_mtime) * 10000000ull + 116444736000000000ull;
+  uint64_t local = utc;
+  platform::utcToLocalFileTime(utc, local);
+  SYSTEMTIME when;
+  if (!platform::fileTimeToSystemTime(local, when)) return;
+  char text[128];
+  formatToBuffer(text, sizeof text, "Write Non-Volatiles\n%s", formatDateTime(3, &when));
+  SetText(IDC_UP_WRITENV, text);
+}
+
+bool UPLOADMainForm::newselect(int id, int, int select) {
+  int32_t method = -1;
+  if (id == IDC_UP_LOCAL) method = 0;
+  if (id == IDC_UP_GATEWAY) method = 1;
+  if (id == IDC_UP_SERVER) method = 4;
+  if (method < 0) return true;
+  settings_.commMethod = method;
+  if (select != 0) showMethod();
+  return true;
+}
+
+bool UPLOADMainForm::newvalue(int id, FormValue& value, int) {
+  if (id == IDC_UP_ADDRESSES) copyString(settings_.address, value.Text(), kUploadTextSize);
+  return true;
+}
+
+void UPLOADMainForm::sized() {
+  const int dw = ItemWidth(0) - baseWidth_;
+  const int dh = ItemHeight(0) - baseHeight_;
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const ResizeRule& r = kResizeRules[i];
+    const ItemPlace& p = places_[i];
+    MoveItem(p.id, p.x + (r.x ? dw : 0), p.y + (r.y ? dh : 0));
+    ResizeItem(p.id, p.cx + (r.w ? dw : 0), p.cy + (r.h ? dh : 0));
+  }
+  if (shown_ != nullptr)
+    shown_->place(ItemLeft(IDC_UP_SUBFORM), ItemTop(IDC_UP_SUBFORM), ItemWidth(IDC_UP_SUBFORM),
+                  ItemHeight(IDC_UP_SUBFORM));
+}
+
+void UPLOADMainForm::logText(int level, const char* message) { log_.logText(level, message); }
+
+qvNet* UPLOADMainForm::prepareNet() {
+  COMMPortDef* port = settings_.comm->getPortDef();
+  const int slot = methodSlot(settings_.commMethod);
+  qvNetSettings s;
+  if (slot == 0) {
+    if (!nets_[0]) nets_[0].reset(newCommNet());
+    s.name = port->serialPort()->getPortName();
+    s.number = port->serialPort()->getBaudRate();
+    s.timeoutMs = kUploadSerialTimeoutMs;
+  } else if (slot == 1) {
+    if (!nets_[1]) nets_[1].reset(newGatewayNet());
+    s.name = port->mbGateway()->getHost();
+    s.number = port->mbGateway()->getTcpPort();
+  } else {
+    if (!nets_[2]) nets_[2].reset(newServerGatewayNet());
+    ServerGatewayDef* g = port->serverGateway();
+    s.name = g->getHost();
+    s.number = g->getTcpPort();
+    s.user = g->getUserName();
+    s.password = g->getPassword();
+    const std::string id = std::to_string(g->getNetworkId());
+    s.id = id.c_str();
+    nets_[2]->SetServer(s);
+    active_ = nets_[2].get();
+    return active_;
+  }
+  nets_[slot]->SetServer(s);
+  active_ = nets_[slot].get();
+  return active_;
+}
+
+bool UPLOADMainForm::command(int id) {
+  log_.beginCommand([] { return newAppFileLogger("log"); });
+  prepareNet();
+  if (id == IDC_UP_UPLOAD) {
+    uploadProgram();
+    return false;
+  }
+  if (id == IDC_UP_SCAN) {
+    COMMPortDef* port = settings_.comm->getPortDef();
+    if (methodSlot(settings_.commMethod) == 0) {
+      log(5, "Scanning Devices(%s) from %s", settings_.address, port->serialPort()->getPortName());
+    } else {
+      const bool gateway = settings_.commMethod == 1;
+      log(5, "Scanning Devices(%s) from %s:%d", settings_.address,
+          gateway ? port->mbGateway()->getHost() : port->serverGateway()->getHost(),
+          static_cast<int>(gateway ? port->mbGateway()->getTcpPort() : port->serverGateway()->getTcpPort()));
+    }
+    runScanningForm(settings_.address, this, this, active_, oem_.shortHwCoreNames);
+    return false;
+  }
+  const CommandTexts* texts = commandTexts(id);
+  std::vector<int32_t> addresses;
+  splitToList(addresses, settings_.address);
+  if (addresses.empty()) {
+    log(0, "No valid device address specified.");
+    showUploadError(this, "Error", texts->noAddress);
+    return false;
+  }
+  bool ok = true;
+  switch (id) {
+    case IDC_UP_SETBAUD: ok = runSetBaudRateForm(addresses, this, this, active_); break;
+    case IDC_UP_SETCLOCK: ok = runDateTimeForm(addresses, this, this, active_); break;
+    case IDC_UP_RESET: ok = runDevResetForm(addresses, this, this, active_); break;
+    case IDC_UP_CLEARNV: ok = runClearNVForm(addresses, this, this, active_); break;
+    case IDC_UP_READNV:
+      ok = runReadNVForm(addresses, this, this, active_);
+      refreshWriteNvText();
+      break;
+    case IDC_UP_WRITENV: ok = runWriteNVForm(addresses, settings_.programPath, this, this, active_); break;
+    default: break;
+  }
+  if (!ok) showUploadError(this, "Error", texts->failed);
+  return false;
+}
+
+void UPLOADMainForm::saveSettings() { writeUploadSettings(settingsPath_, settings_); }
+
+void UPLOADMainForm::copyToFile() {
+  char file[kUploadTextSize] = {};
+  if (!ChooseSaveFile(file, "Text Files (*.TXT)\0*.txt\0", "")) return;
+  std::string path = file;
+  const size_t slash = path.find_last_of('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) path += ".txt";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << log_.text();
+}
+
+bool UPLOADMainForm::Action(int id) {
+  if (id == 2) {
+    saveSettings();
+    Close();
+    return false;
+  }
+  if (id == IDC_UP_COPY) {
+    copyToFile();
+    return false;
+  }
+  if (id == IDC_UP_UPLOAD || id == IDC_UP_SCAN || commandTexts(id) != nullptr) return command(id);
+  return false;
+}
+
+bool uploadAppInit(const char*) {
+  const char* why = nullptr;
+  wsaStartup(&why);
+  UploadOem oem;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  if (loadResourceData(IDR_UPLOAD_OEM, platform::kResRCData, &data, &size, &why) && data != nullptr) {
+    const void* nul = std::memchr(data, 0, size);
+    const std::string text(reinterpret_cast<const char*>(data),
+                           nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size);
+    readUploadOem(text.c_str(), oem);
+  } else {
+    std::fprintf(stderr, "%s\n", "Read OEM RCData Error:");
+  }
+  const std::string settings = platform::dataFolder() + oem.applicationName + ".dat";
+  auto* main = new UPLOADMainForm(oem, settings);
+  char caption[300];
+  formatToBuffer(caption, sizeof caption, "%s V%s", oem.applicationName.c_str(), kUploadVersion);
+  main->SetText(0, caption);
+  main->SetSelfOwned();
+  main->Show();
+  return true;
+}
