@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "Graphics/grhistitem.h"
 #include "Graphics/gritem.h"
 #include "Graphics/grpointitems.h"
 #include "Graphics/grtextitems.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-class PageGrItemImpl final : public PageGrItem, public GrHistItemParent {
+class PageGrItemImpl final : public PageGrItem, public GrItemParent {
  public:
   PageGrItemImpl(PageItemDef* def, SizedDrawingTools* tools) : def_(def), tools_(tools) { MakeGrItem(); }
   ~PageGrItemImpl() override {
@@ -52,7 +51,6 @@ class PageGrItemImpl final : public PageGrItem, public GrHistItemParent {
   void MakeGrItem() override;
   // In the editor the graphic items do not act.
   bool Notify(int, int) override { return false; }
-  void TimeWindowChanged(int, HistTimeWindow) override {}
 
  private:
   GrItem* makePointItem(int32_t kind);
@@ -105,12 +103,10 @@ void PageGrItemImpl::MakeGrItem() {
     case PIK_LINK:
       made = createGrItemLink(tools_, static_cast<LinkItemDef*>(def_)->label, 0, this);
       break;
-    case PIK_GRAPH: {
-      HistTimeWindow window = static_cast<GraphItemDef*>(def_)->timeWindow;
-      made = createGrHistItem(tools_, tools_->ToPixelsX(def_->width), tools_->ToPixelsY(def_->height), &window, 0,
-                              this, 0);
+    case PIK_GRAPH:
+      // The chart's placeholder at the definition's size; it has no live data.
+      made = createGrItemGraph(tools_, tools_->ToPixelsX(def_->width), tools_->ToPixelsY(def_->height));
       break;
-    }
     default:
       return;  // an unknown kind keeps its graphic item
   }

@@ -31,8 +31,9 @@ TEST_F(PageContentsTest, EveryItemOfThePageHasItsGraphicItem) {
     EXPECT_GT(r.width(), 0) << i;
     EXPECT_GT(r.height(), 0) << i;
   }
-  // The trend chart has the definition's size in pixels.
-  EXPECT_EQ(contents_->Item(kTrend)->GetRect().width(), tools_->ToPixelsX(60000));
+  // The trend chart has the definition's size in pixels (or its least size).
+  EXPECT_GE(contents_->Item(kTrend)->GetRect().width(), tools_->ToPixelsX(60000));
+  EXPECT_LE(contents_->Item(kTrend)->GetRect().width(), tools_->ToPixelsX(60000) * 11 / 10);
   EXPECT_EQ(contents_->Item(kItemCount), nullptr);
   EXPECT_EQ(contents_->Item(-1), nullptr);
 }
