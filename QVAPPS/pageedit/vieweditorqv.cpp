@@ -166,6 +166,10 @@ void ViewEditorqvImpl::Paint(QPainter& painter) {
   if (!gdiBitBlt(dc.get(), 0, 0, w, h, tools_->GetMemDC(), 0, 0, kRopSrcCopy)) {
     Log(kLogErr, "paint: the page bitmap could not be copied");
   }
+  // The window beyond the page keeps the dialog's face colour.
+  GdiBrush face(false, gdiButtonFaceColor());
+  dc->FillRect(GdiRect{w, 0, width_, height_}, &face);
+  dc->FillRect(GdiRect{0, h, width_, height_}, &face);
   dc.reset();
   if (!bandShown_) return;
   painter.setPen(QPen(QColor(255, 0, 0), 1, Qt::DashLine));
