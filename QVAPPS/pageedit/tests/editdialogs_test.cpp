@@ -1,5 +1,5 @@
 // A double click opens the property dialog of the item's kind.
-#include "../../pagedlgs/tests/dlg_fixture.h"
+#include "QVAPPS/pagedlgs/tests/dlg_fixture.h"
 #include "QVAPPS/pageedit/tests/editor_fixture.h"
 #include "model/fncblkdef.h"
 #include "model/pageitemdef.h"
