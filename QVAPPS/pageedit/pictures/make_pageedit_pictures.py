@@ -5,7 +5,6 @@ and numeric), 158 (LED), 189 (text), 190 (link), 191 (picture) and 1054
 page pane's tool-bar strip (bitmap 1459, fourteen 16 x 16 images). Run it
 after a change and commit what it writes."""
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../Quorvel/pictures"))
@@ -80,17 +79,6 @@ def cursor(sign):
     return c
 
 
-def write_ico(canvas, name):
-    ppm = os.path.join(HERE, name + ".ppm")
-    with open(ppm, "wb") as f:
-        f.write(b"P6 %d %d 255\n" % (canvas.w, canvas.h))
-        for row in canvas.px:
-            for r, g, b in row:
-                f.write(bytes((r, g, b)))
-    subprocess.run(["convert", ppm, "-transparent", "#00ff00", os.path.join(HERE, name + ".ico")], check=True)
-    os.remove(ppm)
-
-
 def toolbar():
     """Images 0..13: adjust view, pointer, bar graph, LED, graph, text 1,
     text 0, text 2, link, numeric, save, (unused), (unused), run mode."""
@@ -126,5 +114,5 @@ def toolbar():
 
 if __name__ == "__main__":
     for rid, sign in ((138, bar), (158, led), (189, text), (190, link), (191, picture), (1054, chart)):
-        write_ico(cursor(sign), "cursor_%d" % rid)
+        mp.write_icon(cursor(sign), "cursor_%d" % rid, HERE, "#00ff00", "32")
     toolbar().bmp(os.path.join(HERE, "pagetoolbar.bmp"))
