@@ -5,6 +5,7 @@
 #include "Quorvel/aboutform.h"
 #include "Quorvel/qvstudio_ids.h"
 #include "QVAPPS/live/createviewer.h"
+#include "QVAPPS/pageedit/paste/itempastebuffer.h"
 #include "QVAPPS/webviewer/ui/webviewerdlgs.h"
 #include "editor/blkpastebuffer.h"
 #include "forms_src/formintl.h"
@@ -154,9 +155,7 @@ void QVMainFormImpl::updateMenus() {
       break;
     case kTreePage:
       setEditTexts(kItemTexts);
-      // The graphic-item clipboard comes with the page editing; until then
-      // it has nothing to paste.
-      Enable(kFormMenuId, false, ID_EDIT_PASTE);
+      Enable(kFormMenuId, g_itemPasteBuffer.isSet() && g_itemPasteBuffer->HasContents(), ID_EDIT_PASTE);
       enableBlockCommands(false);
       for (int id : {ID_EDIT_PAGE_TITLE, ID_RENAME_PAGE, ID_DUPLICATE_PAGE, ID_DELETE_PAGE}) {
         Enable(kFormMenuId, true, id);

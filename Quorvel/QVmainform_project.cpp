@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "QVAPPS/pageedit/paste/itempastebuffer.h"
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
@@ -184,6 +185,7 @@ bool QVMainFormImpl::closeProject() {
   pagePane_->setPage(nullptr);
   clearPanes(0);
   installProject();
+  makeItemPasteBuffer();
   projectOpen_ = false;
   resetTree();
   setActivePage(startPage_);

@@ -1,16 +1,20 @@
 // The workbench's init hook: logging, the history recorder, the custom
-// controls, the OEM text, the main window and the block clipboard, in this
+// controls, the OEM text, the main window and the block and item clipboards, in this
 // order. The forms framework runs the message loop when it returns true.
 #include "Quorvel/appinit.h"
 
 #include "Graphics/devhistqv.h"
 #include "Hist/histrecorder.h"
 #include "QVAPPS/live/viewerqv.h"
-#include "Quorvel/faceplate/ui/devtmplqv.h"
+#include "QVAPPS/pageedit/paste/itempastebuffer.h"
+#include "QVAPPS/pageedit/viewdlgs.h"
+#include "QVAPPS/pageedit/vieweditorqv.h"
 #include "Quorvel/QVmainform.h"
+#include "Quorvel/faceplate/ui/devtmplqv.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/blkpastebuffer.h"
 #include "editor/timeline/timelinectrl.h"
+#include "editor/viewmag.h"
 #include "editor/ui/devprogqv.h"
 #include "forms_src/formapp.h"
 #include "model/oemconfig.h"
@@ -58,6 +62,9 @@ bool AppInit(const char* cmdLine) {
   registerDevProgqvControl(kProgramCanvasControlId);
   registerDevHistqvControl(kHistoryControlId);
   registerViewerqvControl(kWorkbenchViewerControlId);
+  registerViewEditorqvControl(kPageEditorControlId);
+  // The program pane's "Adjust View" opens the view dialog of the page subsystem.
+  setViewMagDlg(runViewMagDlg);
 
   char error[256] = "";
   if (!loadOemConfig(error, sizeof error)) {
@@ -66,6 +73,7 @@ bool AppInit(const char* cmdLine) {
   }
   createMainWindow(cmdLine);
   makeBlkPasteBuffer();
+  makeItemPasteBuffer();
   return true;
 }
 
@@ -73,5 +81,6 @@ void shutdownWorkbench() {
   theProject.release();
   g_histRecorder.release();
   g_blkPasteBuffer.release();
+  g_itemPasteBuffer.release();
   theMsgMgr.Flush();
 }

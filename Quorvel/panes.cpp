@@ -56,6 +56,6 @@ PaneFactories defaultPaneFactories() {
   f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
   f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
   f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };
-  f.graphicPagePane = [](Form* parent) -> QVViewerPage* { return new EmptyPagePane(parent); };
+  f.graphicPagePane = [](Form* parent) { return makeViewerEditorMainForm(parent); };
   return f;
 }

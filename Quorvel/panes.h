@@ -62,6 +62,9 @@ void placePane(Form& form, int32_t x, int32_t y, int32_t width, int32_t height);
 StartPageEditor* newStartPage(Form* owner, StartPageParent* parent);
 QVDevPage* newProjectPane(Form* owner);
 
+// The graphic page pane (page editor and live viewer), made once by the main window.
+QVViewerPage* makeViewerEditorMainForm(Form* parent);
+
 // The workbench's factories.
 PaneFactories defaultPaneFactories();
 

@@ -41,6 +41,9 @@ class PageDef : public PageItemDefParent {
 
   void addItem(CountedPtr<PageItemDef> item);
   void removeItemAt(int32_t index);
+  // Moves an item to the end of the drawing order (drawn on top); an index
+  // outside the list is ignored.
+  void moveItemToEnd(int32_t index);
   int32_t itemCount() const { return static_cast<int32_t>(items_.size()); }
   PageItemDef* getItemAt(int32_t index);
   int32_t indexOfItem(PageItemDef* item);

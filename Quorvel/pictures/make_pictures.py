@@ -295,16 +295,16 @@ def icon_picture(body, face):
     return c
 
 
-def write_icon(canvas, name):
-    ppm = os.path.join(HERE, name + ".ppm")
+def write_icon(canvas, name, folder=HERE, transparent="black", sizes="32,16"):
+    ppm = os.path.join(folder, name + ".ppm")
     with open(ppm, "wb") as f:
         f.write(b"P6 %d %d 255\n" % (canvas.w, canvas.h))
         for row in canvas.px:
             for r, g, b in row:
                 f.write(bytes((r, g, b)))
-    # Black outside the round face is transparent.
-    subprocess.run(["convert", ppm, "-transparent", "black", "-define", "icon:auto-resize=32,16",
-                    os.path.join(HERE, name + ".ico")], check=True)
+    # Black outside the round face is transparent (or the colour given).
+    subprocess.run(["convert", ppm, "-transparent", transparent, "-define", "icon:auto-resize=" + sizes,
+                    os.path.join(folder, name + ".ico")], check=True)
     os.remove(ppm)
 
 

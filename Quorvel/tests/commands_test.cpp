@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "QVAPPS/pageedit/viewereditormain.h"
 #include "QVAPPS/pagedlgs/pagedlgs_ids.h"
 #include "model/pageitemdef.h"
 
@@ -226,8 +227,8 @@ TEST_F(Commands, SortsFollowTheMenuTheyCameFrom) {
 TEST_F(Commands, DeletePage) {
   start(Oem::kAllOn, fixture("plant", "plant.prj"));
   select(loc({4, 1}));
-  auto* pages = dynamic_cast<EmptyPagePane*>(main->pane(kGraphicPagePane));
-  ASSERT_NE(pages->page(), nullptr);
+  auto* pages = dynamic_cast<ViewerEditorMainForm*>(main->pane(kGraphicPagePane));
+  ASSERT_NE(pages->Page(), nullptr);
   DialogWatch watch;
   EXPECT_TRUE(main->Action(ID_DELETE_PAGE));
   EXPECT_TRUE(watch.seen().empty());
@@ -235,7 +236,7 @@ TEST_F(Commands, DeletePage) {
   EXPECT_EQ(children(loc({4})), std::vector<std::string>{plant::kPage1});
   EXPECT_TRUE(main->selectedLocation() == loc({4}));
   EXPECT_EQ(main->currentPane(), nullptr);
-  EXPECT_EQ(pages->page(), nullptr);
+  EXPECT_EQ(pages->Page(), nullptr);
   EXPECT_TRUE(enabled(ID_NEW_PAGE));
   EXPECT_FALSE(enabled(ID_DELETE_PAGE));
 

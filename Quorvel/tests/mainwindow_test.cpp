@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "QVAPPS/pageedit/viewereditormain.h"
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/aboutform.h"
 #include "Quorvel/qvstudio_ids.h"
@@ -216,9 +217,9 @@ TEST_F(MainWindow, PaneOfEachSelection) {
     }
   }
   EXPECT_STREQ(main->currentPageName(), plant::kPage2);
-  auto* pages = dynamic_cast<EmptyPagePane*>(main->pane(kGraphicPagePane));
-  ASSERT_NE(pages->page(), nullptr);
-  EXPECT_STREQ(pages->page()->getName(), plant::kPage2);
+  auto* pages = dynamic_cast<ViewerEditorMainForm*>(main->pane(kGraphicPagePane));
+  ASSERT_NE(pages->Page(), nullptr);
+  EXPECT_STREQ(pages->Page()->getName(), plant::kPage2);
 
   // A block keeps the pane shown before it.
   select(loc({0, 0}));

@@ -65,6 +65,13 @@ void PageDef::removeItemAt(int32_t index) {
   items_.erase(items_.begin() + index);
 }
 
+void PageDef::moveItemToEnd(int32_t index) {
+  if (index < 0 || index >= itemCount()) return;
+  CountedPtr<PageItemDef> item = items_[static_cast<size_t>(index)];
+  items_.erase(items_.begin() + index);
+  items_.push_back(item);
+}
+
 PageItemDef* PageDef::getItemAt(int32_t index) {
   return (index >= 0 && index < itemCount()) ? items_[static_cast<size_t>(index)].get() : nullptr;
 }

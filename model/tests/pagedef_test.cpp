@@ -137,6 +137,20 @@ TEST(PageDef, WhatTellsTheOwner) {
   EXPECT_EQ(std::strlen(page.getName()), 255u);
 }
 
+TEST(PageDef, MoveItemToEndKeepsTheOthersInOrder) {
+  RecordingPageOwner owner;
+  PageDef page(&owner, "Main");
+  for (const char* t : {"a", "b", "c"}) page.addItem(CountedPtr<PageItemDef>(new TextItemDef(&page, 0, 0, 0, 0, 0, t)));
+  PageItemDef* first = page.getItemAt(0);
+  page.moveItemToEnd(0);
+  page.moveItemToEnd(3);   // outside: ignored
+  page.moveItemToEnd(-1);  // outside: ignored
+  ASSERT_EQ(page.itemCount(), 3);
+  EXPECT_STREQ(itemAs<TextItemDef>(page, 0)->text, "b");
+  EXPECT_STREQ(itemAs<TextItemDef>(page, 1)->text, "c");
+  EXPECT_EQ(page.getItemAt(2), first);  // the same item, not a copy
+}
+
 TEST(PageDef, EveryItemKindRoundTrips) {
   RecordingPageOwner owner;
   PageDef page(&owner, "Main");
