@@ -46,7 +46,7 @@ qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvpl
 qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvdevexport      programs  no   qvmodel qvtools qvplatform)
 qv_floor(qvfaceplate      programs  no   qvmodel qvtools)
-qv_floor(qvscanlist       programs  no   qvmodel qvtools qvruntime)
+qv_floor(qvscanlist       programs  no   qvmodel qvtools qveditor qvruntime)
 qv_floor(qvfaceplateui    programs  yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
 qv_floor(qvstudio_shell   programs  yes  qvcommdlgs qvfaceplateui qvapps qvpageedit qvitempaste qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
 qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)

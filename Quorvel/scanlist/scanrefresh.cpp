@@ -1,0 +1,70 @@
+#include "Quorvel/scanlist/scanrefresh.h"
+
+#include <memory>
+
+#include "editor/mainform.h"
+#include "model/commdef.h"
+#include "model/controllerrt.h"
+#include "model/devicedef.h"
+#include "qvtoolslib/logrecord.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/msgmgr.h"
+
+namespace {
+
+// Function 3, register 100, one register: whether the device answers.
+bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address) {
+  const uint8_t pdu[] = {3, 0, 100, 0, 1};
+  std::unique_ptr<MBResult> result;
+  RTStatus status = callWithSync(commCord, runtime, [&] {
+    MBResult* out = nullptr;
+    RTStatus s = runtime->CommMBTransaction(commCord, address, pdu, sizeof pdu, out, true);
+    result.reset(out);
+    return s;
+  });
+  return status.IsOk() && result != nullptr && result->GetState() == kMBComplete;
+}
+
+bool outOfSync(int32_t code) { return code >= kRtControllerNotSynced && code <= kRtProgramNotSynced; }
+
+// In sync when the device runs the project device's program and the runtime
+// knows it; "On-Scan" when the runtime has scanned it.
+int32_t syncedStatus(ControllerRT* runtime, DeviceDef* device, const DeviceIdentRecord& ident) {
+  uint8_t stamp[16] = {};
+  device->getStamp(stamp);
+  if (stampHalf(stamp, 1) != ident.stamp) return kScanOnLine;
+  DefCord cord;
+  device->getCord(cord);
+  bool scanned = false;
+  RTStatus status = runtime->DevGetStatus(cord, scanned);
+  if (outOfSync(status.code)) return kScanOnLine;
+  return scanned ? kScanOnScan : kScanInSync;
+}
+
+}  // namespace
+
+bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanListEntry& line, MsgBase& log) {
+  DefCord cord = DefCord::withLevel(commCord, kCordDevice);
+  cord.deviceAddress = line.address;
+  int32_t index = comm != nullptr ? comm->indexOfAddress(line.address) : -1;
+  bool generic = index >= 0 && comm->getDeviceAt(index)->getDevType() == kGenericModbusType;
+  if (!lineAnswers(runtime, commCord, line.address)) {
+    line.status = kScanNotConnected;
+    return true;
+  }
+  line.status = kScanOnLine;
+  if (generic) return true;
+  RTStatus status = callWithSync(cord, runtime, [&] {
+    line.ident = DeviceIdentRecord{};
+    return runtime->CommScanIdent(cord, line.address, line.ident);
+  });
+  if (status.IsOk()) {
+    DeviceDef* device = lineDevice(comm, line);
+    if (device != nullptr) line.status = syncedStatus(runtime, device, line.ident);
+    return true;
+  }
+  if (status.code == kRtCommNotSynced) return false;
+  line.status = kScanNotConnected;
+  log.Log(kLogW1, "Dev(%d) Scan err(%s).", line.address, status.text);
+  return true;
+}

@@ -1,0 +1,19 @@
+// A line's state from its device: is it answering, which model and program
+// it has, and whether that program is the project's and scanned by the
+// runtime.
+#pragma once
+
+#include "Quorvel/scanlist/scanlist.h"
+#include "model/defcord.h"
+
+class ControllerRT;
+class MsgBase;
+
+// Reads register 100 of the line's address (function 3): no answer makes
+// the line "N/C"; an answer "On-Line", and then, except for a generic
+// Modbus device, the ident scan decides "In-Sync" or "On-Scan" for a
+// project device whose program stamp matches. A failed ident scan makes the
+// line "N/C" with the warning "Dev(%d) Scan err(%s)." in log. Out-of-sync
+// answers go through the main window's re-synchronisation. False only when
+// the comm itself is out of sync (101014), which ends a scan batch.
+bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanListEntry& line, MsgBase& log);

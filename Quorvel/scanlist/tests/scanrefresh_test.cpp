@@ -1,0 +1,141 @@
+// A line's state from the device's answers, over a fake runtime.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Quorvel/scanlist/scanrefresh.h"
+#include "Quorvel/scanlist/tests/scanfixture.h"
+#include "model/controllerrt.h"
+#include "qvtoolslib/logrecord.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/msgmgr.h"
+#include "testing/fakes/logcapture.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+
+namespace {
+
+RTStatus statusOf(int32_t code, const char* text) {
+  RTStatus s;
+  s.Set(code, text);
+  return s;
+}
+
+// Answers every address alike, as the test sets it.
+class ScanAnswers : public FakeControllerRT {
+ public:
+  RTStatus CommMBTransaction(DefCord, int32_t, const uint8_t* pdu, int32_t length, MBResult*& out, bool) override {
+    request.assign(pdu, pdu + length);
+    out = mbStatus.IsOk() ? newMBResultError("", mbState) : nullptr;
+    return mbStatus;
+  }
+  RTStatus CommScanIdent(DefCord cord, int32_t, DeviceIdentRecord& out) override {
+    ++identCalls;
+    identCord = cord;
+    if (identStatus.IsOk()) out = ident;
+    return identStatus;
+  }
+  RTStatus DevGetStatus(DefCord, bool& ready) override {
+    ready = scanned;
+    return devStatus;
+  }
+  RTStatus mbStatus = rtStatusOk;
+  int32_t mbState = kMBComplete;
+  RTStatus identStatus = rtStatusOk;
+  DeviceIdentRecord ident;
+  RTStatus devStatus = rtStatusOk;
+  bool scanned = false;
+  int identCalls = 0;
+  DefCord identCord;
+  std::vector<uint8_t> request;
+};
+
+class RefreshLine : public ScanFixture {
+ protected:
+  void SetUp() override {
+    ScanFixture::SetUp();
+    comm->getCord(commCord);
+  }
+  // The ident of a device that runs the program of the project device.
+  DeviceIdentRecord identOf(int32_t address) {
+    DeviceIdentRecord ident;
+    uint8_t stamp[16] = {};
+    comm->getDeviceAt(comm->indexOfAddress(address))->getStamp(stamp);
+    ident.stamp = stampHalf(stamp, 1);
+    ident.model = 15;
+    return ident;
+  }
+  DefCord commCord;
+  ScanAnswers rt;
+  MsgBase log{"ScanList", 0};
+};
+
+TEST_F(RefreshLine, States) {
+  addDevice(17, "Stat", 5);
+  addDevice(21, "Meter", 6);
+  struct Case {
+    const char* what;
+    int32_t address;
+    RTStatus mb;
+    int32_t mbState;
+    bool sameProgram;
+    RTStatus dev;
+    bool scanned;
+    int32_t status;
+  } cases[] = {
+      {"no answer", 5, statusOf(kRtDeviceComm, "Time-out"), kMBComplete, true, rtStatusOk, false, kScanNotConnected},
+      {"timed out", 5, rtStatusOk, kMBTimeOut, true, rtStatusOk, false, kScanNotConnected},
+      {"not in the project", 9, rtStatusOk, kMBComplete, true, rtStatusOk, false, kScanOnLine},
+      {"other program", 5, rtStatusOk, kMBComplete, false, rtStatusOk, false, kScanOnLine},
+      {"in sync", 5, rtStatusOk, kMBComplete, true, rtStatusOk, false, kScanInSync},
+      {"scanned", 5, rtStatusOk, kMBComplete, true, rtStatusOk, true, kScanOnScan},
+      {"runtime out of sync", 5, rtStatusOk, kMBComplete, true, statusOf(kRtDeviceNotSynced, "x"), true, kScanOnLine},
+      {"generic device", 6, rtStatusOk, kMBComplete, true, rtStatusOk, false, kScanOnLine},
+  };
+  for (const Case& c : cases) {
+    rt.mbStatus = c.mb;
+    rt.mbState = c.mbState;
+    rt.ident = identOf(5);
+    if (!c.sameProgram) rt.ident.stamp += 1;
+    rt.devStatus = c.dev;
+    rt.scanned = c.scanned;
+    ScanList lines = rangeScanLines(comm, std::to_string(c.address).c_str());
+    EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log)) << c.what;
+    EXPECT_EQ(lines[0].status, c.status) << c.what;
+  }
+  EXPECT_EQ(rt.request, std::vector<uint8_t>({3, 0, 100, 0, 1}));
+}
+
+TEST_F(RefreshLine, GenericDeviceHasNoIdentScan) {
+  addDevice(21, "Meter", 6);
+  rt.identStatus = statusOf(kRtDeviceComm, "No ident");
+  ScanList lines = projectScanLines(comm);
+  EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_EQ(lines[0].status, kScanOnLine);
+  EXPECT_EQ(rt.identCalls, 0);
+}
+
+TEST_F(RefreshLine, FailedIdentScanIsLogged) {
+  LogCapture capture;
+  addDevice(17, "Stat", 5);
+  rt.identStatus = statusOf(kRtDeviceComm, "No ident");
+  ScanList lines = projectScanLines(comm);
+  EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_EQ(lines[0].status, kScanNotConnected);
+  EXPECT_TRUE(capture->WaitFor("Dev(5) Scan err(No ident)."));
+  EXPECT_EQ(rt.identCord.level, kCordDevice);
+  EXPECT_EQ(rt.identCord.deviceAddress, 5);
+}
+
+TEST_F(RefreshLine, CommOutOfSyncEndsTheBatch) {
+  LogCapture capture;
+  rt.identStatus = statusOf(kRtCommNotSynced, "Comm out of sync");
+  ScanList lines = rangeScanLines(comm, "4");
+  EXPECT_FALSE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_EQ(lines[0].status, kScanOnLine);
+  // Records arrive in order: once a later one is there, none was logged.
+  log.Log(kLogW1, "after the scan");
+  ASSERT_TRUE(capture->WaitFor("after the scan"));
+  EXPECT_FALSE(capture->Contains("Scan err"));
+}
+
+}  // namespace
