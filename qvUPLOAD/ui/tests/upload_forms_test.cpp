@@ -222,7 +222,49 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   main->Action(IDC_UP_SETBAUD);
   EXPECT_EQ(shown, "57600");
   EXPECT_EQ(dev.Log().addressChanges, 0);
+}
 
+// Types the current address into the focused edit, picks the second listed
+// device as the new one and presses Apply Address with the edit still focused.
+void applyAddress(Form* f, const char* current) {
+  QWidget* edit = widgetOf(f, IDC_UP_ADDR_CURRENT);
+  edit->setFocus();
+  QTest::keyClicks(edit, current);
+  f->Select(IDC_UP_ADDR_NEW, 1);
+  NumValue next(1);
+  f->newvalue(IDC_UP_ADDR_NEW, next, -1);
+  press(f, IDC_UP_ADDR_APPLY);
+}
+
+TEST_F(UploadFormsTest, ApplyAddressMovesTheDeviceAndClosesTheForm) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6,9", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) { applyAddress(f, "6"); });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Address(), 9);
+  EXPECT_EQ(dev.Log().addressChanges, 1);
+  EXPECT_NE(main->logText().find("Successfully Changed device address (6) set to (9)"), std::string::npos)
+      << main->logText();
+}
+
+TEST_F(UploadFormsTest, ApplyAddressToASilentDeviceFailsAndTheFormStays) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6,9", "");
+  auto main = Open();
+  bool stayed = false;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    applyAddress(f, "8");
+    stayed = widgetOf(f, IDC_UP_ADDR_APPLY)->isVisible();
+    press(f, 2);
+    // The failure stays recorded past Cancel: the main form reports it.
+    pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(dev.Address(), 6);
+  EXPECT_EQ(main->logText().find("Successfully Changed"), std::string::npos) << main->logText();
+  EXPECT_NE(main->logText().find("Address Change"), std::string::npos) << main->logText();
 }
 
 TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
