@@ -30,7 +30,7 @@ class ProgressForm;
 class UploadOpForm : public Form {
  public:
   UploadOpForm(int templateId, const char* title, std::vector<int32_t> addresses, Form* parent,
-               AppMsgLogger* logger, qvNet* net, bool single = false);
+               AppMsgLogger* logger, qvNet* net, bool single = false, const ItemDef* const* defs = nullptr);
   ~UploadOpForm() override;
   bool Action(int id) override;
   bool newvalue(int id, FormValue& value, int ix) override;

@@ -80,8 +80,8 @@ class ProgressForm : public Form, public AsyncProgressMonitor {
 };
 
 UploadOpForm::UploadOpForm(int templateId, const char* title, std::vector<int32_t> addresses, Form* parent,
-                           AppMsgLogger* logger, qvNet* net, bool single)
-    : Form(templateId, nullptr, parent),
+                           AppMsgLogger* logger, qvNet* net, bool single, const ItemDef* const* defs)
+    : Form(templateId, defs, parent),
       logger_(logger),
       net_(net),
       addresses_(std::move(addresses)),
@@ -283,10 +283,16 @@ class DateTimeForm : public UploadOpForm {
   SYSTEMTIME time_;
 };
 
+// The current address reaches the form with every keystroke: Apply Address
+// pressed by key or Enter, the edit still focused, acts on what it shows.
+const EditItemDef kCurrentAddressDef(IDC_UP_ADDR_CURRENT, EditItemDef::kImmediate, 0);
+const ItemDef* const kBaudDefs[] = {&kCurrentAddressDef, nullptr};
+
 class SetBaudRateForm : public UploadOpForm {
  public:
   SetBaudRateForm(std::vector<int32_t> addresses, Form* parent, AppMsgLogger* logger, qvNet* net)
-      : UploadOpForm(IDD_UPLOAD_BAUD, "Set Device Baud Rate", std::move(addresses), parent, logger, net),
+      : UploadOpForm(IDD_UPLOAD_BAUD, "Set Device Baud Rate", std::move(addresses), parent, logger, net, false,
+                     kBaudDefs),
         rate_(uploadRateIndex()) {
     Delete(IDC_UP_BAUD_PORT, -1);
     SetText(IDC_UP_BAUD_PORT, "COM1", -2);

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "platform/datadir.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/upload_ids.h"
+#include "testing/fakes/fakeclock.h"
 #include "testing/forms/formdriver.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
@@ -222,8 +225,133 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   main->Action(IDC_UP_SETBAUD);
   EXPECT_EQ(shown, "57600");
   EXPECT_EQ(dev.Log().addressChanges, 0);
-
 }
+
+// Types the current address into the focused edit, picks the second listed
+// device as the new one and presses Apply Address with the edit still focused.
+void applyAddress(Form* f, const char* current) {
+  QWidget* edit = widgetOf(f, IDC_UP_ADDR_CURRENT);
+  edit->setFocus();
+  QTest::keyClicks(edit, current);
+  f->Select(IDC_UP_ADDR_NEW, 1);
+  NumValue next(1);
+  f->newvalue(IDC_UP_ADDR_NEW, next, -1);
+  press(f, IDC_UP_ADDR_APPLY);
+}
+
+TEST_F(UploadFormsTest, ApplyAddressMovesTheDeviceAndClosesTheForm) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6,9", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) { applyAddress(f, "6"); });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Address(), 9);
+  EXPECT_EQ(dev.Log().addressChanges, 1);
+  EXPECT_NE(main->logText().find("Successfully Changed device address (6) set to (9)"), std::string::npos)
+      << main->logText();
+}
+
+TEST_F(UploadFormsTest, ApplyAddressToASilentDeviceFailsAndTheFormStays) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6,9", "");
+  auto main = Open();
+  bool stayed = false;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    applyAddress(f, "8");
+    stayed = widgetOf(f, IDC_UP_ADDR_APPLY)->isVisible();
+    press(f, 2);
+    // The failure stays recorded past Cancel: the main form reports it.
+    pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(dev.Address(), 6);
+  EXPECT_EQ(main->logText().find("Successfully Changed"), std::string::npos) << main->logText();
+  EXPECT_NE(main->logText().find("Address Change"), std::string::npos) << main->logText();
+}
+
+// 2024-03-05 14:25:36, a Tuesday, as the device keeps it (BCD, year 2024 as 24).
+constexpr uint64_t kPinnedTime = 133541223360000000ull;
+const std::array<uint8_t, 7> kPinnedBcd{0x36, 0x25, 0x14, 0x05, 0x02, 0x03, 0x24};
+
+struct DeviceFormCase {
+  const char* name;
+  int command, form, button;
+  const char* success;  // with the address
+  bool (*done)(EmuDevice&);
+};
+
+const DeviceFormCase kDeviceForms[] = {
+    {"Reset", IDC_UP_RESET, IDD_UPLOAD_RESET, IDC_UP_START, "Successfully reset dev(%d)",
+     [](EmuDevice& d) { return d.Log().resets == 1; }},
+    {"ClearNV", IDC_UP_CLEARNV, IDD_UPLOAD_CLEARNV, IDC_UP_START, "Successfully Reset NV on dev(%d)",
+     [](EmuDevice& d) { return d.Log().clearNV == 1; }},
+    {"Clock", IDC_UP_SETCLOCK, IDD_UPLOAD_CLOCK, IDC_UP_APPLY_CLOCK, "Successfully set the clock on dev(%d)",
+     [](EmuDevice& d) { return d.Clock() == kPinnedBcd; }},
+};
+
+class UploadDeviceFormTest : public UploadFormsTest, public ::testing::WithParamInterface<DeviceFormCase> {};
+
+TEST_P(UploadDeviceFormTest, EveryListedDeviceIsServedOnceAndLogged) {
+  const DeviceFormCase& c = GetParam();
+  FakeClock clock(kPinnedTime);
+  EmuDevice& first = Device(3);
+  EmuDevice& second = Device(5);
+  WriteSettings("3,5", "");
+  auto main = Open();
+  pressWhenShown(c.form, c.button);
+  main->Action(c.command);
+  EXPECT_TRUE(c.done(first));
+  EXPECT_TRUE(c.done(second));
+  for (int a : {3, 5}) {
+    char line[96];
+    std::snprintf(line, sizeof line, c.success, a);
+    EXPECT_NE(main->logText().find(line), std::string::npos) << line << "\n" << main->logText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UploadDeviceFormTest, ::testing::ValuesIn(kDeviceForms),
+                         [](const ::testing::TestParamInfo<DeviceFormCase>& i) { return std::string(i.param.name); });
+
+struct StopCase {
+  const char* name;
+  bool firstAnswers;  // else the first device is silent and fails
+};
+
+class UploadStopTest : public UploadFormsTest, public ::testing::WithParamInterface<StopCase> {};
+
+// Stop on the progress form once a device before the last is done (a silent
+// first device holds the tick, so the next may follow at once): the last is
+// left alone, an abort by itself reports no error, a failure stays reported.
+TEST_P(UploadStopTest, StopBeforeTheLastDeviceLeavesItAlone) {
+  const StopCase& c = GetParam();
+  if (c.firstAnswers) Device(3);
+  Device(5);
+  EmuDevice& last = Device(6);
+  WriteSettings("3,5,6", "");
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_RESET, IDC_UP_START);
+  if (!c.firstAnswers) pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  std::function<void(Form*)> stopEarly;
+  stopEarly = [&](Form* f) {
+    const std::string status = textOf(f, IDC_UP_STATUS);
+    if (status == "Dev 1 of 3" || status == "Dev 2 of 3") {
+      press(f, 2);  // Stop
+    } else if (status != "Dev 3 of 3") {
+      whenShown(IDD_UPLOAD_PROGRESS, stopEarly);
+    }
+  };
+  whenShown(IDD_UPLOAD_PROGRESS, stopEarly);
+  main->Action(IDC_UP_RESET);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Operation Aborted"), std::string::npos) << log;
+  EXPECT_EQ(last.Log().resets, 0) << log;
+  EXPECT_EQ(log.find("Successfully reset dev(3)") != std::string::npos, c.firstAnswers) << log;
+}
+
+const StopCase kStops[] = {{"AfterASuccess", true}, {"AfterAFailure", false}};
+INSTANTIATE_TEST_SUITE_P(Progress, UploadStopTest, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
 
 TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
   WriteSettings("1", "");
