@@ -26,6 +26,7 @@
 #include "platform/ui/uiwindow.h"
 #include "runtime/factory/localrtfactory.h"
 #include "testing/fakes/fakeclock.h"
+#include "testing/fixtures/valueblocks.h"
 #include "testing/tempfolder.h"
 #include "qvtoolslib/textutil.h"
 
@@ -33,27 +34,6 @@ namespace live {
 
 // Live items in page order (the picture has none).
 enum Item { kBar, kLed, kNumeric, kLockedLed, kText0, kText1, kText2, kLink, kTrend, kItemCount };
-
-inline FncBlkDef* addAnalog(DeviceDef* d, const char* name, float value, const char* unit, float high) {
-  CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, name, 0));
-  auto* av = static_cast<AVFncBlkDef*>(b.get());
-  av->useInitial = true;
-  av->initialValue = value;
-  copyString(b->units.unitsText, unit, sizeof b->units.unitsText);
-  b->units.format = 1;
-  b->units.high = high;
-  d->addBlock(b);
-  return b.get();
-}
-
-inline FncBlkDef* addDigital(DeviceDef* d, const char* name, bool on) {
-  CountedPtr<FncBlkDef> b(newBlockDef(BT_DV, name, 0));
-  auto* dv = static_cast<DVFncBlkDef*>(b.get());
-  dv->useInitial = true;
-  dv->initialState = on;
-  d->addBlock(b);
-  return b.get();
-}
 
 // The page "Main" on the project in theProject (its sim1 device made here).
 inline PageDef* addMainPage(const char* linkTarget = "Boiler") {
@@ -64,9 +44,9 @@ inline PageDef* addMainPage(const char* linkTarget = "Boiler") {
   while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
   dev->setScanMode(SCAN_ON);
   comm->addDevice(dev, -1);
-  FncBlkDef* temp = addAnalog(dev.get(), "Temp", 21.5f, "C", 40.0f);
-  FncBlkDef* level = addAnalog(dev.get(), "Level", 63.0f, "%", 100.0f);
-  FncBlkDef* pump = addDigital(dev.get(), "Pump", true);
+  FncBlkDef* temp = addInitialAnalog(dev.get(), "Temp", 21.5f, "C", 40.0f);
+  FncBlkDef* level = addInitialAnalog(dev.get(), "Level", 63.0f, "%", 100.0f);
+  FncBlkDef* pump = addInitialDigital(dev.get(), "Pump", true);
   PageDef* page = theProject->addPage("Main");
   page->addItem(CountedPtr<PageItemDef>(new BarGraphItemDef(page, 6000, 8000, 12000, 60000, level, 0)));
   page->addItem(CountedPtr<PageItemDef>(new LEDItemDef(page, 30000, 8000, 12000, 12000, pump, 0)));

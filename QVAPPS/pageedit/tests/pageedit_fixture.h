@@ -21,6 +21,7 @@
 #include "model/project_mgr.h"
 #include "platform/ui/uiwindow.h"
 #include "qvtoolslib/textutil.h"
+#include "testing/fixtures/valueblocks.h"
 
 namespace pageedit {
 
@@ -37,18 +38,6 @@ class RecordingMainForm : public QVMainForm {
   std::vector<std::string> selectedPages;
 };
 
-inline FncBlkDef* addAnalog(DeviceDef* d, const char* name, float value, const char* unit) {
-  CountedPtr<FncBlkDef> b(newBlockDef(BT_AV, name, 0));
-  auto* av = static_cast<AVFncBlkDef*>(b.get());
-  av->useInitial = true;
-  av->initialValue = value;
-  copyString(b->units.unitsText, unit, sizeof b->units.unitsText);
-  b->units.format = 1;
-  b->units.high = 100.0f;
-  d->addBlock(b);
-  return b.get();
-}
-
 // The page "Main" on the project in theProject.
 inline PageDef* addEditorPage() {
   ControllerDef* main = theProject->getDefaultController();
@@ -57,9 +46,9 @@ inline PageDef* addEditorPage() {
   CountedPtr<DeviceDef> dev(newDefaultDevice(14, "Dev3", 3, 0));
   while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
   comm->addDevice(dev, -1);
-  FncBlkDef* temp = addAnalog(dev.get(), "Temp", 21.5f, "C");
-  FncBlkDef* level = addAnalog(dev.get(), "Level", 63.0f, "%");
-  FncBlkDef* pump = addAnalog(dev.get(), "Pump", 1.0f, "");
+  FncBlkDef* temp = addInitialAnalog(dev.get(), "Temp", 21.5f, "C", 100.0f);
+  FncBlkDef* level = addInitialAnalog(dev.get(), "Level", 63.0f, "%", 100.0f);
+  FncBlkDef* pump = addInitialAnalog(dev.get(), "Pump", 1.0f, "", 100.0f);
   PageDef* page = theProject->addPage("Main");
   page->addItem(CountedPtr<PageItemDef>(new BarGraphItemDef(page, 6000, 8000, 0, 0, level, 0)));
   page->addItem(CountedPtr<PageItemDef>(new LEDItemDef(page, 30000, 8000, 0, 0, pump, 0)));
