@@ -8,25 +8,12 @@
 
 #include "qvUPLOAD/qvprogrammer.h"
 #include "qvUPLOAD/tests/upload_fixture.h"
+#include "qvUPLOAD/tests/upload_relay.h"
 #include "runtime/srvgwnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
-#include "tolvik/mbserver.h"
-#include "tolvik/tolvikcomm.h"
 
 namespace {
-
-class RelayHost : public MBServerParent {
- public:
-  explicit RelayHost(TolvikComm& comm) : comm_(comm) {}
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
-    return comm_.Transact(pdu, length, address);
-  }
-  void Log(const char*) override {}
-
- private:
-  TolvikComm& comm_;
-};
 
 TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
   ScratchFolder folder("qvupgw");
@@ -34,16 +21,8 @@ TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
   ASSERT_TRUE(line.ready());
   EmuDevice& dev = line.Devices().Add(3);
   dev.SetPreConfig({0, 0, 0, 0, 12}, "");
-  TolvikComm comm;
-  comm.SetKind(kTolvikSerial);
-  comm.SetSerial(line.path().c_str(), 19200);
-  RelayHost host(comm);
-  std::unique_ptr<MBServer> server(newMBServer(&host));
-  ServerGatewaySettings account;
-  account.port = 0;
-  std::strcpy(account.user, "op");
-  std::strcpy(account.password, "s3cret");
-  ASSERT_TRUE(server->Start(account));
+  TolvikRelay relay(line.path(), "op", "s3cret");
+  ASSERT_TRUE(relay.started());
 
   const std::vector<uint8_t> image = uploadfix::image(130, 12);
   const std::string path = folder.file("dev_PROG.txt");
@@ -53,7 +32,7 @@ TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
     std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
     qvNetSettings s;
     s.name = "127.0.0.1";
-    s.number = server->ListeningPort();
+    s.number = relay.port();
     s.user = "op";
     s.password = password;
     net->SetServer(s);
@@ -66,8 +45,6 @@ TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
     for (int p = 0; p < up->pageCount(); ++p) ASSERT_TRUE(up->sendPage(p, error)) << error;
   }
   EXPECT_EQ(dev.Program(), image);
-  server->Stop();
-  comm.CloseAll();
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "model/commportdef.h"
+#include "platform/atomicfile.h"
 #include "platform/datadir.h"
 #include "platform/resources.h"
 #include "platform/systime.h"
@@ -255,8 +255,9 @@ void UPLOADMainForm::copyToFile() {
   std::string path = file;
   const size_t slash = path.find_last_of('/');
   if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) path += ".txt";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << log_.text();
+  std::string error;
+  if (!platform::replaceFile(path, log_.text().data(), log_.text().size(), &error, false))
+    showUploadError(this, "Error", error.c_str());
 }
 
 bool UPLOADMainForm::Action(int id) {

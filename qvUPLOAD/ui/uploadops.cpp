@@ -219,6 +219,7 @@ class DateTimeForm : public UploadOpForm {
       Enable(IDC_UP_READ_CLOCK, false);
       SetText(IDC_UP_APPLY_CLOCK, "Write Device Clocks");
     }
+    SetFont(IDC_UP_TIME, "arial", 200, 0);
     showTime();
   }
   bool Action(int id) override {

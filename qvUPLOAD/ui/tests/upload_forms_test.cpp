@@ -16,6 +16,7 @@
 #include <string>
 
 #include "qvUPLOAD/tests/upload_fixture.h"
+#include "qvUPLOAD/ui/tests/upload_window_fixture.h"
 #include "qvUPLOAD/ui/uploadforms.h"
 #include "platform/datadir.h"
 #include "qvUPLOAD/nvdump.h"
@@ -26,52 +27,6 @@
 #include "testing/tempfolder.h"
 
 namespace {
-
-void settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-class UploadFormsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(line_.ready()) << "no pseudo-terminal";
-    settingsPath_ = folder_.file("app.dat");
-  }
-
-  // A settings file on the line with the addresses and the program path.
-  void WriteSettings(const char* addresses, const std::string& program) {
-    UploadSettings s;
-    s.comm = CountedPtr<CommDef>(newUploadCommDef());
-    s.comm->getPortDef()->serialPort()->setPortName(line_.path().c_str());
-    s.comm->getPortDef()->serialPort()->setBaudRate(19200);
-    std::strncpy(s.address, addresses, sizeof s.address - 1);
-    std::strncpy(s.programPath, program.c_str(), sizeof s.programPath - 1);
-    ASSERT_TRUE(writeUploadSettings(settingsPath_, s));
-  }
-
-  std::unique_ptr<UPLOADMainForm> Open() {
-    auto form = std::make_unique<UPLOADMainForm>(UploadOem(), settingsPath_);
-    form->Show();
-    settle();
-    return form;
-  }
-
-  std::string Program(const std::vector<uint8_t>& image) {
-    const std::string path = folder_.file("dev_PROG.txt");
-    uploadfix::writeText(path, uploadfix::hexText(image));
-    return path;
-  }
-
-  EmuDevice& Device(uint8_t address, uint8_t firmware = 12) {
-    EmuDevice& d = line_.Devices().Add(address);
-    d.SetPreConfig({0, 0, 0, 0, firmware}, "");
-    return d;
-  }
-
-  ScratchFolder folder_{"qvupforms"};
-  EmuLine line_;
-  std::string settingsPath_;
-};
 
 TEST_F(UploadFormsTest, UploadsEveryChosenDeviceAndRefusesTheWrongFirmware) {
   EmuDevice& good = Device(3, 12);

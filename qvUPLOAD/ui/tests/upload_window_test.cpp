@@ -1,0 +1,306 @@
+// The field utility's window on the whole road: a device program that the
+// workbench compiles and exports, uploaded through the window to the
+// emulated line; the same upload through Tolvik's server-gateway server
+// with its login typed into the sub-form; the log copied to a file through
+// the save chooser; the device clock read into the date and time controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quorvel/devexport/exporttext.h"
+#include "Quorvel/devexport/tests/exportfixture.h"
+#include "commDlgs/commdlgs_ids.h"
+#include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
+#include "model/deviceimage.h"
+#include "platform/datadir.h"
+#include "qvUPLOAD/nvdump.h"
+#include "qvUPLOAD/progfile.h"
+#include "qvUPLOAD/tests/upload_relay.h"
+#include "qvUPLOAD/ui/tests/upload_window_fixture.h"
+#include "qvUPLOAD/upload_ids.h"
+#include "testing/forms/formdriver.h"
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The newest open form of the template, if any.
+Form* newestForm(int tpl) {
+  for (int i = theFormApp.Count() - 1; i >= 0; --i)
+    if (theFormApp.At(i)->TemplateId() == tpl) return theFormApp.At(i)->Owner();
+  return nullptr;
+}
+
+// Every text a control of a template's forms shows while the watch lives.
+class TextWatch {
+ public:
+  TextWatch(int tpl, int id) {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this, tpl, id] {
+      Form* f = newestForm(tpl);
+      if (f == nullptr) return;
+      const std::string t = textOf(f, id);
+      if (texts.empty() || texts.back() != t) texts.push_back(t);
+    });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+// Answers the save chooser of the window: records its filters, then
+// chooses the path (empty: Cancel).
+class SaveChooserAnswer {
+ public:
+  explicit SaveChooserAnswer(std::string path) : path_(std::move(path)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      timer_.stop();
+      for (const QString& f : dlg->nameFilters()) filters.push_back(f.toStdString());
+      if (path_.empty()) {
+        dlg->reject();
+        return;
+      }
+      dlg->selectFile(QString::fromStdString(path_));
+      static_cast<QDialog*>(dlg)->accept();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> filters;
+
+ private:
+  std::string path_;
+  QTimer timer_;
+};
+
+// What an error dialog said; it is closed with "Ok".
+void readErrorWhenShown(std::string& text) {
+  whenShown(IDD_UPLOAD_ERROR, [&text](Form* f) {
+    text = textOf(f, IDC_UP_ERROR_TEXT);
+    press(f, 2);
+  });
+}
+
+TEST_F(UploadFormsTest, CopyToFileWritesTheLogThroughTheSaveChooser) {
+  WriteSettings("abc", "");
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_ERROR, 2);
+  main->Action(IDC_UP_RESET);
+  const std::string log = main->logText();
+  ASSERT_NE(log.find("No valid device address specified.\r\n"), std::string::npos) << log;
+
+  struct Case {
+    const char* chosen;
+    const char* written;
+  };
+  const Case cases[] = {{"copy", "copy.txt"}, {"copy.log", "copy.log"}};
+  for (const Case& c : cases) {
+    SaveChooserAnswer answer(folder_.file(c.chosen));
+    press(main.get(), IDC_UP_COPY);
+    ASSERT_FALSE(answer.filters.empty()) << c.chosen;
+    EXPECT_EQ(answer.filters.front().rfind("Text Files (*.TXT)", 0), 0u) << answer.filters.front();
+    EXPECT_EQ(fileBytes(folder_.file(c.written)), log) << c.written;
+  }
+  {
+    SaveChooserAnswer cancel("");
+    press(main.get(), IDC_UP_COPY);
+    EXPECT_FALSE(cancel.filters.empty());
+  }
+  // A folder that is not there: the error dialog names the file.
+  std::string error;
+  readErrorWhenShown(error);
+  const std::string gone = folder_.file("gone/copy.txt");
+  SaveChooserAnswer answer(gone);
+  press(main.get(), IDC_UP_COPY);
+  EXPECT_EQ(error.rfind(gone + ": ", 0), 0u) << error;
+  EXPECT_EQ(main->logText(), log) << "the copy leaves the log as it was";
+}
+
+// Types a text into an edit of a form, replacing what it held.
+void typeInto(Form* f, int id, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(f, id));
+  ASSERT_NE(edit, nullptr) << id;
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+// Chooses the server-gateway method on the window and types the server's
+// place and the account into its sub-form.
+void serverGatewayTyped(UPLOADMainForm* main, int port, const char* password) {
+  press(main, IDC_UP_SERVER);
+  bool typed = false;
+  whenShown(IDD_COMM_SERVERGATEWAY, [&](Form* f) {
+    typeInto(f, IDC_COMM_HOST, "127.0.0.1");
+    typeInto(f, IDC_COMM_TCP_PORT, std::to_string(port).c_str());
+    typeInto(f, IDC_COMM_USER, "op");
+    typeInto(f, IDC_COMM_PASSWORD, password);
+    typed = true;
+  });
+  for (int i = 0; i < 400 && !typed; ++i) QTest::qWait(5);
+  ASSERT_TRUE(typed);
+}
+
+TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWindow) {
+  EmuDevice& dev = Device(3);
+  TolvikRelay relay(line_.path(), "op", "Gw-s3cret");
+  ASSERT_TRUE(relay.started());
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  WriteSettings("3", Program(image));
+  auto main = Open();
+
+  // A wrong password: the device is never reached.
+  serverGatewayTyped(main.get(), relay.port(), "Gw-wrong");
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  std::string error;
+  readErrorWhenShown(error);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+  EXPECT_NE(main->logText().find(", Getting Device Preconfig"), std::string::npos) << main->logText();
+  EXPECT_EQ(dev.Log().uploadPages, 0);
+
+  serverGatewayTyped(main.get(), relay.port(), "Gw-s3cret");
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  TextWatch pages(IDD_UPLOAD_PROG, IDC_UP_PROG_TEXT);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_EQ(dev.Program(), image) << main->logText();
+  ASSERT_FALSE(pages.texts.empty());
+  EXPECT_EQ(pages.texts.back(), "Uploading Page 3 of 3");
+  EXPECT_EQ(main->settings().commMethod, 4);
+
+  // The password reaches neither the window's log nor its file.
+  main->Action(2);
+  const std::string shown = main->logText();
+  EXPECT_EQ(shown.find("Gw-"), std::string::npos) << shown;
+  const std::string logs = platform::dataFolder() + "LOGS";
+  for (const auto& entry : std::filesystem::directory_iterator(logs))
+    EXPECT_EQ(fileBytes(entry.path().string()).find("Gw-"), std::string::npos) << entry.path();
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The device's stamp as its definition keeps it: the program and
+// configuration times.
+uint64_t definitionStamp(DeviceDef* d) {
+  uint8_t s[16];
+  d->getStamp(s);
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | s[8 + i];
+  return v;
+}
+
+TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
+  // The workbench compiles the fixture device and writes its "_PROG.txt".
+  CountedPtr<DeviceDef> def = exportFixtureDevice();
+  // The export fixture's block past the Modbus range would not compile.
+  for (int32_t i = 0; i < def->countBlocks(kAllBlocksMask); ++i) {
+    CountedPtr<FncBlkDef> b = def->getBlockAt(i);
+    if (b.isSet() && b->reg > 65536) b->reg = kUnsetRegister;
+  }
+  // Eight characters: the pre-configuration reply then carries more than
+  // 12 data bytes, so the device's password is read.
+  def->setPassword("Dev0pw12");
+  char compileError[256] = {};
+  std::unique_ptr<HwProgBuf> compiled(compileDeviceImage("plant", def.get(), 0, def->getPassword(), compileError));
+  ASSERT_NE(compiled, nullptr) << compileError;
+  const std::string path = folder_.file(proposedProgramName("plant", def.get()));
+  char exportError[kExportErrorSize] = {};
+  ASSERT_TRUE(writeProgramText(path.c_str(), compiled->data(), compiled->size(), exportError)) << exportError;
+  std::vector<uint8_t> exported;
+  ASSERT_EQ(readProgramFile(path.c_str(), exported), ProgFileStatus::kOk);
+  const int format = compiled->formatNumber();
+  const int pages = (static_cast<int>(exported.size()) + 63) / 64;
+  ASSERT_GT(pages, 1);
+
+  // Device 3 takes it; 4 runs newer firmware, 5 has another password.
+  EmuDevice& target = Device(3, static_cast<uint8_t>(format), "Dev0pw12");
+  target.SetUploadStamp(definitionStamp(def.get()));
+  EmuDevice& newer = Device(4, static_cast<uint8_t>(format + 1), "Dev0pw12");
+  EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Other123");
+  WriteSettings("3-5", path);
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  std::string error;
+  readErrorWhenShown(error);
+  TextWatch texts(IDD_UPLOAD_PROG, IDC_UP_PROG_TEXT);
+  main->Action(IDC_UP_UPLOAD);
+
+  const std::string log = main->logText();
+  EXPECT_EQ(target.Program(), exported) << log;
+  EXPECT_EQ(target.Log().programs, 1);
+  ASSERT_FALSE(texts.texts.empty());
+  EXPECT_EQ(texts.texts.back(), "Uploading Page " + std::to_string(pages) + " of " + std::to_string(pages));
+  char refused[128];
+  std::snprintf(refused, sizeof refused, "Program File(V%d) not compatible with device firmware(V%d).", format,
+                format + 1);
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
+  EXPECT_NE(log.find("Device is password protected."), std::string::npos) << log;
+  EXPECT_EQ(newer.Log().uploadPages, 0);
+  EXPECT_EQ(locked.Log().uploadPages, 0);
+  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+
+  // The device now identifies with the program's stamps: the dump that
+  // "Read Non-Volatiles" writes carries the times of the exported program.
+  pressWhenShown(IDD_UPLOAD_READNV, IDC_UP_START);
+  main->Action(IDC_UP_READNV);
+  NvDumpFile dump;
+  ASSERT_TRUE(readNvDumpFile(platform::dataFolder() + kNvDumpName, dump)) << main->logText();
+  const size_t r = static_cast<size_t>(exported[2] | exported[3] << 8);
+  ASSERT_LT(r + 8, exported.size());
+  EXPECT_EQ(dump.programTime, le32(exported, r));
+  EXPECT_EQ(dump.configTime, le32(exported, r + 4));
+  EXPECT_EQ(static_cast<uint64_t>(dump.configTime) << 32 | dump.programTime, definitionStamp(def.get()));
+}
+
+TEST_F(UploadFormsTest, ReadDeviceClockShowsTheFullYear) {
+  EmuDevice& dev = Device(4);
+  dev.SetClock({0x30, 0x15, 0x09, 0x15, 0x02, 0x12, 0x24});  // 2024-12-15 09:15:30
+  WriteSettings("4", "");
+  auto main = Open();
+  QDate date;
+  QTime time;
+  QFont font;
+  int dpi = 0;
+  whenShown(IDD_UPLOAD_CLOCK, [&](Form* f) {
+    press(f, IDC_UP_READ_CLOCK);
+    date = qobject_cast<QCalendarWidget*>(widgetOf(f, IDC_UP_CALENDAR))->selectedDate();
+    QWidget* picker = widgetOf(f, IDC_UP_TIME);
+    time = qobject_cast<QDateTimeEdit*>(picker)->time();
+    font = picker->font();
+    dpi = picker->physicalDpiY();
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETCLOCK);
+  EXPECT_EQ(date, QDate(2024, 12, 15));
+  EXPECT_EQ(time.toString("hh:mm:ss").toStdString(), "09:15:30");
+  // The time picker's font: arial of 20 points.
+  EXPECT_EQ(font.family().toStdString(), "arial");
+  EXPECT_EQ(font.pixelSize(), static_cast<int>(std::lround(20.0 * dpi / 72)));
+}
+
+}  // namespace
