@@ -219,6 +219,8 @@ class DateTimeForm : public UploadOpForm {
       Enable(IDC_UP_READ_CLOCK, false);
       SetText(IDC_UP_APPLY_CLOCK, "Write Device Clocks");
     }
+    // The picker holds the time of day only; the calendar holds the date.
+    SetText(IDC_UP_TIME, "HH:mm:ss");
     SetFont(IDC_UP_TIME, "arial", 200, 0);
     showTime();
   }

@@ -285,12 +285,14 @@ TEST_F(UploadFormsTest, ReadDeviceClockShowsTheFullYear) {
   QDate date;
   QTime time;
   QFont font;
+  std::string format;
   int dpi = 0;
   whenShown(IDD_UPLOAD_CLOCK, [&](Form* f) {
     press(f, IDC_UP_READ_CLOCK);
     date = qobject_cast<QCalendarWidget*>(widgetOf(f, IDC_UP_CALENDAR))->selectedDate();
     QWidget* picker = widgetOf(f, IDC_UP_TIME);
     time = qobject_cast<QDateTimeEdit*>(picker)->time();
+    format = qobject_cast<QDateTimeEdit*>(picker)->displayFormat().toStdString();
     font = picker->font();
     dpi = picker->physicalDpiY();
     press(f, 2);
@@ -298,7 +300,8 @@ TEST_F(UploadFormsTest, ReadDeviceClockShowsTheFullYear) {
   main->Action(IDC_UP_SETCLOCK);
   EXPECT_EQ(date, QDate(2024, 12, 15));
   EXPECT_EQ(time.toString("hh:mm:ss").toStdString(), "09:15:30");
-  // The time picker's font: arial of 20 points.
+  // The time picker shows the time of day in arial of 20 points.
+  EXPECT_EQ(format, "HH:mm:ss");
   EXPECT_EQ(font.family().toStdString(), "arial");
   EXPECT_EQ(font.pixelSize(), static_cast<int>(std::lround(20.0 * dpi / 72)));
 }
