@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <QLineEdit>
 #include <cstring>
 
+#include "forms_src/formintl.h"
 #include "model/commportdef.h"
 #include "platform/atomicfile.h"
 #include "platform/datadir.h"
 #include "platform/resources.h"
 #include "platform/systime.h"
+#include "platform/ui/uiwindow.h"
 #include "qvUPLOAD/ui/uploadforms.h"
 #include "qvUPLOAD/upload_ids.h"
 #include "qvtoolslib/programresources.h"
@@ -80,6 +83,14 @@ constexpr ResizeRule kResizeRules[] = {
 
 int methodSlot(int32_t method) { return method == 1 ? 1 : method == 4 ? 2 : 0; }
 
+// The address edit's hint, shown while the edit is empty.
+void showAddressHint(Form& form) {
+  platform::ui::UiWindow* window = form.Intl() != nullptr ? form.Intl()->Window() : nullptr;
+  platform::ui::UiControl* control = window != nullptr ? window->control(IDC_UP_ADDRESSES) : nullptr;
+  if (auto* edit = control != nullptr ? qobject_cast<QLineEdit*>(control->widget) : nullptr)
+    edit->setPlaceholderText("Enter Modbus device addresses. For example: 1,3,5-12");
+}
+
 }  // namespace
 
 void showUploadError(Form* parent, const char* title, const char* message) {
@@ -96,6 +107,7 @@ UPLOADMainForm::UPLOADMainForm(UploadOem oem, std::string settingsPath)
   subForms_[1].reset(newCommDlgMBGateway(this, this));
   subForms_[2].reset(newCommDlgServerGateway(this, this));
   settings_.comm = CountedPtr<CommDef>(newUploadCommDef());
+  showAddressHint(*this);
   refreshWriteNvText();
   readUploadSettings(settingsPath_, settings_);
   baseWidth_ = ItemWidth(0);

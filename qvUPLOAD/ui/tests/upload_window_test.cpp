@@ -182,6 +182,8 @@ TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWind
   EXPECT_EQ(dev.Log().uploadPages, 0);
 
   serverGatewayTyped(main.get(), relay.port(), "Gw-s3cret");
+  // The window with the whole server-gateway sub-form in its place.
+  EXPECT_TRUE(renderForm(main.get(), "dialog_png/dialog_104_server_gateway.png"));
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
   TextWatch pages(IDD_UPLOAD_PROG, IDC_UP_PROG_TEXT);
   main->Action(IDC_UP_UPLOAD);
@@ -197,6 +199,14 @@ TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWind
   const std::string logs = platform::dataFolder() + "LOGS";
   for (const auto& entry : std::filesystem::directory_iterator(logs))
     EXPECT_EQ(fileBytes(entry.path().string()).find("Gw-"), std::string::npos) << entry.path();
+}
+
+TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {
+  WriteSettings("", "");
+  auto main = Open();
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(main.get(), IDC_UP_ADDRESSES));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->placeholderText().toStdString(), "Enter Modbus device addresses. For example: 1,3,5-12");
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
