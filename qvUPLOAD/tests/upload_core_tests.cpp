@@ -204,7 +204,16 @@ TEST(NvWritePrepare, RefusesInOrder) {
   ASSERT_TRUE(writeNvDumpFile(dumpPath, dumpOf(std::vector<uint8_t>(8, 0))));
   EXPECT_FALSE(prepareNvWrite(prog.c_str(), dumpPath, plan, error));
   EXPECT_EQ(error, "Can't read QV program file " + prog);
-  uploadfix::writeText(prog, uploadfix::hexText(uploadfix::programImage({{true, true}, {false, true}})));
+  // Decoded as strictly as the uploader reads it: a bad line or a program
+  // past 32,768 bytes is refused, never cut.
+  const std::string good = uploadfix::hexText(uploadfix::programImage({{true, true}, {false, true}}));
+  uploadfix::writeText(prog, good + "\r\n0\r\n");
+  EXPECT_FALSE(prepareNvWrite(prog.c_str(), dumpPath, plan, error));
+  EXPECT_EQ(error, "Can't read QV program file " + prog);
+  uploadfix::writeText(prog, good + "\r\n" + std::string(2 * kQvProgramMaxBytes, 'F'));
+  EXPECT_FALSE(prepareNvWrite(prog.c_str(), dumpPath, plan, error));
+  EXPECT_TRUE(plan.entries.empty());
+  uploadfix::writeText(prog, good);
   ASSERT_TRUE(prepareNvWrite(prog.c_str(), dumpPath, plan, error)) << error;
   EXPECT_EQ(plan.entries.size(), 2u);
 }

@@ -209,6 +209,42 @@ TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {
   EXPECT_EQ(edit->placeholderText().toStdString(), "Enter Modbus device addresses. For example: 1,3,5-12");
 }
 
+TEST_F(UploadFormsTest, AnotherDevicesDumpWritesNothing) {
+  std::vector<EmuBlock> blocks;
+  std::vector<uploadfix::Block> program;
+  for (int i = 0; i < 4; ++i) {
+    blocks.push_back({i < 2, false});
+    program.push_back({i < 2, true});
+  }
+  EmuDevice& source = Device(7);
+  EmuDevice& other = Device(8);
+  source.SetBlocks(blocks);
+  other.SetBlocks(blocks);
+  source.SetStamp(0x2222222211111111ull);  // the program's times
+  other.SetStamp(0x2222222211111112ull);
+  source.SetValue(3, 42.5f);
+  other.SetValue(3, 1.5f);
+  const std::string path = Program(uploadfix::programImage(program));
+  WriteSettings("7", path);
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_READNV, IDC_UP_START);
+  main->Action(IDC_UP_READNV);
+  const std::string dumpPath = platform::dataFolder() + kNvDumpName;
+  EXPECT_EQ(std::filesystem::file_size(dumpPath), 5024u);
+
+  main.reset();
+  WriteSettings("8", path);
+  main = Open();
+  pressWhenShown(IDD_UPLOAD_WRITENV, IDC_UP_START);
+  std::string error;
+  readErrorWhenShown(error);
+  main->Action(IDC_UP_WRITENV);
+  EXPECT_NE(main->logText().find("Write NV Error - Wrong Device ID in file(" + path + ")"), std::string::npos)
+      << main->logText();
+  EXPECT_EQ(other.Value(3), 1.5f);
+  EXPECT_EQ(error, "WriteNV Device Completed With Error(s).");
+}
+
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
          static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
