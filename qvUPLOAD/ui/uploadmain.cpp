@@ -31,15 +31,21 @@ constexpr int32_t kUploadSerialTimeoutMs = 500;
 
 class ErrorDialogForm : public Form {
  public:
-  ErrorDialogForm(Form* parent, const char* title, const char* message) : Form(IDD_UPLOAD_ERROR, nullptr, parent) {
+  ErrorDialogForm(Form* parent, const char* title, const char* message)
+      : Form(IDD_UPLOAD_ERROR, nullptr, parent), parent_(parent) {
     SetText(0, title);
     SetText(IDC_UP_ERROR_TEXT, message);
-    if (parent != nullptr) {
-      const int w = ItemWidth(0), h = ItemHeight(0);
-      MoveTo(parent->ItemLeft(0) + errorDialogOffset(parent->ItemWidth(0), w),
-             parent->ItemTop(0) + errorDialogOffset(parent->ItemHeight(0), h));
-    }
   }
+  // Over the parent's centre; called once shown, when the size is final.
+  void placeOverParent() {
+    if (parent_ == nullptr) return;
+    const int w = ItemWidth(0), h = ItemHeight(0);
+    MoveTo(parent_->ItemLeft(0) + errorDialogOffset(parent_->ItemWidth(0), w),
+           parent_->ItemTop(0) + errorDialogOffset(parent_->ItemHeight(0), h));
+  }
+
+ private:
+  Form* parent_;
 };
 
 // What each command says when no address is given and when it failed.
@@ -96,6 +102,7 @@ void showAddressHint(Form& form) {
 void showUploadError(Form* parent, const char* title, const char* message) {
   auto* form = new ErrorDialogForm(parent, title, message);
   form->Show();
+  form->placeOverParent();
   form->DoModal();
   delete form;
 }

@@ -126,8 +126,9 @@ bool runGetUploadsInfoForm(const std::vector<int32_t>& addresses, Form* parent, 
 
 bool runProgForm(Form* parent, int x, int y, QVProgrammer* uploader, std::string& error) {
   auto* form = new ProgForm(parent, uploader);
-  form->MoveTo(x, y - form->ItemHeight(0));
+  // Placed once shown: showing settles the window's final height.
   form->Show();
+  form->MoveTo(x, y - form->ItemHeight(0));
   form->DoModal();
   const bool ok = form->completed();
   if (!ok) error = form->error().substr(0, 1023);

@@ -95,10 +95,17 @@ class SaveChooserAnswer {
   QTimer timer_;
 };
 
-// What an error dialog said; it is closed with "Ok".
-void readErrorWhenShown(std::string& text) {
-  whenShown(IDD_UPLOAD_ERROR, [&text](Form* f) {
+// A window's place: left, top, width, height.
+struct Place {
+  int x = -1, y = -1, w = -1, h = -1;
+};
+Place placeOf(Form* f) { return {f->ItemLeft(0), f->ItemTop(0), f->ItemWidth(0), f->ItemHeight(0)}; }
+
+// What an error dialog said and where it stood; it is closed with "Ok".
+void readErrorWhenShown(std::string& text, Place* place = nullptr) {
+  whenShown(IDD_UPLOAD_ERROR, [&text, place](Form* f) {
     text = textOf(f, IDC_UP_ERROR_TEXT);
+    if (place != nullptr) *place = placeOf(f);
     press(f, 2);
   });
 }
@@ -292,7 +299,9 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   auto main = Open();
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
   std::string error;
-  readErrorWhenShown(error);
+  Place errorPlace, progPlace;
+  readErrorWhenShown(error, &errorPlace);
+  whenShown(IDD_UPLOAD_PROG, [&progPlace](Form* f) { progPlace = placeOf(f); });
   TextWatch texts(IDD_UPLOAD_PROG, IDC_UP_PROG_TEXT);
   main->Action(IDC_UP_UPLOAD);
 
@@ -309,6 +318,15 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   EXPECT_EQ(newer.Log().uploadPages, 0);
   EXPECT_EQ(locked.Log().uploadPages, 0);
   EXPECT_EQ(error, "Uploads Completed With Error(s).");
+  // The page form stands on the window's left edge, its bottom edge half the
+  // Upload button's height above that button's top; the error dialog over
+  // the window's centre.
+  const Place window = placeOf(main.get());
+  EXPECT_EQ(progPlace.x, window.x);
+  EXPECT_EQ(progPlace.y + progPlace.h,
+            window.y + main->ItemTop(IDC_UP_UPLOAD) - main->ItemHeight(IDC_UP_UPLOAD) / 2);
+  EXPECT_EQ(errorPlace.x, window.x + window.w / 2 - errorPlace.w / 2);
+  EXPECT_EQ(errorPlace.y, window.y + window.h / 2 - errorPlace.h / 2);
 
   // The device now identifies with the program's stamps: the dump that
   // "Read Non-Volatiles" writes carries the times of the exported program.
