@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/devmodels.h"
+#include "model/oemconfig.h"
 #include "qvUPLOAD/progfile.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
@@ -31,6 +32,16 @@ bool baudRequest(qvNet* net, int32_t address, const std::vector<uint8_t>& pdu, i
 }
 
 }  // namespace
+
+UploadOem::UploadOem() {
+  // The compiled defaults of the suite's OEM record: no OEM text of the
+  // workbench is ever applied in this program.
+  const OemSettings& builtIn = oemSettings();
+  for (int32_t m = 0; m < kOemModelCount; ++m) {
+    shortHwCoreNames.emplace_back(builtIn.shortHwCoreNames[m]);
+    hexFileSearch.emplace_back(builtIn.hexFileSearchStr[m]);
+  }
+}
 
 const char* const kBaudRateTexts[kBaudRateCount] = {"9600", "19200", "38400", "57600", "115000"};
 

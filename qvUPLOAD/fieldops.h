@@ -13,8 +13,10 @@
 class AppMsgLogger;
 class qvNet;
 
-// The OEM text's keys as the utility reads them.
+// The OEM text's keys as the utility reads them. The two lists start as the
+// suite's built-in model names and firmware search texts (models 0..23).
 struct UploadOem {
+  UploadOem();
   std::vector<std::string> shortHwCoreNames;
   std::vector<std::string> hexFileSearch;
   std::string applicationName = "DEBUGqvUPLOAD";

@@ -321,11 +321,15 @@ TEST(Oem, ListsSplitAtEverySeparator) {
   UploadOem oem;
   readUploadOem("ShortHwCoreNames=A B,C\tD\nHexFileSearchStr= \nApplicationName=Field Tool\n", oem);
   EXPECT_EQ(oem.shortHwCoreNames, (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_TRUE(oem.hexFileSearch.empty());
   EXPECT_EQ(oem.applicationName, "Field Tool");
+  // Missing, or only separators: the built-in lists of the 24 models.
+  EXPECT_EQ(oem.hexFileSearch.size(), 24u);
   UploadOem none;
   readUploadOem("", none);
   EXPECT_EQ(none.applicationName, "DEBUGqvUPLOAD");
+  ASSERT_EQ(none.shortHwCoreNames.size(), 24u);
+  EXPECT_EQ(none.shortHwCoreNames[19], "Rovan6");
+  EXPECT_EQ(none.hexFileSearch[19], "ROVAN6");
 }
 
 TEST(FormRules, ErrorDialogPlacement) {

@@ -5,6 +5,7 @@
 // the save chooser; the device clock read into the date and time controls.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/deviceimage.h"
+#include "model/devmodels.h"
 #include "platform/datadir.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/progfile.h"
@@ -208,6 +211,78 @@ TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWind
     EXPECT_EQ(fileBytes(entry.path().string()).find("Gw-"), std::string::npos) << entry.path();
 }
 
+TEST_F(UploadFormsTest, ScanLinesNameModelVersionAndProgramAndGoPastASilentAddress) {
+  EmuDevice& known = Device(3);
+  known.SetModel(devModelCode(19));
+  known.SetVersion(4, 5);
+  known.SetTexts("plant", "", "");
+  EmuDevice& other = Device(4);
+  other.SetModel(0xEE);  // no model of the suite
+  other.SetVersion(1, 2);
+  Device(6);  // 5 does not answer
+  WriteSettings("3-6", "");
+  auto main = Open();
+  main->Action(IDC_UP_SCAN);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Scanning Devices(3-6) from " + line_.path() + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device(3) \tRovan6-V405 \tProg:plant \tS/N:0\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device(4) \tUnknown Device-V102 \tProg: \tS/N:0\r\n"), std::string::npos) << log;
+  const size_t silent = log.find("Device(5) ");
+  ASSERT_NE(silent, std::string::npos) << log;
+  EXPECT_NE(log[silent + 10], '\t') << "the status text follows: " << log;
+  EXPECT_NE(log.find("Device(6) \t", silent), std::string::npos) << log;
+}
+
+TEST_F(UploadFormsTest, UploadRefusalsThroughTheWindow) {
+  EmuDevice& dev = Device(3);
+  dev.RefuseUploadPage(1);
+  WriteSettings("3", Program(uploadfix::image(130, 12)));
+  auto main = Open();
+  // Every device deselected in the chooser: nothing starts.
+  whenShown(IDD_UPLOAD_CHOOSER, [](Form* f) {
+    qobject_cast<QAbstractItemView*>(widgetOf(f, IDC_UP_LIST))->clearSelection();
+    press(f, IDC_UP_START);
+  });
+  std::string error;
+  readErrorWhenShown(error);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("No valid device address selected."), std::string::npos) << main->logText();
+  EXPECT_EQ(error, "Upload Failed to start");
+  EXPECT_EQ(dev.Log().uploadPages, 0);
+  // A page the device refuses ends that device's upload with its number.
+  pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+  readErrorWhenShown(error);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("Send Program error: Error:"), std::string::npos) << main->logText();
+  EXPECT_NE(main->logText().find(", Sending QV Program Page 1 of 3"), std::string::npos) << main->logText();
+  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+}
+
+TEST_F(UploadFormsTest, ApplyAddressRefusesAddressesOutsideTheUnitRange) {
+  EmuDevice& dev = Device(6);
+  WriteSettings("6,9", "");
+  auto main = Open();
+  std::vector<std::string> said;
+  whenShown(IDD_UPLOAD_BAUD, [&said](Form* f) {
+    // The new address is dev(6), the first listed.
+    for (const char* current : {"", "0", "248", "6"}) {
+      auto* edit = qobject_cast<QLineEdit*>(widgetOf(f, IDC_UP_ADDR_CURRENT));
+      edit->setFocus();
+      edit->clear();
+      QTest::keyClicks(edit, current);
+      std::string text;
+      readErrorWhenShown(text);
+      press(f, IDC_UP_ADDR_APPLY);
+      said.push_back(text);
+    }
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(said, std::vector<std::string>(4, "Invaid device address."));
+  EXPECT_EQ(dev.Log().addressChanges, 0);
+  EXPECT_EQ(dev.Address(), 6);
+}
+
 TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {
   WriteSettings("", "");
   auto main = Open();
@@ -238,10 +313,14 @@ TEST_F(UploadFormsTest, AnotherDevicesDumpWritesNothing) {
   main->Action(IDC_UP_READNV);
   const std::string dumpPath = platform::dataFolder() + kNvDumpName;
   EXPECT_EQ(std::filesystem::file_size(dumpPath), 5024u);
+  // The write button names the dump's time, after the read and at start.
+  const std::regex stamped("Write Non-Volatiles\n\\d{1,2}-[A-Z][a-z]{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} [AP]M");
+  EXPECT_TRUE(std::regex_match(textOf(main.get(), IDC_UP_WRITENV), stamped)) << textOf(main.get(), IDC_UP_WRITENV);
 
   main.reset();
   WriteSettings("8", path);
   main = Open();
+  EXPECT_TRUE(std::regex_match(textOf(main.get(), IDC_UP_WRITENV), stamped)) << textOf(main.get(), IDC_UP_WRITENV);
   pressWhenShown(IDD_UPLOAD_WRITENV, IDC_UP_START);
   std::string error;
   readErrorWhenShown(error);
