@@ -283,6 +283,42 @@ TEST_F(UploadFormsTest, ApplyAddressRefusesAddressesOutsideTheUnitRange) {
   EXPECT_EQ(dev.Address(), 6);
 }
 
+struct NoRunCase {
+  const char* name;
+  int command, form;
+  void (*act)(Form*);
+  bool aborted;  // "Operation Aborted" logged
+};
+
+const NoRunCase kNoRuns[] = {
+    {"ReadFormCancelledBeforeARun", IDC_UP_READNV, IDD_UPLOAD_READNV, [](Form* f) { press(f, 2); }, true},
+    {"EveryDeviceDeselected", IDC_UP_RESET, IDD_UPLOAD_RESET,
+     [](Form* f) {
+       qobject_cast<QAbstractItemView*>(widgetOf(f, IDC_UP_LIST))->clearSelection();
+       press(f, IDC_UP_START);
+     },
+     false},
+};
+
+class UploadNoRunTest : public UploadFormsTest, public ::testing::WithParamInterface<NoRunCase> {};
+
+// Nothing is sent and no error is reported (an error dialog would hold the
+// command).
+TEST_P(UploadNoRunTest, EndsWithoutTouchingADevice) {
+  const NoRunCase& c = GetParam();
+  EmuDevice& dev = Device(3);
+  WriteSettings("3", "");
+  auto main = Open();
+  whenShown(c.form, c.act);
+  main->Action(c.command);
+  EXPECT_EQ(main->logText().find("Operation Aborted") != std::string::npos, c.aborted) << main->logText();
+  EXPECT_EQ(main->logText().find(":E:"), std::string::npos) << main->logText();
+  EXPECT_EQ(dev.Log().resets + dev.Log().devScans, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UploadNoRunTest, ::testing::ValuesIn(kNoRuns),
+                         [](const ::testing::TestParamInfo<NoRunCase>& i) { return std::string(i.param.name); });
+
 TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {
   WriteSettings("", "");
   auto main = Open();
