@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "forms_src/formintl.h"
+#include "forms_src/itemdef.h"
 #include "model/commportdef.h"
 #include "platform/atomicfile.h"
 #include "platform/datadir.h"
@@ -87,6 +88,11 @@ constexpr ResizeRule kResizeRules[] = {
     {IDC_UP_LOG, true, true, false, false},           {IDC_UP_COPY, false, false, true, true},
 };
 
+// The address text reaches the window with every keystroke, so closing the
+// window with the edit still focused keeps what it shows.
+const EditItemDef kAddressesDef(IDC_UP_ADDRESSES, EditItemDef::kImmediate, 0);
+const ItemDef* const kMainDefs[] = {&kAddressesDef, nullptr};
+
 int methodSlot(int32_t method) { return method == 1 ? 1 : method == 4 ? 2 : 0; }
 
 // The address edit's hint, shown while the edit is empty.
@@ -108,7 +114,7 @@ void showUploadError(Form* parent, const char* title, const char* message) {
 }
 
 UPLOADMainForm::UPLOADMainForm(UploadOem oem, std::string settingsPath)
-    : Form(IDD_UPLOAD_MAIN), oem_(std::move(oem)), settingsPath_(std::move(settingsPath)),
+    : Form(IDD_UPLOAD_MAIN, kMainDefs), oem_(std::move(oem)), settingsPath_(std::move(settingsPath)),
       log_([this](const std::string& text) { SetText(IDC_UP_LOG, text.c_str()); }) {
   subForms_[0].reset(newCommDlgSerialPort(this, this));
   subForms_[1].reset(newCommDlgMBGateway(this, this));

@@ -408,10 +408,16 @@ class ReadNVForm : public UploadOpForm {
   const char* successFormat() const override { return "Successfully Read NV on dev(%d)"; }
 };
 
+// The path reaches the form with every keystroke, as an edit reports each
+// change: Enter presses the default button without leaving the edit.
+const EditItemDef kWritePathDef(IDC_UP_PATH, EditItemDef::kImmediate, 0);
+const ItemDef* const kWriteNvDefs[] = {&kWritePathDef, nullptr};
+
 class WriteNVForm : public UploadOpForm {
  public:
   WriteNVForm(std::vector<int32_t> addresses, const char* path, Form* parent, AppMsgLogger* logger, qvNet* net)
-      : UploadOpForm(IDD_UPLOAD_WRITENV, "Write Non-Volatiles", std::move(addresses), parent, logger, net) {
+      : UploadOpForm(IDD_UPLOAD_WRITENV, "Write Non-Volatiles", std::move(addresses), parent, logger, net, false,
+                     kWriteNvDefs) {
     copyString(path_, path, sizeof path_);
     SetText(IDC_UP_PATH, path_);
   }

@@ -2,6 +2,7 @@
 // page progress form (109), one device's checks and pages, the command.
 #include <memory>
 
+#include "forms_src/itemdef.h"
 #include "qvUPLOAD/progfile.h"
 #include "qvUPLOAD/qvprogrammer.h"
 #include "qvUPLOAD/ui/uploadforms.h"
@@ -11,10 +12,15 @@
 
 namespace {
 
+// The path reaches the form with every keystroke, as an edit reports each
+// change: Enter presses the default button without leaving the edit.
+const EditItemDef kChooserPathDef(IDC_UP_PATH, EditItemDef::kImmediate, 0);
+const ItemDef* const kChooserDefs[] = {&kChooserPathDef, nullptr};
+
 class GetUploadsInfoForm : public Form {
  public:
   GetUploadsInfoForm(const std::vector<int32_t>& addresses, Form* parent, const char* path)
-      : Form(IDD_UPLOAD_CHOOSER, nullptr, parent), addresses_(addresses), selected_(addresses) {
+      : Form(IDD_UPLOAD_CHOOSER, kChooserDefs, parent), addresses_(addresses), selected_(addresses) {
     copyString(path_, path, sizeof path_);
     Delete(IDC_UP_LIST, -1);
     char entry[32];

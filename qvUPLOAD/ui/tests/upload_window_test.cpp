@@ -98,6 +98,8 @@ class SaveChooserAnswer {
   QTimer timer_;
 };
 
+void typeInto(Form* f, int id, const char* text);
+
 // A window's place: left, top, width, height.
 struct Place {
   int x = -1, y = -1, w = -1, h = -1;
@@ -248,7 +250,19 @@ TEST_F(UploadFormsTest, UploadRefusalsThroughTheWindow) {
   main->Action(IDC_UP_UPLOAD);
   EXPECT_NE(main->logText().find("No valid device address selected."), std::string::npos) << main->logText();
   EXPECT_EQ(error, "Upload Failed to start");
+  // A path of blanks typed, then Enter (the upload button is the default).
+  whenShown(IDD_UPLOAD_CHOOSER, [](Form* f) {
+    typeInto(f, IDC_UP_PATH, " ,");
+    QTest::keyClick(widgetOf(f, IDC_UP_PATH), Qt::Key_Return);
+  });
+  error.clear();
+  readErrorWhenShown(error);
+  main->Action(IDC_UP_UPLOAD);
+  EXPECT_NE(main->logText().find("No valid hex file selected."), std::string::npos) << main->logText();
+  EXPECT_EQ(error, "Upload Failed to start");
   EXPECT_EQ(dev.Log().uploadPages, 0);
+  WriteSettings("3", Program(uploadfix::image(130, 12)));
+  main = Open();
   // A page the device refuses ends that device's upload with its number.
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
   readErrorWhenShown(error);
@@ -318,6 +332,18 @@ TEST_P(UploadNoRunTest, EndsWithoutTouchingADevice) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, UploadNoRunTest, ::testing::ValuesIn(kNoRuns),
                          [](const ::testing::TestParamInfo<NoRunCase>& i) { return std::string(i.param.name); });
+
+TEST_F(UploadFormsTest, AddressesTypedThenEscapeAreThereAtTheNextStart) {
+  WriteSettings("1", "");
+  {
+    auto main = Open();
+    typeInto(main.get(), IDC_UP_ADDRESSES, "4,5-6");
+    QTest::keyClick(widgetOf(main.get(), IDC_UP_ADDRESSES), Qt::Key_Escape);
+  }
+  auto again = Open();
+  EXPECT_STREQ(again->settings().address, "4,5-6");
+  EXPECT_EQ(textOf(again.get(), IDC_UP_ADDRESSES), "4,5-6");
+}
 
 TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {
   WriteSettings("", "");
