@@ -3,8 +3,8 @@
 // settings file, and the program's start.
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <QLineEdit>
+#include <cstdio>
 #include <cstring>
 
 #include "forms_src/formintl.h"

@@ -1,8 +1,10 @@
 // The field utility's window on the whole road: a device program that the
 // workbench compiles and exports, uploaded through the window to the
-// emulated line; the same upload through Tolvik's server-gateway server
-// with its login typed into the sub-form; the log copied to a file through
-// the save chooser; the device clock read into the date and time controls.
+// emulated line and then identified; the same upload through Tolvik's
+// server-gateway server with its login typed into the sub-form; the log
+// copied to a file through the save chooser; the device clock, the scan
+// lines, the refusals of the upload and of the address change, and the
+// forms that end without a run.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -98,7 +100,14 @@ class SaveChooserAnswer {
   QTimer timer_;
 };
 
-void typeInto(Form* f, int id, const char* text);
+// Types a text into an edit of a form, replacing what it held.
+void typeInto(Form* f, int id, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(f, id));
+  ASSERT_NE(edit, nullptr) << id;
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
 
 // A window's place: left, top, width, height.
 struct Place {
@@ -148,15 +157,6 @@ TEST_F(UploadFormsTest, CopyToFileWritesTheLogThroughTheSaveChooser) {
   press(main.get(), IDC_UP_COPY);
   EXPECT_EQ(error.rfind(gone + ": ", 0), 0u) << error;
   EXPECT_EQ(main->logText(), log) << "the copy leaves the log as it was";
-}
-
-// Types a text into an edit of a form, replacing what it held.
-void typeInto(Form* f, int id, const char* text) {
-  auto* edit = qobject_cast<QLineEdit*>(widgetOf(f, id));
-  ASSERT_NE(edit, nullptr) << id;
-  edit->setFocus();
-  edit->clear();
-  QTest::keyClicks(edit, text);
 }
 
 // Chooses the server-gateway method on the window and types the server's
