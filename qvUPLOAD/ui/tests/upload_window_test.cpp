@@ -115,13 +115,20 @@ struct Place {
 };
 Place placeOf(Form* f) { return {f->ItemLeft(0), f->ItemTop(0), f->ItemWidth(0), f->ItemHeight(0)}; }
 
-// What an error dialog said and where it stood; it is closed with "Ok".
-void readErrorWhenShown(std::string& text, Place* place = nullptr) {
-  whenShown(IDD_UPLOAD_ERROR, [&text, place](Form* f) {
-    text = textOf(f, IDC_UP_ERROR_TEXT);
-    if (place != nullptr) *place = placeOf(f);
+// What the next error dialog says and where it stands; it is closed with
+// "Ok". Shared, so a dialog that comes late writes into nothing freed.
+struct ErrorSeen {
+  std::string text;
+  Place place;
+};
+std::shared_ptr<ErrorSeen> errorWhenShown() {
+  auto seen = std::make_shared<ErrorSeen>();
+  whenShown(IDD_UPLOAD_ERROR, [seen](Form* f) {
+    seen->text = textOf(f, IDC_UP_ERROR_TEXT);
+    seen->place = placeOf(f);
     press(f, 2);
   });
+  return seen;
 }
 
 TEST_F(UploadFormsTest, CopyToFileWritesTheLogThroughTheSaveChooser) {
@@ -150,12 +157,11 @@ TEST_F(UploadFormsTest, CopyToFileWritesTheLogThroughTheSaveChooser) {
     EXPECT_FALSE(cancel.filters.empty());
   }
   // A folder that is not there: the error dialog names the file.
-  std::string error;
-  readErrorWhenShown(error);
+  auto error = errorWhenShown();
   const std::string gone = folder_.file("gone/copy.txt");
   SaveChooserAnswer answer(gone);
   press(main.get(), IDC_UP_COPY);
-  EXPECT_EQ(error.rfind(gone + ": ", 0), 0u) << error;
+  EXPECT_EQ(error->text.rfind(gone + ": ", 0), 0u) << error->text;
   EXPECT_EQ(main->logText(), log) << "the copy leaves the log as it was";
 }
 
@@ -163,16 +169,16 @@ TEST_F(UploadFormsTest, CopyToFileWritesTheLogThroughTheSaveChooser) {
 // place and the account into its sub-form.
 void serverGatewayTyped(UPLOADMainForm* main, int port, const char* password) {
   press(main, IDC_UP_SERVER);
-  bool typed = false;
-  whenShown(IDD_COMM_SERVERGATEWAY, [&](Form* f) {
+  auto typed = std::make_shared<bool>(false);
+  whenShown(IDD_COMM_SERVERGATEWAY, [typed, port, account = std::string(password)](Form* f) {
     typeInto(f, IDC_COMM_HOST, "127.0.0.1");
     typeInto(f, IDC_COMM_TCP_PORT, std::to_string(port).c_str());
     typeInto(f, IDC_COMM_USER, "op");
-    typeInto(f, IDC_COMM_PASSWORD, password);
-    typed = true;
+    typeInto(f, IDC_COMM_PASSWORD, account.c_str());
+    *typed = true;
   });
-  for (int i = 0; i < 400 && !typed; ++i) QTest::qWait(5);
-  ASSERT_TRUE(typed);
+  for (int i = 0; i < 400 && !*typed; ++i) QTest::qWait(5);
+  ASSERT_TRUE(*typed);
 }
 
 TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWindow) {
@@ -186,10 +192,9 @@ TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWind
   // A wrong password: the device is never reached.
   serverGatewayTyped(main.get(), relay.port(), "Gw-wrong");
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
-  std::string error;
-  readErrorWhenShown(error);
+  auto error = errorWhenShown();
   main->Action(IDC_UP_UPLOAD);
-  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+  EXPECT_EQ(error->text, "Uploads Completed With Error(s).");
   EXPECT_NE(main->logText().find(", Getting Device Preconfig"), std::string::npos) << main->logText();
   EXPECT_EQ(dev.Log().uploadPages, 0);
 
@@ -245,31 +250,29 @@ TEST_F(UploadFormsTest, UploadRefusalsThroughTheWindow) {
     qobject_cast<QAbstractItemView*>(widgetOf(f, IDC_UP_LIST))->clearSelection();
     press(f, IDC_UP_START);
   });
-  std::string error;
-  readErrorWhenShown(error);
+  auto error = errorWhenShown();
   main->Action(IDC_UP_UPLOAD);
   EXPECT_NE(main->logText().find("No valid device address selected."), std::string::npos) << main->logText();
-  EXPECT_EQ(error, "Upload Failed to start");
+  EXPECT_EQ(error->text, "Upload Failed to start");
   // A path of blanks typed, then Enter (the upload button is the default).
   whenShown(IDD_UPLOAD_CHOOSER, [](Form* f) {
     typeInto(f, IDC_UP_PATH, " ,");
     QTest::keyClick(widgetOf(f, IDC_UP_PATH), Qt::Key_Return);
   });
-  error.clear();
-  readErrorWhenShown(error);
+  error = errorWhenShown();
   main->Action(IDC_UP_UPLOAD);
   EXPECT_NE(main->logText().find("No valid hex file selected."), std::string::npos) << main->logText();
-  EXPECT_EQ(error, "Upload Failed to start");
+  EXPECT_EQ(error->text, "Upload Failed to start");
   EXPECT_EQ(dev.Log().uploadPages, 0);
   WriteSettings("3", Program(uploadfix::image(130, 12)));
   main = Open();
   // A page the device refuses ends that device's upload with its number.
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
-  readErrorWhenShown(error);
+  error = errorWhenShown();
   main->Action(IDC_UP_UPLOAD);
   EXPECT_NE(main->logText().find("Send Program error: Error:"), std::string::npos) << main->logText();
   EXPECT_NE(main->logText().find(", Sending QV Program Page 1 of 3"), std::string::npos) << main->logText();
-  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+  EXPECT_EQ(error->text, "Uploads Completed With Error(s).");
 }
 
 TEST_F(UploadFormsTest, ApplyAddressRefusesAddressesOutsideTheUnitRange) {
@@ -284,10 +287,9 @@ TEST_F(UploadFormsTest, ApplyAddressRefusesAddressesOutsideTheUnitRange) {
       edit->setFocus();
       edit->clear();
       QTest::keyClicks(edit, current);
-      std::string text;
-      readErrorWhenShown(text);
+      auto error = errorWhenShown();
       press(f, IDC_UP_ADDR_APPLY);
-      said.push_back(text);
+      said.push_back(error->text);
     }
     press(f, 2);
   });
@@ -384,13 +386,12 @@ TEST_F(UploadFormsTest, AnotherDevicesDumpWritesNothing) {
   main = Open();
   EXPECT_TRUE(std::regex_match(textOf(main.get(), IDC_UP_WRITENV), stamped)) << textOf(main.get(), IDC_UP_WRITENV);
   pressWhenShown(IDD_UPLOAD_WRITENV, IDC_UP_START);
-  std::string error;
-  readErrorWhenShown(error);
+  auto error = errorWhenShown();
   main->Action(IDC_UP_WRITENV);
   EXPECT_NE(main->logText().find("Write NV Error - Wrong Device ID in file(" + path + ")"), std::string::npos)
       << main->logText();
   EXPECT_EQ(other.Value(3), 1.5f);
-  EXPECT_EQ(error, "WriteNV Device Completed With Error(s).");
+  EXPECT_EQ(error->text, "WriteNV Device Completed With Error(s).");
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
@@ -439,10 +440,9 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   WriteSettings("3-5", path);
   auto main = Open();
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
-  std::string error;
-  Place errorPlace, progPlace;
-  readErrorWhenShown(error, &errorPlace);
-  whenShown(IDD_UPLOAD_PROG, [&progPlace](Form* f) { progPlace = placeOf(f); });
+  auto error = errorWhenShown();
+  auto progPlace = std::make_shared<Place>();
+  whenShown(IDD_UPLOAD_PROG, [progPlace](Form* f) { *progPlace = placeOf(f); });
   TextWatch texts(IDD_UPLOAD_PROG, IDC_UP_PROG_TEXT);
   main->Action(IDC_UP_UPLOAD);
 
@@ -458,16 +458,17 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   EXPECT_NE(log.find("Device is password protected."), std::string::npos) << log;
   EXPECT_EQ(newer.Log().uploadPages, 0);
   EXPECT_EQ(locked.Log().uploadPages, 0);
-  EXPECT_EQ(error, "Uploads Completed With Error(s).");
+  EXPECT_EQ(error->text, "Uploads Completed With Error(s).");
   // The page form stands on the window's left edge, its bottom edge half the
   // Upload button's height above that button's top; the error dialog over
   // the window's centre.
   const Place window = placeOf(main.get());
-  EXPECT_EQ(progPlace.x, window.x);
-  EXPECT_EQ(progPlace.y + progPlace.h,
+  EXPECT_EQ(progPlace->x, window.x);
+  EXPECT_EQ(progPlace->y + progPlace->h,
             window.y + main->ItemTop(IDC_UP_UPLOAD) - main->ItemHeight(IDC_UP_UPLOAD) / 2);
-  EXPECT_EQ(errorPlace.x, window.x + window.w / 2 - errorPlace.w / 2);
-  EXPECT_EQ(errorPlace.y, window.y + window.h / 2 - errorPlace.h / 2);
+  const Place& dialog = error->place;
+  EXPECT_EQ(dialog.x, window.x + window.w / 2 - dialog.w / 2);
+  EXPECT_EQ(dialog.y, window.y + window.h / 2 - dialog.h / 2);
 
   // The device now identifies with the program's stamps: the dump that
   // "Read Non-Volatiles" writes carries the times of the exported program.
