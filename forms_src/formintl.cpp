@@ -304,11 +304,25 @@ void Formintl::Command(int id, UiControl* from, bool fromEnter) {
       return;
     }
   }
+  if (fromEnter && !commitFocusedEdit()) return;
+  if (fromEnter) from = window_->control(id);
   if (from != nullptr) {
     if (FrmItemType* w = wrapperOf(*from)) w->Command(Notice::Clicked, id);
     return;
   }
   menuCommand(id);
+}
+
+// Another default button than OK acts on what the focused edit shows, as a
+// click that moves the focus off the edit would. False when the form went.
+bool Formintl::commitFocusedEdit() {
+  UiControl* f = window_->focusedControl();
+  if (f == nullptr || controlKindOf(*f) != ControlKind::Edit) return true;
+  FrmItemType* w = wrapperOf(*f);
+  if (w == nullptr) return true;
+  auto alive = alive_;
+  w->Command(Notice::EditKillFocus, f->id);
+  return *alive && !window_.isNull();
 }
 
 bool Formintl::TranslateAccelerator(const platform::ui::UiKeyPress& key) {

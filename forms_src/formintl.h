@@ -94,6 +94,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   void dropWrappers();
   void relayout(int dx, int dy);
   void menuCommand(int id);
+  bool commitFocusedEdit();
 
   int templateId_;
   uint8_t open_ = 1;

@@ -91,6 +91,18 @@ TEST_F(FormCallbacks, EnterCommitsTheFocusedEditAndDoesNotPressOk) {
   EXPECT_TRUE(theFormApp.Contains(f.Intl()));
 }
 
+TEST_F(FormCallbacks, EnterPressesAnotherDefaultButtonAfterTheEditHandedOverItsText) {
+  RecordingForm f(kApplyDefTpl);
+  focusControl(f, 1002);
+  QTest::keyClicks(f.widget(1002), "12ab");
+  QTest::keyClick(f.widget(1002), Qt::Key_Return);
+  auto value = std::find(f.log.begin(), f.log.end(), "newvalue 1002 '12ab' 4");
+  auto action = std::find(f.log.begin(), f.log.end(), "Action 1005");
+  ASSERT_NE(value, f.log.end());
+  ASSERT_NE(action, f.log.end());
+  EXPECT_LT(value, action);
+}
+
 TEST_F(FormCallbacks, EnterOnAFocusedButtonPressesIt) {
   RecordingForm f(kMainTpl, kCbMainDefs);
   focusControl(f, 1005);

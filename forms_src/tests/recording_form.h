@@ -23,6 +23,7 @@ constexpr int kMainTpl = 100;     // OK, Cancel, edits, buttons, lists, menu 200
 constexpr int kPlainTpl = 101;    // an edit and a button: no Cancel, no menu
 constexpr int kChildTpl = 102;    // a child template (sub-form)
 constexpr int kMenuOnlyTpl = 103; // menu but no Cancel
+constexpr int kApplyDefTpl = 104; // an edit and "Apply" as the default button
 constexpr int kMenuId = 200;
 constexpr uint32_t kVis = kWsChild | kWsVisible | kWsTabStop;
 
@@ -65,6 +66,7 @@ inline platform::DialogTemplate plainTemplate(int id) {
       {"BUTTON", "Apply", 1005, kVis, 0, 10, 30, 50, 14},
   };
   if (id == kMenuOnlyTpl) t.menuId = kMenuId;
+  if (id == kApplyDefTpl) t.controls[1].style |= kBsDefPushButton;
   return t;
 }
 
@@ -93,6 +95,7 @@ inline void registerTemplates() {
   registerDialogTemplate(kMainTpl, mainTemplate());
   registerDialogTemplate(kPlainTpl, plainTemplate(kPlainTpl));
   registerDialogTemplate(kMenuOnlyTpl, plainTemplate(kMenuOnlyTpl));
+  registerDialogTemplate(kApplyDefTpl, plainTemplate(kApplyDefTpl));
   registerDialogTemplate(kChildTpl, childTemplate());
   registerMenuTemplate(kMenuId, mainMenu());
 }
