@@ -49,8 +49,12 @@ int64_t toFileTime(const SYSTEMTIME& st) {
 
 }  // namespace
 
-QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
-  return new QDateTimeEdit(parent);
+QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  auto* e = new QDateTimeEdit(parent);
+  // The time-format style (its bits 0x9; the century date format shares bit
+  // 0x8 with 0x4) shows the time of day alone.
+  if ((d.style & 0xD) == 0x9) e->setDisplayFormat("HH:mm:ss");
+  return e;
 }
 
 QWidget* FrmCalType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
