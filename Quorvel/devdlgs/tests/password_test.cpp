@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devdlgs_fixture.h"
+#include "testing/fakes/logcapture.h"
 
 using namespace devdlgstest;
 
@@ -27,13 +28,14 @@ TEST_F(PasswordForms, SetPasswordCopiesBackWhateverTheAnswer) {
     int button;  // 1 "Set New Password", 2 "Cancel"
     bool answer;
   } cases[] = {{true, true, 1, true}, {false, false, 1, true}, {true, false, 2, false}};
+  LogCapture log;
   for (const auto& c : cases) {
     char previous[16] = "Old1";
     char fresh[16] = "stale";
     bool useDefined = !c.tick;
     std::string preset;
     bool optionShown = !c.showOption, maskedBoth = false;
-    QLineEdit* edit = nullptr;
+    std::vector<std::string> lastTexts(2, "unset");
     whenShown(IDD_SET_PASSWORD, [&](Form* f) {
       preset = textOf(f, IDC_PWD_PREVIOUS);
       optionShown = !widgetOf(f, IDC_PWD_USE_DEFINED)->isHidden();
@@ -42,8 +44,13 @@ TEST_F(PasswordForms, SetPasswordCopiesBackWhateverTheAnswer) {
       typeInto(f, IDC_PWD_PREVIOUS, "Old2");
       typeInto(f, IDC_PWD_NEW, "ANewPasswordLongerThan15");
       if (c.tick) press(f, IDC_PWD_USE_DEFINED);
-      edit = qobject_cast<QLineEdit*>(widgetOf(f, IDC_PWD_NEW));
-      QObject::connect(edit, &QObject::destroyed, [&edit] { edit = nullptr; });
+      // What each edit holds when the form goes.
+      int i = 0;
+      for (int id : {IDC_PWD_PREVIOUS, IDC_PWD_NEW}) {
+        auto* e = qobject_cast<QLineEdit*>(widgetOf(f, id));
+        QObject::connect(e, &QLineEdit::textChanged, [&lastTexts, i](const QString& t) { lastTexts[i] = t.toStdString(); });
+        ++i;
+      }
       press(f, c.button);
     });
     EXPECT_EQ(runSetPassword(parent.get(), previous, fresh, &useDefined, c.showOption), c.answer);
@@ -53,7 +60,9 @@ TEST_F(PasswordForms, SetPasswordCopiesBackWhateverTheAnswer) {
     EXPECT_STREQ(previous, "Old2");
     EXPECT_STREQ(fresh, "ANewPasswordLon");
     EXPECT_EQ(useDefined, c.tick);
-    EXPECT_TRUE(edit == nullptr || edit->text().isEmpty()) << "the form's edit keeps nothing";
+    EXPECT_FALSE(log->Contains("Old2"));
+    EXPECT_FALSE(log->Contains("ANewPassword"));
+    EXPECT_EQ(lastTexts, (std::vector<std::string>{"", ""})) << "the edits are emptied when the form goes";
   }
 }
 
@@ -79,8 +88,11 @@ TEST_F(PasswordForms, GetPasswordHandsBackTheTypedTextOnCancelToo) {
     char password[16] = "given";
     std::string preset;
     bool isMasked = false;
+    std::string lastText = "unset";
     whenShown(IDD_GET_PASSWORD, [&](Form* f) {
       preset = textOf(f, IDC_PWD_TEXT);
+      QObject::connect(qobject_cast<QLineEdit*>(widgetOf(f, IDC_PWD_TEXT)), &QLineEdit::textChanged,
+                       [&lastText](const QString& t) { lastText = t.toStdString(); });
       isMasked = masked(f, IDC_PWD_TEXT);
       typeInto(f, IDC_PWD_TEXT, "Typed-0123456789");
       renderAs(f, "dialog_549");
@@ -94,5 +106,6 @@ TEST_F(PasswordForms, GetPasswordHandsBackTheTypedTextOnCancelToo) {
     EXPECT_EQ(preset, "given");
     EXPECT_TRUE(isMasked);
     EXPECT_STREQ(password, "Typed-012345678") << c.button;
+    EXPECT_EQ(lastText, "") << "the edit is emptied when the form goes";
   }
 }
