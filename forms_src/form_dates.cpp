@@ -49,6 +49,32 @@ int64_t toFileTime(const SYSTEMTIME& st) {
 
 }  // namespace
 
+bool takePickedDate(SYSTEMTIME& st, int64_t fileTime) {
+  SYSTEMTIME picked;
+  if (!platform::fileTimeToSystemTime(static_cast<uint64_t>(fileTime), picked)) return false;
+  st.wYear = picked.wYear;
+  st.wMonth = picked.wMonth;
+  st.wDayOfWeek = picked.wDayOfWeek;
+  st.wDay = picked.wDay;
+  return true;
+}
+
+bool takePickedTime(SYSTEMTIME& st, int64_t fileTime) {
+  SYSTEMTIME picked;
+  if (!platform::fileTimeToSystemTime(static_cast<uint64_t>(fileTime), picked)) return false;
+  st.wHour = picked.wHour;
+  st.wMinute = picked.wMinute;
+  st.wSecond = picked.wSecond;
+  return true;
+}
+
+void showSystemTime(Form& form, int calendarId, int timeId, const SYSTEMTIME& st) {
+  uint64_t ft = 0;
+  if (!platform::systemTimeToFileTime(st, ft)) return;
+  form.SetInt64(calendarId, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
+  form.SetInt64(timeId, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
+}
+
 QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl& d, QWidget* parent) {
   auto* e = new QDateTimeEdit(parent);
   // The time-format style (its bits 0x9; the century date format shares bit
