@@ -64,16 +64,10 @@ inline void typeInto(Form* f, int id, const char* text) {
 
 class DevDialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    registerDialogTemplate(kParentTpl, ownerTemplate());
-    parent = std::make_unique<Form>(kParentTpl);
-    parent->Show();
-  }
+  void SetUp() override { parent = openOwner(kParentTpl); }
   void TearDown() override {
     parent.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
+    closeAllForms();
   }
   std::unique_ptr<Form> parent;
 };
