@@ -75,9 +75,9 @@ AppFileLogger* newAppFileLogger(const char* name) {
   return new AppFileLogger(platform::dataFolder() + "LOGS/", platform::programName(), name);
 }
 
-void appendWindowLog(std::string& log, const std::string& line) {
+void appendWindowLog(std::string& log, const std::string& line, size_t limit) {
   const size_t drop = line.empty() ? 1 : line.size();
-  while (!log.empty() && log.size() + line.size() > kWindowLogLimit) log.erase(0, std::min(drop, log.size()));
+  while (!log.empty() && log.size() + line.size() > limit) log.erase(0, std::min(drop, log.size()));
   log += line;
   log += "\r\n";
 }

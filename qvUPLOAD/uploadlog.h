@@ -52,9 +52,9 @@ std::string logFileName(const std::string& folder, const std::string& program, i
                         int number, const std::string& name);
 
 constexpr size_t kWindowLogLimit = 32764;
-// Drops the oldest text, a line's length at a time, until the line fits,
-// then appends the line and CR LF.
-void appendWindowLog(std::string& log, const std::string& line);
+// Drops the oldest text, a line's length at a time, until the line fits
+// within limit, then appends the line and CR LF.
+void appendWindowLog(std::string& log, const std::string& line, size_t limit = kWindowLogLimit);
 
 // The main window's logger without a window: the window log text, the
 // file sink (from the first command on) and a hook that shows the text.
