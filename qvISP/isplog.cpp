@@ -12,18 +12,3 @@ std::string DlgParent::log(int kind, const char* format, ...) {
   va_end(args);
   return logText(kind, message);
 }
-
-std::string IspLog::logText(int kind, const char* message) {
-  AppMsgLog& sink = file_ ? static_cast<AppMsgLog&>(*file_) : formatter_;
-  const char* formatted = sink.Log(kind, "", "%s", message);
-  const std::string line = formatted != nullptr ? formatted : message;
-  appendWindowLog(text_, line, kIspWindowLogLimit);
-  if (show_) show_(text_);
-  return line;
-}
-
-void IspLog::beginRun(AppFileLogger* sink) {
-  text_.clear();
-  file_.reset(sink);
-  if (show_) show_(text_);
-}

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "qvUPLOAD/uploadlog.h"
@@ -27,22 +25,13 @@ class DlgParent {
 
 class IspLog : public DlgParent {
  public:
-  using Show = std::function<void(const std::string& text)>;
-  explicit IspLog(Show show = nullptr) : show_(std::move(show)) {}
-  std::string logText(int kind, const char* message) override;
+  explicit IspLog(UploadLog::Show show = nullptr) : log_(std::move(show), kIspWindowLogLimit) {}
+  std::string logText(int kind, const char* message) override { return log_.append(kind, message); }
   // Empties the window log and gives the run its own file sink.
-  void beginRun(AppFileLogger* sink);
-  const std::string& text() const { return text_; }
-  AppFileLogger* sink() { return file_.get(); }
+  void beginRun(AppFileLogger* sink) { log_.beginRun(sink); }
+  const std::string& text() const { return log_.text(); }
+  AppFileLogger* sink() { return log_.sink(); }
 
  private:
-  // Formats lines before the first run, when no file takes them.
-  class Formatter : public AppMsgLog {
-   public:
-    void Output(const char*) override {}
-  };
-  std::string text_;
-  std::unique_ptr<AppFileLogger> file_;
-  Formatter formatter_;
-  Show show_;
+  UploadLog log_;
 };

@@ -12,9 +12,8 @@
 #include "model/commdef.h"
 #include "qvtoolslib/countedptr.h"
 
-constexpr int32_t kIspSettingsTag = 0;
 constexpr int32_t kIspSettingsVersion = 130;
-constexpr int32_t kIspTextSize = 256;
+constexpr int32_t kIspTextSize = 256;  // the field programs' text size
 
 // The comm kinds: 0 serial line, 1 Modbus/TCP gateway, 2 VeyNet, 4 server gateway.
 constexpr int32_t kIspKindSerial = 0;

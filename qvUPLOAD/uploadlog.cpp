@@ -82,10 +82,18 @@ void appendWindowLog(std::string& log, const std::string& line, size_t limit) {
   log += "\r\n";
 }
 
-void UploadLog::logText(int level, const char* message) {
+std::string UploadLog::append(int level, const char* message) {
   AppMsgLog& sink = file_ ? static_cast<AppMsgLog&>(*file_) : formatter_;
-  const char* line = sink.Log(level, "", "%s", message);
-  appendWindowLog(text_, line != nullptr ? line : message);
+  const char* formatted = sink.Log(level, "", "%s", message);
+  std::string line = formatted != nullptr ? formatted : message;
+  appendWindowLog(text_, line, limit_);
+  if (show_) show_(text_);
+  return line;
+}
+
+void UploadLog::beginRun(AppFileLogger* sink) {
+  text_.clear();
+  file_.reset(sink);
   if (show_) show_(text_);
 }
 
