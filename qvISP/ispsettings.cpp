@@ -1,23 +1,12 @@
 #include "qvISP/ispsettings.h"
 
-#include "model/commportdef.h"
-#include "model/qvdef.h"
 #include "qvUPLOAD/uploadsettings.h"
 
 int32_t ispKnownKind(int32_t kind) {
   return kind == kIspKindGateway || kind == kIspKindVeynet || kind == kIspKindServer ? kind : kIspKindSerial;
 }
 
-CommDef* newIspCommDef() {
-  CommDef* comm = newCommDef(PK_SERIAL, 0, "ispCommDef");
-  if (comm == nullptr) return nullptr;
-  COMMPortDef* port = comm->getPortDef();
-  if (port != nullptr) {
-    port->serialPort()->setPortName("COM1");
-    port->mbGateway()->setTcpPort(502);
-  }
-  return comm;
-}
+CommDef* newIspCommDef() { return newFieldCommDef("ispCommDef"); }
 
 bool readIspSettings(const std::string& path, IspSettings& settings) {
   return readFieldSettings(path, kIspSettingsVersion, settings.commKind, settings.comm, settings.address,

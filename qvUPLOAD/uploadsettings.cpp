@@ -11,8 +11,10 @@
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 
-CommDef* newUploadCommDef() {
-  CommDef* comm = newCommDef(PK_SERIAL, 0, "CommDef");
+CommDef* newUploadCommDef() { return newFieldCommDef("CommDef"); }
+
+CommDef* newFieldCommDef(const char* name) {
+  CommDef* comm = newCommDef(PK_SERIAL, 0, name);
   if (comm == nullptr) return nullptr;
   COMMPortDef* port = comm->getPortDef();
   if (port != nullptr) {

@@ -31,7 +31,10 @@ bool readFieldSettings(const std::string& path, int32_t version, int32_t& kind, 
 bool writeFieldSettings(const std::string& path, int32_t version, int32_t kind, CommDef* comm, const char* first,
                         const char* second);
 
-// The comm definition with the utility's defaults: "COM1", gateway port 502.
+// A serial comm definition named name with the field programs' defaults:
+// "COM1", gateway port 502.
+CommDef* newFieldCommDef(const char* name);
+// The utility's: "CommDef".
 CommDef* newUploadCommDef();
 // A missing or unreadable file leaves the settings as they are.
 bool readUploadSettings(const std::string& path, UploadSettings& settings);

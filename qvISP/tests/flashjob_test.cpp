@@ -229,24 +229,31 @@ TEST_F(FlashJobTest, RegisterTopBitIsClearedWithoutIdentification) {
   EXPECT_EQ(d.Log().flashEnds, 1);
 }
 
-TEST_F(FlashJobTest, FailedEraseIsRetriedThenFails) {
-  EmuDevice& d = Device(3);
-  d.FailCommandRegister(0x3F, 4, 5);
-  auto job = Job(hexFile("fw_ABCD.hex", ispfix::firmware(1)), "3");
-  Run(*job);
-  EXPECT_TRUE(log_.has("0 Device(3): Error while erasing flash: EraseFlash Exception code:4")) << log_.all();
-  EXPECT_TRUE(log_.has("Device(3) Flashing FAILED"));
-  EXPECT_TRUE(log_.has("Flashing completed: 1 failed"));
-  EXPECT_EQ(d.Log().flashWrites, 0);
-}
-
-TEST_F(FlashJobTest, StepSucceedingAfterFailuresSaysSo) {
-  EmuDevice& d = Device(3);
-  d.FailCommandRegister(0x3F, 4, 2);
-  auto job = Job(hexFile("fw_ABCD.hex", ispfix::firmware(1)), "3");
-  Run(*job);
-  EXPECT_TRUE(log_.has("5 Device(3): Erase flash successful")) << log_.all();
-  EXPECT_TRUE(log_.has("Flashing completed: 1 successful"));
+// A refused erase goes to the retry handler: five refusals fail the
+// device before any page is written, two are overcome.
+TEST_F(FlashJobTest, RefusedEraseIsRetried) {
+  const struct {
+    uint8_t address;
+    int refusals;
+    const char* line;
+    const char* summary;
+    int writes;
+  } cases[] = {{3, 5, "0 Device(3) Flashing FAILED", "Flashing completed: 1 failed", 0},
+               {4, 2, "5 Device(4): Erase flash successful", "Flashing completed: 1 successful", 1}};
+  for (const auto& c : cases) {
+    EmuDevice& d = Device(c.address);
+    d.FailCommandRegister(0x3F, 4, c.refusals);
+    log_.lines.clear();
+    host_.closed = false;
+    const std::string address = std::to_string(c.address);
+    auto job = Job(hexFile("fw_ABCD.hex", ispfix::firmware(1)), address.c_str());
+    Run(*job);
+    EXPECT_EQ(log_.count("0 Device(" + address + "): Error while erasing flash: EraseFlash Exception code:4"), 1)
+        << log_.all();
+    EXPECT_TRUE(log_.has(c.line)) << log_.all();
+    EXPECT_TRUE(log_.has(c.summary)) << log_.all();
+    EXPECT_EQ(d.Log().flashWrites, c.writes);
+  }
 }
 
 TEST_F(FlashJobTest, PageFailingEveryTimeEndsAfterTwentySixAttempts) {
