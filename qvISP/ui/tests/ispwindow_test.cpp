@@ -165,6 +165,31 @@ TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
   EXPECT_EQ(dev.Log().flashWrites, writes);
 }
 
+// The gateways' passwords go to their transports only: neither the window
+// log nor the run's log file shows them.
+TEST_F(IspWindowTest, PasswordsNeverReachTheLog) {
+  for (int32_t kind : {kIspKindServer, kIspKindVeynet}) {
+    IspSettings s;
+    s.comm = CountedPtr<CommDef>(newIspCommDef());
+    s.commKind = kind;
+    s.comm->getPortDef()->serverGateway()->setHost("127.0.0.1");
+    s.comm->getPortDef()->serverGateway()->setTcpPort(1);
+    s.comm->getPortDef()->serverGateway()->setPassword("gw-secret");
+    s.comm->getPortDef()->veynet()->setHost("127.0.0.1");
+    s.comm->getPortDef()->veynet()->setTcpPort(1);
+    s.comm->getPortDef()->veynet()->setPassword("vey-secret");
+    std::strncpy(s.address, "1", sizeof s.address - 1);
+    ASSERT_TRUE(writeIspSettings(settingsPath_, s));
+    auto main = Open();
+    main->Action(IDC_ISP_SCAN);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find(kind == kIspKindServer ? "from 127.0.0.1:1" : "from Veynet(127.0.0.1)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\r\n", log.find("\r\n") + 2), std::string::npos) << log;  // the transport's error line
+    for (const char* secret : {"gw-secret", "vey-secret"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+  }
+}
+
 TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
   WriteSettings(kIspKindSerial, "1", folder_.file("missing.hex"));
   auto main = Open();
