@@ -148,6 +148,7 @@ TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
   std::function<void(Form*)> stopWhenWriting;
   stopWhenWriting = [&](Form* f) {
     if (textOf(f, IDC_ISP_STATUS).find("Flashing Device(4): 1 of 1") == 0) {
+      renderForm(f, "dialog_png/flashing_174.png");
       press(f, IDCANCEL);
       return;
     }
