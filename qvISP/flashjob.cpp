@@ -89,6 +89,7 @@ void FlashJob::startDevice() {
   // borrow the revision of the device before it.
   revision_ = 0;
   model_ = 0;
+  shownDone_ = shownPages_ = 0;
 }
 
 void FlashJob::tick() {
@@ -128,8 +129,11 @@ void FlashJob::succeed(int32_t next) {
 
 void FlashJob::retry(const std::string& error) {
   if (attempts_ == 0) {
-    const std::string line = setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(),
-                                                stepTexts(step_).failure, error.c_str());
+    const std::string line =
+        step_ == 6 ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
+                                        error.c_str())
+                   : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepTexts(step_).failure,
+                                        error.c_str());
     host_->showStatus(line.c_str());
   }
   setup_.logger->log(kIspLogInfo, "\tRetrying...");
