@@ -1,6 +1,8 @@
 // Intel HEX text of a firmware image for tests and benchmarks: 16-byte
 // data records from address 0 (a shorter last one), an extended linear
-// address record (type 04) at every 64 KB, then the end-of-file record.
+// address record (type 04) at every 64 KB unless linearRecords is false
+// (for images below 64 KB whose tests count lines), then the end-of-file
+// record.
 #pragma once
 
 #include <algorithm>
@@ -9,11 +11,11 @@
 #include <string>
 #include <vector>
 
-inline std::string intelHexText(const std::vector<uint8_t>& image) {
+inline std::string intelHexText(const std::vector<uint8_t>& image, bool linearRecords = true) {
   std::string out;
   char buf[64];
   for (size_t a = 0; a < image.size(); a += 16) {
-    if (a % 0x10000 == 0) {
+    if (linearRecords && a % 0x10000 == 0) {
       const auto upper = static_cast<unsigned>(a >> 16);
       std::snprintf(buf, sizeof buf, ":02000004%04X%02X\n", upper,
                     (0x100 - ((6 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) & 0xFF);
