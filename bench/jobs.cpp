@@ -36,6 +36,7 @@
 #include "runtime/hexfile.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/runtime/fakejobs.h"
+#include "testing/hextext.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 
@@ -182,27 +183,7 @@ std::vector<uint8_t> firmwareImage() {
 }
 
 std::string writeHex(TempFolder& folder, const std::vector<uint8_t>& image) {
-  std::string out;
-  char buf[64];
-  for (size_t a = 0; a < image.size(); a += 16) {
-    if (a % 0x10000 == 0) {
-      const unsigned upper = static_cast<unsigned>(a >> 16);
-      std::snprintf(buf, sizeof buf, ":02000004%04X%02X\n", upper, (0x100 - ((6 + upper) & 0xFF)) & 0xFF);
-      out += buf;
-    }
-    unsigned sum = 16 + static_cast<unsigned>((a >> 8) & 0xFF) + static_cast<unsigned>(a & 0xFF);
-    std::snprintf(buf, sizeof buf, ":10%04X00", static_cast<unsigned>(a & 0xFFFF));
-    out += buf;
-    for (size_t i = 0; i < 16; ++i) {
-      std::snprintf(buf, sizeof buf, "%02X", image[a + i]);
-      out += buf;
-      sum += image[a + i];
-    }
-    std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += buf;
-  }
-  out += ":00000001FF\n";
-  folder.write("fw.hex", out);
+  folder.write("fw.hex", intelHexText(image));
   return folder.file("fw.hex");
 }
 

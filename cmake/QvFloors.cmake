@@ -41,6 +41,7 @@ qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplat
 qv_floor(qvwebcompiler    pages     no   qvwebviewer qvtools qvplatform)
 qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
 qv_floor(qvupload         programs  no   qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvisp            programs  no   qvupload qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvrecent         programs  no   qvtools qvplatform)
 qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
@@ -53,6 +54,7 @@ qv_floor(qvstudio_shell   programs  yes  qvcommdlgs qvdevdlgs qvfaceplateui qvap
 qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
 qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvuploadui       programs  yes  qvupload qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvispui          programs  yes  qvisp qvupload qvcommdlgs qvcommondlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

@@ -24,6 +24,9 @@ bool askOkIgnore(const char* caption, int iconId, const char* message, Form* par
 bool askOkReboot(const char* caption, const char* message, Form* parent);
 bool askPasswordReset(Form* parent, const char* caption, char* currentPassword, char* newPassword, int ignored);
 int askContinueSkipStop(const char* caption, const char* message, Form* parent);
+// The same question on a program's own template with the controls of
+// IDD_CONTINUE_SKIP_STOP, showing picture iconId.
+int askContinueSkipStop(const char* caption, const char* message, Form* parent, int templateId, int iconId);
 void showErrorDialog(const char* caption, const char* message, Form* parent, int controlId = 0);
 bool askOkCancel(const char* caption, int iconId, const char* message, Form* parent, int controlId,
                  const char* okText);

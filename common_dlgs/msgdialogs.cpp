@@ -20,8 +20,8 @@ class OkRebootForm : public AnswerForm {
 
 class ContinueSkipStopForm : public AnswerForm {
  public:
-  ContinueSkipStopForm(Form* parent, int* a)
-      : AnswerForm(IDD_CONTINUE_SKIP_STOP, parent, a,
+  ContinueSkipStopForm(Form* parent, int* a, int templateId)
+      : AnswerForm(templateId, parent, a,
                    {{IDC_DLG_CONTINUE, 0}, {IDC_DLG_SKIP_DEVICE, 1}, {IDC_DLG_STOP, 2}, {2, 2}, {IDC_DLG_CANCEL, 2}}) {}
 };
 
@@ -163,10 +163,14 @@ bool askOkReboot(const char* caption, const char* message, Form* parent) {
 }
 
 int askContinueSkipStop(const char* caption, const char* message, Form* parent) {
+  return askContinueSkipStop(caption, message, parent, IDD_CONTINUE_SKIP_STOP, 2072);
+}
+
+int askContinueSkipStop(const char* caption, const char* message, Form* parent, int templateId, int iconId) {
   int answer = 2;
-  auto* f = new ContinueSkipStopForm(parent, &answer);
+  auto* f = new ContinueSkipStopForm(parent, &answer, templateId);
   f->SetFont(IDC_DLG_MESSAGE, "arial", 140, 0);
-  return runQuestion(f, caption, message, 2072, &answer);
+  return runQuestion(f, caption, message, iconId, &answer);
 }
 
 void showErrorDialog(const char* caption, const char* message, Form* parent, int controlId) {

@@ -75,17 +75,25 @@ AppFileLogger* newAppFileLogger(const char* name) {
   return new AppFileLogger(platform::dataFolder() + "LOGS/", platform::programName(), name);
 }
 
-void appendWindowLog(std::string& log, const std::string& line) {
+void appendWindowLog(std::string& log, const std::string& line, size_t limit) {
   const size_t drop = line.empty() ? 1 : line.size();
-  while (!log.empty() && log.size() + line.size() > kWindowLogLimit) log.erase(0, std::min(drop, log.size()));
+  while (!log.empty() && log.size() + line.size() > limit) log.erase(0, std::min(drop, log.size()));
   log += line;
   log += "\r\n";
 }
 
-void UploadLog::logText(int level, const char* message) {
+std::string UploadLog::append(int level, const char* message) {
   AppMsgLog& sink = file_ ? static_cast<AppMsgLog&>(*file_) : formatter_;
-  const char* line = sink.Log(level, "", "%s", message);
-  appendWindowLog(text_, line != nullptr ? line : message);
+  const char* formatted = sink.Log(level, "", "%s", message);
+  std::string line = formatted != nullptr ? formatted : message;
+  appendWindowLog(text_, line, limit_);
+  if (show_) show_(text_);
+  return line;
+}
+
+void UploadLog::beginRun(AppFileLogger* sink) {
+  text_.clear();
+  file_.reset(sink);
   if (show_) show_(text_);
 }
 

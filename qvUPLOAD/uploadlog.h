@@ -52,19 +52,24 @@ std::string logFileName(const std::string& folder, const std::string& program, i
                         int number, const std::string& name);
 
 constexpr size_t kWindowLogLimit = 32764;
-// Drops the oldest text, a line's length at a time, until the line fits,
-// then appends the line and CR LF.
-void appendWindowLog(std::string& log, const std::string& line);
+// Drops the oldest text, a line's length at a time, until the line fits
+// within limit, then appends the line and CR LF.
+void appendWindowLog(std::string& log, const std::string& line, size_t limit = kWindowLogLimit);
 
-// The main window's logger without a window: the window log text, the
-// file sink (from the first command on) and a hook that shows the text.
+// The main window's logger without a window: the window log text (kept
+// within limit), the file sink (from the first command on, or one per run)
+// and a hook that shows the text.
 class UploadLog : public AppMsgLogger {
  public:
   using Show = std::function<void(const std::string& text)>;
-  explicit UploadLog(Show show = nullptr) : show_(std::move(show)) {}
-  void logText(int level, const char* message) override;
+  explicit UploadLog(Show show = nullptr, size_t limit = kWindowLogLimit) : show_(std::move(show)), limit_(limit) {}
+  void logText(int level, const char* message) override { append(level, message); }
+  // The same, answering the formatted line.
+  std::string append(int level, const char* message);
   // Empties the window log; the first call also makes the file sink.
   void beginCommand(const std::function<AppFileLogger*()>& makeSink);
+  // Empties the window log and gives the run a file sink of its own.
+  void beginRun(AppFileLogger* sink);
   const std::string& text() const { return text_; }
   AppFileLogger* sink() { return file_.get(); }
 
@@ -77,4 +82,5 @@ class UploadLog : public AppMsgLogger {
   std::unique_ptr<AppFileLogger> file_;
   Formatter formatter_;
   Show show_;
+  size_t limit_;
 };

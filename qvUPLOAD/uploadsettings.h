@@ -22,7 +22,19 @@ struct UploadSettings {
   char programPath[kUploadTextSize] = {};
 };
 
-// The comm definition with the utility's defaults: "COM1", gateway port 502.
+// The layout the field programs' settings files share: one top record (tag
+// 0, the program's version) holding a 4-byte kind, the comm definition's
+// record and two 256-byte texts. A file that does not read whole leaves
+// everything as it was; the file is written owner-only.
+bool readFieldSettings(const std::string& path, int32_t version, int32_t& kind, CountedPtr<CommDef>& comm,
+                       char (&first)[kUploadTextSize], char (&second)[kUploadTextSize]);
+bool writeFieldSettings(const std::string& path, int32_t version, int32_t kind, CommDef* comm, const char* first,
+                        const char* second);
+
+// A serial comm definition named name with the field programs' defaults:
+// "COM1", gateway port 502.
+CommDef* newFieldCommDef(const char* name);
+// The utility's: "CommDef".
 CommDef* newUploadCommDef();
 // A missing or unreadable file leaves the settings as they are.
 bool readUploadSettings(const std::string& path, UploadSettings& settings);

@@ -16,6 +16,8 @@ class qvNet;
 
 // Identification; cmdIdentCheck waits 3000 ms more and keeps nothing.
 RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);
+// The same with the caller's reply time-out (0: the net's default).
+RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident, int32_t timeoutMs);
 RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address);
 // The same keeping the record (the upload checks the stamp it reports).
 RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident);

@@ -1,14 +1,18 @@
 // DevISPintf: in-system programming of one device over its Modbus line -
 // into the boot loader, erase, 128-byte pages, end of programming - each
-// step one transaction through a qvNet. Register mode (1) drives the boot
-// loader's command register and writes pages at their byte address;
-// command mode (2) enters it with controller command 12 and numbers pages.
+// step one transaction through a qvNet. The variant is fixed at creation:
+// the plain register variant (0) drives the boot loader's command register
+// and writes pages at their byte address; the banked register variant (1)
+// does the same and selects memory bank 1 before the end of programming;
+// command mode (2) enters the loader with controller command 12 and numbers
+// pages. Any other variant refuses every operation with a text naming it.
 #pragma once
 
 #include <cstdint>
 
 class qvNet;
 
+constexpr int32_t kIspPlainRegisterMode = 0;
 constexpr int32_t kIspRegisterMode = 1;
 constexpr int32_t kIspCommandMode = 2;
 

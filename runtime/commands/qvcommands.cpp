@@ -105,8 +105,12 @@ void fillPreConfigRecord(const uint8_t* data, int32_t length, PreConfigRecord& r
 }
 
 RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident) {
+  return cmdIdentScan(status, net, address, ident, 0);
+}
+
+RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident, int32_t timeoutMs) {
   Reply reply;
-  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), 0, "Ident Scan", kIdentReply,
+  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), timeoutMs, "Ident Scan", kIdentReply,
                   kIdentMinLength, reply)
           .IsOk())
     fillDeviceIdentRecord(reply.data(), reply.length(), ident);

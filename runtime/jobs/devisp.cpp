@@ -43,9 +43,11 @@ class DevISPintfImpl : public DevISPintf {
 
   bool SetIspMode(const char** errorText) override;
   bool EraseFlash(const char** errorText) override {
+    if (!known()) return refuse(errorText);
     return answer(writeCommand("EraseFlash", kErase), errorText);
   }
   bool EraseFlashAlt(const char** errorText) override {
+    if (!known()) return refuse(errorText);
     return answer(writeCommand("EraseFlash", kEraseAlt), errorText);
   }
   bool SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) override;
@@ -69,6 +71,15 @@ class DevISPintfImpl : public DevISPintf {
     if (!ok && errorText != nullptr) *errorText = errorText_;
     return ok;
   }
+  bool known() const {
+    return mode_ == kIspPlainRegisterMode || mode_ == kIspRegisterMode || mode_ == kIspCommandMode;
+  }
+  // A variant this interface does not know sends nothing: guessing one
+  // would put a device's boot loader into a state nobody asked for.
+  bool refuse(const char** errorText) {
+    std::snprintf(errorText_, sizeof errorText_, "Unknown ISP interface variant %d", static_cast<int>(mode_));
+    return answer(false, errorText);
+  }
 
   const int32_t mode_;
   qvNet* const net_;
@@ -91,6 +102,7 @@ bool DevISPintfImpl::writeCommand(const char* name, int32_t value) {
 }
 
 bool DevISPintfImpl::SetIspMode(const char** errorText) {
+  if (!known()) return refuse(errorText);
   if (mode_ != kIspCommandMode) {
     request(writeRegisterPdu(kCommandRegister, kEnterIsp), kCommandTimeoutMs);  // wakes the loader; unchecked
     std::this_thread::sleep_for(std::chrono::milliseconds(kIspSettleMs));
@@ -114,6 +126,7 @@ bool DevISPintfImpl::SetIspMode(const char** errorText) {
 }
 
 bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) {
+  if (!known()) return refuse(errorText);
   if (length < 1) return true;
   if (page == nullptr) {
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:no page data");
@@ -155,7 +168,8 @@ bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t 
 }
 
 bool DevISPintfImpl::SetIspEOF(const char** errorText) {
-  if (mode_ != kIspCommandMode) {
+  if (!known()) return refuse(errorText);
+  if (mode_ == kIspRegisterMode) {
     const Result r = request(writeRegisterPdu(kBankRegister, 1), kCommandTimeoutMs);
     if (!completed(r)) {
       std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMemorybank1", failureText(r));

@@ -157,6 +157,40 @@ TEST_F(DevIspTest, FailedBankSelectSendsNoEnd) {
   EXPECT_EQ(pdus(), expected);
 }
 
+// The plain register variant: the banked variant's requests without the
+// memory bank select before the end of programming.
+TEST_F(DevIspTest, PlainRegisterVariantEndsWithoutBankSelect) {
+  auto d = isp(kIspPlainRegisterMode);
+  net_.QueueReply({0x06, 0x00, 0x10, 0x00, 0x3F});
+  net_.QueueReply({0x10, 0x01, 0x80, 0x00, 0x80});
+  net_.QueueReply({0x06, 0x00, 0x10, 0x00, 0x01});
+  EXPECT_TRUE(d->EraseFlash(&text_));
+  const Bytes p = page(0x34);
+  EXPECT_TRUE(d->SendProgPage(p.data(), 0x180, 128, &text_));
+  EXPECT_TRUE(d->SetIspEOF(&text_));
+  const std::vector<Bytes> expected = {{0x06, 0x00, 0x10, 0x00, 0x3F}, pageWrite(0x180, p),
+                                       {0x06, 0x00, 0x10, 0x00, 0x01}};
+  EXPECT_EQ(pdus(), expected);
+}
+
+TEST_F(DevIspTest, UnknownVariantRefusesEveryStepAndSendsNothing) {
+  for (int32_t variant : {-1, 3, 7}) {
+    auto d = isp(variant);
+    const Bytes p = page(1);
+    const std::string expected = "Unknown ISP interface variant " + std::to_string(variant);
+    EXPECT_FALSE(d->SetIspMode(&text_));
+    EXPECT_EQ(std::string(text_), expected);
+    text_ = nullptr;
+    EXPECT_FALSE(d->EraseFlash(&text_));
+    ASSERT_NE(text_, nullptr);
+    EXPECT_FALSE(d->EraseFlashAlt(&text_));
+    EXPECT_FALSE(d->SendProgPage(p.data(), 0, 128, &text_));
+    EXPECT_FALSE(d->SetIspEOF(&text_));
+    EXPECT_EQ(std::string(text_), expected);
+  }
+  EXPECT_TRUE(net_.Requests().empty());
+}
+
 TEST_F(DevIspTest, RegisterModePagesAboveSixtyFourKAreRefused) {
   auto d = isp(kIspRegisterMode);
   const Bytes p = page(1);

@@ -12,27 +12,11 @@
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
 #include "runtime/hexfile.h"
+#include "testing/hextext.h"
 #include "testing/tempfolder.h"
 
 // Data records of 16 bytes from address 0, then the end-of-file record.
-inline std::string hexFor(const std::vector<uint8_t>& image) {
-  std::string out;
-  char buf[24];
-  for (size_t a = 0; a < image.size(); a += 16) {
-    const int n = static_cast<int>(std::min<size_t>(16, image.size() - a));
-    unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
-    std::snprintf(buf, sizeof buf, ":%02X%04X00", n, static_cast<unsigned>(a));
-    out += buf;
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(buf, sizeof buf, "%02X", image[a + i]);
-      out += buf;
-      sum += image[a + i];
-    }
-    std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += buf;
-  }
-  return out + ":00000001FF\n";
-}
+inline std::string hexFor(const std::vector<uint8_t>& image) { return intelHexText(image, false); }
 
 // objcopy's HEX file of the image in the folder; empty when objcopy is not
 // installed.

@@ -1,0 +1,367 @@
+#include "qvISP/flashjob.h"
+
+#include <cstdarg>
+#include <memory>
+
+#include "model/devmodels.h"
+#include "model/devrecords.h"
+#include "qvISP/isplog.h"
+#include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/textutil.h"
+#include "qvtoolslib/tokens.h"
+#include "runtime/devcommands.h"
+#include "runtime/devisp.h"
+#include "runtime/hexfile.h"
+#include "runtime/qvnet.h"
+
+namespace {
+
+constexpr int32_t kStepAttempts = 5;
+constexpr int32_t kStepNextDevice = 8;
+// Identification byte 9: the hardware revision.
+constexpr int kRevisionShift = 8;
+constexpr uint16_t kModelTopBit = 0x80;
+
+struct StepTexts {
+  const char* failure;
+  const char* success;
+};
+// By step; step 8 uses the entry of 7.
+constexpr StepTexts kStepTexts[8] = {
+    {"Failed to get hw model", "Get hw model successful"},
+    {"Create Flasher failed", "Create Flasher failed successful"},
+    {"Hex Device miss-match", "Check hex and device successful"},
+    {"Failed to start ISP mode", "Set ISP mode successful"},
+    {"Error while erasing flash", "Erase flash successful"},
+    {"Failed to start programming", "Start prog mode successful"},
+    {"Failed to send line", "Sent line successful"},
+    {"Failed to end falshing", "Flashing successful"},
+};
+
+const StepTexts& stepTexts(int32_t step) { return kStepTexts[step >= 7 ? 7 : step < 0 ? 0 : step]; }
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vformatToBuffer(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+}  // namespace
+
+std::string flashSummaryText(int32_t s, int32_t k, int32_t f) {
+  if (f == 0 && k == 0) return formatted("Flashing completed: %d successful", s);
+  if (f == 0) return formatted("Flashing completed: %d successful, %d skipped", s, k);
+  if (k == 0 && s == 0) return formatted("Flashing completed: %d failed", f);
+  if (k == 0) return formatted("Flashing completed: %d successful, %d failed", s, f);
+  if (s == 0) return formatted("Flashing completed: %d skipped, %d failed", k, f);
+  return formatted("Flashing completed: %d successful, %d skipped, %d failed", s, k, f);
+}
+
+FlashJob::FlashJob(FlashJobSetup setup, FlashJobHost* host) : setup_(std::move(setup)), host_(host) {
+  splitToList(addresses_, setup_.addressText.c_str());
+  startDevice();
+}
+
+FlashJob::~FlashJob() { close(); }
+
+void FlashJob::close() {
+  {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    if (closing_) return;
+    closing_ = true;
+  }
+  writer_.reset();  // joined: its last report is in report_
+  logPendingError();
+  isp_.reset();
+  if (setup_.net != nullptr) setup_.net->Close();
+}
+
+void FlashJob::startDevice() {
+  step_ = 0;
+  attempts_ = 0;
+  started_ = false;
+  // Every device is identified afresh: a failed identification must not
+  // borrow the revision of the device before it.
+  revision_ = 0;
+  model_ = 0;
+  shownDone_ = shownPages_ = 0;
+}
+
+void FlashJob::tick() {
+  if (done_) return;
+  if (addresses_.empty()) {
+    done_ = true;
+    host_->finished();
+    return;
+  }
+  if (attempts_ > 0) host_->pause(setup_.timing.stepRetry);
+  if (busy_) return;
+  runStep();
+}
+
+void FlashJob::runStep() {
+  switch (step_) {
+    case 0: return readModel();
+    case 1: return createFlasher();
+    case 2: return checkFile();
+    case 3: return setIspMode();
+    case 4: return erase();
+    case 5:
+      step_ = 6;
+      attempts_ = 0;
+      return;
+    case 6: return startPages();
+    case 7: return endFlashing();
+    default: return nextDevice();
+  }
+}
+
+void FlashJob::succeed(int32_t next) {
+  if (attempts_ > 0) setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepTexts(step_).success);
+  step_ = next;
+  attempts_ = 0;
+}
+
+void FlashJob::retry(const std::string& error) {
+  if (attempts_ == 0) {
+    const std::string line =
+        step_ == 6 ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
+                                        error.c_str())
+                   : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepTexts(step_).failure,
+                                        error.c_str());
+    host_->showStatus(line.c_str());
+  }
+  setup_.logger->log(kIspLogInfo, "\tRetrying...");
+  if (++attempts_ < kStepAttempts) return;
+  ++failed_;
+  setup_.logger->log(kIspLogError, "Device(%d) Flashing FAILED", address());
+  step_ = kStepNextDevice;
+  attempts_ = 0;
+}
+
+void FlashJob::readModel() {
+  const uint8_t pdu[] = {0x03, 0x00, 0x07, 0x00, 0x01};
+  std::unique_ptr<MBResult> r(qvNet::Request(setup_.net, static_cast<uint8_t>(address()), pdu, sizeof pdu, true, 0));
+  if (!r || r->GetState() != kMBComplete) {
+    retry(formatted("Read Model error: %s", r ? r->GetErrorText() : "No response"));
+    return;
+  }
+  if (r->GetPduLength() <= 3) {
+    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
+    retry(formatted("Read Model error: bad response, Modbus ExceptionCode:%d( %s )", code,
+                    modbusExceptionName(code)));
+    return;
+  }
+  const auto value = static_cast<uint16_t>(r->GetPdu()[2] << 8 | r->GetPdu()[3]);
+  DeviceIdentRecord ident;
+  RTStatus status;
+  if (cmdIdentScan(status, setup_.net, address(), ident).IsOk()) {
+    model_ = devTypeOfModel(ident.model);
+    revision_ = static_cast<int32_t>((ident.stamp >> kRevisionShift) & 0xFF);
+  } else {
+    // Without an identification the register decides, its top bit cleared.
+    model_ = devTypeOfModel(value & ~kModelTopBit);
+  }
+  succeed(1);
+}
+
+void FlashJob::createFlasher() {
+  writer_.reset();  // it uses the interface replaced next
+  isp_.reset(CreateDevISPintf(ispVariantOfModel(model_), setup_.net, address()));
+  writer_.reset(newAsyncFlasher(isp_.get(), setup_.reader, setup_.timing.pageRetry));
+  succeed(2);
+}
+
+void FlashJob::checkFile() {
+  const std::string& name = ispModelName(*setup_.oem, model_);
+  if (hexFileSuits(setup_.hexPath.c_str(), ispSearchText(*setup_.oem, model_), model_, revision_)) {
+    succeed(3);
+    return;
+  }
+  busy_ = true;
+  const std::string question =
+      formatted("The HEX file does not correspond to the device model\r\nHEX File:%s\r\nDevice(%d):%s",
+                setup_.hexPath.c_str(), address(), name.c_str());
+  const int32_t answer = host_->askMismatch(question.c_str());
+  const std::string line = setup_.logger->log(kIspLogWarning, "Device(%d): %s: %s", address(),
+                                              stepTexts(2).failure, name.c_str());
+  host_->showStatus(line.c_str());
+  busy_ = false;
+  attempts_ = 0;
+  if (answer == 0) {
+    setup_.logger->log(kIspLogInfo, "Device(%d): User continued flashing anyway", address());
+    step_ = 3;
+  } else if (answer == 1) {
+    ++skipped_;
+    setup_.logger->log(kIspLogInfo, "Device(%d): User skipped device", address());
+    step_ = kStepNextDevice;
+  } else {
+    stop();
+  }
+}
+
+void FlashJob::setIspMode() {
+  host_->showStatus(formatted("Initializing device(%d)...", address()).c_str());
+  const char* error = "";
+  if (isp_->SetIspMode(&error)) succeed(4);
+  else retry(error);
+}
+
+void FlashJob::erase() {
+  // The erase's answer counts: pages written over a flash that was not
+  // erased would be reported as a good flash.
+  const char* error = "";
+  if (!isp_->EraseFlash(&error)) {
+    retry(error);
+    return;
+  }
+  host_->pause(setup_.timing.eraseSettle);
+  succeed(5);
+}
+
+void FlashJob::startPages() {
+  if (started_) return;
+  started_ = true;
+  host_->showStatus("");
+  host_->showBar(0);
+  if (!writer_->Start(this)) {
+    started_ = false;
+    retry("page writer did not start");
+  }
+}
+
+void FlashJob::endFlashing() {
+  const char* error = "";
+  if (!isp_->SetIspEOF(&error)) {
+    retry(error);
+    return;
+  }
+  setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepTexts(7).success);
+  ++successful_;
+  step_ = kStepNextDevice;
+  attempts_ = 0;
+}
+
+void FlashJob::nextDevice() {
+  ++position_;
+  if (position_ >= static_cast<int32_t>(addresses_.size())) {
+    position_ = static_cast<int32_t>(addresses_.size()) - 1;
+    summary();
+    return;
+  }
+  startDevice();
+}
+
+void FlashJob::stop() {
+  if (done_ || addresses_.empty()) return;
+  ++failed_;
+  skipped_ = static_cast<int32_t>(addresses_.size()) - successful_ - failed_;
+  setup_.logger->log(kIspLogInfo, "Device(%d): Flashing stopped by user", address());
+  summary();
+}
+
+void FlashJob::summary() {
+  done_ = true;
+  setup_.logger->log(kIspLogInfo, "%s", flashSummaryText(successful_, skipped_, failed_).c_str());
+  host_->finished();
+}
+
+// The page writer's side: store, then announce unless the window is going.
+void FlashJob::announce(int32_t number) {
+  if (!closing_) host_->post(number);
+}
+
+void FlashJob::progress(int32_t done, int32_t total) {
+  std::lock_guard<std::mutex> lock(reportMutex_);
+  report_.done = done;
+  report_.pages = total;
+  announce(0);
+}
+
+void FlashJob::error(const char* text, int32_t page, int32_t pages) {
+  std::lock_guard<std::mutex> lock(reportMutex_);
+  report_.errorPending = true;
+  report_.errorText = text != nullptr ? text : "";
+  report_.errorPage = page;
+  report_.pages = pages;
+  announce(1);
+}
+
+void FlashJob::complete() {
+  std::lock_guard<std::mutex> lock(reportMutex_);
+  announce(2);
+}
+
+void FlashJob::note(const char* text, int32_t page, int32_t pages) {
+  std::lock_guard<std::mutex> lock(reportMutex_);
+  report_.noteText = text != nullptr ? text : "";
+  report_.notePage = page;
+  report_.notePages = pages;
+  announce(3);
+}
+
+void FlashJob::logPendingError() {
+  if (addresses_.empty()) return;
+  Report r;
+  {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    if (!report_.errorPending) return;
+    report_.errorPending = false;
+    r = report_;
+  }
+  setup_.logger->log(kIspLogError, "Device(%d): %s on line:(%d)", address(), r.errorText.c_str(), r.errorPage);
+}
+
+void FlashJob::showProgress() {
+  const int32_t count = static_cast<int32_t>(addresses_.size());
+  host_->showStatus(formatted("Flashing Device(%d): %d of %d \nHex File: %s\n %d of %d", address(), position_ + 1,
+                              count, hexFileTitle(setup_.hexPath.c_str()).c_str(), shownDone_, shownPages_)
+                        .c_str());
+  host_->showBar(shownPages_ > 0 ? (shownDone_ + 1) * 100 / shownPages_ : 0);
+}
+
+void FlashJob::message(int32_t number) {
+  if (done_ || addresses_.empty()) return;
+  Report r;
+  {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    if (closing_) return;
+    r = report_;
+  }
+  shownDone_ = r.done;
+  shownPages_ = r.pages;
+  switch (number) {
+    case 0: return showProgress();
+    case 1:
+      if (!r.errorPending) return;
+      logPendingError();
+      started_ = false;
+      ++failed_;
+      step_ = kStepNextDevice;
+      attempts_ = 0;
+      return;
+    case 2:
+      if (!started_) return;
+      shownDone_ = shownPages_ = setup_.reader != nullptr ? setup_.reader->GetPageCount() : r.pages;
+      showProgress();
+      started_ = false;
+      step_ = 7;
+      attempts_ = 0;
+      return;
+    case 3: {
+      const int32_t count = static_cast<int32_t>(addresses_.size());
+      host_->showStatus(formatted("Flashing Device(%d): %d of %d \nHex File: %s\nPage; %d of %d, %s", address(),
+                                  position_ + 1, count, setup_.hexPath.c_str(), r.notePage, r.notePages,
+                                  r.noteText.c_str())
+                            .c_str());
+      host_->showBar(shownPages_ > 0 ? (shownDone_ + 1) * 100 / shownPages_ : 0);
+      return;
+    }
+    default: return;
+  }
+}

@@ -1,0 +1,210 @@
+// The firmware loader's main window driven as a user works it, against the
+// emulated controller line (peer P1 with its boot loader) on a
+// pseudo-terminal: the settings at start, the scan, the flashing form with
+// its mismatch question, Stop while pages are written, and a HEX file that
+// does not load.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/commportdef.h"
+#include "qvISP/isp_ids.h"
+#include "qvISP/ui/ispforms.h"
+#include "qvtoolslib/countedptr.h"
+#include "testing/forms/formdriver.h"
+#include "testing/hextext.h"
+#include "testing/p1/emuline.h"
+#include "testing/tempfolder.h"
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool checked(Form* f, int id) {
+  auto* b = qobject_cast<QAbstractButton*>(widgetOf(f, id));
+  return b != nullptr && b->isChecked();
+}
+
+class IspWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(line_.ready()) << "no pseudo-terminal";
+    settingsPath_ = folder_.file("loader.dat");
+  }
+
+  void WriteSettings(int32_t kind, const char* addresses, const std::string& hexPath) {
+    IspSettings s;
+    s.comm = CountedPtr<CommDef>(newIspCommDef());
+    s.commKind = kind;
+    s.comm->getPortDef()->serialPort()->setPortName(line_.path().c_str());
+    s.comm->getPortDef()->serialPort()->setBaudRate(115200);
+    s.comm->getPortDef()->veynet()->setHost("vey.example");
+    std::strncpy(s.address, addresses, sizeof s.address - 1);
+    std::strncpy(s.hexPath, hexPath.c_str(), sizeof s.hexPath - 1);
+    ASSERT_TRUE(writeIspSettings(settingsPath_, s));
+  }
+
+  std::unique_ptr<ISPMainForm> Open() {
+    auto form = std::make_unique<ISPMainForm>(IspOem(), settingsPath_);
+    form->setTiming({0, 0, 0});
+    form->Show();
+    settle();
+    return form;
+  }
+
+  std::string Hex(const std::string& name, int pages) {
+    std::vector<uint8_t> image(static_cast<size_t>(pages) * 128);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 5 + 1);
+    folder_.write(name, intelHexText(image));
+    return folder_.file(name);
+  }
+
+  ScratchFolder folder_{"qvispwin"};
+  EmuLine line_;
+  std::string settingsPath_;
+};
+
+TEST_F(IspWindowTest, StoredKindShowsItsRadioAndShowingAgainUnchecksTheOthers) {
+  const struct {
+    int32_t kind;
+    int radio;
+  } cases[] = {{kIspKindVeynet, IDC_ISP_VEYNET}, {kIspKindServer, IDC_ISP_SERVER}, {7, IDC_ISP_LOCAL}};
+  for (const auto& c : cases) {
+    WriteSettings(c.kind, "1", "");
+    auto main = Open();
+    for (int id : {IDC_ISP_LOCAL, IDC_ISP_GATEWAY, IDC_ISP_SERVER, IDC_ISP_VEYNET})
+      EXPECT_EQ(checked(main.get(), id), id == c.radio) << c.kind << " " << id;
+  }
+  WriteSettings(kIspKindVeynet, "1", "");
+  auto main = Open();
+  main->newselect(IDC_ISP_GATEWAY, 0, 1);
+  EXPECT_FALSE(checked(main.get(), IDC_ISP_VEYNET));
+  EXPECT_TRUE(checked(main.get(), IDC_ISP_GATEWAY));
+  main->Action(IDCANCEL);
+  IspSettings back;
+  ASSERT_TRUE(readIspSettings(settingsPath_, back));
+  EXPECT_EQ(back.commKind, kIspKindGateway);
+}
+
+TEST_F(IspWindowTest, ScanLogsEachAddressOnceInOrder) {
+  for (uint8_t a : {1, 3, 5, 6, 7}) line_.Devices().Add(a, 61).SetVersion(4, 50);
+  WriteSettings(kIspKindSerial, "1,3,5-7,3", "");
+  auto main = Open();
+  main->Action(IDC_ISP_SCAN);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Scanning Devices(1,3,5-7,3) from " + line_.path()), std::string::npos) << log;
+  size_t at = 0;
+  for (int a : {1, 3, 5, 6, 7}) {
+    const size_t found = log.find("Device(" + std::to_string(a) + ")\tTarvo6\tQuorvel:4.50", at);
+    ASSERT_NE(found, std::string::npos) << a << "\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(log.find("Device(3)\t", log.find("Device(3)\t") + 1), std::string::npos);
+}
+
+TEST_F(IspWindowTest, EmptyListScanClosesAtOnce) {
+  WriteSettings(kIspKindSerial, "", "");
+  auto main = Open();
+  main->Action(IDC_ISP_SCAN);
+  EXPECT_NE(main->logText().find("Scanning Devices() from "), std::string::npos);
+  EXPECT_TRUE(line_.Requests().empty());
+}
+
+TEST_F(IspWindowTest, FlashWithSkipAtTheMismatchQuestion) {
+  line_.Devices().Add(1, 21);  // R3-8OZI: its files hold "8I8O"
+  EmuDevice& good = line_.Devices().Add(2);
+  const std::string hex = Hex("fw_ABCD.hex", 2);
+  WriteSettings(kIspKindSerial, "1,2", hex);
+  auto main = Open();
+  std::string question, caption;
+  whenShown(IDD_ISP_MISMATCH, [&](Form* f) {
+    question = textOf(f, IDC_ISP_MISMATCH_TEXT);
+    caption = captionOf(f);
+    press(f, IDC_ISP_SKIP);
+  });
+  main->Action(IDC_ISP_FLASH);
+  const std::string log = main->logText();
+  EXPECT_EQ(caption, "Hex Device miss-match");
+  EXPECT_NE(question.find("Device(1):R3-8OZI"), std::string::npos) << question;
+  EXPECT_NE(log.find("Flashing Device List [1,2] to " + line_.path() + " Using Hex file:" + hex), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Device(1): User skipped device"), std::string::npos) << log;
+  EXPECT_NE(log.find("Flashing completed: 1 successful, 1 skipped"), std::string::npos) << log;
+  EXPECT_EQ(good.Log().flashWrites, 2);
+}
+
+TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
+  EmuDevice& dev = line_.Devices().Add(4);
+  WriteSettings(kIspKindSerial, "4", Hex("fw_ABCD.hex", 300));
+  auto main = Open();
+  std::function<void(Form*)> stopWhenWriting;
+  stopWhenWriting = [&](Form* f) {
+    if (textOf(f, IDC_ISP_STATUS).find("Flashing Device(4): 1 of 1") == 0) {
+      renderForm(f, "dialog_png/flashing_174.png");
+      press(f, IDCANCEL);
+      return;
+    }
+    whenShown(IDD_ISP_SCAN, stopWhenWriting);
+  };
+  whenShown(IDD_ISP_SCAN, stopWhenWriting);
+  main->Action(IDC_ISP_FLASH);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Device(4): Flashing stopped by user"), std::string::npos) << log;
+  EXPECT_NE(log.find("Flashing completed: 1 failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device(4): Flash Job Closed on line:("), std::string::npos) << log;
+  const int writes = dev.Log().flashWrites;
+  EXPECT_LT(writes, 300);
+  settle();
+  EXPECT_EQ(dev.Log().flashWrites, writes);
+}
+
+// The gateways' passwords go to their transports only: neither the window
+// log nor the run's log file shows them.
+TEST_F(IspWindowTest, PasswordsNeverReachTheLog) {
+  for (int32_t kind : {kIspKindServer, kIspKindVeynet}) {
+    IspSettings s;
+    s.comm = CountedPtr<CommDef>(newIspCommDef());
+    s.commKind = kind;
+    s.comm->getPortDef()->serverGateway()->setHost("127.0.0.1");
+    s.comm->getPortDef()->serverGateway()->setTcpPort(1);
+    s.comm->getPortDef()->serverGateway()->setPassword("gw-secret");
+    s.comm->getPortDef()->veynet()->setHost("127.0.0.1");
+    s.comm->getPortDef()->veynet()->setTcpPort(1);
+    s.comm->getPortDef()->veynet()->setPassword("vey-secret");
+    std::strncpy(s.address, "1", sizeof s.address - 1);
+    ASSERT_TRUE(writeIspSettings(settingsPath_, s));
+    auto main = Open();
+    main->Action(IDC_ISP_SCAN);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find(kind == kIspKindServer ? "from 127.0.0.1:1" : "from Veynet(127.0.0.1)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\r\n", log.find("\r\n") + 2), std::string::npos) << log;  // the transport's error line
+    for (const char* secret : {"gw-secret", "vey-secret"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+  }
+}
+
+TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
+  WriteSettings(kIspKindSerial, "1", folder_.file("missing.hex"));
+  auto main = Open();
+  std::string caption, text;
+  whenShown(IDD_ISP_ERROR, [&](Form* f) {
+    caption = captionOf(f);
+    text = textOf(f, IDC_ISP_ERROR_TEXT);
+    press(f, IDCANCEL);
+  });
+  main->Action(IDC_ISP_FLASH);
+  EXPECT_EQ(caption, "qvISP Hex File Error");
+  EXPECT_FALSE(text.empty());
+  EXPECT_TRUE(main->logText().empty());
+  EXPECT_TRUE(line_.Requests().empty());
+}
+
+}  // namespace
