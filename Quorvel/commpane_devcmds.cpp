@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Quorvel/commpane.h"
-#include "Quorvel/commpane_devdlgs.h"
 #include "Quorvel/commpane_ids.h"
+#include "Quorvel/devdlgs/devdlgs.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
@@ -43,7 +43,8 @@ void COMMEditorImpl::uploadSelected(int id) {
     DeviceDef* first = lines_.empty() ? nullptr : lineDevice(comm, lines_.front());
     if (first == nullptr) return;
     copyString(oldPassword_, first->getPassword(), sizeof oldPassword_);
-    if (!askNewDevicePassword(this, oldPassword_, newPassword_)) return;
+    bool useDefined = false;
+    if (!runSetPassword(this, oldPassword_, newPassword_, &useDefined, false)) return;
   }
   char result[256] = {};
   if (!runUploadMulti(this, this, ItemLeft(0) + kUploadOffset, ItemTop(0) + kUploadOffset, runtime.get(), devices,
@@ -90,7 +91,7 @@ void COMMEditorImpl::setClock() {
     devices.push_back(cord);
   }
   if (!devices.empty() && runtime) {
-    openDeviceClocks(this, runtime.get(), devices);
+    runDateTimeForm(this, runtime.get(), devices);
     return;
   }
   const std::string text = std::string("You must select a device with a Real-Time-Clock, ") +

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Quorvel/commpane.h"
-#include "Quorvel/commpane_devdlgs.h"
 #include "Quorvel/commpane_ids.h"
+#include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanlist/scanrefresh.h"
 #include "editor/mainform.h"
 #include "model/commdef.h"
@@ -85,7 +85,7 @@ void COMMEditorImpl::startBatch(int32_t op) {
   current_ = firstSelectedLine(lines_);
   if (current_ < 0) return;
   if (op == kScanOpScanMode) {
-    const int32_t mode = askScanMode(this);
+    const int32_t mode = runSetScanMode(this);
     if (mode == kScanModeCancelled) return;
     scanMode_ = mode;
   }
@@ -94,7 +94,7 @@ void COMMEditorImpl::startBatch(int32_t op) {
 
 void COMMEditorImpl::runBatch(int32_t op) {
   trace(__FILE__, __LINE__, "COMMEditorImpl batch op=%d lines=%d.", op, static_cast<int>(lines_.size()));
-  runScanBatch(this, scanOperationTitle(op), op);
+  runScanningForm(this, scanOperationTitle(op), op);
 }
 
 void COMMEditorImpl::updateLine(int32_t index) {
