@@ -55,6 +55,7 @@ class ScriptedRuntime : public FakeControllerRT {
   std::set<int32_t> silent;
   std::map<int32_t, DeviceIdentRecord> idents;
   std::map<int32_t, RTStatus> identFailures;
+  std::map<int32_t, int> repeatIdents;  // "scan again" answers before the ident
   std::set<int32_t> scanned;
   std::map<int32_t, RTStatus> resetAnswers;
   std::map<int32_t, RTStatus> modeAnswers;
@@ -70,6 +71,10 @@ class ScriptedRuntime : public FakeControllerRT {
   }
   RTStatus CommScanIdent(DefCord, int32_t address, DeviceIdentRecord& out) override {
     calls.push_back("ident " + std::to_string(address));
+    if (repeatIdents[address] > 0) {
+      --repeatIdents[address];
+      return statusWith(kRtRepeatIdent, "again");
+    }
     if (identFailures.count(address) != 0) return identFailures[address];
     if (idents.count(address) == 0) return statusWith(kRtDeviceComm, "no ident");
     out = idents[address];

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "Quorvel/scanctrldef.h"
 #include "Quorvel/tests/scanpane_fixture.h"
+#include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "model/oemconfig.h"
 #include "qvtoolslib/bytes.h"
@@ -329,4 +331,47 @@ TEST_F(ScanPane, UploadCommandsNeedProjectDevices) {
   QApplication::processEvents();
   EXPECT_EQ(password.count, 0);
   EXPECT_EQ(upload.count, 0);
+}
+
+// The project ident scan before a network controller is synchronised: the
+// devices whose program is not the project's, generic devices left out,
+// "scan again" answers tried up to three times.
+TEST_F(ScanPane, ProjectIdentScanListsTheDevicesOutOfSync) {
+  addDevices({{19, "Room", 3}, {17, "Office", 5}, {21, "Meter", 7}, {15, "Hall", 9}, {19, "Late", 11}});
+  runtime->idents[3] = identOf(3);
+  runtime->idents[5] = identOf(5);
+  runtime->idents[5].stamp ^= 1;
+  runtime->identFailures[9] = statusWith(kRtDeviceComm, "no reply");
+  runtime->idents[11] = identOf(11);
+  runtime->repeatIdents[11] = 2;
+  std::string caption;
+  bool closeShown = true;
+  FormWatch form(IDD_STARTING_UPLOAD, [&](Form* f) {
+    caption = captionOf(f);
+    closeShown = !widgetOf(f, IDC_XFER_CLOSE)->isHidden();
+  });
+  std::vector<DeviceDef*> outOfSync;
+  EXPECT_TRUE(runScanControllerDef(runtime, node, outOfSync, owner.get())) << "Hall did not answer";
+  EXPECT_EQ(outOfSync, std::vector<DeviceDef*>{device(5)});
+  EXPECT_EQ(caption, "Device Program Upload");
+  EXPECT_FALSE(closeShown);
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 3);
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 7"), 0);
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 247"), 0) << "the internal comm";
+  // Three "scan again" answers are a failure.
+  runtime->calls.clear();
+  runtime->identFailures.erase(9);
+  runtime->idents[9] = identOf(9);
+  runtime->repeatIdents[11] = 3;
+  outOfSync.clear();
+  EXPECT_TRUE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 3);
+}
+
+TEST_F(ScanPane, ProjectIdentScanOfGenericDevicesOnlyClosesWithoutScanning) {
+  addDevices({{21, "Meter", 7}, {21, "Meter2", 8}});
+  std::vector<DeviceDef*> outOfSync;
+  EXPECT_FALSE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
+  EXPECT_TRUE(outOfSync.empty());
+  EXPECT_TRUE(runtime->calls.empty());
 }
