@@ -74,6 +74,9 @@ class COMMEditorImpl : public COMMPortDefDlgParent,
   void setBatchScanMode(int32_t mode) { scanMode_ = mode; }
   // The line a batch starts at (as the commands set it).
   void setCurrentLine(int32_t index) { current_ = index; }
+  // Builds the list as "Scan Project Devices" (or "Scan Range") does,
+  // without running the scan; false when no comm is shown.
+  bool buildScanLines(bool fromRange);
 
  protected:
   // Opens the firmware flashing of the comm: the view of the flashing

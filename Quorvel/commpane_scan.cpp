@@ -57,15 +57,19 @@ RuntimeRef COMMEditorImpl::listRuntime() const {
 // commands start their operation over the selected lines.
 void COMMEditorImpl::scanCommand(int id) {
   if (id == IDC_CPANE_SCAN_PROJECT || id == IDC_CPANE_SCAN_RANGE) {
-    if (noComm_ || comm_ == nullptr) return;
-    listCord_ = commCord();
-    newLines(id == IDC_CPANE_SCAN_PROJECT ? projectScanLines(comm_) : rangeScanLines(comm_, scanRange_));
-    if (lines_.empty()) return;
+    if (!buildScanLines(id == IDC_CPANE_SCAN_RANGE) || lines_.empty()) return;
     current_ = 0;
     runBatch(kScanOpScan);
     return;
   }
   startBatch(scanOperationOfCommand(id));
+}
+
+bool COMMEditorImpl::buildScanLines(bool fromRange) {
+  if (noComm_ || comm_ == nullptr) return false;
+  listCord_ = commCord();
+  newLines(fromRange ? rangeScanLines(comm_, scanRange_) : projectScanLines(comm_));
+  return true;
 }
 
 void COMMEditorImpl::newLines(ScanList lines) {
