@@ -5,9 +5,7 @@
 #include <thread>
 
 #include "Quorvel/scanlist/scanlist.h"
-#include "Quorvel/xfer/ui/formjob.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
-#include "common_dlgs/commondlgs_ids.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -19,48 +17,34 @@ namespace {
 // again: at most this many tries, this far apart.
 constexpr int kIdentTries = 3;
 constexpr int kIdentRetryMs = 100;
-// The finished form stays this long before it closes.
-constexpr int kScanClosePauseMs = 100;
 
 }  // namespace
 
 ScanControllerDefImpl::ScanControllerDefImpl(ControllerRT* runtime, ControllerDef* controller,
                                              std::vector<DeviceDef*>* outOfSync, Form* parent)
-    : TransferForm(IDD_STARTING_UPLOAD, parent), runtime_(runtime), controller_(controller), outOfSync_(outOfSync) {
+    : RedefForm(runtime, parent), controller_(controller), outOfSync_(outOfSync) {
   SetText(0, "Device Program Upload");
-  ShowItem(IDC_XFER_CLOSE, false);
+  pages_.store(0);
   showProgress();
-  job_ = std::make_unique<FormJob>([this] { scan(); });
-  job_->Run();
+  start();
 }
 
-// The scan stops before its next device and is waited for: its reports
-// must not reach a form that is gone.
 ScanControllerDefImpl::~ScanControllerDefImpl() {
   stopping_.store(true);
-  job_.reset();
+  finishJob();
 }
 
 bool ScanControllerDefImpl::Action(int id) {
-  trace(__FILE__, __LINE__, "ScanControllerDefImpl::Action id=%d", id);
   stopping_.store(true);
-  Close();
-  return true;
+  return RedefForm::Action(id);
 }
 
-void ScanControllerDefImpl::error(const char* text, int32_t page, int32_t pages) {
-  char line[256];
-  formatToBuffer(line, sizeof line, "Error:%s, Uploading page %d of %d.", text, static_cast<int>(page),
-                 static_cast<int>(pages));
-  postError(line);
-}
-
-// On the job's thread: the devices of every comm but the internal one,
-// generic Modbus devices left out (they carry no program).
-void ScanControllerDefImpl::scan() {
+// The devices of every comm but the internal one, generic Modbus devices
+// left out (they carry no program).
+RTStatus ScanControllerDefImpl::call(AsyncProgressMonitor* monitor) {
   int32_t total = 0;
   for (int32_t c = 1; c < controller_->commCount(); ++c) total += controller_->getCommAt(c)->deviceCount();
-  progress(0, total);
+  monitor->progress(0, total);
   int32_t done = 0;
   for (int32_t c = 1; c < controller_->commCount() && !stopping_.load(); ++c) {
     CommDef* comm = controller_->getCommAt(c);
@@ -83,10 +67,11 @@ void ScanControllerDefImpl::scan() {
       uint8_t stamp[16] = {};
       device->getStamp(stamp);
       if (stampHalf(stamp, 1) != ident.stamp && outOfSync_ != nullptr) outOfSync_->push_back(device);
-      progress(++done, total);
+      monitor->progress(++done, total);
     }
   }
-  complete();
+  monitor->complete();
+  return rtStatusOk;
 }
 
 void ScanControllerDefImpl::showProgress() {
@@ -109,8 +94,7 @@ void ScanControllerDefImpl::completed() {
   page_.store(pages_.load());
   showProgress();
   RefreshItems();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kScanClosePauseMs));
-  Close();
+  closeAfterPause();
 }
 
 bool runScanControllerDef(ControllerRT* runtime, ControllerDef* controller, std::vector<DeviceDef*>& outOfSync,

@@ -37,15 +37,10 @@
 #include "shell_helpers.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/fakes/model/fakeproject.h"
+#include "testing/fakes/xfer/xferfakes.h"
 #include "testing/forms/formdriver.h"
 
 namespace scanpane {
-
-inline RTStatus statusWith(int32_t code, const char* text) {
-  RTStatus s;
-  s.Set(code, text);
-  return s;
-}
 
 // Answers by address: function 3 unless silent, the ident scan with the
 // record set for the address (else a failure), and the other device
@@ -73,10 +68,10 @@ class ScriptedRuntime : public FakeControllerRT {
     calls.push_back("ident " + std::to_string(address));
     if (repeatIdents[address] > 0) {
       --repeatIdents[address];
-      return statusWith(kRtRepeatIdent, "again");
+      return statusOf(kRtRepeatIdent, "again");
     }
     if (identFailures.count(address) != 0) return identFailures[address];
-    if (idents.count(address) == 0) return statusWith(kRtDeviceComm, "no ident");
+    if (idents.count(address) == 0) return statusOf(kRtDeviceComm, "no ident");
     out = idents[address];
     return rtStatusOk;
   }

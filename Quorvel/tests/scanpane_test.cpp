@@ -46,7 +46,7 @@ TEST_F(ScanPane, ScanProjectDevicesShowsEachStateWithItsPictureAndColumns) {
   runtime->idents[3] = identOf(3, 0, "Room");
   runtime->idents[5] = identOf(5, 0, "Office");
   runtime->scanned.insert(5);
-  runtime->identFailures[9] = statusWith(kRtDeviceComm, "no reply");
+  runtime->identFailures[9] = statusOf(kRtDeviceComm, "no reply");
   runtime->silent.insert(10);
   LogCapture log;
   showComm();
@@ -85,7 +85,7 @@ TEST_F(ScanPane, StepTextsPauseAroundTheDeviceAndACommOutOfSyncEndsWithoutMessag
   buildLines("3, 4, 9");
   runtime->idents[3] = identOf(3);
   runtime->silent.insert(4);
-  runtime->identFailures[9] = statusWith(kRtCommNotSynced, "comm out of sync");
+  runtime->identFailures[9] = statusOf(kRtCommNotSynced, "comm out of sync");
   EXPECT_EQ(steps(kScanOpScan),
             (std::vector<std::string>{"Found Address (3)", "Address (4) not responding.", ""}));
   EXPECT_EQ(dlg.texts, (std::vector<std::string>{"Scanning Address(3)   1 of 3 ...", "Scanning Address(4)   2 of 3 ...",
@@ -99,7 +99,7 @@ TEST_F(ScanPane, NonVolatileBatchesResetAndTheirFailures) {
   buildLines();
   LogCapture log;
   pane->Action(IDC_CPANE_SELECT_ALL);
-  mainForm.nvFailures[5] = statusWith(kRtDeviceComm, "no answer");
+  mainForm.nvFailures[5] = statusOf(kRtDeviceComm, "no answer");
   EXPECT_EQ(steps(kScanOpReadNV), (std::vector<std::string>{"Dev(3) Non-Volatiles read.", "Dev(5) Error:no answer",
                                                             "Dev(9) Non-Volatiles read."}));
   EXPECT_EQ(dlg.pauses, 3);
@@ -122,14 +122,14 @@ TEST_F(ScanPane, NonVolatileBatchesResetAndTheirFailures) {
   EXPECT_EQ(dlg.texts.back(), "Clearing Non-Volatiles to Device Address(9)   3 of 3 ...");
   EXPECT_TRUE(log->WaitFor("Dev(5) Clearing Non-Volatiles Error:no answer"));
 
-  runtime->resetAnswers[9] = statusWith(kRtDeviceComm, "timeout");
+  runtime->resetAnswers[9] = statusOf(kRtDeviceComm, "timeout");
   EXPECT_EQ(steps(kScanOpReset), (std::vector<std::string>{"Dev(3) reset.", "Dev(5) reset.", "Dev(9) Error:timeout"}));
   EXPECT_EQ(dlg.texts.back(), "resetting Device Address(9)   3 of 3 ...");
   EXPECT_EQ(cell(2, 4), "N/C ");
   EXPECT_TRUE(log->WaitFor("Dev(9) Reset Error:timeout"));
 
   // A busy device ends the read batch at once.
-  mainForm.nvFailures[3] = statusWith(kRtBusy, "busy");
+  mainForm.nvFailures[3] = statusOf(kRtBusy, "busy");
   EXPECT_EQ(steps(kScanOpReadNV), (std::vector<std::string>{"Dev(3) Error:busy"}));
 }
 
@@ -161,7 +161,7 @@ TEST_F(ScanPane, AScanModeFailureHoldsTheBatchPausedWithItsError) {
   buildLines();
   pane->Action(IDC_CPANE_SELECT_ALL);
   LogCapture log;
-  runtime->modeAnswers[3] = statusWith(kRtDeviceComm, "refused");
+  runtime->modeAnswers[3] = statusOf(kRtDeviceComm, "refused");
   // Through the forms: "OFF" chosen, the first device fails and the form
   // stays open on the error until Stop.
   std::string message;
@@ -272,7 +272,7 @@ TEST_F(ScanPane, UpdateFirmwareGroupsByModelAndAsksToViewARunningFlashing) {
   EXPECT_TRUE(pane->flashings[1].view);
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);  // declined: nothing opens
   EXPECT_EQ(pane->flashings.size(), 2u);
-  runtime->flashAnswer = statusWith(kRtNotImplemented, "Not Implemented Yet");
+  runtime->flashAnswer = statusOf(kRtNotImplemented, "Not Implemented Yet");
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);
   EXPECT_EQ(boxes.seen().back().tpl, IDD_ERROR_DIALOG);
   EXPECT_EQ(boxes.seen().back().text, "Not Implemented Yet");
@@ -341,7 +341,7 @@ TEST_F(ScanPane, ProjectIdentScanListsTheDevicesOutOfSync) {
   runtime->idents[3] = identOf(3);
   runtime->idents[5] = identOf(5);
   runtime->idents[5].stamp ^= 1;
-  runtime->identFailures[9] = statusWith(kRtDeviceComm, "no reply");
+  runtime->identFailures[9] = statusOf(kRtDeviceComm, "no reply");
   runtime->idents[11] = identOf(11);
   runtime->repeatIdents[11] = 2;
   std::string caption;
