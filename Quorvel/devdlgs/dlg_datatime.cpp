@@ -6,6 +6,7 @@
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "forms_src/form.h"
+#include "forms_src/form_dates.h"
 #include "model/controllerrt.h"
 #include "platform/systime.h"
 #include "qvtoolslib/clock.h"
@@ -32,18 +33,12 @@ class DateTimeForm : public Form {
   }
 
   bool newvalue(int id, FormValue& value, int ix) override {
-    if (id != IDC_DT_CALENDAR && id != IDC_DT_TIME) return Form::newvalue(id, value, ix);
-    SYSTEMTIME picked;
-    if (!platform::fileTimeToSystemTime(static_cast<uint64_t>(value.Int64()), picked)) return true;
     if (id == IDC_DT_CALENDAR) {
-      time_.wYear = picked.wYear;
-      time_.wMonth = picked.wMonth;
-      time_.wDayOfWeek = picked.wDayOfWeek;
-      time_.wDay = picked.wDay;
+      takePickedDate(time_, value.Int64());
+    } else if (id == IDC_DT_TIME) {
+      takePickedTime(time_, value.Int64());
     } else {
-      time_.wHour = picked.wHour;
-      time_.wMinute = picked.wMinute;
-      time_.wSecond = picked.wSecond;
+      return Form::newvalue(id, value, ix);
     }
     return true;
   }
@@ -89,12 +84,7 @@ class DateTimeForm : public Form {
     }
   }
 
-  void showTime() {
-    uint64_t ft = 0;
-    if (!platform::systemTimeToFileTime(time_, ft)) return;
-    SetInt64(IDC_DT_CALENDAR, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
-    SetInt64(IDC_DT_TIME, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
-  }
+  void showTime() { showSystemTime(*this, IDC_DT_CALENDAR, IDC_DT_TIME, time_); }
 
   ControllerRT* runtime_;
   std::vector<DefCord> devices_;

@@ -62,7 +62,7 @@ class RTContractFixture : public LocalRTFixture {
     if (EmuDevice* d = devices_.Find(address)) d->SetClock(bcd);
   }
   static std::string clockText(const SYSTEMTIME& t) {
-    char b[32];
+    char b[48];
     std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                   t.wSecond);
     return b;
@@ -83,7 +83,9 @@ class RTContractFixture : public LocalRTFixture {
       RTStatus s = c.call(runtime, data);
       EXPECT_EQ(s.code, c.code) << c.name << ": " << s.text;
       EXPECT_EQ(std::string(s.text), c.text) << c.name;
-      if (c.out) EXPECT_EQ(c.out(), c.outText) << c.name;
+      if (c.out) {
+        EXPECT_EQ(c.out(), c.outText) << c.name;
+      }
     }
   }
 

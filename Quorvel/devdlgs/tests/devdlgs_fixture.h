@@ -35,38 +35,6 @@ namespace devdlgstest {
 
 constexpr int kParentTpl = 161;
 
-inline platform::DialogTemplate parentTemplate() {
-  platform::DialogTemplate t;
-  t.x = 20;
-  t.y = 20;
-  t.cx = 300;
-  t.cy = 200;
-  t.style = platform::ui::kWsPopup | platform::ui::kWsCaption | platform::ui::kWsVisible;
-  t.caption = "Owner";
-  t.fontName = "MS Shell Dlg";
-  return t;
-}
-
-// The newest open form of the template, or null.
-inline Form* openForm(int tpl) {
-  for (int i = theFormApp.Count() - 1; i >= 0; --i)
-    if (theFormApp.At(i)->TemplateId() == tpl) return theFormApp.At(i)->Owner();
-  return nullptr;
-}
-
-// Runs act once ready() holds, checked every 2 ms on the event loop.
-inline void once(std::function<bool()> ready, std::function<void()> act) {
-  auto* t = new QTimer;
-  t->setInterval(2);
-  QObject::connect(t, &QTimer::timeout, [t, ready, act]() {
-    if (!ready()) return;
-    t->stop();
-    t->deleteLater();
-    act();
-  });
-  t->start();
-}
-
 inline void renderAs(Form* f, const std::string& name) {
   EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/devdlgs/" + name + ".png"));
 }
@@ -98,7 +66,7 @@ class DevDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::ensureApplication();
-    registerDialogTemplate(kParentTpl, parentTemplate());
+    registerDialogTemplate(kParentTpl, ownerTemplate());
     parent = std::make_unique<Form>(kParentTpl);
     parent->Show();
   }
