@@ -179,18 +179,6 @@ class RecordingCommPane : public COMMEditorImpl {
 
 constexpr int kScanOwnerTpl = 9211;
 
-inline platform::DialogTemplate scanOwnerTemplate() {
-  platform::DialogTemplate t;
-  t.x = 10;
-  t.y = 10;
-  t.cx = 500;
-  t.cy = 380;
-  t.style = platform::ui::kWsPopup | platform::ui::kWsCaption | platform::ui::kWsVisible;
-  t.caption = "Scan owner";
-  t.fontName = "MS Shell Dlg";
-  return t;
-}
-
 // Polls the open forms every few milliseconds while it lives and acts on
 // each new one of the template.
 class FormWatch {
@@ -228,7 +216,7 @@ class ScanPane : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::ensureApplication();
-    registerDialogTemplate(kScanOwnerTpl, scanOwnerTemplate());
+    registerDialogTemplate(kScanOwnerTpl, ownerTemplate());
     runtime = new ScriptedRuntime;
     project = std::make_unique<FakeProject>();
     project->addController("Ctrl", runtime);
