@@ -3,6 +3,7 @@
 // steps with their texts and pauses, and the commands on the selected
 // lines.
 #include <QComboBox>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QTest>
 
@@ -374,4 +375,32 @@ TEST_F(ScanPane, ProjectIdentScanOfGenericDevicesOnlyClosesWithoutScanning) {
   EXPECT_FALSE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
   EXPECT_TRUE(outOfSync.empty());
   EXPECT_TRUE(runtime->calls.empty());
+}
+
+// While the third device is asked, the form shows two of three done; a
+// command closes the form and the scan stops before the next device.
+TEST_F(ScanPane, ProjectIdentScanShowsItsProgressAndStopsOnAnyCommand) {
+  addDevices({{19, "Room", 3}, {17, "Office", 5}, {15, "Hall", 9}, {19, "Late", 11}});
+  for (int32_t a : {3, 5, 9, 11}) runtime->idents[a] = identOf(a);
+  runtime->gateAddress = 9;
+  runtime->identGate.close();
+  std::string text;
+  int bar = -1;
+  bool closeShown = true;
+  once([&] { return openForm(IDD_STARTING_UPLOAD) != nullptr &&
+                    textOf(openForm(IDD_STARTING_UPLOAD), IDC_XFER_STATUS) == "Scanning Project Devices... (2 / 4)"; },
+       [&] {
+         Form* f = openForm(IDD_STARTING_UPLOAD);
+         text = textOf(f, IDC_XFER_STATUS);
+         bar = qobject_cast<QProgressBar*>(widgetOf(f, IDC_XFER_PROGRESS))->value();
+         closeShown = !widgetOf(f, IDC_XFER_CLOSE)->isHidden();
+         press(f, 2);
+         runtime->identGate.open();
+       });
+  std::vector<DeviceDef*> outOfSync;
+  EXPECT_FALSE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
+  EXPECT_EQ(text, "Scanning Project Devices... (2 / 4)");
+  EXPECT_EQ(bar, 50);
+  EXPECT_FALSE(closeShown);
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 0) << "stopped";
 }
