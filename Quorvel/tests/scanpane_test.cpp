@@ -24,6 +24,12 @@ TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
   ASSERT_EQ(list()->topLevelItemCount(), 6);
   EXPECT_EQ(cell(3, 0), " (005)");
   EXPECT_EQ(listWrapper()->ImageOf(3), 14) << "not scanned yet, a thermostat of the project";
+  ASSERT_EQ(listWrapper()->IconCount(), kScanImageCount);
+  for (int32_t id : kScanImageIcons) EXPECT_FALSE(loadIconResource(id).isNull()) << "icon " << id;
+  std::vector<std::string> titles;
+  for (int c = 0; c < kScanColumnCount; ++c) titles.push_back(list()->headerItem()->text(c).toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Address", "Model ", "Project ", "Device   ", "Status ", "Firmware",
+                                              "Non-Volatiles"}));
   EXPECT_EQ(pane->scanLines()[3].inProject, true);
 
   int forms = 0;
