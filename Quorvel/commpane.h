@@ -79,12 +79,12 @@ class COMMEditorImpl : public COMMPortDefDlgParent,
   bool buildScanLines(bool fromRange);
 
  protected:
-  // Opens the firmware flashing of the comm: the view of the flashing
-  // already running (viewRunning), or a new flashing of the model groups.
-  // The two flashing forms come with the network node pane; until then
-  // this opens nothing.
+  // Opens the firmware flashing of the comm: with a viewText, the view of
+  // the flashing already running, shown under that text; without, a new
+  // flashing of the model groups. The two flashing forms come with the
+  // network node pane; until then this opens nothing.
   virtual void openFirmwareFlashing(ControllerRT* runtime, DefCord commCord, const std::vector<FirmwareGroup>& groups,
-                                    bool viewRunning);
+                                    const char* viewText);
 
  private:
   void showPortKind();

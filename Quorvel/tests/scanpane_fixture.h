@@ -171,13 +171,14 @@ class RecordingCommPane : public COMMEditorImpl {
     DefCord comm;
     std::vector<FirmwareGroup> groups;
     bool view;
+    std::string viewText;
   };
   std::vector<Flashing> flashings;
 
  protected:
   void openFirmwareFlashing(ControllerRT*, DefCord commCord, const std::vector<FirmwareGroup>& groups,
-                            bool viewRunning) override {
-    flashings.push_back({commCord, groups, viewRunning});
+                            const char* viewText) override {
+    flashings.push_back({commCord, groups, viewText != nullptr, viewText != nullptr ? viewText : ""});
   }
 };
 

@@ -277,6 +277,7 @@ TEST_F(ScanPane, UpdateFirmwareGroupsByModelAndAsksToViewARunningFlashing) {
   EXPECT_EQ(boxes.seen()[0].text, "There already is a flashing in progress on line, would you like to view flashing");
   ASSERT_EQ(pane->flashings.size(), 2u);
   EXPECT_TRUE(pane->flashings[1].view);
+  EXPECT_EQ(pane->flashings[1].viewText, "Viewing flashing in progress on line");
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);  // declined: nothing opens
   EXPECT_EQ(pane->flashings.size(), 2u);
   runtime->flashAnswer = statusOf(kRtNotImplemented, "Not Implemented Yet");
