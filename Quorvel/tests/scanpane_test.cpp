@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanctrldef.h"
 #include "Quorvel/tests/scanpane_fixture.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
@@ -180,9 +181,10 @@ TEST_F(ScanPane, AScanModeFailureHoldsTheBatchPausedWithItsError) {
   });
   FormWatch scanning(IDD_SCANNING, [&](Form* f) {
     QTimer::singleShot(0, [&, f] {
-      // Wait until the step has run and many more ticks have passed.
-      for (int i = 0; i < 200 && textOf(f, IDC_SCAN_MESSAGE).empty(); ++i) QTest::qWait(5);
-      QTest::qWait(400);
+      // Wait until the step has run and the paused form has counted the
+      // ticks of two more steps.
+      for (int i = 0; i < 400 && textOf(f, IDC_SCAN_MESSAGE).empty(); ++i) QTest::qWait(5);
+      for (int i = 0; i < 400 && scanningFormTicks() < 7; ++i) QTest::qWait(5);
       message = textOf(f, IDC_SCAN_MESSAGE);
       press(f, 2);
     });
