@@ -2,6 +2,7 @@
 #include "qvtoolslib/programresources.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/resources.h"
 #include "platform/ressection.h"
@@ -19,6 +20,16 @@ bool loadResourceData(int id, int type, const uint8_t** data, uint32_t* size, co
   }
   if (data) *data = bytes;
   if (size) *size = n;
+  return true;
+}
+
+bool loadResourceText(int id, std::string* text, const char** error) {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  if (!loadResourceData(id, platform::kResRCData, &data, &size, error)) return false;
+  const void* nul = std::memchr(data, 0, size);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size;
+  if (text) text->assign(reinterpret_cast<const char*>(data), n);
   return true;
 }
 

@@ -163,21 +163,13 @@ void applyOemText(const char* text) {
 }
 
 bool loadOemConfig(char* error, int32_t size) {
-  const uint8_t* data = nullptr;
-  uint32_t length = 0;
+  std::string text;
   const char* resError = nullptr;
-  if (!loadResourceData(kOemResourceId, platform::kResRCData, &data, &length, &resError) || data == nullptr) {
+  if (!loadResourceText(kOemResourceId, &text, &resError)) {
     if (error != nullptr) copyString(error, "Read OEM RCData Error:", size);
     return false;
   }
-  // The text ends at its first NUL or at the end of the resource, which need
-  // not hold a NUL at all.
-  const void* nul = std::memchr(data, 0, length);
-  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
-  CountedArray<char> text(new char[n + 1]);
-  std::memcpy(text.get(), data, n);
-  text.get()[n] = '\0';
-  applyOemText(text.get());
+  applyOemText(text.c_str());
   return true;
 }
 

@@ -2,7 +2,6 @@
 // sub-form, the device addresses, "Scan..." and "Flash...", the log, the
 // settings file, and the program's start.
 #include <cstdio>
-#include <cstring>
 
 #include "forms_src/itemdef.h"
 #include "model/commportdef.h"
@@ -227,14 +226,8 @@ bool ispAppInit(const char* commandLine) {
   const char* why = nullptr;
   wsaStartup(&why);
   IspOem oem;
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  if (loadResourceData(IDR_ISP_OEM, platform::kResRCData, &data, &size, &why) && data != nullptr) {
-    const void* nul = std::memchr(data, 0, size);
-    const std::string text(reinterpret_cast<const char*>(data),
-                           nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size);
-    readIspOem(text.c_str(), oem);
-  }
+  std::string text;
+  if (loadResourceText(IDR_ISP_OEM, &text, &why)) readIspOem(text.c_str(), oem);
   const std::string settings = platform::dataFolder() + oem.applicationName + ".dat";
   auto* main = new ISPMainForm(oem, settings);
   char caption[300];

@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <cstdio>
-#include <cstring>
 
 #include "forms_src/formintl.h"
 #include "forms_src/itemdef.h"
@@ -303,12 +302,8 @@ bool uploadAppInit(const char*) {
   const char* why = nullptr;
   wsaStartup(&why);
   UploadOem oem;
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  if (loadResourceData(IDR_UPLOAD_OEM, platform::kResRCData, &data, &size, &why) && data != nullptr) {
-    const void* nul = std::memchr(data, 0, size);
-    const std::string text(reinterpret_cast<const char*>(data),
-                           nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size);
+  std::string text;
+  if (loadResourceText(IDR_UPLOAD_OEM, &text, &why)) {
     readUploadOem(text.c_str(), oem);
   } else {
     std::fprintf(stderr, "%s\n", "Read OEM RCData Error:");

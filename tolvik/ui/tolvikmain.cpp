@@ -363,16 +363,11 @@ bool tolvikAppInit(const char*) {
     std::printf("wsInit error: %s\n", why != nullptr ? why : "");
     return false;
   }
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  if (!loadResourceData(IDR_TOLVIK_OEM, platform::kResRCData, &data, &size, &why) || data == nullptr) {
+  std::string text;
+  if (!loadResourceText(IDR_TOLVIK_OEM, &text, &why)) {
     std::printf("oemInit error: %s\n", "Read OEM RCData Error:");
     return false;
   }
-  // The text ends at its first NUL or at the resource's end.
-  const void* nul = std::memchr(data, 0, size);
-  std::string text(reinterpret_cast<const char*>(data),
-                   nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size);
   std::string appName = "Tolvik";
   CountedPtr<LogNameMgr> oem(newLogNameMgr(text.c_str()));
   if (oem) {
