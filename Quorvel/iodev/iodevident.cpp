@@ -127,6 +127,13 @@ DefCord IODEVIdent::commCord() const {
   return cord;
 }
 
+void IODEVIdent::setIcon(int id, int32_t icon) {
+  SetNum(id, icon);
+  if (id == IDC_ID_CONNECTION) connectionIcon_ = icon;
+  if (id == IDC_ID_ONLINE_ICON) onlineIcon_ = icon;
+  if (id == IDC_ID_SYNC_ICON) syncIcon_ = icon;
+}
+
 void IODEVIdent::showError(const RTStatus& status) { showErrorDialog("Error.", status.text, this); }
 
 void IODEVIdent::refresh() {
@@ -187,7 +194,7 @@ void IODEVIdent::loadForm() {
 void IODEVIdent::updateConnectionIcon() {
   bool dataReady = false;
   const RTStatus status = runtime_->DevGetStatus(deviceCord(), dataReady);
-  SetNum(IDC_ID_CONNECTION, status.IsOk() && dataReady ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
+  setIcon(IDC_ID_CONNECTION, status.IsOk() && dataReady ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
   // A broken link or a device that is gone: no point asking every second.
   if (status.code == kRtLinkFailed || status.code == kRtNotFound) active_ = false;
 }
@@ -256,7 +263,7 @@ void IODEVIdent::scanStatus() {
   });
   if (!status.IsOk()) {
     showError(status);
-    SetNum(IDC_ID_ONLINE_ICON, IDI_IODEV_ERROR);
+    setIcon(IDC_ID_ONLINE_ICON, IDI_IODEV_ERROR);
     SetText(IDC_ID_ONLINE_LABEL, "Error:");
     ShowItem(IDC_ID_ONLINE_ICON, true);
     ShowItem(IDC_ID_ONLINE_LABEL, true);
@@ -266,9 +273,9 @@ void IODEVIdent::scanStatus() {
     return;
   }
   const bool inSync = deviceInSync(ident);
-  SetNum(IDC_ID_ONLINE_ICON, IDI_IODEV_ONLINE);
+  setIcon(IDC_ID_ONLINE_ICON, IDI_IODEV_ONLINE);
   SetText(IDC_ID_ONLINE_LABEL, "On-Line:");
-  SetNum(IDC_ID_SYNC_ICON, inSync ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
+  setIcon(IDC_ID_SYNC_ICON, inSync ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
   for (int id : {IDC_ID_ONLINE_ICON, IDC_ID_ONLINE_LABEL, IDC_ID_SYNC_ICON, IDC_ID_SYNC_LABEL}) ShowItem(id, true);
   showIdent(ident);
   showUsage(ident.extra);

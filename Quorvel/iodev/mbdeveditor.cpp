@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <new>
 
 #include "Quorvel/iodev/devrules.h"
@@ -13,6 +14,7 @@
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
 
@@ -21,6 +23,19 @@ namespace {
 const EditItemDef kMbName(IDC_MB_NAME, EditItemDef::kImmediate, 0);
 const EditItemDef kMbAddress(IDC_MB_ADDRESS, EditItemDef::kImmediate, 0);
 const ItemDef* const kMbDefs[] = {&kMbName, &kMbAddress, nullptr};
+
+// The text of an exception reply ("MB READ_HOLDING_REG Exception:ILLEGAL
+// DATA ADDRESS"); empty for any other result. The transport hands an
+// exception over as a complete transaction: the device did answer.
+std::string exceptionText(MBResult* result) {
+  if (result == nullptr || result->GetState() != kMBComplete || result->GetPduLength() < 2) return {};
+  const uint8_t* pdu = result->GetPdu();
+  if ((pdu[0] & 0x80) == 0) return {};
+  char text[256];
+  std::snprintf(text, sizeof text, "MB %s Exception:%s", modbusFunctionName(pdu[0] & 0x7F),
+                modbusExceptionName(pdu[1]));
+  return text;
+}
 
 }  // namespace
 
@@ -158,15 +173,19 @@ void MBDEVEditor::scanStatus() {
   ShowItem(IDC_MB_ONLINE_ICON, true);
   ShowItem(IDC_MB_ONLINE_LABEL, true);
   if (!status.IsOk()) {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_OFFLINE);
+    statusIcon_ = IDI_IODEV_OFFLINE;
     SetText(IDC_MB_STATUS_TEXT, status.text);
+  } else if (const std::string refused = exceptionText(result.get()); !refused.empty()) {
+    statusIcon_ = IDI_IODEV_OFFLINE;
+    SetText(IDC_MB_STATUS_TEXT, refused.c_str());
   } else if (result != nullptr && result->GetState() == kMBComplete) {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_ONLINE);
+    statusIcon_ = IDI_IODEV_ONLINE;
     SetText(IDC_MB_STATUS_TEXT, "Online");
   } else {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_OFFLINE);
+    statusIcon_ = IDI_IODEV_OFFLINE;
     SetText(IDC_MB_STATUS_TEXT, result != nullptr ? result->GetErrorText() : "");
   }
+  SetNum(IDC_MB_ONLINE_ICON, statusIcon_);
 }
 
 QVDevPagePlus* newMBDEVEditor(Form* parent) { return new (std::nothrow) MBDEVEditor(parent); }
