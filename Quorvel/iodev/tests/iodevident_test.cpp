@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/iodev/iodevident.h"
 #include "live_fixture.h"
@@ -317,4 +318,27 @@ TEST_F(IdentTab, TheStatusIconIsAskedEvery21stTickAndNotOffline) {
   EXPECT_FALSE(tab->Active());
   for (int i = 0; i < 42; ++i) tab->statusPoll();
   EXPECT_EQ(runtime->statusCalls, before + 2);
+}
+
+TEST_F(IdentTab, SetClockSetBaudRateAndSetOpenTheirDialogs) {
+  DeviceDef* d = addDevice(*comm, 20, "T20", 30, {});
+  d->setPassword("old");
+  showOn(d);
+  DialogWatch watch;  // the fake runtime's refusals
+  int opened = 0;
+  for (int tpl : {IDD_DEVICE_DATETIME, IDD_SET_BAUDRATE, IDD_SET_PASSWORD}) {
+    whenShown(tpl, [&opened](Form* f) {
+      ++opened;
+      QTest::keyClick(f->Intl()->Window(), Qt::Key_Escape);
+    });
+  }
+  tab->Action(IDC_ID_SET_CLOCK);
+  settle();
+  tab->Action(IDC_ID_SET_BAUD);
+  settle();
+  tab->Action(IDC_ID_SET_PASSWORD);
+  settle();
+  EXPECT_EQ(opened, 3);
+  EXPECT_STREQ(d->getPassword(), "old") << "cancelled: nothing sent, nothing changed";
+  EXPECT_EQ(edit(IDC_ID_PASSWORD)->text().toStdString(), "old");
 }
