@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/scanlist/scanlist.h"
@@ -326,9 +327,7 @@ void IODEVIdent::applyAddress() {
   const int32_t address = deviceAddressOfText(addressText_.c_str());
   if (address < 0 || address == device_->getAddress()) return;
   char text[64];
-  if (address == ownAddress_ || comm_->indexOfAddress(address) >= 0) {
-    std::snprintf(text, sizeof text, "A device with address (%d) already exists.", static_cast<int>(address));
-    showErrorDialog("Device address already exists", text, this);
+  if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(device_->getAddress()));
     addressText_ = text;
     filling_ = true;
@@ -336,12 +335,8 @@ void IODEVIdent::applyAddress() {
     filling_ = false;
     return;
   }
-  const DefCord oldCord = deviceCord();
-  DefCord newCord = oldCord;
-  newCord.deviceAddress = address;
-  theProject->renameCordInPages(oldCord, newCord);
   const int32_t old = device_->getAddress();
-  device_->setAddress(address);
+  moveDeviceAddress(device_, address);
   std::snprintf(text, sizeof text, "%d", static_cast<int>(device_->getAddress()));
   filling_ = true;
   SetText(IDC_ID_ADDRESS, text);

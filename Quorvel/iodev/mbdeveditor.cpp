@@ -7,6 +7,7 @@
 #include <string>
 #include <new>
 
+#include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "common_dlgs/commondlgs.h"
@@ -143,19 +144,11 @@ void MBDEVEditor::applyAddress() {
   // An empty, part-typed or reserved text stays in the edit only.
   const int32_t address = deviceAddressOfText(addressText_.c_str());
   if (address < 0 || address == device_->getAddress()) return;
-  if (address == ownAddress_ || comm_->indexOfAddress(address) >= 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "A device with address (%d) already exists.", static_cast<int>(address));
-    showErrorDialog("Device address already exists", text, this);
+  if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     showAddress();
     return;
   }
-  // Page items that point at the device follow it to its new address.
-  const DefCord oldCord = deviceCord();
-  DefCord newCord = oldCord;
-  newCord.deviceAddress = address;
-  theProject->renameCordInPages(oldCord, newCord);
-  device_->setAddress(address);
+  moveDeviceAddress(device_, address);
   showAddress();
   if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
 }

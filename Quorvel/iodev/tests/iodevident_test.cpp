@@ -128,12 +128,12 @@ TEST_F(IdentOnP1, ASilentDeviceShowsTheErrorAndItsText) {
   p1->SetSilent(true);
   tab->Action(IDC_ID_SCAN_STATUS);
   settle();
-  ASSERT_EQ(watch.seen.size(), 1u);
-  EXPECT_EQ(watch.seen[0].caption, "Error.");
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Error.");
   EXPECT_EQ(tab->OnlineIcon(), IDI_IODEV_ERROR);
   EXPECT_EQ(textOf(tab.get(), IDC_ID_ONLINE_LABEL), "Error:");
   EXPECT_TRUE(widgetOf(tab.get(), IDC_ID_SYNC_ICON)->isHidden());
-  EXPECT_EQ(textOf(tab.get(), IDC_ID_STATUS_TEXT), watch.seen[0].text);
+  EXPECT_EQ(textOf(tab.get(), IDC_ID_STATUS_TEXT), watch.seen()[0].text);
 }
 
 TEST_F(IdentOnP1, SendProgramUploadsAndRescans) {
@@ -142,7 +142,7 @@ TEST_F(IdentOnP1, SendProgramUploadsAndRescans) {
   DialogWatch watch;
   tab->Action(IDC_ID_SEND_PROGRAM);
   settle();
-  EXPECT_TRUE(watch.seen.empty()) << watch.seen.front().caption << ": " << watch.seen.front().text;
+  EXPECT_TRUE(watch.seen().empty()) << watch.seen().front().caption << ": " << watch.seen().front().text;
   EXPECT_EQ(p1->Log().programs, 1);
   EXPECT_TRUE(tab->Active());
   EXPECT_EQ(tab->SyncIcon(), IDI_IODEV_ONLINE) << "rescanned: the project's program runs";
@@ -161,7 +161,7 @@ TEST_F(IdentOnP1, ApplyChangeMovesTheDeviceToTheProjectAddress) {
   EXPECT_EQ(textOf(tab.get(), IDC_ID_PREV_ADDRESS), "5");
   tab->Action(IDC_ID_APPLY_CHANGE);
   settle();
-  EXPECT_TRUE(watch.seen.empty());
+  EXPECT_TRUE(watch.seen().empty());
   EXPECT_EQ(p1->Log().addressChanges, 1);
   EXPECT_EQ(devices.Find(78), p1);
   EXPECT_EQ(devices.Find(5), nullptr);
@@ -181,7 +181,7 @@ TEST_F(IdentOnP1, ApplyChangeSendsNothingFromTheBroadcastOrTheSameAddress) {
   tab->Action(IDC_ID_APPLY_CHANGE);
   settle();
   EXPECT_EQ(p1->Log().addressChanges, 0);
-  EXPECT_TRUE(watch.seen.empty());
+  EXPECT_TRUE(watch.seen().empty());
 }
 
 TEST_F(IdentOnP1, AHexFileWithoutTheModelsTextAsksFirst) {
@@ -192,9 +192,9 @@ TEST_F(IdentOnP1, AHexFileWithoutTheModelsTextAsksFirst) {
   platform::ui::queueChooserAnswer(folder.file("other_board.hex"));
   tab->Action(IDC_ID_FIRMWARE);
   settle();
-  ASSERT_EQ(watch.seen.size(), 1u);
-  EXPECT_EQ(watch.seen[0].caption, "Device Hex miss-match");
-  EXPECT_NE(watch.seen[0].text.find("Continue Dev(5) flashing with"), std::string::npos) << watch.seen[0].text;
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Device Hex miss-match");
+  EXPECT_NE(watch.seen()[0].text.find("Continue Dev(5) flashing with"), std::string::npos) << watch.seen()[0].text;
   EXPECT_EQ(p1->Log().flashEnds, 0);
   EXPECT_EQ(p1->Log().ispEntries, 0);
 }
@@ -206,7 +206,7 @@ TEST_F(IdentOnP1, AHexFileWithTheModelsTextInAnyCaseFlashesAtOnce) {
   platform::ui::queueChooserAnswer(folder.file("HWCNetDev_pc_v2.hex"));
   tab->Action(IDC_ID_FIRMWARE);
   settle();
-  for (const auto& s : watch.seen) ADD_FAILURE() << s.caption << ": " << s.text;
+  for (const auto& s : watch.seen()) ADD_FAILURE() << s.caption << ": " << s.text;
   EXPECT_EQ(p1->Log().flashEnds, 1);
   EXPECT_GE(p1->Log().flashWrites, 1);
   EXPECT_TRUE(tab->Active());
@@ -219,8 +219,8 @@ TEST_F(IdentOnP1, AnUnreadableHexFileIsAHexFileError) {
   platform::ui::queueChooserAnswer(folder.file("hwcNETDEV_PC.hex"));
   tab->Action(IDC_ID_FIRMWARE);
   settle();
-  ASSERT_EQ(watch.seen.size(), 1u);
-  EXPECT_EQ(watch.seen[0].caption, " Hex File Error");
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, " Hex File Error");
   EXPECT_EQ(p1->Log().ispEntries, 0);
 }
 
@@ -276,9 +276,9 @@ TEST_F(IdentTab, AnAddressTakenOnTheWayRaisesTheClashAndPutsTheAddressBack) {
   edit(IDC_ID_ADDRESS)->setFocus();
   QTest::keyClick(edit(IDC_ID_ADDRESS), Qt::Key_1);
   settle();
-  ASSERT_EQ(watch.seen.size(), 1u);
-  EXPECT_EQ(watch.seen[0].caption, "Device address already exists");
-  EXPECT_EQ(watch.seen[0].text, "A device with address (1) already exists.");
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Device address already exists");
+  EXPECT_EQ(watch.seen()[0].text, "A device with address (1) already exists.");
   EXPECT_EQ(edit(IDC_ID_ADDRESS)->text().toStdString(), "5");
   EXPECT_EQ(dev1->getAddress(), 5);
   // The other device's address (6) and the controller's own are refused too;
@@ -288,7 +288,7 @@ TEST_F(IdentTab, AnAddressTakenOnTheWayRaisesTheClashAndPutsTheAddressBack) {
     settle();
     EXPECT_EQ(dev1->getAddress(), 5) << '"' << text << '"';
   }
-  EXPECT_EQ(watch.seen.size(), 2u);
+  EXPECT_EQ(watch.seen().size(), 2u);
 }
 
 TEST_F(IdentTab, ThePasswordIsMaskedAndNeverLogged) {

@@ -14,6 +14,8 @@
 #include "common_dlgs/commondlgs_ids.h"
 #include "live_fixture.h"
 #include "model/pagedef.h"
+#include "model/pageitemdef.h"
+#include "qvtoolslib/textutil.h"
 #include "testing/modbusserver.h"
 
 using namespace iodevtest;
@@ -65,19 +67,18 @@ TEST_F(ModbusDevicePane, TypingAnAddressThatIsTakenRaisesTheClashAtTheFirstKey) 
   DialogWatch watch;
   edit(IDC_MB_ADDRESS)->selectAll();
   type(IDC_MB_ADDRESS, "12");
-  ASSERT_FALSE(watch.seen.empty());
-  EXPECT_EQ(watch.seen[0].caption, "Device address already exists");
+  ASSERT_FALSE(watch.seen().empty());
+  EXPECT_EQ(watch.seen()[0].caption, "Device address already exists");
   // 1 is taken: 5 comes back in the edit, and the next key makes it 52.
   EXPECT_EQ(edit(IDC_MB_ADDRESS)->text().toStdString(), "52");
   EXPECT_EQ(meter->getAddress(), 52);
-  EXPECT_EQ(watch.seen.size(), 1u);
+  EXPECT_EQ(watch.seen().size(), 1u);
 
   // The controller's own device (247 on the internal comm) is refused too.
-  watch.seen.clear();
   edit(IDC_MB_ADDRESS)->selectAll();
   type(IDC_MB_ADDRESS, "247");
   EXPECT_EQ(meter->getAddress(), 24) << "2, then 24; 247 refused";
-  ASSERT_EQ(watch.seen.size(), 1u);
+  ASSERT_EQ(watch.seen().size(), 2u);
   EXPECT_EQ(edit(IDC_MB_ADDRESS)->text().toStdString(), "24");
 }
 
@@ -86,8 +87,8 @@ TEST_F(ModbusDevicePane, TheClashPutsThePresentAddressBack) {
   DialogWatch watch;
   edit(IDC_MB_ADDRESS)->selectAll();
   type(IDC_MB_ADDRESS, "1");
-  ASSERT_EQ(watch.seen.size(), 1u);
-  EXPECT_EQ(watch.seen[0].caption, "Device address already exists");
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Device address already exists");
   EXPECT_EQ(edit(IDC_MB_ADDRESS)->text().toStdString(), "5");
   EXPECT_EQ(meter->getAddress(), 5);
 }
@@ -101,20 +102,28 @@ TEST_F(ModbusDevicePane, TextsThatAreNoUnitAddressStayInTheEditOnly) {
     EXPECT_EQ(meter->getAddress(), 5) << '"' << text << '"';
     EXPECT_EQ(edit(IDC_MB_ADDRESS)->text().toStdString(), text);
   }
-  EXPECT_TRUE(watch.seen.empty());
+  EXPECT_TRUE(watch.seen().empty());
   edit(IDC_MB_ADDRESS)->setText("7");
   settle();
   EXPECT_EQ(meter->getAddress(), 7);
 }
 
-TEST_F(ModbusDevicePane, TheDeviceIsFoundAtItsNewAddressOnly) {
+TEST_F(ModbusDevicePane, PageItemsFollowTheDeviceToItsNewAddress) {
   startWith(101);
-  DefCord before = cordOf(meter);
+  PageDef* page = theProject->addPage("Meters");
+  ASSERT_NE(page, nullptr);
+  auto* graph = new GraphItemDef(page, 0, 0, 100, 50);
+  DefCord point = cordOf(meter);
+  point.level = kCordBlock;
+  copyString(point.blockName, "Flow", sizeof point.blockName);
+  graph->cords.push_back(point);
+  page->addItem(CountedPtr<PageItemDef>(graph));
   edit(IDC_MB_ADDRESS)->setText("8");
   settle();
   EXPECT_EQ(meter->getAddress(), 8);
-  EXPECT_EQ(theProject->deviceOfCord(before), nullptr);
-  EXPECT_EQ(theProject->deviceOfCord(cordOf(meter)), meter);
+  ASSERT_EQ(graph->cords.size(), 1u);
+  EXPECT_EQ(graph->cords[0].deviceAddress, 8);
+  EXPECT_STREQ(graph->cords[0].blockName, "Flow");
 }
 
 TEST_F(ModbusDevicePane, AChangeOfCaseAloneIsNoNewName) {

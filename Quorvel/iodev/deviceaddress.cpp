@@ -1,0 +1,25 @@
+#include "Quorvel/iodev/deviceaddress.h"
+
+#include <cstdio>
+
+#include "common_dlgs/commondlgs.h"
+#include "model/commdef.h"
+#include "model/devicedef.h"
+#include "model/project_mgr.h"
+
+bool deviceAddressClashes(Form* owner, CommDef* comm, int32_t address, int32_t ownAddress) {
+  if (address != ownAddress && comm->indexOfAddress(address) < 0) return false;
+  char text[64];
+  std::snprintf(text, sizeof text, "A device with address (%d) already exists.", static_cast<int>(address));
+  showErrorDialog("Device address already exists", text, owner);
+  return true;
+}
+
+void moveDeviceAddress(DeviceDef* device, int32_t address) {
+  DefCord oldCord;
+  device->getCord(oldCord);
+  DefCord newCord = oldCord;
+  newCord.deviceAddress = address;
+  if (theProject) theProject->renameCordInPages(oldCord, newCord);
+  device->setAddress(address);
+}
