@@ -1,11 +1,28 @@
 #include "Quorvel/iodev/deviceaddress.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
+#include "Quorvel/iodev/devrules.h"
 #include "common_dlgs/commondlgs.h"
+#include "editor/mainform.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
+
+void renameDevice(DeviceDef* device, const char* name) {
+  if (strcasecmp(name, device->getName()) == 0) return;
+  device->setName(name);
+  DefCord cord;
+  device->getCord(cord);
+  if (theMainForm != nullptr) theMainForm->updateTreeItem(cord);
+}
+
+int32_t typedDeviceAddress(DeviceDef* device, const char* text) {
+  const int32_t address = deviceAddressOfText(text);
+  return address == device->getAddress() ? -1 : address;
+}
 
 bool deviceAddressClashes(Form* owner, CommDef* comm, int32_t address, int32_t ownAddress) {
   if (address != ownAddress && comm->indexOfAddress(address) < 0) return false;

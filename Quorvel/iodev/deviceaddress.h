@@ -1,6 +1,6 @@
-// A device's project address as both device panes change it: the clash
-// with another device of the comm or the controller's own, and the move
-// that page items follow.
+// A device's name and project address as both device panes change them:
+// the typed address, the clash with another device of the comm or the
+// controller's own, and the move that page items follow.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,12 @@ class CommDef;
 class DeviceDef;
 class Form;
 
+// The device takes the name unless it differs only in letter case; the
+// tree's item follows.
+void renameDevice(DeviceDef* device, const char* name);
+// The address a typed text moves the device to; -1 for a text that is no
+// unit address (it stays in the edit only) or the present address.
+int32_t typedDeviceAddress(DeviceDef* device, const char* text);
 // True when the controller's own device or another device of the comm has
 // the address; then the dialog "Device address already exists" was shown.
 bool deviceAddressClashes(Form* owner, CommDef* comm, int32_t address, int32_t ownAddress);

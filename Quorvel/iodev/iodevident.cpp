@@ -316,16 +316,11 @@ bool IODEVIdent::newselect(int id, int ix, int select) {
   return true;
 }
 
-void IODEVIdent::applyName() {
-  if (strcasecmp(name_.c_str(), device_->getName()) == 0) return;
-  device_->setName(name_.c_str());
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
-}
+void IODEVIdent::applyName() { renameDevice(device_, name_.c_str()); }
 
 void IODEVIdent::applyAddress() {
-  // An empty, part-typed or reserved text stays in the edit only.
-  const int32_t address = deviceAddressOfText(addressText_.c_str());
-  if (address < 0 || address == device_->getAddress()) return;
+  const int32_t address = typedDeviceAddress(device_, addressText_.c_str());
+  if (address < 0) return;
   char text[64];
   if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(device_->getAddress()));

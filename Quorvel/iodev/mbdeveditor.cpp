@@ -133,17 +133,11 @@ bool MBDEVEditor::Action(int id) {
   return true;
 }
 
-void MBDEVEditor::applyName() {
-  // A change of case alone is no new name.
-  if (strcasecmp(name_.c_str(), device_->getName()) == 0) return;
-  device_->setName(name_.c_str());
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
-}
+void MBDEVEditor::applyName() { renameDevice(device_, name_.c_str()); }
 
 void MBDEVEditor::applyAddress() {
-  // An empty, part-typed or reserved text stays in the edit only.
-  const int32_t address = deviceAddressOfText(addressText_.c_str());
-  if (address < 0 || address == device_->getAddress()) return;
+  const int32_t address = typedDeviceAddress(device_, addressText_.c_str());
+  if (address < 0) return;
   if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     showAddress();
     return;
