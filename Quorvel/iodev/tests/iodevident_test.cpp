@@ -25,6 +25,7 @@
 #include "testing/gatewaypeer.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/emugateway.h"
+#include "runtime/nvlist.h"
 #include "testing/tempfolder.h"
 
 using namespace iodevtest;
@@ -341,4 +342,58 @@ TEST_F(IdentTab, SetClockSetBaudRateAndSetOpenTheirDialogs) {
   EXPECT_EQ(opened, 3);
   EXPECT_STREQ(d->getPassword(), "old") << "cancelled: nothing sent, nothing changed";
   EXPECT_EQ(edit(IDC_ID_PASSWORD)->text().toStdString(), "old");
+}
+
+TEST_F(IdentOnP1, ResetDeviceReachesTheDevice) {
+  DialogWatch watch;
+  tab->Action(IDC_ID_RESET);
+  settle();
+  EXPECT_TRUE(watch.seen().empty());
+  EXPECT_EQ(p1->Log().resets, 1);
+}
+
+namespace {
+
+// Non-volatile services: a read stores a list of two values, a clear fails.
+struct NVMainForm : QuietMainForm {
+  int reads = 0, clears = 0;
+  bool readNonVolatiles(ControllerRT*, DeviceDef* device, RTStatus&) override {
+    ++reads;
+    std::unique_ptr<NonVolatileWriter> w(CreateNonVolatileWriter());
+    w->Add("SP1", 21.5f);
+    w->Add("SP2", 18.0f);
+    int32_t length = 0;
+    std::unique_ptr<uint8_t[]> bytes = w->Save(length);
+    device->setAux("NVInfo", bytes.get(), length, 0);
+    return true;
+  }
+  bool clearNonVolatiles(ControllerRT*, DeviceDef*, RTStatus& status) override {
+    ++clears;
+    status.Set(kRtDeviceComm, "no answer");
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(IdentTab, NonVolatilesReadShowTheirSummaryAndAFailedClearItsText) {
+  NVMainForm nv;
+  setMainForm(&nv);
+  showOn(dev1);
+  EXPECT_FALSE(enabled(IDC_ID_WRITE_NV)) << "nothing stored yet";
+  DialogWatch watch;
+  tab->Action(IDC_ID_READ_NV);
+  settle();
+  EXPECT_EQ(nv.reads, 1);
+  EXPECT_TRUE(enabled(IDC_ID_WRITE_NV));
+  const std::string caption = textOf(tab.get(), IDC_ID_WRITE_NV);
+  EXPECT_EQ(caption.rfind("Write Non-Volatiles\n", 0), 0u) << caption;
+  EXPECT_GT(caption.size(), std::string("Write Non-Volatiles\n").size()) << "the stored list's title";
+  tab->Action(IDC_ID_CLEAR_NV);
+  settle();
+  EXPECT_EQ(nv.clears, 1);
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Error.");
+  EXPECT_EQ(watch.seen()[0].text, "no answer");
+  setMainForm(&mainForm);
 }
