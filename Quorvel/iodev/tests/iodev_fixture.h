@@ -43,7 +43,15 @@ struct PaneRuntime : FakeControllerRT {
   bool offline = false;
   int32_t statusCode = kRtOk;
   int statusCalls = 0;
+  int32_t scanMode = -1;
+  uint64_t expectedStamp = 0, newStamp = 0;
   bool IsOffline() override { return offline; }
+  RTStatus SetScanMode(DefCord, int32_t mode, uint64_t expected, uint64_t next) override {
+    scanMode = mode;
+    expectedStamp = expected;
+    newStamp = next;
+    return rtStatusOk;
+  }
   RTStatus DevGetStatus(DefCord, bool& ready) override {
     ++statusCalls;
     ready = true;

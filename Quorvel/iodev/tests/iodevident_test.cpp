@@ -4,6 +4,7 @@
 // of the address on the line, firmware files with and without the model's
 // search text; with a fake project: the buttons by device type, the address
 // edit's rules and the password edit.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "Quorvel/iodev/iodev_ids.h"
+#include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/iodevident.h"
 #include "live_fixture.h"
 #include "model/devmodels.h"
@@ -396,4 +398,35 @@ TEST_F(IdentTab, NonVolatilesReadShowTheirSummaryAndAFailedClearItsText) {
   EXPECT_EQ(watch.seen()[0].caption, "Error.");
   EXPECT_EQ(watch.seen()[0].text, "no answer");
   setMainForm(&mainForm);
+}
+
+TEST_F(IdentTab, TheScanModeGoesToTheDeviceAndTheRuntimeWithTheCommsStamps) {
+  dev1->setScanMode(SCAN_AUTO);
+  showOn(dev1);
+  auto* modes = qobject_cast<QComboBox*>(widgetOf(tab.get(), IDC_ID_SCAN_MODE));
+  ASSERT_NE(modes, nullptr);
+  ASSERT_EQ(modes->count(), 3);
+  EXPECT_EQ(modes->itemText(2).toStdString(), "OFF");
+  EXPECT_EQ(modes->currentIndex(), 0);
+  uint8_t before[16] = {};
+  comm->getStamp(before);
+  tab->newselect(IDC_ID_SCAN_MODE, 2, 1);
+  EXPECT_EQ(dev1->getScanMode(), SCAN_OFF);
+  EXPECT_EQ(runtime->scanMode, 2);
+  uint8_t after[16] = {};
+  comm->getStamp(after);
+  EXPECT_EQ(runtime->expectedStamp, stampHalf(before, 1));
+  EXPECT_EQ(runtime->newStamp, stampHalf(after, 1));
+}
+
+TEST_F(IdentTab, OnlyTheCurrentTabTakesMenuCommands) {
+  IODEVEditor pane(host.get());
+  pane.setCord(cordOf(dev1));
+  pane.place(0, 0, 900, 600);
+  settle();
+  EXPECT_FALSE(pane.command(2142)) << "the identification tab takes no block command";
+  pane.newselect(IDC_IODEV_TABS, kTabProgram, 1);
+  settle();
+  EXPECT_TRUE(pane.command(2142)) << "Delete Blocks reaches the program tab";
+  EXPECT_EQ(dev1->countBlocks(kAllBlocksMask), 3) << "nothing was selected";
 }
