@@ -44,6 +44,14 @@ struct PaneRuntime : FakeControllerRT {
   int32_t statusCode = kRtOk;
   int statusCalls = 0;
   int32_t scanMode = -1;
+  int32_t syncCode = kRtOk;
+  int syncCalls = 0;
+  RTStatus DevSyncDef(DefCord, DeviceDef*) override {
+    ++syncCalls;
+    RTStatus s;
+    s.Set(syncCode, syncCode == kRtOk ? "" : "refused");
+    return s;
+  }
   uint64_t expectedStamp = 0, newStamp = 0;
   bool IsOffline() override { return offline; }
   RTStatus SetScanMode(DefCord, int32_t mode, uint64_t expected, uint64_t next) override {

@@ -430,3 +430,55 @@ TEST_F(IdentTab, OnlyTheCurrentTabTakesMenuCommands) {
   EXPECT_TRUE(pane.command(2142)) << "Delete Blocks reaches the program tab";
   EXPECT_EQ(dev1->countBlocks(kAllBlocksMask), 3) << "nothing was selected";
 }
+
+namespace {
+
+// Picks every candidate it is offered, and remembers the title.
+struct PickingMainForm : QuietMainForm {
+  std::string title;
+  size_t offered = 0;
+  std::vector<DeviceDef*> chooseTargetDevices(const char* name, const std::vector<DeviceDef*>& candidates,
+                                              Form*) override {
+    title = name;
+    offered = candidates.size();
+    return candidates;
+  }
+};
+
+}  // namespace
+
+TEST_F(IdentTab, DistCopiesThePasswordToThePickedDevices) {
+  PickingMainForm picker;
+  setMainForm(&picker);
+  DeviceDef* third = addDevice(*comm, 14, "Third", 7, {});
+  dev1->setPassword("pw1");
+  showOn(dev1);
+  tab->Action(IDC_ID_DIST);
+  EXPECT_EQ(picker.title, "Password");
+  EXPECT_EQ(picker.offered, 2u) << "the comm's other devices";
+  EXPECT_STREQ(dev2->getPassword(), "pw1");
+  EXPECT_STREQ(third->getPassword(), "pw1");
+  setMainForm(&mainForm);
+}
+
+TEST_F(IdentTab, ApplyPushesTheDefinitionAndKeepsApplyOnAfterARefusal) {
+  showOn(dev1);
+  auto* apply = widgetOf(tab.get(), IDC_ID_APPLY);
+  edit(IDC_ID_NAME)->setText("Boiler");
+  settle();
+  EXPECT_STREQ(dev1->getName(), "Boiler");
+  EXPECT_TRUE(apply->isEnabled());
+  runtime->syncCode = kRtBusy;
+  DialogWatch watch;
+  tab->Action(IDC_ID_APPLY);
+  settle();
+  ASSERT_EQ(watch.seen().size(), 1u);
+  EXPECT_EQ(watch.seen()[0].caption, "Error.");
+  EXPECT_EQ(watch.seen()[0].text, "refused");
+  EXPECT_TRUE(apply->isEnabled());
+  runtime->syncCode = kRtOk;
+  tab->Action(IDC_ID_APPLY);
+  settle();
+  EXPECT_EQ(runtime->syncCalls, 2);
+  EXPECT_FALSE(apply->isEnabled());
+}
