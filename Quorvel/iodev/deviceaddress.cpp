@@ -8,6 +8,7 @@
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "model/commdef.h"
+#include "model/controllerdef.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
 
@@ -22,6 +23,13 @@ void renameDevice(DeviceDef* device, const char* name) {
 int32_t typedDeviceAddress(DeviceDef* device, const char* text) {
   const int32_t address = deviceAddressOfText(text);
   return address == device->getAddress() ? -1 : address;
+}
+
+int32_t controllerOwnAddress(const DefCord& cord) {
+  ControllerDef* node = theProject ? theProject->controllerOfCord(cord) : nullptr;
+  if (node == nullptr || node->commCount() < 1) return -1;
+  CommDef* first = node->getCommAt(0);
+  return first != nullptr && first->deviceCount() > 0 ? first->getDeviceAt(0)->getAddress() : -1;
 }
 
 bool deviceAddressClashes(Form* owner, CommDef* comm, int32_t address, int32_t ownAddress) {

@@ -96,11 +96,7 @@ void IODEVIdent::setCord(DefCord cord) {
     if (shown_) refresh();
     return;
   }
-  ownAddress_ = -1;
-  if (ControllerDef* node = theProject->controllerOfCord(cord); node != nullptr && node->commCount() > 0) {
-    CommDef* first = node->getCommAt(0);
-    if (first != nullptr && first->deviceCount() > 0) ownAddress_ = first->getDeviceAt(0)->getAddress();
-  }
+  ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
   runtime_ = theProject->runtimeOfCord(cord);

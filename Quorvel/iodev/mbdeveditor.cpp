@@ -64,10 +64,7 @@ void MBDEVEditor::setCord(DefCord cord) {
     runtime_.reset();
     return;
   }
-  if (ControllerDef* node = theProject->controllerOfCord(cord); node != nullptr && node->commCount() > 0) {
-    CommDef* first = node->getCommAt(0);
-    if (first != nullptr && first->deviceCount() > 0) ownAddress_ = first->getDeviceAt(0)->getAddress();
-  }
+  ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
   runtime_ = theProject->runtimeOfCord(cord);
