@@ -1,6 +1,8 @@
 #include "Quorvel/panes.h"
 
 #include "Quorvel/commpane.h"
+#include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/mbdeveditor.h"
 
 #include "forms_src/formintl.h"
 #include "platform/resources.h"
@@ -54,8 +56,8 @@ PaneFactories defaultPaneFactories() {
   f.nodePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kNodePane); };
   f.commPane = [](Form* parent) -> QVDevPage* { return newCommPane(parent); };
   f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
-  f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
-  f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };
+  f.ioDevicePane = [](Form* parent) -> QVDevPage* { return newIODEVEditor(parent); };
+  f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return newMBDEVEditor(parent); };
   f.graphicPagePane = [](Form* parent) { return makeViewerEditorMainForm(parent); };
   return f;
 }

@@ -1,0 +1,197 @@
+// The device panes over a fake project: controller "Home" run by a scripted
+// runtime, comm "comm1" with Dev1 (type 14, address 5, blocks AV1..AV3) and
+// Dev2 (type 20, address 6, block X1), a shown host form, the hosted
+// controls registered, and a main window that answers nothing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <deque>
+#include <set>
+#include <vector>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "Graphics/devhistqv.h"
+#include "Quorvel/faceplate/ui/devtmplqv.h"
+#include "editor/mainform.h"
+#include "editor/ui/devprogqv.h"
+#include "forms_src/form.h"
+#include "common_dlgs/commondlgs_ids.h"
+#include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
+#include "model/blk_value.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/project_mgr.h"
+#include "platform/resources.h"
+#include "platform/ui/uistyles.h"
+#include "platform/ui/uiwindow.h"
+#include "testing/fakes/model/anyblock.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
+#include "testing/forms/formdriver.h"
+
+namespace iodevtest {
+
+// Answers the device status and the off-line question as told.
+struct PaneRuntime : FakeControllerRT {
+  bool offline = false;
+  int32_t statusCode = kRtOk;
+  int statusCalls = 0;
+  int32_t scanMode = -1;
+  int32_t syncCode = kRtOk;
+  int syncCalls = 0;
+  RTStatus DevSyncDef(DefCord, DeviceDef*) override {
+    ++syncCalls;
+    RTStatus s;
+    s.Set(syncCode, syncCode == kRtOk ? "" : "refused");
+    return s;
+  }
+  uint64_t expectedStamp = 0, newStamp = 0;
+  bool IsOffline() override { return offline; }
+  RTStatus SetScanMode(DefCord, int32_t mode, uint64_t expected, uint64_t next) override {
+    scanMode = mode;
+    expectedStamp = expected;
+    newStamp = next;
+    return rtStatusOk;
+  }
+  RTStatus DevGetStatus(DefCord, bool& ready) override {
+    ++statusCalls;
+    ready = true;
+    RTStatus s;
+    s.Set(statusCode, statusCode == kRtOk ? "" : "no device");
+    return s;
+  }
+};
+
+struct QuietMainForm : QVMainForm {
+  bool syncDeviceProgram(ControllerRT*, DeviceDef*) override { return true; }
+  void enableBlockCommands(bool) override {}
+  void enablePasteBlocks() override {}
+  char* getProjectName(char* buffer, int size) override {
+    if (size > 0) buffer[0] = '\0';
+    return buffer;
+  }
+};
+
+// Answers the error dialogs and the questions as they show (one a tick,
+// since a press ends a modal loop) and records caption and text; the
+// workbench tests' watch lives with their main-window fixture, which these
+// tests do not link.
+class DialogWatch {
+ public:
+  struct Seen {
+    int tpl;
+    std::string caption;
+    std::string text;
+  };
+  DialogWatch() {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start();
+  }
+  // The button to press for the template's next dialog (else: close or Cancel).
+  void answer(int tpl, int button) { script_.push_back({tpl, button}); }
+  const std::vector<Seen>& seen() const { return seen_; }
+
+ private:
+  void tick() {
+    std::set<Formintl*> open;
+    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
+    for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
+    for (Formintl* f : open) {
+      const int tpl = f->TemplateId();
+      if ((tpl != IDD_YES_NO_CANCEL && tpl != IDD_OK_CANCEL && tpl != IDD_ERROR_DIALOG) || handled_.count(f)) continue;
+      handled_.insert(f);
+      Form* form = f->Owner();
+      seen_.push_back({tpl, captionOf(form), textOf(form, tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE)});
+      int button = tpl == IDD_ERROR_DIALOG ? 2 : IDC_DLG_CANCEL;
+      for (auto s = script_.begin(); s != script_.end(); ++s) {
+        if (s->first != tpl) continue;
+        button = s->second;
+        script_.erase(s);
+        break;
+      }
+      press(form, button);
+      return;
+    }
+  }
+  QTimer timer_;
+  std::deque<std::pair<int, int>> script_;
+  std::set<Formintl*> handled_;
+  std::vector<Seen> seen_;
+};
+
+constexpr int kHostTemplate = 9137;
+
+inline void registerPaneControls() {
+  static const bool done = [] {
+    platform::ui::ensureApplication();
+    registerDevHistqvControl(kDevHistqvControlId);
+    registerDevTmplqvControl(kDevTmplqvControlId);
+    registerDevProgqvControl(kDevProgqvControlId);
+    platform::DialogTemplate t;
+    t.cx = 700;
+    t.cy = 420;
+    t.style = platform::ui::kWsPopup | platform::ui::kWsCaption | platform::ui::kWsVisible;
+    t.caption = "Device";
+    t.fontName = "MS Shell Dlg";
+    t.pointSize = 8;
+    registerDialogTemplate(kHostTemplate, t);
+    return true;
+  }();
+  (void)done;
+}
+
+inline DeviceDef* addDevice(CommDef& comm, int32_t type, const char* name, int32_t address,
+                            std::initializer_list<const char*> blocks) {
+  CountedPtr<DeviceDef> d(newDefaultDevice(type, name, address, 0));
+  while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
+  for (const char* b : blocks) d->addBlock(CountedPtr<FncBlkDef>(newAnyBlock(BT_AV, b)));
+  comm.addDevice(d, -1);
+  return comm.getDeviceAt(comm.deviceCount() - 1);
+}
+
+struct PaneFixture : ::testing::Test {
+  FakeProject project;
+  PaneRuntime* runtime = new PaneRuntime;  // the project's from SetUp on
+  QuietMainForm mainForm;
+  std::unique_ptr<Form> host;
+  CommDef* comm = nullptr;
+  DeviceDef* dev1 = nullptr;
+  DeviceDef* dev2 = nullptr;
+
+  static void SetUpTestSuite() { registerPaneControls(); }
+
+  void SetUp() override {
+    setMainForm(&mainForm);
+    project.addController("Home", runtime);
+    ControllerDef* home = theProject->controllerOfCord(DefCord::forController("Home"));
+    ASSERT_NE(home, nullptr);
+    CountedPtr<CommDef> c(newCommDef(0, 0, "comm1"));
+    home->addComm(c, -1);
+    comm = home->getCommAt(home->commCount() - 1);
+    dev1 = addDevice(*comm, 14, "Dev1", 5, {"AV1", "AV2", "AV3"});
+    dev2 = addDevice(*comm, 20, "Dev2", 6, {"X1"});
+    host = std::make_unique<Form>(kHostTemplate);
+    host->Show();
+  }
+  void TearDown() override {
+    host.reset();
+    setMainForm(nullptr);
+    QCoreApplication::processEvents();
+  }
+  static DefCord cordOf(DeviceDef* d) {
+    DefCord c;
+    if (d != nullptr) d->getCord(c);
+    return c;
+  }
+  static void settle() { QCoreApplication::processEvents(); }
+};
+
+}  // namespace iodevtest
