@@ -19,6 +19,10 @@ class CommDef;
 // hold 47 characters.
 constexpr int32_t kMaxNodeNameLength = 47;
 
+// A name that every cord below a node can carry: not blank (blanks and
+// tabs only), and within the name fields of DefCord.
+bool isUsableNodeName(const char* text);
+
 class COMMEditorImpl : public COMMPortDefDlgParent, public Form, public QVDevPagePlus, public MsgBase {
  public:
   explicit COMMEditorImpl(Form* owner);

@@ -1,0 +1,253 @@
+// The node pane's tests: a main window over the plant fixture whose
+// controllers run on a scripted runtime (one script for every runtime the
+// project makes), a watcher that answers and records the questions, boxes
+// and error dialogs, and the node Plant2 selected in the tree.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Quorvel/nodeident.h"
+#include "Quorvel/nodepane.h"
+#include "Quorvel/nodepane_ids.h"
+#include "Quorvel/panes.h"
+#include "editor/mainform.h"
+#include "forms_src/form_pictures.h"
+#include "main_fixture.h"
+#include "model/asyncprogress.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+
+// What every runtime of the project answers.
+struct NodeScript {
+  std::mutex lock;
+  CtrlStatus status;
+  RTStatus statusAnswer = rtStatusOk;
+  int failPing = 0;  // the ping that fails (1-based; 0 none)
+  std::atomic<int> pings{0};
+  std::atomic<int> resets{0};
+  std::atomic<int> setDefs{0};
+  CountedPtr<ControllerDef> served;  // what GetDef answers
+  std::vector<std::string> made;     // "local", "direct host:port", "cloud name"
+  // Non-null: remote runtimes are made by this instead (the real one).
+  std::function<ControllerRT*(const char*, int32_t, const char*)> direct;
+};
+
+inline NodeScript& nodeScript() {
+  static NodeScript s;
+  return s;
+}
+
+class NodeRuntime : public FakeControllerRT {
+ public:
+  RTStatus CtrlGetStatus(CtrlStatus& out) override {
+    std::lock_guard<std::mutex> hold(nodeScript().lock);
+    if (nodeScript().statusAnswer.IsOk()) out = nodeScript().status;
+    return nodeScript().statusAnswer;
+  }
+  RTStatus Ping() override {
+    const int n = ++nodeScript().pings;
+    if (n == nodeScript().failPing) return RTStatus{kRtTransactionFailed, "ping lost on the way"};
+    return rtStatusOk;
+  }
+  RTStatus Reset() override {
+    ++nodeScript().resets;
+    return rtStatusOk;
+  }
+  RTStatus SetDef(ControllerDef*, AsyncProgressMonitor* m) override {
+    ++nodeScript().setDefs;
+    m->progress(1, 1);
+    m->complete();
+    return rtStatusOk;
+  }
+  RTStatus GetDef(ControllerDef*& out) override {
+    out = nodeScript().served.get();
+    return out != nullptr ? rtStatusOk : RTStatus{kRtNotFound, "no definition"};
+  }
+  RTStatus StartRecord(uint64_t, uint64_t) override { return rtStatusOk; }
+  RTStatus StopRecord(uint64_t, uint64_t) override { return rtStatusOk; }
+};
+
+struct NodeFactory : ControllerRuntimeFactory {
+  NodeFactory() { setControllerRuntimeFactory(this); }
+  ~NodeFactory() override { setControllerRuntimeFactory(nullptr); }
+  NodeFactory(const NodeFactory&) = delete;
+  NodeFactory& operator=(const NodeFactory&) = delete;
+  ControllerRT* CreateControllerRTLocal(ControllerDef*, int32_t) override {
+    nodeScript().made.push_back("local");
+    return new NodeRuntime;
+  }
+  ControllerRT* newControllerRTRemoteViaCloud(const char* name, const char*) override {
+    nodeScript().made.push_back(std::string("cloud ") + name);
+    return new NodeRuntime;
+  }
+  ControllerRT* newControllerRTRemoteDirect(const char* host, int32_t port, const char* client) override {
+    nodeScript().made.push_back(std::string("direct ") + host + ":" + std::to_string(port));
+    if (nodeScript().direct) return nodeScript().direct(host, port, client);
+    return new NodeRuntime;
+  }
+  void startHistoryRecorder(int32_t, int32_t) override {}
+};
+
+// Answers every question, error dialog and message box as it shows: the
+// next scripted button for its template, else the one that declines.
+class NodeDialogWatch {
+ public:
+  struct Seen {
+    int tpl;  // 0 for a message box
+    std::string caption;
+    std::string text;
+  };
+  NodeDialogWatch() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this]() { tick(); });
+    timer_.start();
+  }
+  void answer(int tpl, int button) { script_.push_back({tpl, button}); }
+  std::vector<Seen> seen;
+  std::vector<std::string> captions() const {
+    std::vector<std::string> out;
+    for (const Seen& s : seen) out.push_back(s.caption);
+    return out;
+  }
+
+ private:
+  struct Step {
+    int tpl, button;
+  };
+  void tick() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      seen.push_back({0, box->windowTitle().toStdString(), box->text().toStdString()});
+      box->accept();
+      return;
+    }
+    std::set<Formintl*> open;
+    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
+    for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
+    for (Formintl* f : open) {
+      const int tpl = f->TemplateId();
+      const bool known = tpl == IDD_OK_CANCEL || tpl == IDD_OK_REBOOT || tpl == IDD_ERROR_DIALOG ||
+                         tpl == IDD_YES_NO_CANCEL;
+      if (!known || handled_.count(f)) continue;
+      handled_.insert(f);
+      Form* form = f->Owner();
+      seen.push_back({tpl, captionOf(form), textOf(form, tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE)});
+      int button = tpl == IDD_ERROR_DIALOG ? 2 : tpl == IDD_OK_REBOOT ? IDC_DLG_SKIP : IDC_DLG_CANCEL;
+      if (tpl == IDD_YES_NO_CANCEL) button = IDC_DLG_SKIP_DEVICE;  // "No": go on unsaved
+      for (auto s = script_.begin(); s != script_.end(); ++s) {
+        if (s->tpl != tpl) continue;
+        button = s->button;
+        script_.erase(s);
+        break;
+      }
+      press(form, button);
+      return;
+    }
+  }
+  QTimer timer_;
+  std::deque<Step> script_;
+  std::set<Formintl*> handled_;
+};
+
+class NodePaneTest : public Workbench {
+ protected:
+  void SetUp() override {
+    Workbench::SetUp();
+    NodeScript& s = nodeScript();
+    s.status = CtrlStatus();
+    s.statusAnswer = rtStatusOk;
+    s.failPing = 0;
+    s.pings = 0;
+    s.resets = 0;
+    s.setDefs = 0;
+    s.served.reset();
+    s.made.clear();
+    s.direct = nullptr;
+  }
+  void TearDown() override {
+    watch.reset();
+    setMainForm(nullptr);
+    setProjectScanJob(nullptr);
+    setSpeedTestStopwatch(nullptr);
+    Workbench::TearDown();
+    nodeScript().served.reset();
+    nodeScript().direct = nullptr;
+  }
+  // The plant in a main window, Plant2 selected; hook runs before the
+  // selection (settings the node shows from the start).
+  void open(const std::function<void(ControllerDef*)>& hook = nullptr) {
+    const std::string at = fixture("plant", "plant.prj");
+    applyOem(Oem::kAllOn);
+    main = new QVMainFormImpl(at.c_str());
+    setMainForm(main);
+    main->Show();
+    QApplication::processEvents();
+    control = dynamic_cast<FrmTreeType*>(main->treeControl());
+    editor = dynamic_cast<ControllerDefEditor*>(main->pane(kNodePane));
+    ASSERT_NE(editor, nullptr);
+    ident = editor->ident();
+    if (hook) hook(node());
+    if (hook) theProject->rebuildRuntime(DefCord::forController(plant::kNode));
+    selectNode();
+    watch = std::make_unique<NodeDialogWatch>();
+  }
+  void selectNode() {
+    for (int i = 0; control->NodeAt(loc({i})) != nullptr; ++i) {
+      if (text(loc({i})).rfind(plant::kNode, 0) == 0) {
+        select(loc({i}));
+        QApplication::processEvents();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no node " << plant::kNode;
+  }
+  ControllerDef* node() { return theProject->controllerOfCord(DefCord::forController(plant::kNode)); }
+  QWidget* item(int id) { return widgetOf(ident, id); }
+  bool shown(int id) { return !item(id)->isHidden(); }
+  bool on(int id) { return item(id)->isEnabled(); }
+  int icon(int id) {
+    auto* i = dynamic_cast<FrmIconType*>(ident->Intl()->Item(id));
+    return i != nullptr ? i->IconId() : -1;
+  }
+  void click(int id) {
+    qobject_cast<QAbstractButton*>(item(id))->click();
+    QApplication::processEvents();
+  }
+  // Replaces the edit's text key by key.
+  void retype(int id, const char* keys) {
+    auto* edit = qobject_cast<QLineEdit*>(item(id));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, keys);
+    QApplication::processEvents();
+  }
+  // The status edit shows line breaks as "\n" alone.
+  std::string status() { return textOf(ident, IDC_NI_STATUS_TEXT); }
+  static std::string lf(std::string text) {
+    std::string out;
+    for (char c : text) {
+      if (c != '\r') out += c;
+    }
+    return out;
+  }
+  void png(const std::string& name, Form* form) {
+    renderForm(form, std::string(QV_DIALOG_PNG_DIR) + "/qvstudio/" + name);
+  }
+
+  NodeFactory factory;
+  ControllerDefEditor* editor = nullptr;
+  ControllerDefIdent* ident = nullptr;
+  std::unique_ptr<NodeDialogWatch> watch;
+};
