@@ -329,8 +329,9 @@ TEST_F(MainWindow, AboutShowsTheOemNameAndVersion) {
   });
   showAbout(main);
   EXPECT_TRUE(shown);
-  // The main window, its panes and the comm pane's five fixed sub-forms.
-  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5);
+  // The main window, its panes, the comm pane's five fixed sub-forms and
+  // the node pane's three tabs.
+  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5 + 3);
 }
 
 // Pictures named by the template show without the code setting them, and a
