@@ -2,6 +2,7 @@
 // server status scan and the edits applied at every keystroke.
 #include "Quorvel/nodeident.h"
 
+#include <QScopedValueRollback>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,18 +46,6 @@ constexpr int kNetworkOnly[] = {IDC_NI_CLOUD,          IDC_NI_NAME,        IDC_N
                                 IDC_NI_HOST,           IDC_NI_CLOUD_NAME,  IDC_NI_CLOUD_LABEL,   IDC_NI_NAME_LABEL,
                                 IDC_NI_ADDRESS_LABEL,  IDC_NI_PASSWORD_LABEL, IDC_NI_HOST_LABEL, IDC_NI_CLOUD_NAME_LABEL,
                                 IDC_NI_PORT_LABEL,     IDC_NI_PASSWORD,    IDC_NI_ADDRESS,       IDC_NI_CONNECT};
-
-class NodeFilling {
- public:
-  explicit NodeFilling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~NodeFilling() { flag_ = was_; }
-  NodeFilling(const NodeFilling&) = delete;
-  NodeFilling& operator=(const NodeFilling&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 // A whole decimal number of at most nine digits; false for anything else
 // (an empty text included).
@@ -149,7 +138,7 @@ void ControllerDefIdent::showStatusControls(bool on) {
 void ControllerDefIdent::refresh() {
   ControllerDef* node = controller();
   if (node == nullptr) return;
-  NodeFilling hold(filling_);
+  QScopedValueRollback<bool> hold(filling_, true);
   DeviceDef* own = ownDevice();
   SetText(IDC_NI_NAME, node->getName());
   if (own != nullptr) SetNum(IDC_NI_ADDRESS, own->getAddress());
@@ -226,7 +215,7 @@ void ControllerDefIdent::scanStatus() {
   SetNum(IDC_NI_NV_ICON, status.nvChanged != 0 ? IDI_STATE_OFF : IDI_STATE_ON);
   Enable(IDC_NI_SAVE_NV, status.nvChanged != 0);
   Enable(IDC_NI_CLEAR_NV, true);
-  NodeFilling hold(filling_);
+  QScopedValueRollback<bool> hold(filling_, true);
   SetNum(IDC_NI_RATE, status.recordingInterval);
 }
 
@@ -273,7 +262,7 @@ void ControllerDefIdent::renameNode(const char* text) {
   if (std::strcmp(node->getName(), text) == 0) return;
   if (!theProject->isControllerNameFree(text)) {
     MessageBox(kNameNotUnique, kNameNotUnique);
-    NodeFilling hold(filling_);
+    QScopedValueRollback<bool> hold(filling_, true);
     SetText(IDC_NI_NAME, node->getName());
     return;
   }
@@ -304,7 +293,7 @@ void ControllerDefIdent::changeOwnAddress(const char* text) {
     char message[128];
     formatToBuffer(message, sizeof message, "A device with address (%d) already exists.", address);
     MessageBox(message, kAddressNotUnique);
-    NodeFilling hold(filling_);
+    QScopedValueRollback<bool> hold(filling_, true);
     SetNum(IDC_NI_ADDRESS, own->getAddress());
     return;
   }
@@ -347,7 +336,7 @@ void ControllerDefIdent::changeRate(const char* text) {
   const RTStatus s = rt ? rt->SetRecordingRate(rate, before, after) : RTStatus{kRtNotConnected, "No runtime"};
   if (s.IsOk()) return;
   {
-    NodeFilling hold(filling_);
+    QScopedValueRollback<bool> hold(filling_, true);
     SetNum(IDC_NI_RATE, node->getSetting());
   }
   showFailure(s);

@@ -1,6 +1,7 @@
 // The identification tab's commands: connect, find, speed test, the
 // history recorder, non-volatiles, reboot, and the project's send,
 // synchronisation and retrieval.
+#include <QScopedValueRollback>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -121,10 +122,8 @@ void ControllerDefIdent::find() {
   node->setNetSettings(net);
   rebuildRuntime();
   Enable(IDC_NI_CONNECT, true);
-  bool was = filling_;
-  filling_ = true;
+  QScopedValueRollback<bool> hold(filling_, true);
   SetText(IDC_NI_HOST, found);
-  filling_ = was;
 }
 
 void ControllerDefIdent::speedTest() {

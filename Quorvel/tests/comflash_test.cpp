@@ -86,7 +86,7 @@ class ComFlash : public ::testing::Test {
   }
   void hex(const std::string& name) { folder.write("data/" + name, kHexText); }
   void make(FlashModelGroups groups) {
-    watch = std::make_unique<NodeDialogWatch>();
+    watch = std::make_unique<DialogWatch>(true);
     form = std::make_unique<ComFlashingForm>(nullptr, &rt, comm, std::move(groups));
     form->Show();
     QApplication::processEvents();
@@ -106,7 +106,7 @@ class ComFlash : public ::testing::Test {
   ScratchFolder folder{"qvflash"};
   DefCord comm;
   FlashRuntime rt;
-  std::unique_ptr<NodeDialogWatch> watch;
+  std::unique_ptr<DialogWatch> watch;
   std::unique_ptr<ComFlashingForm> form;
 };
 
@@ -203,8 +203,8 @@ TEST_F(ComFlash, AFileChosenWithTheBrowseButtonWins) {
   poll();
   EXPECT_EQ(form->readersLeft(), 1u);
   form->Action(1413);
-  ASSERT_FALSE(watch->seen.empty());
-  EXPECT_EQ(watch->seen.back().caption, "Error");
+  ASSERT_FALSE(watch->seen().empty());
+  EXPECT_EQ(watch->seen().back().caption, "Error");
 }
 
 TEST_F(ComFlash, AModelWithoutAFileIsSkippedAndTheNextGroupStarts) {
@@ -247,16 +247,16 @@ TEST_F(ComFlash, StopCancelsAndAFailedCancelLeavesTheNextPressToStartAgain) {
 
 TEST_F(ComFlash, NoDevicesAndMoreThanTenModelsAreRefused) {
   make({});
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Error");
-  EXPECT_EQ(watch->seen[0].text, "Please select a list of devices to be flashed");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Error");
+  EXPECT_EQ(watch->seen()[0].text, "Please select a list of devices to be flashed");
   EXPECT_TRUE(form->closeRequested());
   FlashModelGroups eleven;
   for (uint8_t m = 1; m <= 11; ++m) eleven[m].addresses = {m};
   make(eleven);
   EXPECT_TRUE(form->closeRequested());
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Error");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Error");
 }
 
 TEST_F(ComFlash, TheViewHidesWhenTheJobIsOver) {

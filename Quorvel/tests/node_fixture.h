@@ -100,66 +100,6 @@ struct NodeFactory : ControllerRuntimeFactory {
   void startHistoryRecorder(int32_t, int32_t) override {}
 };
 
-// Answers every question, error dialog and message box as it shows: the
-// next scripted button for its template, else the one that declines.
-class NodeDialogWatch {
- public:
-  struct Seen {
-    int tpl;  // 0 for a message box
-    std::string caption;
-    std::string text;
-  };
-  NodeDialogWatch() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this]() { tick(); });
-    timer_.start();
-  }
-  void answer(int tpl, int button) { script_.push_back({tpl, button}); }
-  std::vector<Seen> seen;
-  std::vector<std::string> captions() const {
-    std::vector<std::string> out;
-    for (const Seen& s : seen) out.push_back(s.caption);
-    return out;
-  }
-
- private:
-  struct Step {
-    int tpl, button;
-  };
-  void tick() {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      seen.push_back({0, box->windowTitle().toStdString(), box->text().toStdString()});
-      box->accept();
-      return;
-    }
-    std::set<Formintl*> open;
-    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
-    for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
-    for (Formintl* f : open) {
-      const int tpl = f->TemplateId();
-      const bool known = tpl == IDD_OK_CANCEL || tpl == IDD_OK_REBOOT || tpl == IDD_ERROR_DIALOG ||
-                         tpl == IDD_YES_NO_CANCEL;
-      if (!known || handled_.count(f)) continue;
-      handled_.insert(f);
-      Form* form = f->Owner();
-      seen.push_back({tpl, captionOf(form), textOf(form, tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE)});
-      int button = tpl == IDD_ERROR_DIALOG ? 2 : tpl == IDD_OK_REBOOT ? IDC_DLG_SKIP : IDC_DLG_CANCEL;
-      if (tpl == IDD_YES_NO_CANCEL) button = IDC_DLG_SKIP_DEVICE;  // "No": go on unsaved
-      for (auto s = script_.begin(); s != script_.end(); ++s) {
-        if (s->tpl != tpl) continue;
-        button = s->button;
-        script_.erase(s);
-        break;
-      }
-      press(form, button);
-      return;
-    }
-  }
-  QTimer timer_;
-  std::deque<Step> script_;
-  std::set<Formintl*> handled_;
-};
-
 class NodePaneTest : public Workbench {
  protected:
   void SetUp() override {
@@ -200,7 +140,7 @@ class NodePaneTest : public Workbench {
     if (hook) hook(node());
     if (hook) theProject->rebuildRuntime(DefCord::forController(plant::kNode));
     selectNode();
-    watch = std::make_unique<NodeDialogWatch>();
+    watch = std::make_unique<DialogWatch>(true);
   }
   void selectNode() {
     for (int i = 0; control->NodeAt(loc({i})) != nullptr; ++i) {
@@ -249,5 +189,5 @@ class NodePaneTest : public Workbench {
   NodeFactory factory;
   ControllerDefEditor* editor = nullptr;
   ControllerDefIdent* ident = nullptr;
-  std::unique_ptr<NodeDialogWatch> watch;
+  std::unique_ptr<DialogWatch> watch;
 };

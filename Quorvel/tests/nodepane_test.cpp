@@ -212,9 +212,9 @@ TEST_F(NodePaneTest, NamesAreUniqueNotBlankAndWithinTheirFields) {
   EXPECT_TRUE(labelled);
   // On the way to another node's name: refused at that keystroke.
   retype(IDC_NI_NAME, "DefaultController");
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Node name must be Unique");
-  EXPECT_EQ(watch->seen[0].text, "Node name must be Unique");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Node name must be Unique");
+  EXPECT_EQ(watch->seen()[0].text, "Node name must be Unique");
   EXPECT_EQ(textOf(ident, IDC_NI_NAME), "DefaultControlle");
   EXPECT_STREQ(ident->controller()->getName(), "DefaultControlle");
   // 48 characters and a blank text stay in the edit only.
@@ -223,7 +223,7 @@ TEST_F(NodePaneTest, NamesAreUniqueNotBlankAndWithinTheirFields) {
   retype(IDC_NI_NAME, "  ");
   EXPECT_EQ(std::string(ident->controller()->getName()), std::string(47, 'n'));
   EXPECT_EQ(textOf(ident, IDC_NI_NAME), "  ");
-  EXPECT_EQ(watch->seen.size(), 1u);
+  EXPECT_EQ(watch->seen().size(), 1u);
 }
 
 TEST_F(NodePaneTest, TheOwnAddressIsRefusedWhenADeviceOfAnotherCommHasIt) {
@@ -234,11 +234,11 @@ TEST_F(NodePaneTest, TheOwnAddressIsRefusedWhenADeviceOfAnotherCommHasIt) {
   DeviceDef* own = node()->getInternalDevice();
   retype(IDC_NI_ADDRESS, "30");
   EXPECT_EQ(own->getAddress(), 30);
-  EXPECT_TRUE(watch->seen.empty());
+  EXPECT_TRUE(watch->seen().empty());
   retype(IDC_NI_ADDRESS, "4");  // Office on line2
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Node address must be Unique");
-  EXPECT_EQ(watch->seen[0].text, "A device with address (4) already exists.");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Node address must be Unique");
+  EXPECT_EQ(watch->seen()[0].text, "A device with address (4) already exists.");
   EXPECT_EQ(textOf(ident, IDC_NI_ADDRESS), "30");
   EXPECT_EQ(own->getAddress(), 30);
   retype(IDC_NI_ADDRESS, "248");  // not a unit address: "2", "24" apply, "248" does not
@@ -250,9 +250,9 @@ TEST_F(NodePaneTest, ASpeedTestWhoseThirdPingFailsShowsOnlyTheError) {
   nodeScript().failPing = 3;
   click(IDC_NI_SPEED_TEST);
   EXPECT_EQ(nodeScript().pings.load(), 3);
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Speed Test Error");
-  EXPECT_EQ(watch->seen[0].text, "ping lost on the way");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Speed Test Error");
+  EXPECT_EQ(watch->seen()[0].text, "ping lost on the way");
 }
 
 TEST_F(NodePaneTest, ASpeedTestOfSlowPingsReportsTheirRealSmallest) {
@@ -261,9 +261,9 @@ TEST_F(NodePaneTest, ASpeedTestOfSlowPingsReportsTheirRealSmallest) {
   setSpeedTestStopwatch([&now] { return now += 750; });  // every ping takes 1500 ms
   click(IDC_NI_SPEED_TEST);
   EXPECT_EQ(nodeScript().pings.load(), 10);
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_EQ(watch->seen[0].caption, "Speed Test");
-  EXPECT_EQ(watch->seen[0].text, "AVG MS: 750.000000\r\nMIN MS: 750.000000\r\n MAX MS: 750.000000");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Speed Test");
+  EXPECT_EQ(watch->seen()[0].text, "AVG MS: 750.000000\r\nMIN MS: 750.000000\r\n MAX MS: 750.000000");
 }
 
 TEST_F(NodePaneTest, SendProjectEndsAtTheRebootQuestion) {
@@ -271,9 +271,9 @@ TEST_F(NodePaneTest, SendProjectEndsAtTheRebootQuestion) {
   watch->answer(IDD_OK_REBOOT, IDC_DLG_OK);
   click(IDC_NI_SEND);
   EXPECT_EQ(nodeScript().setDefs.load(), 1);
-  ASSERT_FALSE(watch->seen.empty());
-  EXPECT_EQ(watch->seen.back().caption, "Reboot Linkar");
-  EXPECT_EQ(watch->seen.back().text, "You have successfully synced\r\nA Reboot is recommended\r\n");
+  ASSERT_FALSE(watch->seen().empty());
+  EXPECT_EQ(watch->seen().back().caption, "Reboot Linkar");
+  EXPECT_EQ(watch->seen().back().text, "You have successfully synced\r\nA Reboot is recommended\r\n");
   EXPECT_EQ(nodeScript().resets.load(), 1);
   EXPECT_EQ(status(), lf("Shutdown successfull\r\nRebooting..."));
 }
@@ -297,9 +297,9 @@ TEST_F(NodePaneTest, SyncAllWithASilentDeviceWarnsFirstAndStopsWhenCancelled) {
   watch->answer(IDD_OK_CANCEL, IDC_DLG_OK);
   click(IDC_NI_SYNC_ALL);
   ASSERT_EQ(watch->captions(), (std::vector<std::string>{"Warnning", "Reboot Linkar"}));
-  EXPECT_EQ(watch->seen[0].text,
+  EXPECT_EQ(watch->seen()[0].text,
             "Warnning, some devices appear offline, these devices will be skipped and not be sycned.\r\n");
-  watch->seen.clear();
+  watch->clear();
   click(IDC_NI_SYNC_ALL);  // Cancel on the warning: no reboot question
   EXPECT_EQ(watch->captions(), std::vector<std::string>{"Warnning"});
 }
@@ -312,8 +312,8 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   nodeScript().served = served;
   ControllerDef* before = node();
   click(IDC_NI_RETRIEVE);  // declined: nothing replaced
-  ASSERT_EQ(watch->seen.size(), 1u);
-  EXPECT_NE(watch->seen[0].text.find("Local changes to it will be lost."), std::string::npos);
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_NE(watch->seen()[0].text.find("Local changes to it will be lost."), std::string::npos);
   EXPECT_EQ(node(), before);
   EXPECT_EQ(node()->findComm("fromServer"), -1);
 
@@ -327,8 +327,8 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   EXPECT_EQ(now->getSetting(), 42);
   EXPECT_GE(now->findComm("fromServer"), 0);
   EXPECT_EQ(ident->controller(), now);
-  EXPECT_EQ(watch->seen.back().caption, "Success");
-  EXPECT_EQ(watch->seen.back().text, "Successfully Retrieved Project From Server");
+  EXPECT_EQ(watch->seen().back().caption, "Success");
+  EXPECT_EQ(watch->seen().back().text, "Successfully Retrieved Project From Server");
   bool listed = false;
   for (int i = 0; control->NodeAt(loc({i})) != nullptr; ++i) {
     if (text(loc({i})).rfind(plant::kNode, 0) != 0) continue;
