@@ -40,6 +40,9 @@ struct NodeScript {
   std::atomic<int> setDefs{0};
   CountedPtr<ControllerDef> served;  // what GetDef answers
   std::vector<std::string> made;     // "local", "direct host:port", "cloud name"
+  RTStatus recordAnswer = rtStatusOk;
+  std::vector<std::pair<uint64_t, uint64_t>> stamps;  // of StartRecord and StopRecord
+  std::vector<DefCord> nvCords;
   // Non-null: remote runtimes are made by this instead (the real one).
   std::function<ControllerRT*(const char*, int32_t, const char*)> direct;
 };
@@ -75,8 +78,22 @@ class NodeRuntime : public FakeControllerRT {
     out = nodeScript().served.get();
     return out != nullptr ? rtStatusOk : RTStatus{kRtNotFound, "no definition"};
   }
-  RTStatus StartRecord(uint64_t, uint64_t) override { return rtStatusOk; }
-  RTStatus StopRecord(uint64_t, uint64_t) override { return rtStatusOk; }
+  RTStatus StartRecord(uint64_t expected, uint64_t now) override {
+    nodeScript().stamps.emplace_back(expected, now);
+    return nodeScript().recordAnswer;
+  }
+  RTStatus StopRecord(uint64_t expected, uint64_t now) override {
+    nodeScript().stamps.emplace_back(expected, now);
+    return nodeScript().recordAnswer;
+  }
+  RTStatus DevSaveNV(DefCord cord) override {
+    nodeScript().nvCords.push_back(cord);
+    return rtStatusOk;
+  }
+  RTStatus DevClearNV(DefCord cord) override {
+    nodeScript().nvCords.push_back(cord);
+    return rtStatusOk;
+  }
 };
 
 struct NodeFactory : ControllerRuntimeFactory {
@@ -114,6 +131,9 @@ class NodePaneTest : public Workbench {
     s.served.reset();
     s.made.clear();
     s.direct = nullptr;
+    s.recordAnswer = rtStatusOk;
+    s.stamps.clear();
+    s.nvCords.clear();
   }
   void TearDown() override {
     watch.reset();

@@ -6,6 +6,7 @@
 #include "RemoteQV/ctrlrtremote.h"
 #include "node_fixture.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/lanresponder.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/remote/rtcommandpeer.h"
 
@@ -60,4 +61,26 @@ TEST_F(NodePaneTest, AStatusScanThroughTheRemoteRuntimeReachesTheServer) {
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back().clientText, kNodeSecret);
   EXPECT_FALSE(log->Contains(kNodeSecret));
+}
+
+// Find answers with the first Linkar on the LAN (a responder on loopback,
+// the key store pointing the finder at the loopback broadcast address).
+TEST_F(NodePaneTest, FindTakesTheFoundAddressAsTheHostWhenConfirmed) {
+  folder.write("keystore.ini",
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LanDiscovery]\n"
+               "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n");
+  LanResponder linkar(20034, "127.0.0.2", {1, 2, 3});
+  ASSERT_TRUE(linkar.IsOpen());
+  open();
+  nodeScript().made.clear();
+  watch->answer(IDD_OK_CANCEL, IDC_DLG_OK);
+  click(IDC_NI_FIND);
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Found Linkar");
+  EXPECT_EQ(watch->seen()[0].text, "Successfully Found 127.0.0.2 ");
+  NetSettings net;
+  EXPECT_STREQ(node()->getNetSettings(net).host, "127.0.0.2");
+  EXPECT_EQ(textOf(ident, IDC_NI_HOST), "127.0.0.2");
+  EXPECT_EQ(nodeScript().made, std::vector<std::string>{"direct 127.0.0.2:8150"});
+  EXPECT_TRUE(on(IDC_NI_CONNECT));
 }

@@ -336,3 +336,40 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   }
   EXPECT_TRUE(listed);
 }
+
+TEST_F(NodePaneTest, TheRecorderAndTheNonVolatilesFollowTheirCommands) {
+  open();
+  nodeScript().status = statusInSync(node());
+  click(IDC_NI_SCAN_STATUS);
+  ASSERT_TRUE(on(IDC_NI_RECORD_START));
+  const uint64_t before = controllerStampWord(node());
+  click(IDC_NI_RECORD_START);
+  EXPECT_EQ(node()->getFlag(), 1);
+  ASSERT_EQ(nodeScript().stamps.size(), 1u);
+  EXPECT_EQ(nodeScript().stamps[0].first, before);
+  EXPECT_EQ(nodeScript().stamps[0].second, controllerStampWord(node()));
+  EXPECT_FALSE(on(IDC_NI_RECORD_START));
+  EXPECT_TRUE(on(IDC_NI_RECORD_STOP));
+  EXPECT_EQ(icon(IDC_NI_RECORDING_ICON), IDI_STATE_ON);
+  // A refused stop: the flag stays stored, the error shows the runtime's text.
+  nodeScript().recordAnswer = RTStatus{kRtBadReply, "stamp mismatch"};
+  click(IDC_NI_RECORD_STOP);
+  EXPECT_EQ(node()->getFlag(), 0);
+  EXPECT_EQ(icon(IDC_NI_RECORDING_ICON), IDI_STATE_ON);
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].caption, "Error");
+  EXPECT_EQ(watch->seen()[0].text, "stamp mismatch");
+
+  click(IDC_NI_SAVE_NV);
+  EXPECT_FALSE(on(IDC_NI_SAVE_NV));
+  EXPECT_EQ(icon(IDC_NI_NV_ICON), IDI_STATE_ON);
+  click(IDC_NI_CLEAR_NV);
+  EXPECT_TRUE(on(IDC_NI_SAVE_NV));
+  EXPECT_FALSE(on(IDC_NI_CLEAR_NV));
+  EXPECT_EQ(icon(IDC_NI_NV_ICON), IDI_STATE_OFF);
+  ASSERT_EQ(nodeScript().nvCords.size(), 2u);
+  for (const DefCord& c : nodeScript().nvCords) {  // the node's own device
+    EXPECT_EQ(c.level, kCordDevice);
+    EXPECT_EQ(c.deviceAddress, 247);
+  }
+}
