@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Quorvel/iodev/iodevhistory.h"
 #include "Quorvel/nodepane_ids.h"
 #include "Quorvel/panes.h"
 #include "editor/iodev_prog/iodevprog.h"
@@ -20,7 +21,7 @@ const ItemDef* const kDefs[] = {&kNodeTabs, nullptr};
 
 }  // namespace
 
-ControllerDefEditor::ControllerDefEditor(Form* parent, const NodeHistoryTabMaker& history)
+ControllerDefEditor::ControllerDefEditor(Form* parent)
     : Form(IDD_NODE_PANE, kDefs, parent, true) {
   Hide();  // until the main window places it
   ownCord_.clear();
@@ -30,8 +31,8 @@ ControllerDefEditor::ControllerDefEditor(Form* parent, const NodeHistoryTabMaker
   ident_ = new ControllerDefIdent(this);
   pages_[kIdentTab] = ident_;
   pages_[kProgramTab] = makeIODEVProg(this);
-  pages_[kHistoryTab] = history ? history(this) : nullptr;
-  if (pages_[kHistoryTab] == nullptr) pages_[kHistoryTab] = new EmptyPane(this, kNodePane);
+  QVDevPage* history = newIODEVHistory(this);
+  pages_[kHistoryTab] = history != nullptr ? history : new EmptyPane(this, kNodePane);
   ident_->setRuntimeRebuilt([this] { retargetDeviceTabs(); });
   // Only the tab chosen shows; a child form starts visible.
   for (QVDevPage* p : pages_) p->hide();
@@ -111,6 +112,4 @@ void ControllerDefEditor::retargetDeviceTabs() {
   pages_[kHistoryTab]->setCord(ownCord_);
 }
 
-QVDevPagePlus* newNodePane(Form* parent, const NodeHistoryTabMaker& history) {
-  return new (std::nothrow) ControllerDefEditor(parent, history);
-}
+QVDevPagePlus* newNodePane(Form* parent) { return new (std::nothrow) ControllerDefEditor(parent); }

@@ -1,25 +1,21 @@
 // The network node pane (dialog 215): a tab host with the node's
 // identification tab, the program tab of the node's own device and that
-// device's history tab. The pages are made with the pane and re-targeted by
+// device's history tab (the device panes' IODEVHistory). The pages are made with the pane and re-targeted by
 // every setCord; the one shown lies in the tab control's display area.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "Quorvel/nodeident.h"
 #include "editor/qvdevpage.h"
 #include "forms_src/form.h"
-
-// The history tab's maker (the device history tab of the device panes).
-using NodeHistoryTabMaker = std::function<QVDevPage*(Form* parent)>;
 
 class ControllerDefEditor : public Form, public QVDevPagePlus {
  public:
   static constexpr int kTabCount = 3;
   enum Tab { kIdentTab = 0, kProgramTab = 1, kHistoryTab = 2 };
 
-  ControllerDefEditor(Form* parent, const NodeHistoryTabMaker& history);
+  explicit ControllerDefEditor(Form* parent);
   ~ControllerDefEditor() override;
   ControllerDefEditor(const ControllerDefEditor&) = delete;
   ControllerDefEditor& operator=(const ControllerDefEditor&) = delete;
@@ -55,6 +51,5 @@ class ControllerDefEditor : public Form, public QVDevPagePlus {
   int tabBarHeight_ = 0;
 };
 
-// The pane for the main window, with the history tab the maker gives (a
-// placeholder page without one).
-QVDevPagePlus* newNodePane(Form* parent, const NodeHistoryTabMaker& history = {});
+// The pane for the main window.
+QVDevPagePlus* newNodePane(Form* parent);

@@ -1,6 +1,8 @@
 #include "Quorvel/panes.h"
 
 #include "Quorvel/commpane.h"
+#include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/mbdeveditor.h"
 #include "Quorvel/nodepane.h"
 
 #include "forms_src/formintl.h"
@@ -55,8 +57,8 @@ PaneFactories defaultPaneFactories() {
   f.nodePane = [](Form* parent) -> QVDevPage* { return newNodePane(parent); };
   f.commPane = [](Form* parent) -> QVDevPage* { return newCommPane(parent); };
   f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
-  f.ioDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kIODevicePane); };
-  f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kModbusDevicePane); };
+  f.ioDevicePane = [](Form* parent) -> QVDevPage* { return newIODEVEditor(parent); };
+  f.modbusDevicePane = [](Form* parent) -> QVDevPage* { return newMBDEVEditor(parent); };
   f.graphicPagePane = [](Form* parent) { return makeViewerEditorMainForm(parent); };
   return f;
 }

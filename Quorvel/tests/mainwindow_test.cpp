@@ -20,6 +20,7 @@
 #include "QVAPPS/pageedit/viewereditormain.h"
 #include "Quorvel/QVmainform.h"
 #include "Quorvel/aboutform.h"
+#include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/qvstudio_ids.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/form_tree.h"
@@ -231,13 +232,13 @@ TEST_F(MainWindow, PaneOfEachSelection) {
   EXPECT_EQ(main->currentPane(), main->pane(kIODevicePane));
   // A pane is placed inside the pane area.
   QWidget* area = widgetOf(main, IDC_PANE_AREA);
-  QWidget* pane = dynamic_cast<EmptyPane*>(main->currentPane())->Intl()->Window();
+  QWidget* pane = dynamic_cast<Form*>(main->currentPane())->Intl()->Window();
   EXPECT_EQ(pane->x(), area->x() + 1);
   EXPECT_EQ(pane->y(), area->y() + 8);
   EXPECT_EQ(pane->width(), area->width() - 2);
   // clearPanes hands the panes an empty address.
   main->clearPanes(0);
-  EXPECT_TRUE(dynamic_cast<EmptyPane*>(main->pane(kIODevicePane))->cord().isEmpty());
+  EXPECT_TRUE(dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane))->cord().isEmpty());
 }
 
 TEST_F(MainWindow, DropsInTheTree) {
@@ -330,8 +331,8 @@ TEST_F(MainWindow, AboutShowsTheOemNameAndVersion) {
   showAbout(main);
   EXPECT_TRUE(shown);
   // The main window, its panes, the comm pane's five fixed sub-forms and
-  // the node pane's three tabs.
-  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5 + 3);
+  // the I/O device pane's five tabs and the node pane's three.
+  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5 + 5 + 3);
 }
 
 // Pictures named by the template show without the code setting them, and a

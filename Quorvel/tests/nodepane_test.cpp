@@ -9,6 +9,7 @@
 #include "model/controllerdef.h"
 #include "model/commportdef.h"
 #include "model/devicedef.h"
+#include "Quorvel/iodev/iodevhistory.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "node_fixture.h"
 #include "qvtoolslib/timeutil.h"
@@ -97,6 +98,7 @@ TEST_F(NodePaneTest, TheNodeShowsItsTabsAndIdentification) {
   editor->Select(IDC_NODE_TABS, 2);
   QApplication::processEvents();
   EXPECT_EQ(editor->current(), editor->page(ControllerDefEditor::kHistoryTab));
+  EXPECT_NE(dynamic_cast<IODEVHistory*>(editor->current()), nullptr);
   editor->Select(IDC_NODE_TABS, 0);
   QApplication::processEvents();
   EXPECT_TRUE(page->isVisible());

@@ -1,0 +1,97 @@
+// Resource ids of the I/O device pane with its tabs and of the Modbus device
+// pane (iodev.rc). Pictures and status icons come from the program's own
+// scripts (device pictures 107..1464, icons 2062, 2063, 2080).
+#pragma once
+
+// The tab host.
+#define IDD_IODEV_EDITOR 137
+#define IDC_IODEV_TABS 1050
+
+// The hardware-configuration tab: the faceplate control.
+#define IDD_IODEV_HWCONFIG 136
+#define IDC_HW_FACEPLATE 1047
+
+// The notes tab.
+#define IDD_IODEV_NOTES 207
+#define IDC_NOTES_EDIT 1063
+#define IDC_NOTES_APPLY 1242
+
+// The identification tab.
+#define IDD_IODEV_IDENT 138
+#define IDC_ID_APPLY 1011
+#define IDC_ID_SET_PASSWORD 1017
+#define IDC_ID_PICTURE 1018
+#define IDC_ID_RESOURCE_GROUP 1023
+#define IDC_ID_GROUP 1029
+#define IDC_ID_ADDRESS 1031
+#define IDC_ID_ADDRESS_LABEL 1032
+#define IDC_ID_ONLINE_LABEL 1033
+#define IDC_ID_SYNC_LABEL 1034
+#define IDC_ID_PREV_LABEL 1035
+#define IDC_ID_CONNECTION 1040
+#define IDC_ID_NAME 1041
+#define IDC_ID_NAME_LABEL 1042
+#define IDC_ID_PREV_ADDRESS 1043
+#define IDC_ID_RESET 1044
+#define IDC_ID_SEND_PROGRAM 1045
+#define IDC_ID_READ_NV 1046
+#define IDC_ID_WRITE_NV 1047
+#define IDC_ID_CLEAR_NV 1048
+#define IDC_ID_PASSWORD_LABEL 1049
+#define IDC_ID_FIRMWARE 1050
+#define IDC_ID_SET_CLOCK 1051
+#define IDC_ID_PASSWORD 1052
+#define IDC_ID_SET_BAUD 1053
+#define IDC_ID_STATUS_TEXT 1072
+#define IDC_ID_ONLINE_ICON 1113
+#define IDC_ID_SCAN_STATUS 1163
+#define IDC_ID_APPLY_CHANGE 1165
+#define IDC_ID_SYNC_ICON 1170
+#define IDC_ID_BAR_PROGRAM 1178
+#define IDC_ID_BAR_DATA 1179
+#define IDC_ID_BAR_ANALOGS 1180
+#define IDC_ID_BAR_DIGITALS 1181
+#define IDC_ID_VALUE_DIGITALS 1207
+#define IDC_ID_VALUE_ANALOGS 1208
+#define IDC_ID_VALUE_DATA 1209
+#define IDC_ID_VALUE_PROGRAM 1210
+#define IDC_ID_DIST 1213
+#define IDC_ID_LEFT_GROUP 1287
+#define IDC_ID_ADDRESS_GROUP 1305
+#define IDC_ID_STATUS_GROUP 1306
+#define IDC_ID_SCAN_MODE 1008
+
+// The history tab.
+#define IDD_IODEV_HISTORY 235
+#define IDC_HIST_LIST_TITLE 1023
+#define IDC_HIST_LIST 1027
+#define IDC_HIST_COLLAPSE 1052
+#define IDC_HIST_LIST_FRAME 1053
+#define IDC_HIST_CHART_FRAME 1054
+#define IDC_HIST_NARROW_FRAME 1055
+#define IDC_HIST_SPARE_FRAME 1056
+#define IDC_HIST_EXPAND 1058
+#define IDC_HIST_CHART 1928
+
+// The Modbus device pane.
+#define IDD_MBDEV_EDITOR 579
+#define IDC_MB_APPLY 1011
+#define IDC_MB_PICTURE 1018
+#define IDC_MB_GROUP 1029
+#define IDC_MB_ADDRESS 1031
+#define IDC_MB_ADDRESS_LABEL 1032
+#define IDC_MB_ONLINE_LABEL 1033
+#define IDC_MB_NAME 1041
+#define IDC_MB_NAME_LABEL 1042
+#define IDC_MB_STATUS_TEXT 1072
+#define IDC_MB_ONLINE_ICON 1113
+#define IDC_MB_SCAN_STATUS 1163
+#define IDC_MB_PICTURE_GROUP 1287
+#define IDC_MB_STATUS_GROUP 1306
+
+// Pictures and icons the panes show (the program's scripts hold them).
+#define IDB_IODEV_DEFAULT_PICTURE 116
+#define IDB_MBDEV_PICTURE 1462
+#define IDI_IODEV_ONLINE 2063
+#define IDI_IODEV_OFFLINE 2062
+#define IDI_IODEV_ERROR 2080
