@@ -1,10 +1,13 @@
 #include "Quorvel/commpane.h"
 
+#include <array>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Quorvel/commpane_ids.h"
 #include "Quorvel/panes.h"
+#include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "editor/mainform.h"
 #include "forms_src/formvalue.h"
@@ -20,7 +23,34 @@ namespace {
 
 // The name edit reports every keystroke: a rename runs at each.
 const EditItemDef kCommNameEdit(IDC_CPANE_NAME, EditItemDef::kImmediate, 0);
-const ItemDef* const kDefs[] = {&kCommNameEdit, nullptr};
+// The range text is kept as typed, so a Scan Range pressed at once uses it.
+const EditItemDef kRangeEdit(IDC_CPANE_RANGE_TEXT, EditItemDef::kImmediate, 0);
+
+// The scan list's columns as one tab-separated text, and its 19 pictures
+// as a null-terminated list.
+const std::string kScanColumns = [] {
+  std::string text;
+  for (int32_t i = 0; i < kScanColumnCount; ++i) text += (i == 0 ? "" : "\t") + std::string(kScanColumnTitles[i]);
+  return text;
+}();
+const std::array<int, kScanImageCount + 1> kScanIcons = [] {
+  std::array<int, kScanImageCount + 1> ids{};
+  for (int32_t i = 0; i < kScanImageCount; ++i) ids[static_cast<size_t>(i)] = kScanImageIcons[i];
+  return ids;
+}();
+const ListItemDef kScanListDef(IDC_CPANE_SCAN_LIST, kScanColumns.c_str(), 0, kScanIcons.data(), nullptr, nullptr, 0);
+const ItemDef* const kDefs[] = {&kCommNameEdit, &kRangeEdit, &kScanListDef, nullptr};
+
+// The commands on the scan list.
+constexpr int kScanCommands[] = {IDC_CPANE_SCAN_PROJECT, IDC_CPANE_SCAN_RANGE,  IDC_CPANE_RESCAN,
+                                 IDC_CPANE_ADD_TO_PROJECT, IDC_CPANE_READ_NV,   IDC_CPANE_WRITE_NV,
+                                 IDC_CPANE_CLEAR_NV,     IDC_CPANE_SET_SCAN_MODE, IDC_CPANE_RESET_DEVICE};
+bool isScanCommand(int id) {
+  for (int c : kScanCommands) {
+    if (c == id) return true;
+  }
+  return false;
+}
 
 constexpr const char* kNotUnique = "Node name must be Unique";
 
@@ -154,6 +184,28 @@ void COMMEditorImpl::portDefChanged() { Enable(IDC_CPANE_APPLY, true); }
 
 bool COMMEditorImpl::Action(int id) {
   trace(__FILE__, __LINE__, "COMMEditorImpl::Action id=%d", id);
+  if (isScanCommand(id)) {
+    scanCommand(id);
+    return true;
+  }
+  switch (id) {
+    case IDC_CPANE_SELECT_ALL:
+      Select(IDC_CPANE_SCAN_LIST, -3);
+      return true;
+    case IDC_CPANE_SYNC_PROGRAM:
+    case IDC_CPANE_CLEAR_PASSWORD:
+    case IDC_CPANE_SET_PASSWORD:
+      uploadSelected(id);
+      return true;
+    case IDC_CPANE_UPDATE_FIRMWARE:
+      updateFirmware();
+      return true;
+    case IDC_CPANE_SET_CLOCK:
+      setClock();
+      return true;
+    default:
+      break;
+  }
   if (id != IDC_CPANE_APPLY || noComm_ || comm_ == nullptr || !theProject) return true;
   // The runtime is looked up for the job: one rebuilt since the comm was
   // chosen is the one that takes it.
@@ -164,6 +216,10 @@ bool COMMEditorImpl::Action(int id) {
 
 bool COMMEditorImpl::newselect(int id, int ix, int select) {
   trace(__FILE__, __LINE__, "COMMEditorImpl newselect id=%d ix=%d select=%d.", id, ix, select);
+  if (id == IDC_CPANE_SCAN_LIST) {
+    if (ix >= 0 && ix < static_cast<int>(lines_.size())) lines_[static_cast<size_t>(ix)].selected = select != 0;
+    return true;
+  }
   if (filling_ || select == 0) return true;
   const int32_t kind = kindOfRadio(id);
   if (kind >= 0) chooseKind(kind);
@@ -180,6 +236,10 @@ void COMMEditorImpl::chooseKind(int32_t kind) {
 }
 
 bool COMMEditorImpl::newvalue(int id, FormValue& value, int) {
+  if (id == IDC_CPANE_RANGE_TEXT) {
+    copyString(scanRange_, value.Text() != nullptr ? value.Text() : "", sizeof scanRange_);
+    return true;
+  }
   if (filling_ || id != IDC_CPANE_NAME || noComm_ || comm_ == nullptr) return true;
   renameComm(value.Text() != nullptr ? value.Text() : "");
   return true;
@@ -208,6 +268,8 @@ void COMMEditorImpl::renameComm(const char* text) {
   copyString(newCord.commName, text, sizeof newCord.commName);
   theProject->renameCordInPages(oldCord, newCord);
   comm_->setName(text);
+  // The scan list follows its comm under the new name.
+  if (listCord_.equals(oldCord)) listCord_ = commCord();
   if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
   portDefChanged();
 }

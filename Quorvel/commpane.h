@@ -1,16 +1,23 @@
 // The comm pane (dialog 211): the name and port kind of one comm of a
 // controller, the port kind's own sub-form, and Apply, which carries the
 // edited comm into the running controller. Edits go straight into the
-// project's definitions. The device scan list's controls are on the
-// template; their commands are not wired here.
+// project's definitions. The lower half is the device scan list (list view
+// 1187) with its batch operations, stepped one device at a time by the
+// scanning form, and the commands on the selected lines (uploads, firmware,
+// clock).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "Quorvel/scanlist/scandlg.h"
+#include "Quorvel/scanlist/scanops.h"
+#include "Quorvel/xfer/ui/xferforms.h"
 #include "commDlgs/commportdlg.h"
 #include "editor/qvdevpage.h"
 #include "forms_src/form.h"
+#include "model/project_mgr.h"
 #include "qvtoolslib/msgmgr.h"
 
 class CommDef;
@@ -23,7 +30,16 @@ constexpr int32_t kMaxNodeNameLength = 47;
 // tabs only), and within the name fields of DefCord.
 bool isUsableNodeName(const char* text);
 
-class COMMEditorImpl : public COMMPortDefDlgParent, public Form, public QVDevPagePlus, public MsgBase {
+// The device password the upload commands compare and write (15
+// characters and the terminator).
+constexpr int32_t kScanPasswordSize = 16;
+
+class COMMEditorImpl : public COMMPortDefDlgParent,
+                       public ScanDlgParent,
+                       public Form,
+                       public QVDevPagePlus,
+                       public UploadsDlgParent,
+                       public MsgBase {
  public:
   explicit COMMEditorImpl(Form* owner);
   ~COMMEditorImpl() override;
@@ -38,6 +54,11 @@ class COMMEditorImpl : public COMMPortDefDlgParent, public Form, public QVDevPag
   void defChanged(DefCord cord) override;
   // COMMPortDefDlgParent
   void portDefChanged() override;
+  // ScanDlgParent: one step of a batch over the scan list.
+  bool processDevice(ScanDlg* dlg, char* msg, int msgLen, int operation) override;
+  // UploadsDlgParent: the uploaded device's line (the last one) is scanned
+  // again and redrawn.
+  void rescanDevice(DeviceDef* device) override;
 
   bool Action(int id) override;
   bool newvalue(int id, FormValue& value, int ix) override;
@@ -48,12 +69,60 @@ class COMMEditorImpl : public COMMPortDefDlgParent, public Form, public QVDevPag
   bool noComm() const { return noComm_; }
   COMMPortDefDlg* shownSubForm() const { return shown_; }
   COMMPortDefDlg* subFormOfKind(int32_t kind) const;
+  // The scan list, for tests: its lines, the line a batch is at, the comm
+  // the list was built on.
+  const ScanList& scanLines() const { return lines_; }
+  int32_t currentLine() const { return current_; }
+  DefCord scanCommCord() const { return listCord_; }
+  // The scan mode of the next scan-mode batch (0 AUTO, 1 ON, 2 OFF).
+  void setBatchScanMode(int32_t mode) { scanMode_ = mode; }
+  // The line a batch starts at (as the commands set it).
+  void setCurrentLine(int32_t index) { current_ = index; }
+  // Builds the list as "Scan Project Devices" (or "Scan Range") does,
+  // without running the scan; false when no comm is shown.
+  bool buildScanLines(bool fromRange);
+
+ protected:
+  // Opens the firmware flashing of the comm: the view of the flashing
+  // already running (viewRunning, modeless), or the flashing form over the
+  // model groups (modal).
+  virtual void openFirmwareFlashing(ControllerRT* runtime, DefCord commCord, const std::vector<FirmwareGroup>& groups,
+                                    bool viewRunning);
 
  private:
   void showPortKind();
   void renameComm(const char* text);
   void chooseKind(int32_t kind);
   DefCord commCord() const;
+
+  // ---- the scan list (commpane_scan.cpp) ----
+  // The comm the lines were built on and its runtime, looked up again at
+  // every use: a closed project or a removed comm gives none.
+  CommDef* listComm() const;
+  RuntimeRef listRuntime() const;
+  void scanCommand(int id);
+  void newLines(ScanList lines);
+  void startBatch(int32_t op);
+  void runBatch(int32_t op);
+  void updateLine(int32_t index);
+  bool scanStep(ScanDlg* dlg, char* msg, int msgLen);
+  bool readStep(ScanDlg* dlg, char* msg, int msgLen);
+  bool writeOrClearStep(ScanDlg* dlg, char* msg, int msgLen, bool clear);
+  bool resetStep(ScanDlg* dlg, char* msg, int msgLen);
+  bool addStep(ScanDlg* dlg, char* msg, int msgLen);
+  bool scanModeStep(ScanDlg* dlg, char* msg, int msgLen);
+  // ---- the commands on the selected lines (commpane_devcmds.cpp) ----
+  void uploadSelected(int id);
+  void updateFirmware();
+  void setClock();
+
+  ScanList lines_;
+  DefCord listCord_;
+  int32_t current_ = 0;
+  char scanRange_[256] = {};
+  int32_t scanMode_ = 0;
+  char oldPassword_[kScanPasswordSize] = {};
+  char newPassword_[kScanPasswordSize] = {};
 
   CommDef* comm_ = nullptr;  // the project's; looked up again on every setCord
   bool noComm_ = false;

@@ -34,3 +34,21 @@
 #define IDC_CPANE_SET_PASSWORD 1406
 #define IDC_CPANE_UPDATE_FIRMWARE 1413
 #define IDC_CPANE_SET_CLOCK 1414
+
+// The scan list's device pictures drawn by pictures/make_scan_icons.py; the
+// pictures of devices outside the project are the synchronisation icons
+// (2050, 2082, 2086, 2093, 2096 in qvstudio_sync.rc).
+#define IDI_SCAN_DEZAR_IN 2051
+#define IDI_SCAN_DEZAR_NC 2052
+#define IDI_SCAN_NO_ANSWER 2053
+#define IDI_SCAN_MODULE_IN 2083
+#define IDI_SCAN_MODULE_NC 2084
+#define IDI_SCAN_THERMOSTAT_IN 2087
+#define IDI_SCAN_THERMOSTAT_NC 2088
+#define IDI_SCAN_METER_IN 2094
+#define IDI_SCAN_METER_NC 2095
+#define IDI_SCAN_VURED_NC 2097
+#define IDI_SCAN_VURED_IN 2099
+#define IDI_SCAN_GENERIC_NC 2112
+#define IDI_SCAN_GENERIC_IN 2113
+#define IDI_SCAN_GENERIC 2114

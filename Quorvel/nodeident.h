@@ -24,7 +24,8 @@ class DeviceDef;
 
 // The project ident scan of the synchronisation: fills out with the
 // devices whose programs are not in sync and answers true when some device
-// did not answer its ident scan. Installed by the program at start-up.
+// did not answer its ident scan. runScanControllerDef unless a test
+// installs another (empty restores it).
 using ProjectScanJob =
     std::function<bool(ControllerRT* runtime, ControllerDef* controller, std::vector<DeviceDef*>& out, Form* parent)>;
 void setProjectScanJob(ProjectScanJob job);

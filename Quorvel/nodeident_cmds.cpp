@@ -8,19 +8,20 @@
 
 #include "Quorvel/nodeident.h"
 #include "Quorvel/nodepane_ids.h"
+#include "Quorvel/nodestatus.h"
+#include "Quorvel/scanctrldef.h"
 #include "RemoteQV/lanfinder.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
-#include "Quorvel/nodestatus.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
 ProjectScanJob& projectScanJob() {
-  static ProjectScanJob job;
+  static ProjectScanJob job = runScanControllerDef;
   return job;
 }
 
@@ -38,7 +39,9 @@ constexpr int kSuccessNoticeTicks = 40;  // two seconds of 50 ms ticks
 
 }  // namespace
 
-void setProjectScanJob(ProjectScanJob job) { projectScanJob() = std::move(job); }
+void setProjectScanJob(ProjectScanJob job) {
+  projectScanJob() = job ? std::move(job) : ProjectScanJob(runScanControllerDef);
+}
 
 void setSpeedTestStopwatch(std::function<double()> nowMs) {
   speedStopwatch() = nowMs ? std::move(nowMs) : std::function<double()>(steadyNowMs);
@@ -229,10 +232,6 @@ void ControllerDefIdent::syncAllDevices() {
   ControllerDef* node = controller();
   const RuntimeRef rt = runtime();
   if (node == nullptr || !rt) return;
-  if (!projectScanJob()) {
-    showErrorDialog("Error", "The project devices cannot be scanned in this program.", this);
-    return;
-  }
   std::vector<DeviceDef*> stale;
   const bool silent = projectScanJob()(rt.get(), node, stale, this);
   if (silent && !askOkCancel("Warnning",

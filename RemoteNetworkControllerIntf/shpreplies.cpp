@@ -98,12 +98,17 @@ bool readTextReply(pStreamR& r, char* buffer, int32_t size) {
   return true;
 }
 
+static constexpr uint16_t kRtcTwoDigitYearEnd = 100;
+static constexpr uint16_t kRtcReplyCentury = 2000;
+
 bool readRTCReply(pStreamR& r, SYSTEMTIME& out) {
   uint16_t f[7];
   for (uint16_t& x : f) {
     if (r.ReadUShort(x) != 2) return false;
   }
-  out.wYear = f[0];
+  // A controller that reports the two-digit year gets the century the
+  // local runtime gives it, so callers see one form from both runtimes.
+  out.wYear = f[0] < kRtcTwoDigitYearEnd ? static_cast<uint16_t>(f[0] + kRtcReplyCentury) : f[0];
   out.wMonth = f[1];
   out.wDayOfWeek = f[2];
   out.wDay = f[3];

@@ -54,6 +54,7 @@ bool readFlashStatusReply(pStreamR& r, std::array<uint32_t, 5>& out);
 // GetFlashLog: a text, at most 255 characters kept (size >= 1).
 bool readTextReply(pStreamR& r, char* buffer, int32_t size);
 // DevReadRTC: the first seven 16-bit fields; milliseconds keep their value.
+// A year below 100 (the two digits a controller keeps) gets 2000 added.
 bool readRTCReply(pStreamR& r, SYSTEMTIME& out);
 // CtrlGetStatus: the nested record; the fields its version carries.
 bool readCtrlStatusReply(pStreamR& r, CtrlStatus& out);

@@ -49,8 +49,38 @@ int64_t toFileTime(const SYSTEMTIME& st) {
 
 }  // namespace
 
-QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {
-  return new QDateTimeEdit(parent);
+bool takePickedDate(SYSTEMTIME& st, int64_t fileTime) {
+  SYSTEMTIME picked;
+  if (!platform::fileTimeToSystemTime(static_cast<uint64_t>(fileTime), picked)) return false;
+  st.wYear = picked.wYear;
+  st.wMonth = picked.wMonth;
+  st.wDayOfWeek = picked.wDayOfWeek;
+  st.wDay = picked.wDay;
+  return true;
+}
+
+bool takePickedTime(SYSTEMTIME& st, int64_t fileTime) {
+  SYSTEMTIME picked;
+  if (!platform::fileTimeToSystemTime(static_cast<uint64_t>(fileTime), picked)) return false;
+  st.wHour = picked.wHour;
+  st.wMinute = picked.wMinute;
+  st.wSecond = picked.wSecond;
+  return true;
+}
+
+void showSystemTime(Form& form, int calendarId, int timeId, const SYSTEMTIME& st) {
+  uint64_t ft = 0;
+  if (!platform::systemTimeToFileTime(st, ft)) return;
+  form.SetInt64(calendarId, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
+  form.SetInt64(timeId, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
+}
+
+QWidget* FrmDateTimeType::Make(platform::ui::UiControl&, const platform::DialogControl& d, QWidget* parent) {
+  auto* e = new QDateTimeEdit(parent);
+  // The time-format style (its bits 0x9; the century date format shares bit
+  // 0x8 with 0x4) shows the time of day alone.
+  if ((d.style & 0xD) == 0x9) e->setDisplayFormat("HH:mm:ss");
+  return e;
 }
 
 QWidget* FrmCalType::Make(platform::ui::UiControl&, const platform::DialogControl&, QWidget* parent) {

@@ -7,6 +7,16 @@
 #include "forms_src/form_item.h"
 #include "platform/systime.h"
 
+class Form;
+
+// A calendar's or time picker's reported value (a FILETIME) taken into st:
+// the date (year, month, day of week, day) or the time of day (hour,
+// minute, second). False, st unchanged, when the value is no time.
+bool takePickedDate(SYSTEMTIME& st, int64_t fileTime);
+bool takePickedTime(SYSTEMTIME& st, int64_t fileTime);
+// Shows st in a form's calendar and time picker.
+void showSystemTime(Form& form, int calendarId, int timeId, const SYSTEMTIME& st);
+
 class FrmDateTimeType : public FrmItemType {
  public:
   FrmDateTimeType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);

@@ -38,8 +38,9 @@ class FrmItemType : public NullSetItem {
   virtual void DragLeave() {}
   virtual bool DragOver(int, int, int, int) { return false; }
   virtual void Drop(int, int, int, int) {}
-  void SetRow(int row);
-  void SetScrollInfo(ScrollInfo* info);
+  // Virtual: a combo box passes both on to its edit part.
+  virtual void SetRow(int row);
+  virtual void SetScrollInfo(ScrollInfo* info);
   void TakeFocus();
   virtual void FocusChanged(bool gained);
   bool KeyDown(int virtualKey);

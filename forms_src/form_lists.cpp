@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <memory>
 
 #include "forms_src/form.h"
 #include "forms_src/formintl.h"
@@ -18,6 +20,40 @@ namespace {
 QString latin(const char* s) { return platform::ansiToQString(s); }
 QComboBox* combo(UiControl* c) { return qobject_cast<QComboBox*>(c->widget); }
 QListWidget* list(UiControl* c) { return qobject_cast<QListWidget*>(c->widget); }
+
+// A list box that scrolls horizontally over the extent its program set,
+// however narrow its entries are, and keeps it through every new layout.
+class ExtentListWidget : public QListWidget {
+ public:
+  explicit ExtentListWidget(QWidget* parent) : QListWidget(parent) {
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  }
+  void setExtent(int extent) {
+    extent_ = extent;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListWidget::updateGeometries();
+    if (extent_ <= 0) return;
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(bar->maximum(), extent_ - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+  }
+
+ private:
+  int extent_ = 0;
+};
+
+std::unique_ptr<UiControl> editControlOf(UiControl* combo, QLineEdit* edit) {
+  auto c = std::make_unique<UiControl>();
+  c->id = combo->id;
+  c->className = "Edit";
+  c->widget = edit;
+  c->window = combo->window;
+  return c;
+}
 }  // namespace
 
 QWidget* FrmComboType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent, QRect& place) {
@@ -25,16 +61,14 @@ QWidget* FrmComboType::Make(UiControl& c, const platform::DialogControl& d, QWid
   cb->setEditable((d.style & 3) != platform::ui::kCbsDropDownList);
   place.setHeight(std::min(place.height(), cb->sizeHint().height()));
   reportNotice(c, cb, &QComboBox::activated, Notice::SelChange);
-  if (cb->lineEdit() != nullptr) {
-    reportNotice(c, cb->lineEdit(), &QLineEdit::textEdited, Notice::ComboEditChange);
-    // The edit part's focus changes are the combo box's.
-    cb->lineEdit()->installEventFilter(c.window);
-  }
+  // The edit part's focus changes are the combo box's; its edits are
+  // reported by its own wrapper (FrmComboEdit).
+  if (cb->lineEdit() != nullptr) cb->lineEdit()->installEventFilter(c.window);
   return cb;
 }
 
 QWidget* FrmListBoxType::Make(UiControl& c, const platform::DialogControl& d, QWidget* parent) {
-  auto* l = new QListWidget(parent);
+  auto* l = new ExtentListWidget(parent);
   if (d.style & (platform::ui::kLbsMultipleSel | platform::ui::kLbsExtendedSel)) {
     l->setSelectionMode(QAbstractItemView::MultiSelection);
   }
@@ -51,18 +85,64 @@ FrmComboType::FrmComboType(Formintl* form, UiControl* c, const ItemDef* def) : F
     for (const char* const* s = static_cast<const ComboItemDef*>(def)->strings; s && *s; ++s) cb->addItem(latin(*s));
   }
   cb->setCurrentIndex(cb->count() > 0 ? 0 : -1);
+  if (cb->lineEdit() != nullptr) {
+    edit_ = std::make_unique<FrmComboEdit>(form, c, cb->lineEdit());
+    edit_->Follow(itemId_, scroll_);
+  }
 }
+
+FrmComboType::~FrmComboType() = default;
 
 void FrmComboType::Command(Notice notice, int) {
   QComboBox* cb = combo(control_);
-  if (cb == nullptr) return;
-  if (notice == Notice::SelChange) {
-    int sel = cb->currentIndex();
-    reportSelection(sel, sel >= 0 ? text8(cb->itemText(sel)) : std::string());
-  } else if (notice == Notice::ComboEditChange) {
-    TextValue v(text8(cb->currentText()));
-    form().newvalue(itemId_, v, -1);
+  if (cb == nullptr || notice != Notice::SelChange) return;
+  int sel = cb->currentIndex();
+  reportSelection(sel, sel >= 0 ? text8(cb->itemText(sel)) : std::string());
+}
+
+void FrmComboType::SetRow(int row) {
+  FrmItemType::SetRow(row);
+  if (edit_ != nullptr) edit_->Follow(itemId_, scroll_);
+}
+
+void FrmComboType::SetScrollInfo(ScrollInfo* info) {
+  FrmItemType::SetScrollInfo(info);
+  if (edit_ != nullptr) edit_->Follow(itemId_, scroll_);
+}
+
+void FrmComboType::FocusChanged(bool gained) {
+  if (edit_ != nullptr) {
+    edit_->FocusChanged(gained);
+  } else {
+    FrmItemType::FocusChanged(gained);
   }
+}
+
+FrmComboEdit::FrmComboEdit(Formintl* form, UiControl* combo, QLineEdit* edit)
+    : FrmComboEdit(form, editControlOf(combo, edit)) {
+  edited_ = QObject::connect(edit, &QLineEdit::textEdited, edit, [this]() { Command(Notice::ComboEditChange, 0); });
+}
+
+FrmComboEdit::FrmComboEdit(Formintl* form, std::unique_ptr<UiControl> own)
+    : ComboEditControl{std::move(own)}, FrmItemType(form, ComboEditControl::own.get(), nullptr) {}
+
+FrmComboEdit::~FrmComboEdit() {
+  QObject::disconnect(edited_);
+  if (sharing_) scroll_ = nullptr;  // the combo's, released by the combo
+}
+
+void FrmComboEdit::Command(Notice notice, int) {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  if (e == nullptr || notice != Notice::ComboEditChange) return;
+  TextValue v(text8(e->text()));
+  form().newvalue(itemId_, v, -1);
+}
+
+void FrmComboEdit::Follow(int itemId, ScrollInfo* shared) {
+  itemId_ = itemId;
+  if (!sharing_ && scroll_ != nullptr) scroll_->Release();
+  scroll_ = shared;
+  sharing_ = true;
 }
 
 void FrmComboType::SetText(const char* text, int ix) {
@@ -151,7 +231,11 @@ void FrmListBoxType::SetText(const char* text, int ix) {
 }
 
 void FrmListBoxType::SetNum(int value, int ix) {
-  if (ix == -12) return;  // horizontal extent: the list scrolls as wide as its entries
+  if (ix == -12) {
+    extent_ = value;
+    if (auto* l = dynamic_cast<ExtentListWidget*>(widget())) l->setExtent(value);
+    return;
+  }
   Select(value);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 #include <QMetaProperty>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -52,6 +54,20 @@ void loadIcons(const int* ids, std::vector<QIcon>& out) {
   for (const int* id = ids; id != nullptr && *id != 0; ++id) out.push_back(loadIconResource(*id));
 }
 
+// The system's icon and small-icon sizes.
+constexpr int kSystemIconSize = 32;
+constexpr int kSystemSmallIconSize = 16;
+// The view kinds of the style's low bits; every view but the icon view
+// shows the small image list.
+constexpr uint32_t kViewMask = 0x3;
+constexpr uint32_t kIconView = 0x0;
+
+// A picture of one list, at that list's size (an icon without one gives
+// an empty picture).
+QPixmap listPixmap(const QIcon& icon, int size) {
+  return icon.isNull() ? QPixmap() : icon.pixmap(QSize(size, size));
+}
+
 }  // namespace
 
 FrmListType::FrmListType(Formintl* form, UiControl* c, const ItemDef* def) : FrmItemType(form, c, def) {
@@ -77,7 +93,12 @@ FrmListType::FrmListType(Formintl* form, UiControl* c, const ItemDef* def) : Frm
     loadIcons(d->icons, icons_);
     loadIcons(d->overlayIcons, overlays_);
     loadIcons(d->stateIcons, states_);
+    normalSize_ = d->iconSize > 0 ? d->iconSize : kSystemIconSize;
   }
+  smallSize_ = kSystemSmallIconSize;
+  shownSize_ = (c->style & kViewMask) == kIconView ? normalSize_ : smallSize_;
+  // A state image stands left of the image, in the same row.
+  l->setIconSize(QSize(states_.empty() ? shownSize_ : 2 * shownSize_, shownSize_));
   l->setItemDelegate(new LabelDelegate(this, l));
   wiring_ = std::make_unique<QObject>();
   QObject::connect(l, &QTreeWidget::itemSelectionChanged, wiring_.get(), [this]() { SelectionChanged(); });
@@ -127,13 +148,36 @@ void FrmListType::SetNum(int flags, int ix) {
   if (row < 0) return;
   QTreeWidgetItem* it = list()->topLevelItem(row);
   int n = IconCount();
-  if (flags & (1 << 24)) {
-    int image = n > 0 ? (flags & 0xFFF) % n : 0;
-    it->setData(0, kImageRole, image);
-    if (n > 0) it->setIcon(0, icons_[image]);
-  }
+  if (flags & (1 << 24)) it->setData(0, kImageRole, n > 0 ? (flags & 0xFFF) % n : 0);
   if (flags & (1 << 26)) it->setData(0, kOverlayRole, ((flags >> 16) & 0xF) % (OverlayCount() + 1));
   if (flags & (1 << 27)) it->setData(0, kStateRole, ((flags >> 20) & 0xF) % (StateCount() + 1));
+  drawPictures(it);
+}
+
+// Overlay and state index 0 mean none; i > 0 is picture i - 1 of its list.
+void FrmListType::drawPictures(QTreeWidgetItem* it) {
+  const int size = shownSize_;
+  const int image = it->data(0, kImageRole).isValid() ? it->data(0, kImageRole).toInt() : -1;
+  const int overlay = it->data(0, kOverlayRole).toInt();
+  const int state = it->data(0, kStateRole).toInt();
+  const bool hasImage = image >= 0 && image < IconCount();
+  const bool hasState = state > 0 && state <= StateCount();
+  if (!hasImage && !hasState) {
+    it->setIcon(0, QIcon());
+    return;
+  }
+  const int left = states_.empty() ? 0 : size;
+  QPixmap canvas(left + size, size);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    if (hasState) p.drawPixmap(0, 0, listPixmap(states_[state - 1], size));
+    if (hasImage) p.drawPixmap(left, 0, listPixmap(icons_[image], size));
+    if (hasImage && overlay > 0 && overlay <= OverlayCount()) {
+      p.drawPixmap(left, 0, listPixmap(overlays_[overlay - 1], size));
+    }
+  }
+  it->setIcon(0, QIcon(canvas));
 }
 
 int FrmListType::ImageOf(int row) const {

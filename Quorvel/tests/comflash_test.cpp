@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Quorvel/comflash_ids.h"
+#include "Quorvel/commpane.h"
+#include "Quorvel/scanlist/scanops.h"
 #include "node_fixture.h"
 #include "platform/datadir.h"
 #include "platform/ui/uidialogs.h"
@@ -291,4 +293,38 @@ TEST_F(ComFlash, TheViewHidesWhenTheJobIsOver) {
   view->Close();
   theProject.release();
   setControllerRuntimeFactory(nullptr);
+}
+
+namespace {
+
+// The comm pane with its flashing hook within reach.
+class FlashHookPane : public COMMEditorImpl {
+ public:
+  using COMMEditorImpl::COMMEditorImpl;
+  using COMMEditorImpl::openFirmwareFlashing;
+};
+
+}  // namespace
+
+TEST_F(ComFlash, TheCommPaneOpensTheFlashingFormOrTheViewOfARunningOne) {
+  hex("T6_fw1.hex");
+  FlashHookPane pane(nullptr);
+  std::string caption, row;
+  whenShown(IDD_COM_FLASH, [&](Form* f) {
+    caption = captionOf(f);
+    row = textOf(f, IDC_CF_ROW0_EDIT);
+    press(f, IDC_CF_CLOSE);
+  });
+  pane.openFirmwareFlashing(&rt, comm, {FirmwareGroup{kT6, {4}, {}}}, false);
+  EXPECT_EQ(caption, "Com Flashing Dialog");
+  EXPECT_EQ(row, folder.dataFolder() + "T6_fw1.hex");
+
+  pane.openFirmwareFlashing(&rt, comm, {}, true);
+  Form* view = nullptr;
+  for (int i = 0; i < theFormApp.Count(); ++i) {
+    if (theFormApp.At(i)->TemplateId() == IDD_VIEW_FLASH) view = theFormApp.At(i)->Owner();
+  }
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(captionOf(view), std::string("Viewing flashing in progress on ") + plant::kNodeComm);
+  view->Close();
 }

@@ -189,6 +189,20 @@ TEST(ShpReplies, FlashLogAndClock) {
   EXPECT_EQ(t.wMilliseconds, 321);
 }
 
+// A controller's two-digit year gets its century, as the local runtime
+// gives it; a full year stays.
+TEST(ShpReplies, ClockYears) {
+  const struct {
+    uint16_t sent, read;
+  } cases[] = {{24, 2024}, {0, 2000}, {99, 2099}, {100, 100}, {2026, 2026}};
+  for (const auto& c : cases) {
+    SYSTEMTIME t;
+    Reply rtc(11124, Wire().u16(c.sent).u16(1).u16(0).u16(1).u16(0).u16(0).u16(0));
+    ASSERT_TRUE(readRTCReply(rtc.r(), t));
+    EXPECT_EQ(t.wYear, c.read) << c.sent;
+  }
+}
+
 TEST(ShpReplies, LengthAndBytesAreBoundedByTheRecord) {
   CountedPtr<Blob> nv;
   Reply ok(11109, Wire().u32(3).u8(9).u8(8).u8(7));

@@ -9,6 +9,7 @@
 
 #include "forms_src/form_listview.h"
 #include "forms_src/tests/recording_form.h"
+#include "forms_src/tests/wrappers/wrappers_ids.h"
 
 using namespace formtest;
 
@@ -113,6 +114,78 @@ TEST_F(ListViews, LabelEditAcceptedOnlyWhenTheFormAgrees) {
   EXPECT_EQ(w->topLevelItem(1)->text(0), QStringLiteral("accepted"));
   EXPECT_TRUE(f.has("newvalue 7000 'refused' 0"));
   EXPECT_TRUE(f.has("newvalue 7000 'accepted' 1"));
+}
+
+namespace {
+
+constexpr int kDrawnTpl = 178;
+constexpr int kReportStyle = 0x0001;
+
+// A list of the given view with real pictures: a red and a probe icon, an
+// overlay that covers only the lower left quarter, the probe as state.
+platform::DialogTemplate drawnTemplate(int view) {
+  platform::DialogTemplate t = listTemplate();
+  t.controls[0].style = kVis | view;
+  return t;
+}
+const int kDrawnIcons[] = {IDI_RED, IDI_PROBE, 0};
+const int kDrawnOverlays[] = {IDI_CORNER, 0};
+const int kDrawnStates[] = {IDI_PROBE, 0};
+const ListItemDef kDrawnDef(kList, "Name", 48, kDrawnIcons, kDrawnOverlays, kDrawnStates, 0);
+const ItemDef* const kDrawnDefs[] = {&kDrawnDef, nullptr};
+const ListItemDef kPlainDef(kList, "Name", 0, kDrawnIcons, nullptr, nullptr, 0);
+const ItemDef* const kPlainDefs[] = {&kPlainDef, nullptr};
+
+QImage rowPicture(QTreeWidget* w, int row) {
+  return w->topLevelItem(row)->icon(0).pixmap(w->iconSize()).toImage();
+}
+
+}  // namespace
+
+// The view shows the small list in report view and the definition's size in
+// icon view; a state image stands left of the image, an overlay is drawn
+// over it where the overlay has pixels.
+TEST_F(ListViews, StateAndOverlayImagesAreDrawnAtTheListsIconSize) {
+  registerDialogTemplate(kDrawnTpl, drawnTemplate(kReportStyle));
+  RecordingForm f(kDrawnTpl, kDrawnDefs);
+  auto* l = dynamic_cast<FrmListType*>(f.Intl()->Wrapper(kList));
+  ASSERT_NE(l, nullptr);
+  auto* w = static_cast<QTreeWidget*>(f.widget(kList));
+  EXPECT_EQ(l->NormalIconSize(), 48);
+  EXPECT_EQ(l->SmallIconSize(), 16);
+  EXPECT_EQ(l->ShownIconSize(), 16);
+  EXPECT_EQ(w->iconSize(), QSize(32, 16));
+  const QColor red(0xC8, 0x28, 0x28), blue(0x1E, 0x50, 0xC8);
+  f.SetNum(kList, (1 << 24) | (1 << 26) | (1 << 27) | (1 << 20) | (1 << 16) | 0, 0);
+  f.SetNum(kList, (1 << 24) | 0, 1);
+  QImage both = rowPicture(w, 0), plain = rowPicture(w, 1);
+  ASSERT_EQ(both.size(), QSize(32, 16));
+  EXPECT_EQ(both.pixelColor(20, 3), red) << "the image's upper part";
+  EXPECT_EQ(both.pixelColor(20, 12), blue) << "the overlay's corner";
+  EXPECT_EQ(both.pixelColor(29, 12), red) << "outside the overlay's pixels";
+  EXPECT_NE(both.pixelColor(8, 8).alpha(), 0) << "the state image";
+  EXPECT_EQ(plain.pixelColor(20, 12), red);
+  EXPECT_EQ(plain.pixelColor(8, 8).alpha(), 0) << "no state image";
+  // Taking the overlay off draws the image alone again.
+  f.SetNum(kList, (1 << 26), 0);
+  EXPECT_EQ(rowPicture(w, 0).pixelColor(20, 12), red);
+}
+
+TEST_F(ListViews, IconViewShowsTheDefinitionsSizeOrTheSystemSize) {
+  registerDialogTemplate(kDrawnTpl, drawnTemplate(0));
+  {
+    RecordingForm f(kDrawnTpl, kDrawnDefs);
+    auto* l = dynamic_cast<FrmListType*>(f.Intl()->Wrapper(kList));
+    EXPECT_EQ(l->ShownIconSize(), 48);
+    EXPECT_EQ(static_cast<QTreeWidget*>(f.widget(kList))->iconSize(), QSize(96, 48));
+  }
+  RecordingForm f(kDrawnTpl, kPlainDefs);
+  auto* l = dynamic_cast<FrmListType*>(f.Intl()->Wrapper(kList));
+  EXPECT_EQ(l->NormalIconSize(), 32);
+  EXPECT_EQ(static_cast<QTreeWidget*>(f.widget(kList))->iconSize(), QSize(32, 32));
+  f.SetNum(kList, (1 << 24) | 0, 0);
+  EXPECT_EQ(rowPicture(static_cast<QTreeWidget*>(f.widget(kList)), 0).pixelColor(16, 16),
+            QColor(0xC8, 0x28, 0x28));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // posted messages, and the scanning form.
 #include <cstring>
 
+#include "forms_src/form_dates.h"
 #include "platform/datadir.h"
 #include "platform/systime.h"
 #include "qvUPLOAD/progfile.h"
@@ -235,21 +236,8 @@ class DateTimeForm : public UploadOpForm {
     return true;
   }
   bool newvalue(int id, FormValue& value, int ix) override {
-    SYSTEMTIME picked;
-    if ((id == IDC_UP_CALENDAR || id == IDC_UP_TIME) &&
-        platform::fileTimeToSystemTime(static_cast<uint64_t>(value.Int64()), picked)) {
-      if (id == IDC_UP_CALENDAR) {
-        time_.wYear = picked.wYear;
-        time_.wMonth = picked.wMonth;
-        time_.wDayOfWeek = picked.wDayOfWeek;
-        time_.wDay = picked.wDay;
-      } else {
-        time_.wHour = picked.wHour;
-        time_.wMinute = picked.wMinute;
-        time_.wSecond = picked.wSecond;
-      }
-      return true;
-    }
+    if (id == IDC_UP_CALENDAR && takePickedDate(time_, value.Int64())) return true;
+    if (id == IDC_UP_TIME && takePickedTime(time_, value.Int64())) return true;
     return UploadOpForm::newvalue(id, value, ix);
   }
 
@@ -273,12 +261,7 @@ class DateTimeForm : public UploadOpForm {
       showTime();
     }
   }
-  void showTime() {
-    uint64_t ft = 0;
-    if (!platform::systemTimeToFileTime(time_, ft)) return;
-    SetInt64(IDC_UP_CALENDAR, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
-    SetInt64(IDC_UP_TIME, static_cast<uint32_t>(ft), static_cast<int32_t>(ft >> 32));
-  }
+  void showTime() { showSystemTime(*this, IDC_UP_CALENDAR, IDC_UP_TIME, time_); }
 
   SYSTEMTIME time_;
 };

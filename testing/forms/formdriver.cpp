@@ -12,6 +12,7 @@
 #include "forms_src/form_item.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
+#include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 
 QWidget* widgetOf(Form* f, int id) {
@@ -44,21 +45,43 @@ void renderOnce(Form* f) {
   if (renderForm(f, path.toStdString())) std::cout << "dialog " << tpl << " rendered to " << path.toStdString() << std::endl;
 }
 
-void whenShown(int tpl, std::function<void(Form*)> fn) {
+platform::DialogTemplate ownerTemplate() {
+  platform::DialogTemplate t;
+  t.x = 20;
+  t.y = 20;
+  t.cx = 300;
+  t.cy = 200;
+  t.style = platform::ui::kWsPopup | platform::ui::kWsCaption | platform::ui::kWsVisible;
+  t.caption = "Owner";
+  t.fontName = "MS Shell Dlg";
+  return t;
+}
+
+Form* openForm(int tpl) {
+  for (int i = theFormApp.Count() - 1; i >= 0; --i)
+    if (theFormApp.At(i)->TemplateId() == tpl) return theFormApp.At(i)->Owner();
+  return nullptr;
+}
+
+void once(std::function<bool()> ready, std::function<void()> act) {
   auto* t = new QTimer;
-  t->setInterval(5);
-  QObject::connect(t, &QTimer::timeout, [t, tpl, fn]() {
-    for (int i = theFormApp.Count() - 1; i >= 0; --i) {
-      Formintl* f = theFormApp.At(i);
-      if (f->TemplateId() != tpl) continue;
-      t->stop();
-      t->deleteLater();
-      renderOnce(f->Owner());
-      fn(f->Owner());
-      return;
-    }
+  t->setInterval(2);
+  QObject::connect(t, &QTimer::timeout, [t, ready, act]() {
+    if (!ready()) return;
+    t->stop();
+    t->deleteLater();
+    act();
   });
   t->start();
+}
+
+void whenShown(int tpl, std::function<void(Form*)> fn) {
+  once([tpl] { return openForm(tpl) != nullptr; },
+       [tpl, fn] {
+         Form* f = openForm(tpl);
+         renderOnce(f);
+         fn(f);
+       });
 }
 
 void pressWhenShown(int tpl, int id) {

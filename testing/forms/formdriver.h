@@ -7,8 +7,18 @@
 #include <functional>
 #include <string>
 
+#include "platform/resources.h"
+
 class Form;
 class QWidget;
+
+// A plain visible owner window (300 x 200 dialog units, "Owner") for the
+// forms a test opens over it.
+platform::DialogTemplate ownerTemplate();
+// The newest open form of the template, or null.
+Form* openForm(int templateId);
+// Runs act once ready() holds, checked every 2 ms on the event loop.
+void once(std::function<bool()> ready, std::function<void()> act);
 
 // Runs fn on the newest open form of the template as soon as it is there.
 void whenShown(int templateId, std::function<void(Form*)> fn);

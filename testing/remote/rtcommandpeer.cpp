@@ -181,8 +181,11 @@ PeerReply runDataCommand(ControllerRT& rt, Request& q) {
     case 11124: {
       SYSTEMTIME t{};
       RTStatus s = rt.DevReadRTC(q.cord(), t);
+      // A network controller's server passes its controller's two-digit
+      // year on as the controller keeps it.
+      const uint16_t year = static_cast<uint16_t>(t.wYear % 100);
       return data(id, s, [&](pStreamW& w) {
-        for (uint16_t f : {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond}) w.PutUShort(f);
+        for (uint16_t f : {year, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond}) w.PutUShort(f);
       });
     }
     case 11127: {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -25,6 +26,9 @@ struct ContractCase {
   std::string text;
   // A definition, program or firmware transfer sent in chunks.
   bool chunked = false;
+  // What the call handed back, checked after it (none: nothing to check).
+  std::function<std::string()> out = nullptr;
+  std::string outText = "";
 };
 
 class RTContractFixture : public LocalRTFixture {
@@ -53,6 +57,16 @@ class RTContractFixture : public LocalRTFixture {
     return c;
   }
   static std::string textOf(DefCord cord, int32_t level) { return cord.toText(level); }
+  void setEmuClock(uint8_t address, const std::array<uint8_t, 7>& bcd) {
+    std::lock_guard<std::mutex> hold(emuMutex_);
+    if (EmuDevice* d = devices_.Find(address)) d->SetClock(bcd);
+  }
+  static std::string clockText(const SYSTEMTIME& t) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    return b;
+  }
 
   // Every case on runtime, whose data interface is data; the chunked ones
   // only when withChunked. answers replaces the expected answer of the cases
@@ -69,6 +83,9 @@ class RTContractFixture : public LocalRTFixture {
       RTStatus s = c.call(runtime, data);
       EXPECT_EQ(s.code, c.code) << c.name << ": " << s.text;
       EXPECT_EQ(std::string(s.text), c.text) << c.name;
+      if (c.out) {
+        EXPECT_EQ(c.out(), c.outText) << c.name;
+      }
     }
   }
 
@@ -141,6 +158,14 @@ class RTContractFixture : public LocalRTFixture {
          kRtCommNotSynced, "Comm name (internalcomm) not found"},
         {"DevChangeAddress unknown comm",
          [=, this](ControllerRT& r, RTdata&) { return r.DevChangeAddress(unknown, 5); }, kRtCommNotSynced, notFound},
+        // The emulated controller keeps the two-digit year 24: every
+        // runtime gives the full year.
+        {"DevReadRTC P1",
+         [=, this](ControllerRT& r, RTdata&) {
+           setEmuClock(5, {0x56, 0x34, 0x12, 0x09, 0x01, 0x07, 0x24});
+           return r.DevReadRTC(good, rtc_);
+         },
+         kRtOk, "", false, [this] { return clockText(rtc_); }, "2024-07-09 12:34:56"},
         {"DevReadRTC unknown comm", [=, this](ControllerRT& r, RTdata&) { return r.DevReadRTC(unknown, rtc_); },
          kRtCommNotSynced, notFound},
         {"SetScanMode unknown comm", [=, this](ControllerRT& r, RTdata&) { return r.SetScanMode(unknown, 1, 0, 0); },

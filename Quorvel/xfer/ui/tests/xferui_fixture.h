@@ -32,25 +32,6 @@ namespace xfertest {
 
 constexpr int kParentTpl = 161;
 
-inline platform::DialogTemplate parentTemplate() {
-  platform::DialogTemplate t;
-  t.x = 20;
-  t.y = 20;
-  t.cx = 300;
-  t.cy = 200;
-  t.style = platform::ui::kWsPopup | platform::ui::kWsCaption | platform::ui::kWsVisible;
-  t.caption = "Owner";
-  t.fontName = "MS Shell Dlg";
-  return t;
-}
-
-// The newest open form of the template, or null.
-inline Form* openForm(int tpl) {
-  for (int i = theFormApp.Count() - 1; i >= 0; --i)
-    if (theFormApp.At(i)->TemplateId() == tpl) return theFormApp.At(i)->Owner();
-  return nullptr;
-}
-
 inline bool shown(Form* f, int id) {
   QWidget* w = f != nullptr ? widgetOf(f, id) : nullptr;
   return w != nullptr && !w->isHidden();
@@ -69,19 +50,6 @@ inline int plainBarOf(Form* f, int id) {
   return bar != nullptr ? bar->value() : -1;
 }
 
-// Runs act once ready() holds, checked every 2 ms on the event loop.
-inline void once(std::function<bool()> ready, std::function<void()> act) {
-  auto* t = new QTimer;
-  t->setInterval(2);
-  QObject::connect(t, &QTimer::timeout, [t, ready, act]() {
-    if (!ready()) return;
-    t->stop();
-    t->deleteLater();
-    act();
-  });
-  t->start();
-}
-
 // Once the form of the template shows text in control id.
 inline void whenText(int tpl, int id, const std::string& text, std::function<void(Form*)> act) {
   once([=] { return openForm(tpl) != nullptr && textOf(openForm(tpl), id) == text; }, [=] { act(openForm(tpl)); });
@@ -95,7 +63,7 @@ class XferForms : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::ensureApplication();
-    registerDialogTemplate(kParentTpl, parentTemplate());
+    registerDialogTemplate(kParentTpl, ownerTemplate());
     parent = std::make_unique<Form>(kParentTpl);
     parent->Show();
   }

@@ -1,0 +1,42 @@
+// The project ident scan job: before a network controller is synchronised,
+// every device on its comms (the internal comm excepted) is asked for the
+// program it runs; the devices whose program differs from the project's
+// are listed. The scan runs on the re-definition forms' worker inside a
+// modal form (dialog 258, "Device Program Upload") that shows its progress.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "Quorvel/xfer/ui/xferforms.h"
+
+class ControllerDef;
+class DeviceDef;
+
+class ScanControllerDefImpl : public RedefForm {
+ public:
+  ScanControllerDefImpl(ControllerRT* runtime, ControllerDef* controller, std::vector<DeviceDef*>* outOfSync,
+                        Form* parent);
+  ~ScanControllerDefImpl() override;
+  // Any command closes the form; the scan stops before its next device.
+  bool Action(int id) override;
+  // Whether a device did not answer its ident scan.
+  bool failed() const { return failedScan_.load(); }
+
+ protected:
+  // On the worker: the scan, reported through monitor.
+  RTStatus call(AsyncProgressMonitor* monitor) override;
+  void showProgress() override;
+  void completed() override;
+
+ private:
+  ControllerDef* controller_;
+  std::vector<DeviceDef*>* outOfSync_;
+  std::atomic<bool> failedScan_{false};
+  std::atomic<bool> stopping_{false};
+};
+
+// Runs the job modally over parent; true when a device failed its ident
+// scan. The devices whose program is not the project's go to outOfSync.
+bool runScanControllerDef(ControllerRT* runtime, ControllerDef* controller, std::vector<DeviceDef*>& outOfSync,
+                          Form* parent);
