@@ -276,6 +276,9 @@ void ControllerDefIdent::retrieveProject() {
   copyString(cord_.controllerName, added->getName(), sizeof cord_.controllerName);
   added->getCord(cord_);
   copyString(name_, added->getName(), sizeof name_);
+  // The other tabs show the removed node's device: they let go of it before
+  // the notice's message loop runs their timers.
+  if (runtimeRebuilt_) runtimeRebuilt_();
   showSplashSuccess("Success", IDI_STATE_ON, "Successfully Retrieved Project From Server", this, kSuccessNoticeTicks);
   rebuildRuntime();
   refresh();

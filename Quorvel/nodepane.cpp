@@ -66,8 +66,11 @@ void ControllerDefEditor::hide() {
 }
 
 void ControllerDefEditor::setCord(DefCord cord) {
+  // Nothing selected (a closed project among others): every tab lets go of
+  // its definitions, not only the one shown.
   if (cord.isEmpty()) {
-    if (current_ != nullptr) current_->setCord(cord);
+    ownCord_.clear();
+    for (QVDevPage* p : pages_) p->setCord(cord);
     return;
   }
   ControllerDef* node = theProject ? theProject->controllerOfCord(cord) : nullptr;

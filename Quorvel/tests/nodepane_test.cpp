@@ -202,6 +202,12 @@ TEST_F(NodePaneTest, TheProgramTabFollowsEveryRuntimeRebuild) {
   const RuntimeRef after = theProject->runtimeOfCord(DefCord::forController(plant::kNode));
   EXPECT_NE(before.get(), after.get());
   EXPECT_EQ(program->Device(), node()->getInternalDevice());
+  // Nothing selected: every tab lets go of the node.
+  DefCord none;
+  none.clear();
+  editor->setCord(none);
+  EXPECT_EQ(program->Device(), nullptr);
+  EXPECT_EQ(ident->controller(), nullptr);
 }
 
 TEST_F(NodePaneTest, NamesAreUniqueNotBlankAndWithinTheirFields) {
@@ -329,6 +335,11 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   EXPECT_EQ(now->getSetting(), 42);
   EXPECT_GE(now->findComm("fromServer"), 0);
   EXPECT_EQ(ident->controller(), now);
+  auto* program = dynamic_cast<IODEVProg*>(editor->page(ControllerDefEditor::kProgramTab));
+  ASSERT_NE(program, nullptr);
+  editor->Select(IDC_NODE_TABS, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(program->Device(), now->getInternalDevice());  // not the removed node's
   EXPECT_EQ(watch->seen().back().caption, "Success");
   EXPECT_EQ(watch->seen().back().text, "Successfully Retrieved Project From Server");
   bool listed = false;
