@@ -111,7 +111,8 @@ bool ComFlashingForm::hasMultipleDevices() const {
 void ComFlashingForm::layOut(int n) {
   const int rowHeight = ItemHeight(kRows[0].edit);
   const int boxLeft = ItemLeft(IDC_CF_HEX_GROUP), boxTop = ItemTop(IDC_CF_HEX_GROUP);
-  ResizeItem(IDC_CF_HEX_GROUP, ItemWidth(IDC_CF_HEX_GROUP), ItemHeight(IDC_CF_HEX_GROUP) + n * rowHeight);
+  // The template's box holds the first row.
+  ResizeItem(IDC_CF_HEX_GROUP, ItemWidth(IDC_CF_HEX_GROUP), ItemHeight(IDC_CF_HEX_GROUP) + (n - 1) * rowHeight);
   const int boxBottom = boxTop + ItemHeight(IDC_CF_HEX_GROUP);
   MoveItem(IDC_CF_FLASH, ItemLeft(IDC_CF_FLASH), boxBottom + 10);
   const int buttonBottom = ItemTop(IDC_CF_FLASH) + ItemHeight(IDC_CF_FLASH);

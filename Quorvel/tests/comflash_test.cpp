@@ -226,6 +226,9 @@ TEST_F(ComFlash, OneGroupOfOneDeviceKeepsTheJobRowHidden) {
   hex("T6_fw1.hex");
   make(groups({{kT6, {4}}}));
   for (int id : {IDC_CF_JOB_BAR, IDC_CF_JOB_LABEL, IDC_CF_JOB_PERCENT}) EXPECT_FALSE(shown(id)) << id;
+  // The form ends three "Close" heights below the button's top.
+  QWidget* close = widgetOf(form.get(), IDC_CF_CLOSE);
+  EXPECT_EQ(form->Intl()->Window()->height(), close->y() + 3 * close->height());
   EXPECT_LT(widgetOf(form.get(), IDC_CF_LOG_GROUP)->y(),
             widgetOf(form.get(), IDC_CF_STATUS_GROUP)->y() + widgetOf(form.get(), IDC_CF_STATUS_GROUP)->height() + 12);
 }
