@@ -86,6 +86,7 @@ class ControllerDefIdent : public Form, public QVDevPagePlus, public UploadsDlgP
   void find();
   void speedTest();
   void record(bool on);
+  bool ownDeviceCommand(RTStatus (ControllerRT::*op)(DefCord));
   void saveNonVolatiles();
   void clearNonVolatiles();
   void reboot();

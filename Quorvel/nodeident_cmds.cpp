@@ -169,28 +169,26 @@ void ControllerDefIdent::record(bool on) {
   SetNum(IDC_NI_RECORDING_ICON, on ? IDI_STATE_ON : IDI_STATE_OFF);
 }
 
-void ControllerDefIdent::saveNonVolatiles() {
+// A command on the node's own device in the out-of-sync retry loop; false
+// after showing its failure.
+bool ControllerDefIdent::ownDeviceCommand(RTStatus (ControllerRT::*op)(DefCord)) {
   const DefCord own = ownDeviceCord();
   const RuntimeRef rt = runtime();
-  if (!rt) return;
-  const RTStatus s = callWithSync(own, rt.get(), [&] { return rt->DevSaveNV(own); });
-  if (!s.IsOk()) {
-    showFailure(s);
-    return;
-  }
+  if (!rt) return false;
+  const RTStatus s = callWithSync(own, rt.get(), [&] { return (rt.get()->*op)(own); });
+  if (s.IsOk()) return true;
+  showFailure(s);
+  return false;
+}
+
+void ControllerDefIdent::saveNonVolatiles() {
+  if (!ownDeviceCommand(&ControllerRT::DevSaveNV)) return;
   Enable(IDC_NI_SAVE_NV, false);
   SetNum(IDC_NI_NV_ICON, IDI_STATE_ON);
 }
 
 void ControllerDefIdent::clearNonVolatiles() {
-  const DefCord own = ownDeviceCord();
-  const RuntimeRef rt = runtime();
-  if (!rt) return;
-  const RTStatus s = callWithSync(own, rt.get(), [&] { return rt->DevClearNV(own); });
-  if (!s.IsOk()) {
-    showFailure(s);
-    return;
-  }
+  if (!ownDeviceCommand(&ControllerRT::DevClearNV)) return;
   SetNum(IDC_NI_NV_ICON, IDI_STATE_OFF);
   Enable(IDC_NI_SAVE_NV, true);
   Enable(IDC_NI_CLEAR_NV, false);

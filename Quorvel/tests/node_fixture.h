@@ -43,6 +43,8 @@ struct NodeScript {
   RTStatus recordAnswer = rtStatusOk;
   std::vector<std::pair<uint64_t, uint64_t>> stamps;  // of StartRecord and StopRecord
   std::vector<DefCord> nvCords;
+  std::vector<int32_t> rates;
+  bool offline = false;
   // Non-null: remote runtimes are made by this instead (the real one).
   std::function<ControllerRT*(const char*, int32_t, const char*)> direct;
 };
@@ -86,6 +88,12 @@ class NodeRuntime : public FakeControllerRT {
     nodeScript().stamps.emplace_back(expected, now);
     return nodeScript().recordAnswer;
   }
+  RTStatus SetRecordingRate(int32_t rate, uint64_t expected, uint64_t now) override {
+    nodeScript().rates.push_back(rate);
+    nodeScript().stamps.emplace_back(expected, now);
+    return nodeScript().recordAnswer;
+  }
+  bool IsOffline() override { return nodeScript().offline; }
   RTStatus DevSaveNV(DefCord cord) override {
     nodeScript().nvCords.push_back(cord);
     return rtStatusOk;
@@ -134,6 +142,8 @@ class NodePaneTest : public Workbench {
     s.recordAnswer = rtStatusOk;
     s.stamps.clear();
     s.nvCords.clear();
+    s.rates.clear();
+    s.offline = false;
   }
   void TearDown() override {
     watch.reset();

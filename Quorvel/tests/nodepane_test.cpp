@@ -386,3 +386,37 @@ TEST_F(NodePaneTest, TheRecorderAndTheNonVolatilesFollowTheirCommands) {
     EXPECT_EQ(c.deviceAddress, 247);
   }
 }
+
+TEST_F(NodePaneTest, TheRateGoesToTheRuntimeAtEachKeystrokeAndARefusalShowsTheStoredRate) {
+  open();
+  nodeScript().rates.clear();  // the project sets each new runtime's rate
+  nodeScript().stamps.clear();
+  EXPECT_FALSE(on(IDC_NI_RATE_APPLY));
+  retype(IDC_NI_RATE, "30");
+  EXPECT_EQ(nodeScript().rates, (std::vector<int32_t>{3, 30}));
+  EXPECT_EQ(node()->getSetting(), 30);
+  ASSERT_EQ(nodeScript().stamps.size(), 2u);
+  EXPECT_EQ(nodeScript().stamps[1].second, controllerStampWord(node()));
+  EXPECT_TRUE(on(IDC_NI_RATE_APPLY));
+  nodeScript().recordAnswer = RTStatus{kRtLinkFailed, "link down"};
+  retype(IDC_NI_RATE, "7");
+  EXPECT_EQ(node()->getSetting(), 7);  // the store before the call stays
+  EXPECT_EQ(textOf(ident, IDC_NI_RATE), "7");
+  ASSERT_EQ(watch->seen().size(), 1u);
+  EXPECT_EQ(watch->seen()[0].text, "link down");
+}
+
+TEST_F(NodePaneTest, ConnectFollowsTheRuntimeAndAChangeElsewhereTurnsItOff) {
+  nodeScript().offline = true;
+  open();
+  EXPECT_TRUE(on(IDC_NI_CONNECT));
+  nodeScript().status = statusInSync(node());
+  nodeScript().offline = false;
+  click(IDC_NI_CONNECT);
+  EXPECT_FALSE(on(IDC_NI_CONNECT));
+  EXPECT_EQ(icon(IDC_NI_ONLINE_ICON), IDI_STATE_ON);
+  retype(IDC_NI_PORT, "8151");
+  EXPECT_TRUE(on(IDC_NI_CONNECT));
+  editor->defChanged(DefCord::forController(plant::kNode));
+  EXPECT_FALSE(on(IDC_NI_CONNECT));
+}
