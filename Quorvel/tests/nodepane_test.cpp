@@ -355,6 +355,7 @@ TEST_F(NodePaneTest, TheRecorderAndTheNonVolatilesFollowTheirCommands) {
   nodeScript().status = statusInSync(node());
   click(IDC_NI_SCAN_STATUS);
   ASSERT_TRUE(on(IDC_NI_RECORD_START));
+  nodeScript().stamps.clear();  // the project sets each new runtime's rate
   const uint64_t before = controllerStampWord(node());
   click(IDC_NI_RECORD_START);
   EXPECT_EQ(node()->getFlag(), 1);
