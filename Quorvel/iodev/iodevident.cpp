@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/scanlist/scanlist.h"
@@ -95,11 +96,7 @@ void IODEVIdent::setCord(DefCord cord) {
     if (shown_) refresh();
     return;
   }
-  ownAddress_ = -1;
-  if (ControllerDef* node = theProject->controllerOfCord(cord); node != nullptr && node->commCount() > 0) {
-    CommDef* first = node->getCommAt(0);
-    if (first != nullptr && first->deviceCount() > 0) ownAddress_ = first->getDeviceAt(0)->getAddress();
-  }
+  ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
   runtime_ = theProject->runtimeOfCord(cord);
@@ -125,6 +122,13 @@ DefCord IODEVIdent::commCord() const {
   DefCord cord;
   if (comm_ != nullptr) comm_->getCord(cord);
   return cord;
+}
+
+void IODEVIdent::setIcon(int id, int32_t icon) {
+  SetNum(id, icon);
+  if (id == IDC_ID_CONNECTION) connectionIcon_ = icon;
+  if (id == IDC_ID_ONLINE_ICON) onlineIcon_ = icon;
+  if (id == IDC_ID_SYNC_ICON) syncIcon_ = icon;
 }
 
 void IODEVIdent::showError(const RTStatus& status) { showErrorDialog("Error.", status.text, this); }
@@ -187,7 +191,7 @@ void IODEVIdent::loadForm() {
 void IODEVIdent::updateConnectionIcon() {
   bool dataReady = false;
   const RTStatus status = runtime_->DevGetStatus(deviceCord(), dataReady);
-  SetNum(IDC_ID_CONNECTION, status.IsOk() && dataReady ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
+  setIcon(IDC_ID_CONNECTION, status.IsOk() && dataReady ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
   // A broken link or a device that is gone: no point asking every second.
   if (status.code == kRtLinkFailed || status.code == kRtNotFound) active_ = false;
 }
@@ -256,7 +260,7 @@ void IODEVIdent::scanStatus() {
   });
   if (!status.IsOk()) {
     showError(status);
-    SetNum(IDC_ID_ONLINE_ICON, IDI_IODEV_ERROR);
+    setIcon(IDC_ID_ONLINE_ICON, IDI_IODEV_ERROR);
     SetText(IDC_ID_ONLINE_LABEL, "Error:");
     ShowItem(IDC_ID_ONLINE_ICON, true);
     ShowItem(IDC_ID_ONLINE_LABEL, true);
@@ -266,9 +270,9 @@ void IODEVIdent::scanStatus() {
     return;
   }
   const bool inSync = deviceInSync(ident);
-  SetNum(IDC_ID_ONLINE_ICON, IDI_IODEV_ONLINE);
+  setIcon(IDC_ID_ONLINE_ICON, IDI_IODEV_ONLINE);
   SetText(IDC_ID_ONLINE_LABEL, "On-Line:");
-  SetNum(IDC_ID_SYNC_ICON, inSync ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
+  setIcon(IDC_ID_SYNC_ICON, inSync ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
   for (int id : {IDC_ID_ONLINE_ICON, IDC_ID_ONLINE_LABEL, IDC_ID_SYNC_ICON, IDC_ID_SYNC_LABEL}) ShowItem(id, true);
   showIdent(ident);
   showUsage(ident.extra);
@@ -308,20 +312,13 @@ bool IODEVIdent::newselect(int id, int ix, int select) {
   return true;
 }
 
-void IODEVIdent::applyName() {
-  if (strcasecmp(name_.c_str(), device_->getName()) == 0) return;
-  device_->setName(name_.c_str());
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
-}
+void IODEVIdent::applyName() { renameDevice(device_, name_.c_str()); }
 
 void IODEVIdent::applyAddress() {
-  // An empty, part-typed or reserved text stays in the edit only.
-  const int32_t address = deviceAddressOfText(addressText_.c_str());
-  if (address < 0 || address == device_->getAddress()) return;
+  const int32_t address = typedDeviceAddress(device_, addressText_.c_str());
+  if (address < 0) return;
   char text[64];
-  if (address == ownAddress_ || comm_->indexOfAddress(address) >= 0) {
-    std::snprintf(text, sizeof text, "A device with address (%d) already exists.", static_cast<int>(address));
-    showErrorDialog("Device address already exists", text, this);
+  if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(device_->getAddress()));
     addressText_ = text;
     filling_ = true;
@@ -329,12 +326,8 @@ void IODEVIdent::applyAddress() {
     filling_ = false;
     return;
   }
-  const DefCord oldCord = deviceCord();
-  DefCord newCord = oldCord;
-  newCord.deviceAddress = address;
-  theProject->renameCordInPages(oldCord, newCord);
   const int32_t old = device_->getAddress();
-  device_->setAddress(address);
+  moveDeviceAddress(device_, address);
   std::snprintf(text, sizeof text, "%d", static_cast<int>(device_->getAddress()));
   filling_ = true;
   SetText(IDC_ID_ADDRESS, text);

@@ -45,6 +45,10 @@ class IODEVIdent : public Form, public QVDevPagePlus, public MsgBase {
   DeviceDef* Device() const { return noDevice_ ? nullptr : device_; }
   int32_t PreviousAddress() const { return prevAddress_; }
   int32_t OwnAddress() const { return ownAddress_; }
+  // The icons last shown in 1040 (connection), 1113 (on line) and 1170 (in sync).
+  int32_t ConnectionIcon() const { return connectionIcon_; }
+  int32_t OnlineIcon() const { return onlineIcon_; }
+  int32_t SyncIcon() const { return syncIcon_; }
 
  private:
   void refresh();
@@ -76,6 +80,7 @@ class IODEVIdent : public Form, public QVDevPagePlus, public MsgBase {
   DefCord commCord() const;
   void showError(const RTStatus& status);
   void setAddressTexts();
+  void setIcon(int id, int32_t icon);
 
   DeviceDef* device_ = nullptr;  // the project's
   CommDef* comm_ = nullptr;
@@ -91,4 +96,5 @@ class IODEVIdent : public Form, public QVDevPagePlus, public MsgBase {
   bool noDevice_ = true;
   bool shown_ = false;
   bool filling_ = false;
+  int32_t connectionIcon_ = 0, onlineIcon_ = 0, syncIcon_ = 0;
 };

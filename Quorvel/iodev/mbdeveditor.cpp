@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <new>
 
+#include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "common_dlgs/commondlgs.h"
@@ -13,6 +15,7 @@
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
 
@@ -21,6 +24,19 @@ namespace {
 const EditItemDef kMbName(IDC_MB_NAME, EditItemDef::kImmediate, 0);
 const EditItemDef kMbAddress(IDC_MB_ADDRESS, EditItemDef::kImmediate, 0);
 const ItemDef* const kMbDefs[] = {&kMbName, &kMbAddress, nullptr};
+
+// The text of an exception reply ("MB READ_HOLDING_REG Exception:ILLEGAL
+// DATA ADDRESS"); empty for any other result. The transport hands an
+// exception over as a complete transaction: the device did answer.
+std::string exceptionText(MBResult* result) {
+  if (result == nullptr || result->GetState() != kMBComplete || result->GetPduLength() < 2) return {};
+  const uint8_t* pdu = result->GetPdu();
+  if ((pdu[0] & 0x80) == 0) return {};
+  char text[256];
+  std::snprintf(text, sizeof text, "MB %s Exception:%s", modbusFunctionName(pdu[0] & 0x7F),
+                modbusExceptionName(pdu[1]));
+  return text;
+}
 
 }  // namespace
 
@@ -48,10 +64,7 @@ void MBDEVEditor::setCord(DefCord cord) {
     runtime_.reset();
     return;
   }
-  if (ControllerDef* node = theProject->controllerOfCord(cord); node != nullptr && node->commCount() > 0) {
-    CommDef* first = node->getCommAt(0);
-    if (first != nullptr && first->deviceCount() > 0) ownAddress_ = first->getDeviceAt(0)->getAddress();
-  }
+  ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
   runtime_ = theProject->runtimeOfCord(cord);
@@ -117,30 +130,16 @@ bool MBDEVEditor::Action(int id) {
   return true;
 }
 
-void MBDEVEditor::applyName() {
-  // A change of case alone is no new name.
-  if (strcasecmp(name_.c_str(), device_->getName()) == 0) return;
-  device_->setName(name_.c_str());
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
-}
+void MBDEVEditor::applyName() { renameDevice(device_, name_.c_str()); }
 
 void MBDEVEditor::applyAddress() {
-  // An empty, part-typed or reserved text stays in the edit only.
-  const int32_t address = deviceAddressOfText(addressText_.c_str());
-  if (address < 0 || address == device_->getAddress()) return;
-  if (address == ownAddress_ || comm_->indexOfAddress(address) >= 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "A device with address (%d) already exists.", static_cast<int>(address));
-    showErrorDialog("Device address already exists", text, this);
+  const int32_t address = typedDeviceAddress(device_, addressText_.c_str());
+  if (address < 0) return;
+  if (deviceAddressClashes(this, comm_, address, ownAddress_)) {
     showAddress();
     return;
   }
-  // Page items that point at the device follow it to its new address.
-  const DefCord oldCord = deviceCord();
-  DefCord newCord = oldCord;
-  newCord.deviceAddress = address;
-  theProject->renameCordInPages(oldCord, newCord);
-  device_->setAddress(address);
+  moveDeviceAddress(device_, address);
   showAddress();
   if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
 }
@@ -158,15 +157,19 @@ void MBDEVEditor::scanStatus() {
   ShowItem(IDC_MB_ONLINE_ICON, true);
   ShowItem(IDC_MB_ONLINE_LABEL, true);
   if (!status.IsOk()) {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_OFFLINE);
+    statusIcon_ = IDI_IODEV_OFFLINE;
     SetText(IDC_MB_STATUS_TEXT, status.text);
+  } else if (const std::string refused = exceptionText(result.get()); !refused.empty()) {
+    statusIcon_ = IDI_IODEV_OFFLINE;
+    SetText(IDC_MB_STATUS_TEXT, refused.c_str());
   } else if (result != nullptr && result->GetState() == kMBComplete) {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_ONLINE);
+    statusIcon_ = IDI_IODEV_ONLINE;
     SetText(IDC_MB_STATUS_TEXT, "Online");
   } else {
-    SetNum(IDC_MB_ONLINE_ICON, IDI_IODEV_OFFLINE);
+    statusIcon_ = IDI_IODEV_OFFLINE;
     SetText(IDC_MB_STATUS_TEXT, result != nullptr ? result->GetErrorText() : "");
   }
+  SetNum(IDC_MB_ONLINE_ICON, statusIcon_);
 }
 
 QVDevPagePlus* newMBDEVEditor(Form* parent) { return new (std::nothrow) MBDEVEditor(parent); }

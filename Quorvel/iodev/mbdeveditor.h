@@ -31,6 +31,8 @@ class MBDEVEditor : public Form, public QVDevPagePlus {
   DeviceDef* Device() const { return notReady_ ? nullptr : device_; }
   bool NotReady() const { return notReady_; }
   int32_t OwnAddress() const { return ownAddress_; }
+  // The icon last shown in 1113.
+  int32_t StatusIcon() const { return statusIcon_; }
 
  private:
   void refresh();
@@ -48,6 +50,7 @@ class MBDEVEditor : public Form, public QVDevPagePlus {
   std::string addressText_;
   bool notReady_ = true;
   bool filling_ = false;
+  int32_t statusIcon_ = 0;
 };
 
 QVDevPagePlus* newMBDEVEditor(Form* parent);

@@ -54,8 +54,7 @@ class CommonDialogs : public ::testing::Test {
   }
   void TearDown() override {
     parent.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
+    closeAllForms();
   }
   std::unique_ptr<Form> parent;
 };

@@ -57,6 +57,19 @@ platform::DialogTemplate ownerTemplate() {
   return t;
 }
 
+std::unique_ptr<Form> openOwner(int templateId) {
+  platform::ui::ensureApplication();
+  registerDialogTemplate(templateId, ownerTemplate());
+  auto owner = std::make_unique<Form>(templateId);
+  owner->Show();
+  return owner;
+}
+
+void closeAllForms() {
+  while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
+  platform::ui::flushDeferredDeletes();
+}
+
 Form* openForm(int tpl) {
   for (int i = theFormApp.Count() - 1; i >= 0; --i)
     if (theFormApp.At(i)->TemplateId() == tpl) return theFormApp.At(i)->Owner();

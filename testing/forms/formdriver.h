@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/resources.h"
@@ -15,6 +16,11 @@ class QWidget;
 // A plain visible owner window (300 x 200 dialog units, "Owner") for the
 // forms a test opens over it.
 platform::DialogTemplate ownerTemplate();
+// The owner window as a form of templateId, shown (the application made
+// first when there is none).
+std::unique_ptr<Form> openOwner(int templateId);
+// Closes every open form and runs the deletions left pending.
+void closeAllForms();
 // The newest open form of the template, or null.
 Form* openForm(int templateId);
 // Runs act once ready() holds, checked every 2 ms on the event loop.

@@ -1,15 +1,13 @@
-// The device dialogs' tests: a parent form, helpers that act once a form
-// shows, its pictures, and the emulated controller line behind a local
-// runtime.
+// The device dialogs' tests: an owner form, helpers that work a shown form
+// as a user does, its pictures, and the emulated controller line behind a
+// local runtime.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,14 +16,11 @@
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/form.h"
-#include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
-#include "platform/ui/uistyles.h"
-#include "platform/ui/uiwindow.h"
 #include "runtime/ctrlrtlocal.h"
 #include "runtime/qvnet.h"
 #include "testing/forms/formdriver.h"
@@ -64,16 +59,10 @@ inline void typeInto(Form* f, int id, const char* text) {
 
 class DevDialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    registerDialogTemplate(kParentTpl, ownerTemplate());
-    parent = std::make_unique<Form>(kParentTpl);
-    parent->Show();
-  }
+  void SetUp() override { parent = openOwner(kParentTpl); }
   void TearDown() override {
     parent.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
+    closeAllForms();
   }
   std::unique_ptr<Form> parent;
 };

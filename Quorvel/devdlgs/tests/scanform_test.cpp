@@ -45,13 +45,21 @@ using ScanModeChooser = DevDialogs;
 
 TEST_F(ScanningForm, AnOwnerDoneAtOnceClosesTheFormOnTheFirstStep) {
   ScriptedOwner owner({{"Nothing to scan", false, false}});
-  std::string caption;
-  whenShown(IDD_SCANNING, [&](Form* f) { caption = captionOf(f); });
+  std::string caption, message;
+  bool closed = false;
+  whenShown(IDD_SCANNING, [&](Form* f) {
+    caption = captionOf(f);
+    for (int i = 0; i < 3 && owner.calls == 0; ++i) f->timer();
+    // Closed, not yet deleted: what the last step left shown.
+    message = textOf(f, IDC_SCAN_MESSAGE);
+    closed = openForm(IDD_SCANNING) == nullptr;
+  });
   runScanningForm(&owner, "Scanning Devices", 4);
   EXPECT_EQ(owner.calls, 1u);
   EXPECT_EQ(owner.operations, std::vector<int>{4});
   EXPECT_EQ(caption, "Scanning Devices");
-  EXPECT_EQ(openForm(IDD_SCANNING), nullptr);
+  EXPECT_EQ(message, "Nothing to scan");
+  EXPECT_TRUE(closed);
 }
 
 // A step every third tick; the message of a step stays shown, the progress

@@ -136,6 +136,7 @@ TEST_F(HistoryTab, TheChoiceIsStoredAsRecord2007AndComesBackAfterADeviceSwitch) 
   list()->item(2)->setSelected(true);
   settle();
   EXPECT_EQ(chosenNames(), (std::vector<std::string>{"AV1", "AV3"}));
+  EXPECT_TRUE(renderForm(tab.get(), std::string(QV_DIALOG_PNG_DIR) + "/iodev/iodev_235.png"));
 
   // Record 2007 version 101 around name list 20002 version 100: count 2,
   // width 4 (the longest name and its NUL), the names NUL-padded.

@@ -61,17 +61,11 @@ inline void renderAs(Form* f, const std::string& name) {
 
 class XferForms : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::ensureApplication();
-    registerDialogTemplate(kParentTpl, ownerTemplate());
-    parent = std::make_unique<Form>(kParentTpl);
-    parent->Show();
-  }
+  void SetUp() override { parent = openOwner(kParentTpl); }
   void TearDown() override {
     setMainForm(nullptr);
     parent.reset();
-    while (theFormApp.Count() > 0) theFormApp.At(0)->Owner()->Close();
-    platform::ui::flushDeferredDeletes();
+    closeAllForms();
   }
   std::unique_ptr<Form> parent;
 };
