@@ -9,6 +9,7 @@
 #include "Quorvel/panes.h"
 #include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/xfer/ui/xferforms.h"
+#include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "forms_src/formvalue.h"
 #include "forms_src/itemdef.h"
@@ -109,8 +110,11 @@ COMMEditorImpl::COMMEditorImpl(Form* owner) : Form(IDD_COMM_PANE, kDefs, owner, 
   fixed_[4].reset(newCommDlgSimulate(this, this));
 }
 
-// The sub-forms are child forms of this one: they go first.
+// The sub-forms are child forms of this one: they go first. The device
+// passwords of the upload commands leave no copy behind.
 COMMEditorImpl::~COMMEditorImpl() {
+  clearSecret(oldPassword_, sizeof oldPassword_);
+  clearSecret(newPassword_, sizeof newPassword_);
   shown_ = nullptr;
   larkmesh_.reset();
   for (auto& f : fixed_) f.reset();

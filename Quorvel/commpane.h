@@ -83,11 +83,11 @@ class COMMEditorImpl : public COMMPortDefDlgParent,
   bool buildScanLines(bool fromRange);
 
  protected:
-  // Opens the firmware flashing of the comm: the view of the flashing
-  // already running (viewRunning, modeless), or the flashing form over the
-  // model groups (modal).
+  // Opens the firmware flashing of the comm: with a viewText, the view of
+  // the flashing already running, shown under that text (modeless);
+  // without, the flashing form over the model groups (modal).
   virtual void openFirmwareFlashing(ControllerRT* runtime, DefCord commCord, const std::vector<FirmwareGroup>& groups,
-                                    bool viewRunning);
+                                    const char* viewText);
 
  private:
   void showPortKind();

@@ -66,23 +66,23 @@ void COMMEditorImpl::updateFirmware() {
     return;
   }
   if (flashState[0] != kFlashRunning) {
-    openFirmwareFlashing(runtime.get(), listCord_, groups, false);
+    openFirmwareFlashing(runtime.get(), listCord_, groups, nullptr);
     return;
   }
   const std::string question =
       std::string("There already is a flashing in progress on ") + comm->getName() + ", would you like to view flashing";
   if (askOkCancel("View Flashing in progress", kFlashingQuestionIcon, question.c_str(), this, 0, "OK")) {
-    openFirmwareFlashing(runtime.get(), listCord_, groups, true);
+    const std::string viewText = std::string("Viewing flashing in progress on ") + comm->getName();
+    openFirmwareFlashing(runtime.get(), listCord_, groups, viewText.c_str());
   }
 }
 
 void COMMEditorImpl::openFirmwareFlashing(ControllerRT* runtime, DefCord commCord,
-                                          const std::vector<FirmwareGroup>& groups, bool viewRunning) {
+                                          const std::vector<FirmwareGroup>& groups, const char* viewText) {
   trace(__FILE__, __LINE__, "COMMEditorImpl flashing comm level=%d groups=%d view=%d.",
-        static_cast<int>(commCord.level), static_cast<int>(groups.size()), viewRunning ? 1 : 0);
-  if (viewRunning) {
-    const std::string text = std::string("Viewing flashing in progress on ") + commCord.commName;
-    showViewFlashing(this, commCord, text.c_str());
+        static_cast<int>(commCord.level), static_cast<int>(groups.size()), viewText != nullptr ? 1 : 0);
+  if (viewText != nullptr) {
+    showViewFlashing(this, commCord, viewText);
     return;
   }
   FlashModelGroups byModel;

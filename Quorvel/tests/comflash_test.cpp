@@ -318,11 +318,11 @@ TEST_F(ComFlash, TheCommPaneOpensTheFlashingFormOrTheViewOfARunningOne) {
     row = textOf(f, IDC_CF_ROW0_EDIT);
     press(f, IDC_CF_CLOSE);
   });
-  pane.openFirmwareFlashing(&rt, comm, {FirmwareGroup{kT6, {4}, {}}}, false);
+  pane.openFirmwareFlashing(&rt, comm, {FirmwareGroup{kT6, {4}, {}}}, nullptr);
   EXPECT_EQ(caption, "Com Flashing Dialog");
   EXPECT_EQ(row, folder.dataFolder() + "T6_fw1.hex");
 
-  pane.openFirmwareFlashing(&rt, comm, {}, true);
+  pane.openFirmwareFlashing(&rt, comm, {}, "Viewing flashing in progress on line2");
   Form* view = nullptr;
   for (int i = 0; i < theFormApp.Count(); ++i) {
     if (theFormApp.At(i)->TemplateId() == IDD_VIEW_FLASH) view = theFormApp.At(i)->Owner();

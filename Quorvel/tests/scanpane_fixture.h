@@ -39,6 +39,7 @@
 #include "testing/fakes/model/fakeproject.h"
 #include "testing/fakes/xfer/xferfakes.h"
 #include "testing/forms/formdriver.h"
+#include "testing/holdgate.h"
 
 namespace scanpane {
 
@@ -51,6 +52,8 @@ class ScriptedRuntime : public FakeControllerRT {
   std::map<int32_t, DeviceIdentRecord> idents;
   std::map<int32_t, RTStatus> identFailures;
   std::map<int32_t, int> repeatIdents;  // "scan again" answers before the ident
+  HoldGate identGate;                   // holds the ident scan of gateAddress
+  int32_t gateAddress = -1;
   std::set<int32_t> scanned;
   std::map<int32_t, RTStatus> resetAnswers;
   std::map<int32_t, RTStatus> modeAnswers;
@@ -66,6 +69,7 @@ class ScriptedRuntime : public FakeControllerRT {
   }
   RTStatus CommScanIdent(DefCord, int32_t address, DeviceIdentRecord& out) override {
     calls.push_back("ident " + std::to_string(address));
+    if (address == gateAddress) identGate.pass();
     if (repeatIdents[address] > 0) {
       --repeatIdents[address];
       return statusOf(kRtRepeatIdent, "again");
@@ -167,13 +171,14 @@ class RecordingCommPane : public COMMEditorImpl {
     DefCord comm;
     std::vector<FirmwareGroup> groups;
     bool view;
+    std::string viewText;
   };
   std::vector<Flashing> flashings;
 
  protected:
   void openFirmwareFlashing(ControllerRT*, DefCord commCord, const std::vector<FirmwareGroup>& groups,
-                            bool viewRunning) override {
-    flashings.push_back({commCord, groups, viewRunning});
+                            const char* viewText) override {
+    flashings.push_back({commCord, groups, viewText != nullptr, viewText != nullptr ? viewText : ""});
   }
 };
 

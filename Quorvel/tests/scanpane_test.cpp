@@ -3,9 +3,11 @@
 // steps with their texts and pauses, and the commands on the selected
 // lines.
 #include <QComboBox>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QTest>
 
+#include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanctrldef.h"
 #include "Quorvel/tests/scanpane_fixture.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
@@ -23,6 +25,12 @@ TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
   ASSERT_EQ(list()->topLevelItemCount(), 6);
   EXPECT_EQ(cell(3, 0), " (005)");
   EXPECT_EQ(listWrapper()->ImageOf(3), 14) << "not scanned yet, a thermostat of the project";
+  ASSERT_EQ(listWrapper()->IconCount(), kScanImageCount);
+  for (int32_t id : kScanImageIcons) EXPECT_FALSE(loadIconResource(id).isNull()) << "icon " << id;
+  std::vector<std::string> titles;
+  for (int c = 0; c < kScanColumnCount; ++c) titles.push_back(list()->headerItem()->text(c).toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Address", "Model ", "Project ", "Device   ", "Status ", "Firmware",
+                                              "Non-Volatiles"}));
   EXPECT_EQ(pane->scanLines()[3].inProject, true);
 
   int forms = 0;
@@ -173,9 +181,10 @@ TEST_F(ScanPane, AScanModeFailureHoldsTheBatchPausedWithItsError) {
   });
   FormWatch scanning(IDD_SCANNING, [&](Form* f) {
     QTimer::singleShot(0, [&, f] {
-      // Wait until the step has run and many more ticks have passed.
-      for (int i = 0; i < 200 && textOf(f, IDC_SCAN_MESSAGE).empty(); ++i) QTest::qWait(5);
-      QTest::qWait(400);
+      // Wait until the step has run and the paused form has counted the
+      // ticks of two more steps.
+      for (int i = 0; i < 400 && textOf(f, IDC_SCAN_MESSAGE).empty(); ++i) QTest::qWait(5);
+      for (int i = 0; i < 400 && scanningFormTicks() < 7; ++i) QTest::qWait(5);
       message = textOf(f, IDC_SCAN_MESSAGE);
       press(f, 2);
     });
@@ -270,6 +279,7 @@ TEST_F(ScanPane, UpdateFirmwareGroupsByModelAndAsksToViewARunningFlashing) {
   EXPECT_EQ(boxes.seen()[0].text, "There already is a flashing in progress on line, would you like to view flashing");
   ASSERT_EQ(pane->flashings.size(), 2u);
   EXPECT_TRUE(pane->flashings[1].view);
+  EXPECT_EQ(pane->flashings[1].viewText, "Viewing flashing in progress on line");
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);  // declined: nothing opens
   EXPECT_EQ(pane->flashings.size(), 2u);
   runtime->flashAnswer = statusOf(kRtNotImplemented, "Not Implemented Yet");
@@ -374,4 +384,32 @@ TEST_F(ScanPane, ProjectIdentScanOfGenericDevicesOnlyClosesWithoutScanning) {
   EXPECT_FALSE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
   EXPECT_TRUE(outOfSync.empty());
   EXPECT_TRUE(runtime->calls.empty());
+}
+
+// While the third device is asked, the form shows two of three done; a
+// command closes the form and the scan stops before the next device.
+TEST_F(ScanPane, ProjectIdentScanShowsItsProgressAndStopsOnAnyCommand) {
+  addDevices({{19, "Room", 3}, {17, "Office", 5}, {15, "Hall", 9}, {19, "Late", 11}});
+  for (int32_t a : {3, 5, 9, 11}) runtime->idents[a] = identOf(a);
+  runtime->gateAddress = 9;
+  runtime->identGate.close();
+  std::string text;
+  int bar = -1;
+  bool closeShown = true;
+  once([&] { return openForm(IDD_STARTING_UPLOAD) != nullptr &&
+                    textOf(openForm(IDD_STARTING_UPLOAD), IDC_XFER_STATUS) == "Scanning Project Devices... (2 / 4)"; },
+       [&] {
+         Form* f = openForm(IDD_STARTING_UPLOAD);
+         text = textOf(f, IDC_XFER_STATUS);
+         bar = qobject_cast<QProgressBar*>(widgetOf(f, IDC_XFER_PROGRESS))->value();
+         closeShown = !widgetOf(f, IDC_XFER_CLOSE)->isHidden();
+         press(f, 2);
+         runtime->identGate.open();
+       });
+  std::vector<DeviceDef*> outOfSync;
+  EXPECT_FALSE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
+  EXPECT_EQ(text, "Scanning Project Devices... (2 / 4)");
+  EXPECT_EQ(bar, 50);
+  EXPECT_FALSE(closeShown);
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 0) << "stopped";
 }
