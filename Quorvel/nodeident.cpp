@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Quorvel/commpane.h"
+#include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/nodepane_ids.h"
 #include "Quorvel/nodestatus.h"
 #include "Quorvel/panes.h"
@@ -283,10 +284,10 @@ void ControllerDefIdent::renameNode(const char* text) {
 void ControllerDefIdent::changeOwnAddress(const char* text) {
   ControllerDef* node = controller();
   DeviceDef* own = ownDevice();
-  int32_t address = 0;
-  // A Modbus unit address; other texts stay in the edit unapplied.
-  if (own == nullptr || !parseWholeNumber(text, address) || address < 1 || address > 247) return;
-  if (address == own->getAddress()) return;
+  // A Modbus unit address other than the present one; other texts stay in
+  // the edit unapplied.
+  const int32_t address = own != nullptr ? typedDeviceAddress(own, text) : -1;
+  if (address < 0) return;
   for (int32_t i = 1; i < node->commCount(); ++i) {
     CommDef* comm = node->getCommAt(i);
     if (comm == nullptr || comm->indexOfAddress(address) < 0) continue;
