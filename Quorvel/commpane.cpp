@@ -87,17 +87,6 @@ int fixedSlotOfKind(int32_t kind) {
   }
 }
 
-// A name that every cord of the comm can carry: not blank, and within the
-// name fields of DefCord.
-bool isUsableNodeName(const char* text) {
-  const size_t n = std::strlen(text);
-  if (n == 0 || n > static_cast<size_t>(kMaxNodeNameLength)) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] != ' ' && text[i] != '\t') return true;
-  }
-  return false;
-}
-
 class Filling {
  public:
   explicit Filling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
@@ -287,6 +276,17 @@ void COMMEditorImpl::renameComm(const char* text) {
   if (listCord_.equals(oldCord)) listCord_ = commCord();
   if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
   portDefChanged();
+}
+
+// A name that every cord of the comm can carry: not blank, and within the
+// name fields of DefCord.
+bool isUsableNodeName(const char* text) {
+  const size_t n = std::strlen(text);
+  if (n == 0 || n > static_cast<size_t>(kMaxNodeNameLength)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != ' ' && text[i] != '\t') return true;
+  }
+  return false;
 }
 
 QVDevPagePlus* newCommPane(Form* owner) { return new (std::nothrow) COMMEditorImpl(owner); }

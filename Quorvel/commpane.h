@@ -26,6 +26,10 @@ class CommDef;
 // hold 47 characters.
 constexpr int32_t kMaxNodeNameLength = 47;
 
+// A name that every cord below a node can carry: not blank (blanks and
+// tabs only), and within the name fields of DefCord.
+bool isUsableNodeName(const char* text);
+
 // The device password the upload commands compare and write (15
 // characters and the terminator).
 constexpr int32_t kScanPasswordSize = 16;
@@ -80,9 +84,8 @@ class COMMEditorImpl : public COMMPortDefDlgParent,
 
  protected:
   // Opens the firmware flashing of the comm: with a viewText, the view of
-  // the flashing already running, shown under that text; without, a new
-  // flashing of the model groups. The two flashing forms come with the
-  // network node pane; until then this opens nothing.
+  // the flashing already running, shown under that text (modeless);
+  // without, the flashing form over the model groups (modal).
   virtual void openFirmwareFlashing(ControllerRT* runtime, DefCord commCord, const std::vector<FirmwareGroup>& groups,
                                     const char* viewText);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "Quorvel/comflash.h"
 #include "Quorvel/commpane.h"
 #include "Quorvel/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
@@ -76,10 +77,20 @@ void COMMEditorImpl::updateFirmware() {
   }
 }
 
-void COMMEditorImpl::openFirmwareFlashing(ControllerRT*, DefCord commCord, const std::vector<FirmwareGroup>& groups,
-                                          const char* viewText) {
+void COMMEditorImpl::openFirmwareFlashing(ControllerRT* runtime, DefCord commCord,
+                                          const std::vector<FirmwareGroup>& groups, const char* viewText) {
   trace(__FILE__, __LINE__, "COMMEditorImpl flashing comm level=%d groups=%d view=%d.",
         static_cast<int>(commCord.level), static_cast<int>(groups.size()), viewText != nullptr ? 1 : 0);
+  if (viewText != nullptr) {
+    showViewFlashing(this, commCord, viewText);
+    return;
+  }
+  FlashModelGroups byModel;
+  for (const FirmwareGroup& g : groups) {
+    auto& group = byModel[g.model];
+    group.addresses.insert(group.addresses.end(), g.addresses.begin(), g.addresses.end());
+  }
+  runComFlashing(this, runtime, commCord, std::move(byModel));
 }
 
 void COMMEditorImpl::setClock() {

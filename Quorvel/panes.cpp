@@ -3,6 +3,7 @@
 #include "Quorvel/commpane.h"
 #include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/mbdeveditor.h"
+#include "Quorvel/nodepane.h"
 
 #include "forms_src/formintl.h"
 #include "platform/resources.h"
@@ -53,7 +54,7 @@ void EmptyPagePane::place(int32_t x, int32_t y, int32_t width, int32_t height) {
 PaneFactories defaultPaneFactories() {
   PaneFactories f;
   f.startPage = [](Form* parent, StartPageParent* owner) { return newStartPage(parent, owner); };
-  f.nodePane = [](Form* parent) -> QVDevPage* { return new EmptyPane(parent, kNodePane); };
+  f.nodePane = [](Form* parent) -> QVDevPage* { return newNodePane(parent); };
   f.commPane = [](Form* parent) -> QVDevPage* { return newCommPane(parent); };
   f.projectPane = [](Form* parent) -> AppPage* { return newProjectPane(parent); };
   f.ioDevicePane = [](Form* parent) -> QVDevPage* { return newIODEVEditor(parent); };

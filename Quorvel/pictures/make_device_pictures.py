@@ -81,6 +81,22 @@ def radio():
     return c
 
 
+def workstation(screen):
+    """A computer that runs the controller inside the workbench."""
+    c = Canvas(W, H, BACK)
+    c.rect(30, 10, 97, 60, LIGHT)
+    c.frame(30, 10, 97, 60, DARK)
+    c.rect(36, 16, 91, 54, screen)
+    c.rect(40, 22, 70, 26, (140, 220, 140))
+    c.rect(40, 32, 80, 36, (140, 220, 140))
+    c.rect(58, 61, 69, 70, GREY)
+    c.rect(22, 72, 105, 84, LIGHT)
+    c.frame(22, 72, 105, 84, DARK)
+    for i in range(9):
+        c.rect(26 + i * 9, 75, 32 + i * 9, 81, GREY)
+    return c
+
+
 PICTURES = {
     "dev_io": module(LIGHT, SKY),
     "dev_type8": module(LIGHT, ORANGE, leds=4),
@@ -100,6 +116,7 @@ PICTURES = {
     "comm_lark": radio(),
     "comm_server_gateway": network(PURPLE, YELLOW),
     "comm_node": network(NAVY, BLACK),
+    "node_local": workstation(NAVY),
 }
 
 if __name__ == "__main__":

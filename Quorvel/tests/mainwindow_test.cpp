@@ -331,8 +331,8 @@ TEST_F(MainWindow, AboutShowsTheOemNameAndVersion) {
   showAbout(main);
   EXPECT_TRUE(shown);
   // The main window, its panes, the comm pane's five fixed sub-forms and
-  // the I/O device pane's five tabs.
-  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5 + 5);
+  // the I/O device pane's five tabs and the node pane's three.
+  EXPECT_EQ(theFormApp.Count(), 1 + kPaneKindCount + 5 + 5 + 3);
 }
 
 // Pictures named by the template show without the code setting them, and a

@@ -1,0 +1,64 @@
+// The view of a flash job already running on the controller (dialog 532):
+// polled on every 22nd timer tick, hidden when the job is over.
+#include <new>
+
+#include "Quorvel/comflash.h"
+#include "Quorvel/comflash_ids.h"
+#include "model/project_mgr.h"
+#include "qvtoolslib/textutil.h"
+
+namespace {
+
+// A poll on every 22nd timer tick (1.1 s).
+constexpr int kViewPollTicks = 21;
+
+}  // namespace
+
+ComViewFlashingForm::ComViewFlashingForm(Form* parent, DefCord comm, const char* text)
+    : Form(IDD_VIEW_FLASH, nullptr, parent, false), comm_(comm) {
+  copyString(header_, text != nullptr ? text : "", sizeof header_);
+  Enable(IDC_CF_CLOSE, false);
+  SetText(0, header_);
+}
+
+void ComViewFlashingForm::timer() {
+  if (!polling_) return;
+  if (pollCounter_++ < kViewPollTicks) return;
+  pollCounter_ = 0;
+  std::array<uint32_t, 5> st = {0xFFFFFFFFu, 0, 0, 0, 0};
+  const RuntimeRef rt = theProject ? theProject->runtimeOfCord(comm_) : RuntimeRef();
+  if (!rt || !rt->FlashStatus(comm_, st).IsOk()) st = {0xFFFFFFFFu, 0, 0, 0, 0};
+  const auto deviceCount = static_cast<int32_t>(st[0]);
+  if (st[4] == 0 || deviceCount < 0) {
+    Hide();
+    polling_ = false;
+    return;
+  }
+  const auto percent = static_cast<int32_t>(st[3]);
+  SetNum(IDC_CF_DEVICE_BAR, percent);
+  if (percent >= 100) Enable(IDC_CF_CLOSE, true);
+  char text[600];
+  formatToBuffer(text, sizeof text, "%s\nNow Flashing %d of %d Device(%d):", header_, static_cast<int>(st[1]) + 1,
+                 deviceCount, static_cast<int>(st[2]));
+  SetText(IDC_CF_STATUS, text);
+}
+
+bool ComViewFlashingForm::Action(int id) {
+  if (id == IDC_CF_CLOSE) {
+    polling_ = false;
+    Hide();
+  } else if (id == IDC_CF_STOP) {
+    const RuntimeRef rt = theProject ? theProject->runtimeOfCord(comm_) : RuntimeRef();
+    if (rt) rt->CancelFlash(comm_);
+    Hide();
+  }
+  return true;
+}
+
+ComViewFlashingForm* showViewFlashing(Form* parent, DefCord comm, const char* text) {
+  auto* f = new (std::nothrow) ComViewFlashingForm(parent, comm, text);
+  if (f == nullptr) return nullptr;
+  f->SetSelfOwned();
+  f->Show();
+  return f;
+}
