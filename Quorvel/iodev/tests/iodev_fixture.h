@@ -23,6 +23,7 @@
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
+#include "testing/forms/dialogwatch.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -77,54 +78,6 @@ struct QuietMainForm : QVMainForm {
     if (size > 0) buffer[0] = '\0';
     return buffer;
   }
-};
-
-// Answers the error dialogs and the questions as they show (one a tick,
-// since a press ends a modal loop) and records caption and text; the
-// workbench tests' watch lives with their main-window fixture, which these
-// tests do not link.
-class DialogWatch {
- public:
-  struct Seen {
-    int tpl;
-    std::string caption;
-    std::string text;
-  };
-  DialogWatch() {
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    timer_.start();
-  }
-  // The button to press for the template's next dialog (else: close or Cancel).
-  void answer(int tpl, int button) { script_.push_back({tpl, button}); }
-  const std::vector<Seen>& seen() const { return seen_; }
-
- private:
-  void tick() {
-    std::set<Formintl*> open;
-    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
-    for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
-    for (Formintl* f : open) {
-      const int tpl = f->TemplateId();
-      if ((tpl != IDD_YES_NO_CANCEL && tpl != IDD_OK_CANCEL && tpl != IDD_ERROR_DIALOG) || handled_.count(f)) continue;
-      handled_.insert(f);
-      Form* form = f->Owner();
-      seen_.push_back({tpl, captionOf(form), textOf(form, tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE)});
-      int button = tpl == IDD_ERROR_DIALOG ? 2 : IDC_DLG_CANCEL;
-      for (auto s = script_.begin(); s != script_.end(); ++s) {
-        if (s->first != tpl) continue;
-        button = s->second;
-        script_.erase(s);
-        break;
-      }
-      press(form, button);
-      return;
-    }
-  }
-  QTimer timer_;
-  std::deque<std::pair<int, int>> script_;
-  std::set<Formintl*> handled_;
-  std::vector<Seen> seen_;
 };
 
 constexpr int kHostTemplate = 9137;
