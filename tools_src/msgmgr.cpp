@@ -154,8 +154,9 @@ bool MsgMgrImpl::Post(const LogRecord& record) {
   return queue_->Push(record);
 }
 
+// A failed transport ended the thread: nothing will empty the queue.
 void MsgMgrImpl::Flush() {
-  if (prepared_.load()) EventFlag::Wait(queue_->EmptyEvent(), 5000);
+  if (prepared_.load() && !failed_.load()) EventFlag::Wait(queue_->EmptyEvent(), 5000);
 }
 
 void MsgMgrImpl::setTypes(int type, bool on) {
@@ -233,15 +234,17 @@ bool MsgMgrImpl::Step() {
   if (overflows != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
-    if (!sendOwn(kLogMessageClient, text)) return false;
     queue_->Clear();
-    return true;
+    return sendOwn(kLogMessageClient, text);
   }
   // The waiting records in one take of the ring's lock, sent without it.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = n > 0;
   for (int i = 0; i < n; ++i) {
-    if (!sendRecord(batch_[i])) return false;
+    if (!sendRecord(batch_[i])) {
+      queue_->Clear();  // the thread ends: what waits can go nowhere
+      return false;
+    }
   }
   return true;
 }
