@@ -38,7 +38,9 @@ class MsgMgr {
   virtual bool IsEnabled(int type, const char* objectName) = 0;
   virtual bool SetTransport(const CountedPtr<MsgMgrTransport>& transport) = 0;
   virtual bool Post(const LogRecord& record) = 0;
-  virtual void Flush() = 0;
+  // Waits (at most 5 s) until the posted records went out; false when some
+  // did not: the time ran out or the transport failed.
+  virtual bool Flush() = 0;
 };
 
 // The manager of this process; null only while the process is ending.

@@ -154,9 +154,15 @@ bool MsgMgrImpl::Post(const LogRecord& record) {
   return queue_->Push(record);
 }
 
-// A failed transport ended the thread: nothing will empty the queue.
-void MsgMgrImpl::Flush() {
-  if (prepared_.load() && !failed_.load()) EventFlag::Wait(queue_->EmptyEvent(), 5000);
+// A failed transport ends the log thread, and nothing empties the queue
+// after it: the wait looks at the failure between short slices.
+bool MsgMgrImpl::Flush() {
+  if (!prepared_.load()) return true;
+  for (int waited = 0; waited < kFlushMs; waited += kFlushSliceMs) {
+    if (EventFlag::Wait(queue_->EmptyEvent(), kFlushSliceMs) == 0) return true;
+    if (failed_.load()) return false;
+  }
+  return false;
 }
 
 void MsgMgrImpl::setTypes(int type, bool on) {
@@ -234,17 +240,15 @@ bool MsgMgrImpl::Step() {
   if (overflows != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
+    if (!sendOwn(kLogMessageClient, text)) return false;
     queue_->Clear();
-    return sendOwn(kLogMessageClient, text);
+    return true;
   }
   // The waiting records in one take of the ring's lock, sent without it.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = n > 0;
   for (int i = 0; i < n; ++i) {
-    if (!sendRecord(batch_[i])) {
-      queue_->Clear();  // the thread ends: what waits can go nowhere
-      return false;
-    }
+    if (!sendRecord(batch_[i])) return false;
   }
   return true;
 }

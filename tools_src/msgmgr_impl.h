@@ -65,7 +65,7 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   bool IsEnabled(int type, const char* objectName) override;
   bool SetTransport(const CountedPtr<MsgMgrTransport>& transport) override;
   bool Post(const LogRecord& record) override;
-  void Flush() override;
+  bool Flush() override;
 
   void EnableType(int type) override;
   void DisableType(int type) override;
@@ -81,6 +81,8 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   bool sendOwn(uint32_t type, const char* text);
 
   const int idleWaitMs_;
+  static constexpr int kFlushMs = 5000;      // the longest Flush waits
+  static constexpr int kFlushSliceMs = 50;   // how often it looks for a failed transport
   // The type flags (bit n: type n) change on the transport's receive
   // thread while posting threads read them: a disabled call costs one
   // atomic read and takes no lock.

@@ -200,25 +200,26 @@ TEST(MsgMgr, ATransportThatFailsStopsLogging) {
   ASSERT_TRUE(second->waitFor(1));
 }
 
-TEST(MsgMgr, RecordsLeftByAFailedTransportAreDroppedNotSentLater) {
+TEST(MsgMgr, FlushTellsWhetherEverythingWentOut) {
+  {
+    MsgMgrImpl mgr;
+    auto* fake = new FakeTransport();
+    ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+    ASSERT_TRUE(mgr.Post(record(8, "A", "a")));
+    EXPECT_TRUE(mgr.Flush());
+    EXPECT_TRUE(fake->waitFor(1));
+  }
+  // A transport that fails while records wait ends the log thread; nothing
+  // will send them, and Flush says so instead of waiting them out.
   MsgMgrImpl mgr;
   auto* fake = new FakeTransport(false, true);
   ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
   ASSERT_TRUE(mgr.Post(record(8, "A", "a")));
   ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);
-  // Posted while the thread, holding "a", opens the transport that fails.
   for (const char* text : {"b", "c"}) ASSERT_TRUE(mgr.Post(record(8, "A", text)));
   fake->releaseInit->Set();
-  while (mgr.IsEnabled(8, "A")) std::this_thread::yield();
-  mgr.Flush();  // returns at once: no thread is left to empty the queue
-  auto* second = new FakeTransport();
-  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(second)));
-  ASSERT_TRUE(mgr.Post(record(8, "A", "z")));
-  ASSERT_TRUE(second->waitFor(1));
-  mgr.Flush();
-  const std::vector<LogRecord> got = second->records();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_STREQ(got[0].text, "z");
+  EXPECT_FALSE(mgr.Flush());
+  EXPECT_FALSE(mgr.IsEnabled(8, "A"));
 }
 
 TEST(MsgMgr, IdleRecordAfterThirtyEmptyWaits) {
