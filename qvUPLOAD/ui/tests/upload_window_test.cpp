@@ -28,11 +28,13 @@
 #include "Quorvel/devexport/exporttext.h"
 #include "Quorvel/devexport/tests/exportfixture.h"
 #include "commDlgs/commdlgs_ids.h"
+#include "forms_src/form_item.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/deviceimage.h"
 #include "model/devmodels.h"
 #include "platform/datadir.h"
+#include "platform/ui/uiwindow.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/progfile.h"
 #include "qvUPLOAD/tests/upload_relay.h"
@@ -55,21 +57,33 @@ Form* newestForm(int tpl) {
 }
 
 // Every text a control of a template's forms shows while the watch lives.
-class TextWatch {
+// A form can set its last text and close before the next poll, so the
+// text is read once more as the form's window hides.
+class TextWatch : public QObject {
  public:
-  TextWatch(int tpl, int id) {
+  TextWatch(int tpl, int id) : id_(id) {
     timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this, tpl, id] {
+    QObject::connect(&timer_, &QTimer::timeout, [this, tpl] {
       Form* f = newestForm(tpl);
       if (f == nullptr) return;
-      const std::string t = textOf(f, id);
-      if (texts.empty() || texts.back() != t) texts.push_back(t);
+      // Installing again only moves the filter to the front.
+      if (platform::ui::UiWindow* w = f->Intl()->Window()) w->installEventFilter(this);
+      note(textOf(f, id_));
     });
     timer_.start();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide)
+      if (const auto* c = static_cast<platform::ui::UiWindow*>(o)->control(id_)) note(controlText(*c));
+    return false;
   }
   std::vector<std::string> texts;
 
  private:
+  void note(const std::string& t) {
+    if (texts.empty() || texts.back() != t) texts.push_back(t);
+  }
+  int id_;
   QTimer timer_;
 };
 
