@@ -56,12 +56,18 @@ class CThread {
   // Waits up to ms for the thread behind end to finish.
   static bool waitEnd(const std::shared_ptr<EndSignal>& end, int ms);
   static bool hasEnded(const std::shared_ptr<EndSignal>& end);
+  // Start on a running thread: a step under way that returns false does not
+  // end it, as the caller was told the thread runs.
+  bool startAgain();
+  // After a false step: ends the loop unless a Start came during the step.
+  bool keepOnAfterFalseStep();
 
   std::atomic<int32_t> threadId_{0};
   std::atomic<int32_t> period_{0};
   std::atomic<int32_t> running_{0};
   std::atomic<int32_t> refCount_{1};
   std::atomic<int32_t> stopTimeOutMs_{5000};
+  std::atomic<bool> startAgain_{false};
   CountedPtr<EventFlag> stopEvent_;
   CountedPtr<EventFlag> startedEvent_;
   // Guards thread_ and end_ against concurrent Start and Stop.

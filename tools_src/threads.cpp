@@ -49,7 +49,7 @@ bool CThread::Step() { return false; }
 bool CThread::Start(const char*, int, int periodMs, int) {
   period_.store(periodMs);
   std::unique_lock<std::mutex> lk(threadMutex_);
-  if (running_.load() != 0) return true;
+  if (running_.load() != 0) return startAgain();
   if (end_ && workerId_ != std::this_thread::get_id() && !hasEnded(end_)) {
     // The last thread has left its loop and is ending; one that did not
     // stop in time still runs its step, and a second one would run steps
@@ -62,7 +62,7 @@ bool CThread::Start(const char*, int, int periodMs, int) {
       trace(__FILE__, __LINE__, "CThread previous thread has not ended yet.\n");
       return false;
     }
-    if (running_.load() != 0) return true;  // started meanwhile by another caller
+    if (running_.load() != 0) return startAgain();  // started meanwhile by another caller
   }
   // A thread that ended on its own is reaped before the next one starts.
   if (thread_.joinable()) {
@@ -101,11 +101,9 @@ void CThread::run(CThread* self, std::shared_ptr<EndSignal> end) {
   self->startedEvent_->Set();
   while (self->running_.load() != 0) {
     watch.Restart();
+    self->startAgain_.store(false);
     bool goOn = self->Step();
-    if (!goOn || self->running_.load() == 0) {
-      self->running_.store(0);
-      break;
-    }
+    if (self->running_.load() == 0 || (!goOn && !self->keepOnAfterFalseStep())) break;
     int32_t elapsed = watch.ElapsedMs(false);
     int32_t period = self->period_.load();
     if (elapsed < period) EventFlag::Wait(self->stopEvent_.get(), period - elapsed);
@@ -120,6 +118,18 @@ void CThread::run(CThread* self, std::shared_ptr<EndSignal> end) {
   }
   end->cv.notify_all();
   if (last) delete self;
+}
+
+bool CThread::startAgain() {
+  startAgain_.store(true);
+  return true;
+}
+
+bool CThread::keepOnAfterFalseStep() {
+  std::lock_guard<std::mutex> lk(threadMutex_);
+  if (startAgain_.load() && running_.load() != 0) return true;
+  running_.store(0);
+  return false;
 }
 
 bool CThread::hasEnded(const std::shared_ptr<EndSignal>& end) {

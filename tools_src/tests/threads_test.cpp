@@ -106,6 +106,55 @@ TEST(CThread, StartOnARunningThreadOnlyChangesThePeriod) {
   EXPECT_EQ(t.Stop(), kThreadEnded);
 }
 
+// Each step tells that it began, waits for the test's go and gives the
+// answer the test set for it.
+class GatedThread : public CThread {
+ public:
+  ~GatedThread() override {
+    SetStopTimeOut(10000);
+    go->Set();
+    Stop();
+  }
+  bool Step() override {
+    ++steps;
+    entered->Set();
+    EventFlag::Wait(go, 60000);
+    return answer.load();
+  }
+  CountedPtr<EventFlag> entered{newEventFlag(false, false)};
+  CountedPtr<EventFlag> go{newEventFlag(false, false)};
+  std::atomic<bool> answer{true};
+  std::atomic<int> steps{0};
+};
+
+TEST(CThread, AStartDuringAStepThatEndsTheThreadKeepsItRunning) {
+  GatedThread t;
+  t.answer = false;
+  ASSERT_TRUE(t.Start("Gated", 0));
+  ASSERT_EQ(EventFlag::Wait(t.entered, 10000), 0);
+  // The caller is told the thread runs: the failing step must not end it.
+  EXPECT_TRUE(t.Start("Gated", 0));
+  t.go->Set();
+  ASSERT_EQ(EventFlag::Wait(t.entered, 10000), 0) << "a next step runs";
+  EXPECT_TRUE(t.IsRunning());
+  t.go->Set();
+  while (t.IsRunning()) std::this_thread::yield();
+  EXPECT_EQ(t.steps.load(), 2) << "with no Start during it, the next false step ends it";
+}
+
+TEST(CThread, AStartDuringAnEarlierStepDoesNotKeepALaterFalseStepRunning) {
+  GatedThread t;
+  ASSERT_TRUE(t.Start("Gated", 0));
+  ASSERT_EQ(EventFlag::Wait(t.entered, 10000), 0);
+  EXPECT_TRUE(t.Start("Gated", 0));
+  t.go->Set();
+  ASSERT_EQ(EventFlag::Wait(t.entered, 10000), 0);
+  t.answer = false;
+  t.go->Set();
+  while (t.IsRunning()) std::this_thread::yield();
+  EXPECT_EQ(t.steps.load(), 2);
+}
+
 // A step that ignores the stop request until the test lets it go.
 class StubbornThread : public CThread {
  public:
