@@ -31,12 +31,6 @@ int emptyPaneTemplate() {
 
 }  // namespace
 
-void placePane(Form& f, int32_t x, int32_t y, int32_t width, int32_t height) {
-  f.MoveTo(x + 1, y + 8);
-  f.ResizeItem(0, width - 2, height - 10);
-  f.Show();
-}
-
 // Hidden until placed: a shown child of the main window would lie over the
 // tree and take its clicks.
 EmptyPane::EmptyPane(Form* parent, PaneKind kind) : Form(emptyPaneTemplate(), nullptr, parent, true), kind_(kind) {

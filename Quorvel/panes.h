@@ -54,10 +54,6 @@ struct PaneFactories {
   std::function<QVViewerPage*(Form* parent)> graphicPagePane;
 };
 
-// The pane area's rule: one unit in from the left, below the group's title
-// ((x + 1, y + 8), (width - 2, height - 10)), and shown.
-void placePane(Form& form, int32_t x, int32_t y, int32_t width, int32_t height);
-
 // The start page and the project pane, with their own forms.
 StartPageEditor* newStartPage(Form* owner, StartPageParent* parent);
 QVDevPage* newProjectPane(Form* owner);

@@ -197,6 +197,12 @@ void Form::DoModal() {
   }
 }
 
+void placePane(Form& f, int32_t x, int32_t y, int32_t width, int32_t height) {
+  f.MoveTo(x + 1, y + 8);
+  f.ResizeItem(0, width - 2, height - 10);
+  f.Show();
+}
+
 void Form::Close() {
   intl_->Close();
   if (selfOwned_) theFormApp.DeleteLater(this);

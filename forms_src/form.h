@@ -95,3 +95,7 @@ class Form {
   Formintl* intl_;
   bool selfOwned_ = false;
 };
+
+// A pane in the area its owner hands out, below the area's group title: one
+// unit in from the left ((x + 1, y + 8), (width - 2, height - 10)), and shown.
+void placePane(Form& form, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -67,10 +67,8 @@ void IODEVEditor::show() {
 }
 
 void IODEVEditor::place(int32_t x, int32_t y, int32_t width, int32_t height) {
-  MoveTo(x + 1, y + 8);
-  ResizeItem(0, width - 2, height - 10);
   shown_ = true;
-  Show();
+  placePane(*this, x, y, width, height);
   selectPage(current_);
 }
 

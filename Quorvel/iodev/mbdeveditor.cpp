@@ -49,9 +49,7 @@ void MBDEVEditor::show() {
 
 void MBDEVEditor::place(int32_t x, int32_t y, int32_t width, int32_t height) {
   refresh();
-  MoveTo(x + 1, y + 8);
-  ResizeItem(0, width - 2, height - 10);
-  Show();
+  placePane(*this, x, y, width, height);
 }
 
 void MBDEVEditor::setCord(DefCord cord) {

@@ -201,9 +201,7 @@ MbPageForm::MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* 
     : Form(templateId, defs, parent, true), parent_(parent) {}
 
 void MbPageForm::Place(int x, int y, int width, int height) {
-  MoveTo(x + 1, y + 8);
-  ResizeItem(0, width - 2, height - 10);
-  Show();
+  placePane(*this, x, y, width, height);
 }
 
 void MbPageForm::Hide() { Form::Hide(); }
