@@ -16,17 +16,12 @@
 #include "model/devicedef.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
-DefCord cordOfDef(QVDef* def) {
-  DefCord c;
-  def->getCord(c);
-  return c;
-}
-
-TreeCord keyOfDef(QVDef* def) { return TreeCord::fromCord(cordOfDef(def)); }
+TreeCord keyOfDef(QVDef* def) { return TreeCord::fromCord(cordOf(def)); }
 
 // A deep copy of a controller, comm or device (by the level it sits on).
 CountedPtr<QVDef> deepCopy(QVDef* def, int32_t level) {

@@ -18,6 +18,7 @@
 #include "model/devmodels.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
 
@@ -50,12 +51,6 @@ uint64_t programStampOf(DeviceDef* device) {
   return loadLE64(stamp + 8);
 }
 
-DefCord cordOfDef(QVDef* def) {
-  DefCord cord;
-  def->getCord(cord);
-  return cord;
-}
-
 }  // namespace
 
 bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
@@ -80,7 +75,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (node == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
-                     node->getDisplayName(cordOfDef(node)));
+                     node->getDisplayName(cordOf(node)));
       if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, this, 0, "OK")) return false;
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
@@ -90,7 +85,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (comm == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
-                     comm->getDisplayName(cordOfDef(comm)));
+                     comm->getDisplayName(cordOf(comm)));
       if (ask && !askOkCancel("Comm upload ?", commIcon(comm), text, this, 0, "OK")) return false;
       if (!runSetCommDef(runtime, comm, this)) return false;
       break;
@@ -101,7 +96,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       formatToBuffer(text, sizeof text,
                      "The device %s definition is not in sync with the server.\n\nDo you want to sync this "
                      "definition to the server?",
-                     device->getDisplayName(cordOfDef(device)));
+                     device->getDisplayName(cordOf(device)));
       if (ask && !askOkCancel("Device upload ?", deviceIcon(device), text, this, 0, "OK")) return false;
       result = runtime->DevSyncDef(cord, device);
       break;
@@ -109,7 +104,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
     case 3: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
-      const char* name = device->getDisplayName(cordOfDef(device));
+      const char* name = device->getDisplayName(cordOf(device));
       formatToBuffer(text, sizeof text,
                      "The device %s is not in sync with the current program definition.\n\nDo you want to upload "
                      "the program to the device?",
@@ -131,7 +126,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
 // The starting notice while the runtime is asked for the device's state
 // (an out-of-date device definition is pushed first), then the upload form.
 bool QVMainFormImpl::uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
-  const DefCord cord = cordOfDef(device);
+  const DefCord cord = cordOf(device);
   const int cx = ItemLeft(0) + ItemWidth(0) / 2, cy = ItemTop(0) + ItemHeight(0) / 2;
   StartingUploadForm* notice = showStartingUpload(this, device->getDisplayName(cord), cx, cy);
   bool ready = false;
@@ -146,7 +141,7 @@ bool QVMainFormImpl::uploadDeviceProgram(ControllerRT* runtime, DeviceDef* devic
 
 bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
   if (device == nullptr || runtime == nullptr) return false;
-  const DefCord cord = cordOfDef(device);
+  const DefCord cord = cordOf(device);
   DeviceIdentRecord ident;
   int tries = 0, resyncs = 0;
   RTStatus s;
@@ -186,7 +181,7 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
 
 bool QVMainFormImpl::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   if (device == nullptr) return false;
-  const DefCord cord = cordOfDef(device);
+  const DefCord cord = cordOf(device);
   return nvReadDevice(runtime, device, status, [&] { return waitForDevice(this, cord, runtime); });
 }
 

@@ -18,6 +18,7 @@
 #include "model/controllerdef.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -128,11 +129,7 @@ COMMPortDefDlg* COMMEditorImpl::subFormOfKind(int32_t kind) const {
   return kind == PK_LARKMESH ? larkmesh_.get() : fixed_[fixedSlotOfKind(kind)].get();
 }
 
-DefCord COMMEditorImpl::commCord() const {
-  DefCord cord;
-  if (comm_ != nullptr) comm_->getCord(cord);
-  return cord;
-}
+DefCord COMMEditorImpl::commCord() const { return cordOf(comm_); }
 
 void COMMEditorImpl::setCord(DefCord cord) {
   trace(__FILE__, __LINE__, "COMMEditorImpl setCord level=%d.", static_cast<int>(cord.level));

@@ -13,6 +13,7 @@
 #include "model/commdef.h"
 #include "model/devicedef.h"
 #include "model/devmodels.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/logrecord.h"
 
@@ -29,12 +30,6 @@ __attribute__((format(printf, 3, 4))) void stepText(char* out, int size, const c
 
 // The picture flags of list view rows: only the image is written.
 constexpr int kImageOnly = 1 << 24;
-
-DefCord deviceCordOf(DeviceDef* device) {
-  DefCord cord;
-  device->getCord(cord);
-  return cord;
-}
 
 // The comm's stamp bytes 8 to 15 (its program half).
 uint64_t commProgramStamp(CommDef* comm) {
@@ -235,7 +230,7 @@ bool COMMEditorImpl::resetStep(ScanDlg* dlg, char* msg, int msgLen) {
   DeviceDef* device = lineDevice(listComm(), line);
   const RuntimeRef runtime = listRuntime();
   if (device == nullptr || !runtime) return false;
-  const DefCord cord = deviceCordOf(device);
+  const DefCord cord = cordOf(device);
   const int32_t address = line.address;
   const RTStatus status = callWithSync(cord, runtime.get(), [&] { return runtime->CommSendReset(cord, address); });
   ScanListEntry& after = lines_[static_cast<size_t>(index)];
@@ -267,7 +262,7 @@ bool COMMEditorImpl::addStep(ScanDlg* dlg, char* msg, int msgLen) {
   dlg->setText(progress);
   CountedPtr<DeviceDef> device(newDefaultDevice(devType, addedDeviceName(line.ident).c_str(), line.address, 0));
   if (device.isEmpty() || comm->addDevice(device, -1) < 0) return false;
-  const DefCord cord = deviceCordOf(device.get());
+  const DefCord cord = cordOf(device.get());
   runtime->DevSyncDef(cord, device.get());
   SetNum(IDC_CPANE_SCAN_LIST, kImageOnly | 1, index);
   if (theMainForm != nullptr) theMainForm->addTreeItem(cord);
@@ -295,7 +290,7 @@ bool COMMEditorImpl::scanModeStep(ScanDlg* dlg, char* msg, int msgLen) {
   const uint64_t before = commProgramStamp(comm);
   device->setScanModeNotify(scanMode_);
   const uint64_t after = commProgramStamp(comm);
-  const DefCord cord = deviceCordOf(device);
+  const DefCord cord = cordOf(device);
   const int32_t mode = scanMode_;
   const RTStatus status =
       callWithSync(cord, runtime.get(), [&] { return runtime->SetScanMode(cord, mode, before, after); });

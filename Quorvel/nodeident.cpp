@@ -19,6 +19,7 @@
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -80,12 +81,7 @@ DeviceDef* ControllerDefIdent::ownDevice() const {
   return node != nullptr ? node->getInternalDevice() : nullptr;
 }
 
-DefCord ControllerDefIdent::ownDeviceCord() const {
-  DefCord c;
-  c.clear();
-  if (DeviceDef* d = ownDevice()) d->getCord(c);
-  return c;
-}
+DefCord ControllerDefIdent::ownDeviceCord() const { return cordOf(ownDevice()); }
 
 RuntimeRef ControllerDefIdent::runtime() const {
   return controller() != nullptr ? theProject->runtimeOfCord(cord_) : RuntimeRef();

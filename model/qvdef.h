@@ -40,3 +40,10 @@ class QVDef {
   // A block's own name is its blockName: this one stays empty for blocks.
   RareText<kNameSize> name_;
 };
+
+// The cord of a node; the empty cord for none.
+inline DefCord cordOf(QVDef* def) {
+  DefCord cord;
+  if (def != nullptr) def->getCord(cord);
+  return cord;
+}

@@ -22,6 +22,7 @@
 #include "model/devicedef.h"
 #include "model/devmodels.h"
 #include "model/oemconfig.h"
+#include "model/qvdef.h"
 #include "model/qvhwprog.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/nvlist.h"
@@ -112,11 +113,7 @@ void IODEVIdent::defChanged(DefCord cord) {
   if (!noDevice_ && deviceCord().equals(cord)) Enable(IDC_ID_APPLY, false);
 }
 
-DefCord IODEVIdent::deviceCord() const {
-  DefCord cord;
-  if (device_ != nullptr) device_->getCord(cord);
-  return cord;
-}
+DefCord IODEVIdent::deviceCord() const { return cordOf(device_); }
 
 DefCord IODEVIdent::commCord() const {
   DefCord cord;

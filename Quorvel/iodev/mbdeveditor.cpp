@@ -15,6 +15,7 @@
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
@@ -72,11 +73,7 @@ void MBDEVEditor::setCord(DefCord cord) {
   }
 }
 
-DefCord MBDEVEditor::deviceCord() const {
-  DefCord cord;
-  if (device_ != nullptr) device_->getCord(cord);
-  return cord;
-}
+DefCord MBDEVEditor::deviceCord() const { return cordOf(device_); }
 
 void MBDEVEditor::showAddress() {
   char text[16];

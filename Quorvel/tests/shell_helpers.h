@@ -25,6 +25,7 @@
 #include "model/devicedef.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "testing/forms/dialogwatch.h"
 #include "testing/forms/formdriver.h"
 
@@ -32,12 +33,6 @@ inline TreeLoc loc(std::initializer_list<int> ix) {
   TreeLoc l;
   for (int i : ix) l.Push(i);
   return l;
-}
-
-inline DefCord cordOf(QVDef* def) {
-  DefCord c;
-  def->getCord(c);
-  return c;
 }
 
 inline CommDef* commNamed(const char* controller, const char* comm) {

@@ -5,18 +5,13 @@
 #include "editor/mainform.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
+#include "model/qvdef.h"
 #include "runtime/nvlist.h"
 
 namespace {
 
 constexpr int32_t kKeepsNonVolatile = 0x10;
 constexpr const char* kNVInfoKey = "NVInfo";
-
-DefCord nvCordOf(DeviceDef* device) {
-  DefCord cord;
-  device->getCord(cord);
-  return cord;
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::vector<int32_t> nvBlockIndexes(DeviceDef* device) {
 bool nvReadDevice(ControllerRT* runtime, DeviceDef* device, RTStatus& status,
                   const std::function<bool()>& waitForDevice) {
   if (runtime == nullptr || device == nullptr) return false;
-  const DefCord cord = nvCordOf(device);
+  const DefCord cord = cordOf(device);
   const std::vector<int32_t> indexes = nvBlockIndexes(device);
   std::vector<float> values;
   int32_t count = 0;
@@ -56,7 +51,7 @@ bool nvReadDevice(ControllerRT* runtime, DeviceDef* device, RTStatus& status,
 
 bool nvWriteDevice(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   if (runtime == nullptr || device == nullptr) return false;
-  const DefCord cord = nvCordOf(device);
+  const DefCord cord = cordOf(device);
   int32_t size = 0;
   const uint8_t* stored = device->getAux(kNVInfoKey, size);
   std::unique_ptr<NonVolatileReader> reader(CreateNonVolatileReader(stored, stored != nullptr ? size : 0));
@@ -85,7 +80,7 @@ bool nvWriteDevice(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
 
 bool nvClearDevice(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   if (runtime == nullptr || device == nullptr) return false;
-  const DefCord cord = nvCordOf(device);
+  const DefCord cord = cordOf(device);
   status = callWithSync(cord, runtime, [&] { return runtime->DevClearNV(cord); });
   return status.IsOk();
 }

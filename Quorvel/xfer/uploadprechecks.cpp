@@ -3,18 +3,13 @@
 #include "editor/mainform.h"
 #include "model/devicedef.h"
 #include "model/devmodels.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
 constexpr float kFullUsage = 100.0f;
 constexpr int kListedAddresses = 12;
-
-DefCord cordOfDevice(DeviceDef* device) {
-  DefCord cord;
-  device->getCord(cord);
-  return cord;
-}
 
 bool refuse(char* errorText, int errorSize, const char* text) {
   copyString(errorText, text, errorSize);
@@ -64,7 +59,7 @@ bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* compa
                      CountedPtr<qvHwProg>& image, PreConfigRecord& preconfig, char* errorText, int errorSize) {
   image.reset();
   if (runtime == nullptr || device == nullptr) return refuse(errorText, errorSize, "No device.");
-  const DefCord cord = cordOfDevice(device);
+  const DefCord cord = cordOf(device);
   if (!syncDeviceIfStale(runtime, device, cord, errorText, errorSize)) return false;
 
   preconfig = PreConfigRecord();
@@ -102,7 +97,7 @@ bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* compa
 bool sendProgram(ControllerRT* runtime, DeviceDef* device, qvHwProg* image, AsyncProgressMonitor* monitor,
                  char* errorText, int errorSize) {
   if (runtime == nullptr || device == nullptr || image == nullptr) return refuse(errorText, errorSize, "No program.");
-  const DefCord cord = cordOfDevice(device);
+  const DefCord cord = cordOf(device);
   const RTStatus s = callWithSync(cord, runtime, [&] { return runtime->DevInitUpload(cord, monitor, image); });
   if (s.IsOk()) return true;
   return refuse(errorText, errorSize, s.text);

@@ -5,6 +5,7 @@
 
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 IODEVProg::IODEVProg(Form* parent, BlockEditorMaker editorMaker)
@@ -40,11 +41,7 @@ QVDevPage* makeIODEVProg(Form* parent, BlockEditorMaker editorMaker) {
   return new IODEVProg(parent, std::move(editorMaker));
 }
 
-DefCord IODEVProg::deviceCord() const {
-  DefCord cord;
-  if (device_ != nullptr) device_->getCord(cord);
-  return cord;
-}
+DefCord IODEVProg::deviceCord() const { return cordOf(device_); }
 
 void IODEVProg::redraw() {
   if (canvas_ != nullptr) canvas_->Redraw();

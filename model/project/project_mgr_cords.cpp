@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/project_mgr_impl.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 void releaseUnder(std::mutex& lock, CountedPtr<ControllerRT>& runtime) {
@@ -98,16 +99,6 @@ void ProjectMgrImpl::removeByCord(const DefCord& cord) {
     if (i >= 0) comm->removeDeviceAt(i);
   }
 }
-
-namespace {
-
-DefCord cordOf(QVDef* def) {
-  DefCord out = emptyDefCord;
-  if (def != nullptr) def->getCord(out);
-  return out;
-}
-
-}  // namespace
 
 DefCord ProjectMgrImpl::firstChildCord(const DefCord& cord) {
   switch (cord.level) {

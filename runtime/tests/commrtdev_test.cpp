@@ -10,6 +10,7 @@
 
 #include "model/commdef.h"
 #include "model/devicedef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/commrtdev.h"
 #include "runtime/commrtsim.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-
 CountedPtr<DeviceDef> bareDevice(const char* name, int32_t address) {
   CountedPtr<DeviceDef> d(newDefaultDevice(14, name, address, 0));
   while (d->countBlocks(kAllBlocksMask) > 0) d->removeBlock(0);
@@ -33,12 +33,6 @@ CountedPtr<DeviceDef> bareDevice(const char* name, int32_t address) {
 CountedPtr<CommDef> commWith(int32_t portKind, const std::vector<int32_t>& addresses) {
   CountedPtr<CommDef> c(newCommDef(portKind, 0, "Line1"));
   for (int32_t a : addresses) c->addDevice(bareDevice(("Dev" + std::to_string(a)).c_str(), a), -1);
-  return c;
-}
-
-DefCord deviceCord(DeviceDef* d) {
-  DefCord c;
-  d->getCord(c);
   return c;
 }
 
@@ -202,31 +196,31 @@ TEST_F(CommRTDevTest, SyncDevOfAChangedProgramKeepsTheScanRequests) {
   bool ready = false;
   runCycle();
   EXPECT_EQ(scanned(), (std::vector<int32_t>{4}));
-  EXPECT_TRUE(rt->IsDevDataReady(deviceCord(def->getDeviceAt(0)), ready).IsOk());
+  EXPECT_TRUE(rt->IsDevDataReady(cordOf(def->getDeviceAt(0)), ready).IsOk());
 }
 
 TEST_F(CommRTDevTest, LookupsAnswerPerCallWithTheirTexts) {
   make({4});
-  DefCord comm = deviceCord(def->getDeviceAt(0));
+  DefCord comm = cordOf(def->getDeviceAt(0));
   comm.level = 2;
   bool ready = false;
   RTStatus st = rt->IsDevDataReady(comm, ready);
   EXPECT_EQ(st.code, kRtNotFound);
   EXPECT_NE(std::string(st.text).find("doesn't specifiy a Device node"), std::string::npos) << st.text;
 
-  DefCord missing = deviceCord(def->getDeviceAt(0));
+  DefCord missing = cordOf(def->getDeviceAt(0));
   missing.deviceAddress = 12;
   st = rt->RequestTempScan(missing);
   EXPECT_EQ(st.code, kRtDeviceNotSynced);
   EXPECT_STREQ(st.text, "Device node(.Line1.DevAddr(12)) not found");
 
-  DefCord stale = deviceCord(def->getDeviceAt(0));
+  DefCord stale = cordOf(def->getDeviceAt(0));
   stale.deviceStamp[12] ^= 1;
   st = rt->RequestTempScan(stale);
   EXPECT_EQ(st.code, kRtDeviceNotSynced);
   EXPECT_STREQ(st.text, "Device node(.Line1.DevAddr(4)) not synced");
 
-  DefCord any = deviceCord(def->getDeviceAt(0));
+  DefCord any = cordOf(def->getDeviceAt(0));
   std::memset(any.deviceStamp + 8, 0xFF, 8);
   EXPECT_TRUE(rt->RequestTempScan(any).IsOk());
 
@@ -243,9 +237,9 @@ TEST_F(CommRTDevTest, LookupsAnswerPerCallWithTheirTexts) {
 
 TEST_F(CommRTDevTest, ConcurrentLookupsKeepTheirOwnTexts) {
   make({4});
-  DefCord missing = deviceCord(def->getDeviceAt(0));
+  DefCord missing = cordOf(def->getDeviceAt(0));
   missing.deviceAddress = 12;
-  DefCord comm = deviceCord(def->getDeviceAt(0));
+  DefCord comm = cordOf(def->getDeviceAt(0));
   comm.level = 2;
   std::atomic<int> wrong{0};
   auto run = [&](DefCord cord, const char* expected) {
@@ -345,7 +339,7 @@ TEST(CommRTDevNoTransport, KindsWithoutATransportDoNotScanAndSaySo) {
     ASSERT_NE(r, nullptr);
     EXPECT_NE(r->GetState(), 1);
     bool ready = true;
-    EXPECT_TRUE(rt->IsDevDataReady(deviceCord(def->getDeviceAt(0)), ready).IsOk());
+    EXPECT_TRUE(rt->IsDevDataReady(cordOf(def->getDeviceAt(0)), ready).IsOk());
     EXPECT_FALSE(ready);
     EXPECT_TRUE(rt->StopScanning());
   }
@@ -450,7 +444,7 @@ TEST_F(CommRTDevTest, ReadersAndAReconfiguringWriterShareTheScanningComm) {
   });
   auto reader = [&](int32_t address) {
     while (!done.load()) {
-      DefCord c = deviceCord(def->getDeviceAt(0));
+      DefCord c = cordOf(def->getDeviceAt(0));
       c.deviceAddress = address;
       std::memset(c.deviceStamp + 8, 0xFF, 8);
       bool ready = false;

@@ -10,6 +10,7 @@
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/bstream.h"
 #include "testing/fixtures/fixtureprojects.h"
 #include "wirebytes.h"
@@ -34,12 +35,6 @@ inline FncBlkDef* addBlock(DeviceDef* device, const char* name, const char* unit
   b->setDescription(description);
   device->addBlock(b);
   return device->getBlockAt(device->findBlock(name)).get();
-}
-
-inline DefCord cordOf(FncBlkDef* block) {
-  DefCord c;
-  block->getCord(c);
-  return c;
 }
 
 // The record the writer puts into a parent record, as bytes.

@@ -23,6 +23,7 @@
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
+#include "model/qvdef.h"
 #include "testing/forms/dialogwatch.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
@@ -138,11 +139,6 @@ struct PaneFixture : ::testing::Test {
     host.reset();
     setMainForm(nullptr);
     QCoreApplication::processEvents();
-  }
-  static DefCord cordOf(DeviceDef* d) {
-    DefCord c;
-    if (d != nullptr) d->getCord(c);
-    return c;
   }
   static void settle() { QCoreApplication::processEvents(); }
 };

@@ -17,6 +17,7 @@
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
+#include "model/qvdef.h"
 #include "runtime/ctrlrtlocal.h"
 #include "runtime/qvnet.h"
 
@@ -80,11 +81,6 @@ struct LiveFixture : ::testing::Test {
     QCoreApplication::processEvents();
   }
   DeviceDef* device(const char* name) { return comm->getDeviceAt(comm->findDevice(name)); }
-  static DefCord cordOf(DeviceDef* d) {
-    DefCord c;
-    if (d != nullptr) d->getCord(c);
-    return c;
-  }
   static void settle() { QCoreApplication::processEvents(); }
 };
 

@@ -9,17 +9,8 @@
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "editor/mainform.h"
 #include "model/devicedef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
-
-namespace {
-
-DefCord flashCordOf(DeviceDef* device) {
-  DefCord cord;
-  device->getCord(cord);
-  return cord;
-}
-
-}  // namespace
 
 FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
                      bool* result)
@@ -37,7 +28,7 @@ FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, con
   SetReal(IDC_XFER_PROGRESS, 0);
   ShowItem(IDC_XFER_CLOSE, true);
   job_ = new FormJob([this] {
-    queued_ = runtime_->DevInitFlash(flashCordOf(device_), &theProgressMonitor, image_, length_);
+    queued_ = runtime_->DevInitFlash(cordOf(device_), &theProgressMonitor, image_, length_);
     PostUserMsg(kXferQueued, 0);
   });
   startQueueing();
@@ -57,7 +48,7 @@ bool FlashForm::Action(int id) {
   if (id != 2 && id != IDC_XFER_CLOSE && id != IDC_XFER_ABORT) return true;
   detach();
   runtime_->Disconnect();
-  if (id == IDC_XFER_ABORT) runtime_->CancelFlash(flashCordOf(device_));
+  if (id == IDC_XFER_ABORT) runtime_->CancelFlash(cordOf(device_));
   Close();
   return true;
 }
@@ -88,7 +79,7 @@ void FlashForm::otherMessage(intptr_t kind) {
   // The questions of a re-synchronisation are asked here, on the
   // user-interface thread, never on the worker's.
   if (resyncs_ < kMostResyncs && theMainForm != nullptr &&
-      theMainForm->checkSync(flashCordOf(device_), runtime_, queued_)) {
+      theMainForm->checkSync(cordOf(device_), runtime_, queued_)) {
     ++resyncs_;
     startQueueing();
     return;

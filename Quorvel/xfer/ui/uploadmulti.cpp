@@ -9,17 +9,12 @@
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/devicedef.h"
+#include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
 
 enum MultiState : int32_t { kPrecheck0 = 0, kPrecheck1, kPrecheck2, kSend, kWaiting, kNextDevice };
-
-DefCord multiCordOf(DeviceDef* device) {
-  DefCord cord;
-  device->getCord(cord);
-  return cord;
-}
 
 }  // namespace
 
@@ -98,7 +93,7 @@ void UploadMultiForm::step() {
     case kSend: {
       SetText(IDC_XFER_UPLOADING_TEXT, "Upload prechecks ... ");
       SetReal(IDC_XFER_PROGRESS, 4);
-      const DefCord cord = multiCordOf(device);
+      const DefCord cord = cordOf(device);
       bool ready = false;
       if (runtime_->DevGetStatus(cord, ready).code == kRtDeviceNotSynced) runtime_->DevSyncDef(cord, device);
       char why[256];
