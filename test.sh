@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the dependencies between the libraries
-# (scripts/check-deps.sh), builds every library, test, fuzz replay and
-# benchmark with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
+# (scripts/check-deps.sh), builds every library, test and fuzz replay with
+# AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks are
+# scripts/bench.sh's, in a release tree), and runs
 # all tests through CTest, after the tools tests under ThreadSanitizer
 # (scripts/tsan.sh). ./test.sh --tsan runs only the latter. CTest's summary
 # closes the output.
@@ -16,7 +17,7 @@ jobs=$(nproc)
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_WERROR=ON \
-  -DQV_SANITIZE=address,undefined
+  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF
 scripts/check-deps.sh "$build"
 cmake --build "$build" -j "$jobs"
 scripts/tsan.sh
