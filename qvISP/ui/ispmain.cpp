@@ -15,11 +15,8 @@
 #include "qvtoolslib/programresources.h"
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/textutil.h"
-#include "runtime/commnet.h"
-#include "runtime/gatewaynet.h"
 #include "runtime/hexfile.h"
-#include "runtime/srvgwnet.h"
-#include "runtime/veynet.h"
+#include "runtime/portnet.h"
 
 namespace {
 
@@ -101,45 +98,13 @@ bool ISPMainForm::newvalue(int id, FormValue& value, int) {
 }
 
 qvNet* ISPMainForm::prepareNet() {
-  COMMPortDef* port = settings_.comm->getPortDef();
   const int slot = kindSlot(settings_.commKind);
+  const int32_t kind = ispKnownKind(settings_.commKind);
   qvNetSettings s;
   std::string id;
-  switch (slot) {
-    case 0:
-      if (!nets_[0]) nets_[0].reset(newCommNet());
-      s.name = port->serialPort()->getPortName();
-      s.number = port->serialPort()->getBaudRate();
-      s.timeoutMs = kIspSerialTimeoutMs;
-      break;
-    case 1:
-      if (!nets_[1]) nets_[1].reset(newGatewayNet());
-      s.name = port->mbGateway()->getHost();
-      s.number = port->mbGateway()->getTcpPort();
-      break;
-    case 2: {
-      if (!nets_[2]) nets_[2].reset(newVeyNet());
-      VeynetDef* v = port->veynet();
-      s.name = v->getHost();
-      s.number = v->getTcpPort();
-      s.user = v->getUserName();
-      s.password = v->getPassword();
-      id = std::to_string(v->getDriverId());
-      s.deviceMode = v->getUseTcp();
-      break;
-    }
-    default: {
-      if (!nets_[3]) nets_[3].reset(newServerGatewayNet());
-      ServerGatewayDef* g = port->serverGateway();
-      s.name = g->getHost();
-      s.number = g->getTcpPort();
-      s.user = g->getUserName();
-      s.password = g->getPassword();
-      id = std::to_string(g->getNetworkId());
-      break;
-    }
-  }
-  s.id = id.c_str();
+  portNetSettings(settings_.comm->getPortDef(), kind, s, id);
+  if (kind == kIspKindSerial) s.timeoutMs = kIspSerialTimeoutMs;
+  if (!nets_[slot]) nets_[slot].reset(newPortNet(kind));
   nets_[slot]->SetServer(s);
   current_ = nets_[slot].get();
   return current_;

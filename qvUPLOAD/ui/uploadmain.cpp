@@ -21,9 +21,7 @@
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/timeutil.h"
 #include "qvtoolslib/tokens.h"
-#include "runtime/commnet.h"
-#include "runtime/gatewaynet.h"
-#include "runtime/srvgwnet.h"
+#include "runtime/portnet.h"
 
 namespace {
 
@@ -93,6 +91,8 @@ const EditItemDef kAddressesDef(IDC_UP_ADDRESSES, EditItemDef::kImmediate, 0);
 const ItemDef* const kMainDefs[] = {&kAddressesDef, nullptr};
 
 int methodSlot(int32_t method) { return method == 1 ? 1 : method == 4 ? 2 : 0; }
+// The port kind of each slot.
+constexpr int32_t kSlotKinds[3] = {PK_SERIAL, PK_MBGATEWAY, PK_SERVERGATEWAY};
 
 // The address edit's hint, shown while the edit is empty.
 void showAddressHint(Form& form) {
@@ -196,31 +196,13 @@ void UPLOADMainForm::sized() {
 void UPLOADMainForm::logText(int level, const char* message) { log_.logText(level, message); }
 
 qvNet* UPLOADMainForm::prepareNet() {
-  COMMPortDef* port = settings_.comm->getPortDef();
   const int slot = methodSlot(settings_.commMethod);
+  const int32_t kind = kSlotKinds[slot];
   qvNetSettings s;
-  if (slot == 0) {
-    if (!nets_[0]) nets_[0].reset(newCommNet());
-    s.name = port->serialPort()->getPortName();
-    s.number = port->serialPort()->getBaudRate();
-    s.timeoutMs = kUploadSerialTimeoutMs;
-  } else if (slot == 1) {
-    if (!nets_[1]) nets_[1].reset(newGatewayNet());
-    s.name = port->mbGateway()->getHost();
-    s.number = port->mbGateway()->getTcpPort();
-  } else {
-    if (!nets_[2]) nets_[2].reset(newServerGatewayNet());
-    ServerGatewayDef* g = port->serverGateway();
-    s.name = g->getHost();
-    s.number = g->getTcpPort();
-    s.user = g->getUserName();
-    s.password = g->getPassword();
-    const std::string id = std::to_string(g->getNetworkId());
-    s.id = id.c_str();
-    nets_[2]->SetServer(s);
-    active_ = nets_[2].get();
-    return active_;
-  }
+  std::string id;
+  portNetSettings(settings_.comm->getPortDef(), kind, s, id);
+  if (kind == PK_SERIAL) s.timeoutMs = kUploadSerialTimeoutMs;
+  if (!nets_[slot]) nets_[slot].reset(newPortNet(kind));
   nets_[slot]->SetServer(s);
   active_ = nets_[slot].get();
   return active_;

@@ -12,11 +12,8 @@
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/clock.h"
 #include "qvtoolslib/toolsettings.h"
-#include "runtime/commnet.h"
-#include "runtime/gatewaynet.h"
 #include "runtime/larkmeshnet.h"
-#include "runtime/srvgwnet.h"
-#include "runtime/veynet.h"
+#include "runtime/portnet.h"
 
 namespace {
 
@@ -25,18 +22,6 @@ std::atomic<int> g_hourlyClock{-1};  // -1: not read from the key store yet
 bool readHourlyClockSetting() {
   char text[8];
   return std::strcmp(readToolSetting("LocalComm", "HourlyClock", "", text, sizeof text), "1") == 0;
-}
-
-// The host, port, login and id of a TCP transport; the settings' id is
-// text, kept in idText.
-void setLogin(qvNetSettings& s, const char* host, int32_t port, const char* user, const char* password, int32_t id,
-              std::string& idText) {
-  s.name = host;
-  s.number = port;
-  s.user = user;
-  s.password = password;
-  idText = std::to_string(id);
-  s.id = idText.c_str();
 }
 
 }  // namespace
@@ -111,43 +96,21 @@ void CommRTDevImpl::setNet(qvNet* inner) {
 // The transport of the port kind, set up from the port definition.
 void CommRTDevImpl::createNet(CommDef* def) {
   COMMPortDef* port = def->getPortDef();
-  qvNet* inner = nullptr;
+  const int32_t kind = port != nullptr ? port->getPortKind() : -1;
+  if (kind == PK_LARKMESH) {
+    // The mesh shell sets up its line itself.
+    setNet(newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress()));
+    return;
+  }
   qvNetSettings s;
   std::string idText;
-  switch (port != nullptr ? port->getPortKind() : -1) {
-    case PK_SERIAL:
-      inner = newCommNet();
-      s.name = port->serialPort()->getPortName();
-      s.number = port->serialPort()->getBaudRate();
-      s.timeoutMs = port->serialPort()->getTimeOut();
-      break;
-    case PK_MBGATEWAY:
-      inner = newGatewayNet();
-      s.name = port->mbGateway()->getHost();
-      s.number = port->mbGateway()->getTcpPort();
-      break;
-    case PK_VEYNET: {
-      VeynetDef* v = port->veynet();
-      inner = newVeyNet();
-      setLogin(s, v->getHost(), v->getTcpPort(), v->getUserName(), v->getPassword(), v->getDriverId(), idText);
-      s.deviceMode = v->getUseTcp();
-      break;
-    }
-    case PK_SERVERGATEWAY: {
-      ServerGatewayDef* g = port->serverGateway();
-      inner = newServerGatewayNet();
-      setLogin(s, g->getHost(), g->getTcpPort(), g->getUserName(), g->getPassword(), g->getNetworkId(), idText);
-      break;
-    }
-    case PK_LARKMESH:
-      // The mesh shell sets up its line itself.
-      setNet(newLarkmeshNet(port->larkmesh()->getCommPort(), port->larkmesh()->getMacAddress()));
-      return;
-    default:
-      Log(kLogW1, "No transport for port kind %d", port != nullptr ? port->getPortKind() : -1);
-      break;
+  qvNet* inner = nullptr;
+  if (port != nullptr && portNetSettings(port, kind, s, idText)) {
+    inner = newPortNet(kind);
+    inner->SetServer(s);
+  } else {
+    Log(kLogW1, "No transport for port kind %d", kind);
   }
-  if (inner != nullptr) inner->SetServer(s);
   setNet(inner);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int kGatewayTextSize = 256;
 constexpr int32_t kRequestSize = kServerGatewayMaxPdu + 5;
 
 class ServerGatewayNetImpl : public ServerGatewayNet {
@@ -59,16 +59,16 @@ class ServerGatewayNetImpl : public ServerGatewayNet {
   // server answers every request in order, so the next waits skip them.
   int32_t unread_ = 0;
   CountedPtr<TCPAddress> address_;
-  char userName_[kTextSize] = "";
-  char password_[kTextSize] = "";
+  char userName_[kGatewayTextSize] = "";
+  char password_[kGatewayTextSize] = "";
   int32_t networkId_ = 0;
-  char salt_[kTextSize] = "";
+  char salt_[kGatewayTextSize] = "";
   uint8_t request_[kRequestSize] = {};
   int32_t requestLength_ = 0;
   uint32_t replyType_ = 0;
   uint8_t reply_[kServerGatewayMaxPdu] = {};
   int32_t replyLength_ = 0;
-  char name_[kTextSize] = "";
+  char name_[kGatewayTextSize] = "";
   char errorText_[kFormat1KSize] = "";
 };
 
@@ -175,7 +175,7 @@ bool ServerGatewayNetImpl::exchangeSalt() {
 }
 
 bool ServerGatewayNetImpl::authorise() {
-  char text[kTextSize];
+  char text[kGatewayTextSize];
   formatToBuffer(text, sizeof text, "%s%s", salt_, password_);
   std::unique_ptr<Hash> digest(newMD5Hash(text));
   std::memset(text, 0, sizeof text);

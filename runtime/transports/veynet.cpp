@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int kVeyNetTextSize = 256;
 constexpr int kAnswerSize = 262144;
 constexpr int32_t kFrameSize = 1024;
 constexpr int32_t kDriverFrameLimit = 528;
@@ -66,15 +66,15 @@ class VeyNetImpl : public VeyNet, private MsgBase {
   std::string shown(const char* text) { return maskVeyNetSecrets(text, sessionId_); }
 
   std::unique_ptr<SmpLock> lock_{newSmpLock()};
-  char host_[kTextSize] = "localhost";
+  char host_[kVeyNetTextSize] = "localhost";
   int32_t port_ = 80;
   std::unique_ptr<HTTPClient> client_;
-  char userName_[kTextSize] = "";
-  char password_[kTextSize] = "";
+  char userName_[kVeyNetTextSize] = "";
+  char password_[kVeyNetTextSize] = "";
   int32_t id_ = 0;
   bool deviceMode_ = false;
   bool loggedIn_ = false;
-  char sessionId_[kTextSize] = "";
+  char sessionId_[kVeyNetTextSize] = "";
   uint8_t lastRequest_[kFrameSize] = {};
   int32_t lastRequestLength_ = 0;
   uint8_t lastResponse_[kFrameSize] = {};
@@ -120,7 +120,7 @@ bool VeyNetImpl::login() {
   }
   std::unique_ptr<JsonInterpreter> json(newJsonInterpreter(answer_.data()));
   const char* why = "Out of memory";
-  char session[kTextSize] = "";
+  char session[kVeyNetTextSize] = "";
   const bool found = json && json->GetString("login.response.sessionID", session, sizeof session, &why);
   if (found) copyString(sessionId_, session, sizeof sessionId_);
   Log(kLogMsg, "HTTP GetSession response (%s).", shown(answer_.data()).c_str());
