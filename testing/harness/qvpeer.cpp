@@ -1,0 +1,88 @@
+// The peers of the process roads, as a program of their own so that a
+// shell script can put a suite program in front of them:
+//   qvpeer modbus          a libmodbus Modbus/TCP server on a free loopback
+//                          port; prints "port N"
+//   qvpeer p1 ADDRESS...   the emulated controller line on a pseudo-terminal
+//                          with a controller at each address; prints
+//                          "path /dev/pts/N"
+// The peer serves until its standard input closes (or it is told to end by
+// SIGTERM), then prints what it saw: "requests N" for the server, one
+// "answered A N" line per address of the line (requests it replied to).
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/modbusserver.h"
+#include "testing/p1/emuline.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopped = 0;
+
+void onTerm(int) { stopped = 1; }
+
+// Waits for the end of standard input or SIGTERM.
+void serveUntilTold() {
+  std::signal(SIGTERM, onTerm);
+  std::signal(SIGINT, onTerm);
+  char buffer[64];
+  while (stopped == 0) {
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    if (::read(0, buffer, sizeof buffer) <= 0) break;
+  }
+}
+
+int runModbus() {
+  ModbusTestServer server;
+  if (!server.IsValid()) {
+    std::fprintf(stderr, "qvpeer: no Modbus server\n");
+    return 1;
+  }
+  std::printf("port %d\n", server.Port());
+  std::fflush(stdout);
+  serveUntilTold();
+  std::printf("requests %d\n", server.Requests());
+  return 0;
+}
+
+int runLine(const std::vector<int>& addresses) {
+  EmuLine line;
+  if (!line.ready()) {
+    std::fprintf(stderr, "qvpeer: no pseudo-terminal\n");
+    return 1;
+  }
+  for (int a : addresses) line.Devices().Add(static_cast<uint8_t>(a)).SetTexts("road" + std::to_string(a), "", "");
+  std::printf("path %s\n", line.path().c_str());
+  std::fflush(stdout);
+  serveUntilTold();
+  const std::vector<std::vector<uint8_t>> requests = line.Requests();
+  const std::vector<size_t> replies = line.ReplyLengths();
+  for (int a : addresses) {
+    int answered = 0;
+    for (size_t i = 0; i < requests.size() && i < replies.size(); ++i)
+      answered += !requests[i].empty() && requests[i][0] == a && replies[i] > 0 ? 1 : 0;
+    std::printf("answered %d %d\n", a, answered);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "modbus" && argc == 2) return runModbus();
+  if (mode == "p1" && argc > 2) {
+    std::vector<int> addresses;
+    for (int i = 2; i < argc; ++i) addresses.push_back(std::atoi(argv[i]));
+    return runLine(addresses);
+  }
+  std::fprintf(stderr, "usage: qvpeer modbus | qvpeer p1 ADDRESS...\n");
+  return 2;
+}

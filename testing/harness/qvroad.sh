@@ -1,0 +1,219 @@
+# The road library: what a road script (testing/harness/roads/*.sh) does as
+# a person at the screen would, on a virtual X display of its own. Sourced,
+# never run. A road:
+#
+#   source "$(dirname "$0")/../qvroad.sh"
+#   road_begin "$@"              # re-runs the script under xvfb-run -a
+#   road_start EXE ARGS...       # a program of the suite (QT_QPA_PLATFORM=xcb)
+#   wid=$(road_window "Title")   # its window, by exact title
+#   road_click "$wid" X Y        # a click at window coordinates
+#   road_keys ctrl+a Return      # keys to the window that has the focus
+#   road_type "text"
+#   road_step name "Title"...    # screenshot NN-name.png; each title must be
+#                                # a window on the screen (a visible one)
+#
+# Options every road takes (before its own): --shots DIR (the screenshots,
+# kept; else a temporary folder), --clip QVCLIP (the clipboard reader).
+# Any failure ends the road with "FAIL: ..." and the last screenshot named.
+set -euo pipefail
+
+ROAD_SHOTS="" ROAD_CLIP="" ROAD_ARGS=()
+road_pids=()
+road_step_no=0
+road_last_shot=""
+
+road_fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$road_last_shot" ] && echo "last screenshot: $road_last_shot" >&2
+  exit 1
+}
+
+# Reads the common options, then runs the script again on a display of its
+# own (once); the rest of the arguments stay in ROAD_ARGS.
+road_begin() {
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --shots) ROAD_SHOTS=$2; shift 2 ;;
+      --clip) ROAD_CLIP=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  ROAD_ARGS=("$@")
+  if [ -z "${QV_ROAD_DISPLAY:-}" ]; then
+    for tool in xvfb-run xdotool import convert; do
+      command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages.txt: xvfb xdotool imagemagick)" >&2; exit 1; }
+    done
+    local common=()
+    [ -n "$ROAD_SHOTS" ] && common+=(--shots "$ROAD_SHOTS")
+    [ -n "$ROAD_CLIP" ] && common+=(--clip "$ROAD_CLIP")
+    exec env QV_ROAD_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "${common[@]}" "$@"
+  fi
+  ROAD_WORK=$(mktemp -d)
+  [ -n "$ROAD_SHOTS" ] || ROAD_SHOTS=$ROAD_WORK/shots
+  rm -rf "$ROAD_SHOTS"
+  mkdir -p "$ROAD_SHOTS"
+  trap road_cleanup EXIT
+  export QT_QPA_PLATFORM=xcb
+  # Settings, lists and logs of this road's programs stay in its folder.
+  export QV_DATA_DIR=$ROAD_WORK/data
+}
+
+road_cleanup() {
+  local p
+  for p in "${road_pids[@]}"; do
+    kill -0 "$p" 2>/dev/null && kill "$p" 2>/dev/null || true
+  done
+  rm -rf "$ROAD_WORK"
+}
+
+# Starts a program in the background; its pid is in ROAD_PID.
+road_start() {
+  "$@" >"$ROAD_WORK/out.$road_step_no.txt" 2>&1 &
+  ROAD_PID=$!
+  road_pids+=("$ROAD_PID")
+}
+
+road_pattern() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|/\\]/\\&/g')"; }
+
+# The id of the visible window with exactly this title, waiting up to
+# $2 seconds (default 30).
+road_window() {
+  local wid deadline=$((SECONDS + ${2:-30}))
+  while [ $SECONDS -le $deadline ]; do
+    wid=$(xdotool search --onlyvisible --name "$(road_pattern "$1")" 2>/dev/null | tail -n 1 || true)
+    if [ -n "$wid" ]; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.2
+  done
+  road_shot "no-window"
+  road_fail "no window titled \"$1\" (visible: $(road_titles | tr '\n' '|'))"
+}
+
+# Titles of the visible windows, one a line.
+road_titles() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    xdotool getwindowname "$w" 2>/dev/null || true
+  done
+}
+
+# True while a visible window has exactly this title.
+road_has_window() { xdotool search --onlyvisible --name "$(road_pattern "$1")" >/dev/null 2>&1; }
+
+# Waits up to $2 seconds (default 30) until no visible window has this title.
+road_window_gone() {
+  local deadline=$((SECONDS + ${2:-30}))
+  while road_has_window "$1"; do
+    [ $SECONDS -le $deadline ] || road_fail "the window \"$1\" is still there"
+    sleep 0.2
+  done
+}
+
+# A screenshot of the whole screen (dialogs included) into the shots folder.
+road_shot() {
+  road_step_no=$((road_step_no + 1))
+  road_last_shot=$(printf '%s/%02d-%s.png' "$ROAD_SHOTS" "$road_step_no" "$1")
+  import -window root "$road_last_shot" 2>/dev/null || true
+}
+
+# One step done: a screenshot, then every title given must be a visible
+# window. The window picture settles first (two equal shots in a row).
+road_step() {
+  local name=$1
+  shift
+  local t
+  for t in "$@"; do road_window "$t" 15 >/dev/null; done
+  road_settle
+  road_shot "$name"
+  for t in "$@"; do road_has_window "$t" || road_fail "step $name: no window \"$t\""; done
+  echo "step $road_step_no $name: $road_last_shot"
+}
+
+# Waits (up to 3 s) until two screenshots in a row are the same.
+road_settle() {
+  local a=$ROAD_WORK/settle-a.png b=$ROAD_WORK/settle-b.png i
+  import -window root "$a" 2>/dev/null || return 0
+  for i in $(seq 1 15); do
+    sleep 0.2
+    import -window root "$b" 2>/dev/null || return 0
+    if [ "$(compare -metric AE "$a" "$b" null: 2>&1 || true)" = "0" ]; then return 0; fi
+    mv "$b" "$a"
+  done
+}
+
+# Window geometry as "X Y W H".
+road_geometry() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
+}
+
+# A left click at (x, y) inside the window; "double" as $4 double-clicks.
+road_click() {
+  local n=1
+  [ "${4:-}" = "double" ] && n=2
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click --repeat "$n" --delay 80 1
+  sleep 0.2
+}
+
+# A right click at (x, y) inside the window.
+road_rclick() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 3
+  sleep 0.2
+}
+
+# A press at (x1, y1), a move to (x2, y2) and the release there.
+road_drag() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 mousedown 1 sleep 0.1 \
+    mousemove --window "$1" $(( ($2 + $4) / 2 )) $(( ($3 + $5) / 2 )) sleep 0.1 \
+    mousemove --window "$1" "$4" "$5" sleep 0.1 mouseup 1
+  sleep 0.2
+}
+
+# Keys to the window that has the focus, as xdotool names them.
+road_keys() {
+  xdotool key --clearmodifiers --delay 60 "$@"
+  sleep 0.2
+}
+
+road_type() {
+  xdotool type --clearmodifiers --delay 30 "$1"
+  sleep 0.2
+}
+
+# The text a control shows, copied as a person copies it (the control must
+# have the focus): Ctrl+A, Ctrl+C, then the clipboard read on this display.
+road_copy_text() {
+  [ -n "$ROAD_CLIP" ] || road_fail "the road needs --clip"
+  road_keys ctrl+a ctrl+c
+  "$ROAD_CLIP"
+}
+
+# True when the picture holds the colour RRGGBB in the region W x H + X + Y
+# (the whole picture without a region).
+road_picture_has() {
+  local png=$1 colour=$2 region=${3:-}
+  local crop=()
+  [ -n "$region" ] && crop=(-crop "$region" +repage)
+  convert "$png" "${crop[@]}" -depth 8 txt:- 2>/dev/null | grep -ci "#$colour" >/dev/null
+}
+
+# The number of distinct colours in a region of a picture.
+road_colours_in() {
+  convert "$1" -crop "$2" +repage -format %k info: 2>/dev/null || echo 0
+}
+
+# Waits until the process ends (up to $2 seconds, default 30); its exit
+# code must be $3 (default 0).
+road_wait_exit() {
+  local pid=$1 deadline=$((SECONDS + ${2:-30})) want=${3:-0} code
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -le $deadline ] || road_fail "the program (pid $pid) did not end"
+    sleep 0.2
+  done
+  set +e
+  wait "$pid"
+  code=$?
+  set -e
+  [ "$code" = "$want" ] || road_fail "exit code $code, expected $want"
+}
