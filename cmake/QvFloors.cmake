@@ -68,7 +68,7 @@ qv_floor(qvfakes_xfer     editor    no   qvfakes_model qveditor qvmodel qvtools)
 qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
 qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
 qv_floor(qvfixtures       model     no   qvmodel qvtools)
-qv_floor(qvformdriver     forms     yes  qvcommondlgs qvforms qvplatform_ui Qt6::Widgets Qt6::Test)
+qv_floor(qvformdriver     forms     yes  qvcommondlgs qvforms qvplatform_ui Qt6::Widgets Qt6::Test GTest::gtest)
 qv_floor(qvdevtools       platform  yes  Qt6::WebSockets Qt6::Network Qt6::Gui Qt6::Core)
 qv_floor(qvwebfixtures    pages     no   qvwebviewer qvmodel qvtools)
 

@@ -33,7 +33,8 @@ endfunction()
 # A CTest entry that runs the program under Xvfb through
 # testing/harness/qvprocess.sh: its window must come up with exactly this
 # title, its screenshot (SHOT, else a temporary file) must hold every
-# colour of EXPECT_COLOURS, and Escape must end it with EXIT (default 0).
+# colour of EXPECT_COLOURS, and closing its window (the close box) must end
+# it with EXIT (default 0).
 # OEM runs a copy whose appended resource section carries the file as
 # RCDATA 124. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
 # is "qv_fixture_projects": the projects in QV_FIXTURE_DIR).
@@ -42,7 +43,8 @@ function(qv_process_test name)
   if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
     return()
   endif()
-  set(cmd ${QV_PROCESS_HARNESS} --program $<TARGET_FILE:${A_PROGRAM}> --title "${A_TITLE}")
+  set(cmd ${QV_PROCESS_HARNESS} --program $<TARGET_FILE:${A_PROGRAM}> --title "${A_TITLE}"
+      --close $<TARGET_FILE:qvxclose>)
   if(A_SHOT)
     list(APPEND cmd --shot ${A_SHOT})
   endif()

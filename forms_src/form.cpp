@@ -170,22 +170,22 @@ void Form::Activate() {
 
 void Form::MoveTo(int x, int y) {
   if (UiWindow* w = intl_->Window()) w->move(x, y);
+  intl_->MarkPlaced();
 }
 
 void Form::DoModal() {
   UiWindow* w = intl_->Window();
   if (w == nullptr) return;  // nothing could ever close it
-  QPointer<UiWindow> owner = w != nullptr ? w->parentDialog() : nullptr;
+  QPointer<UiWindow> owner = w->parentDialog();
   if (!owner.isNull()) {
     if (owner->isMinimized()) owner->showNormal();
     owner->raise();
     owner->activateWindow();
     owner->setEnabled(false);
   }
-  if (w != nullptr) {
-    w->raise();
-    w->activateWindow();
-  }
+  // The form waits for an answer, so it is on the screen and has the focus
+  // whatever its template says; where the program put it stays its place.
+  w->showOver(owner.data(), intl_->Placed());
   *intl_->OpenFlag() = 1;
   theFormApp.Add(intl_);
   // The flag lives in the form; its destructor ends the loop should the form

@@ -53,6 +53,13 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   // Enter, Escape and accelerators as the message loop offers them.
   bool TranslateAccelerator(const platform::ui::UiKeyPress& key);
   bool HandleDialogKey(platform::ui::DialogKey key);
+  // Escape: the Cancel (id 2) of the dialog the form belongs to, the form
+  // itself or the top-level form a sub-form sits in. A main window is no
+  // dialog: Escape never closes it (Exit and its close box do) and is left
+  // to the focused control. True when Escape was taken as Cancel.
+  bool EscapeKey();
+  // A top-level form of its own: no parent form and no modal run holds it.
+  bool IsMainWindow() const;
   // A command as the dialog manager sends it: from a control when one has the
   // id, else as a menu command.
   void Command(int id, platform::ui::UiControl* from, bool fromEnter);
@@ -71,6 +78,10 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   // with its two drag values; the form captures the mouse until the drop.
   void BeginDrag(int x, int y, int value1, int value2);
   bool DragActive() const { return dragActive_; }
+  // The program moved the window itself (Form::MoveTo): a modal run keeps
+  // it there rather than centring it over its owner.
+  void MarkPlaced() { placed_ = true; }
+  bool Placed() const { return placed_; }
   int SmallIcon() const { return smallIcon_; }
   int BigIcon() const { return bigIcon_; }
 
@@ -116,6 +127,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   uint64_t bindSeq_ = 0;
   std::atomic<platform::ui::UiWindow*> postTarget_{nullptr};
   bool dragActive_ = false;
+  bool placed_ = false;
   FrmItemType* dropTarget_ = nullptr;
   int dragValue1_ = 0, dragValue2_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -159,6 +159,11 @@ class UiWindow : public QWidget {
   // Finds the dialog a widget belongs to (the innermost).
   static UiWindow* dialogOf(QObject* o);
 
+  // Shows a top-level dialog for a person to answer: restored, centred over
+  // the owner (or the active window, else the screen) unless keepPlace, kept
+  // whole on the screen, raised and given the focus. The owner stays below it.
+  void showOver(QWidget* owner, bool keepPlace);
+
   // Layer-internal: report to the handler (used by the control wiring).
   void report(UiControl& c, Notice n);
   void reportScroll(UiControl& c, ScrollRequest r, int pos);

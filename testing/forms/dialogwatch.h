@@ -1,12 +1,16 @@
 // A watch that answers the common dialogs' questions and error dialogs as
-// they show during a test, one a tick (a press ends a modal loop).
+// they show during a test, one a tick (a press ends a modal loop). Like the
+// form driver it answers only a dialog a person could see: one that stays
+// off the screen fails the test and is closed unanswered.
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,13 +69,23 @@ class DialogWatch {
     std::set<Formintl*> open;
     for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
     for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
+    for (auto it = hidden_.begin(); it != hidden_.end();) it = open.count(it->first) ? std::next(it) : hidden_.erase(it);
     for (Formintl* f : open) {
       const int tpl = f->TemplateId();
       const bool known =
           tpl == IDD_YES_NO_CANCEL || tpl == IDD_OK_CANCEL || tpl == IDD_ERROR_DIALOG || tpl == IDD_OK_REBOOT;
       if (!known || handled_.count(f)) continue;
-      handled_.insert(f);
       Form* form = f->Owner();
+      if (!formOnScreen(form)) {
+        // Its program shows it in the same turn of the loop it opens it.
+        QElapsedTimer& since = hidden_[f];
+        if (!since.isValid()) since.start();
+        if (since.elapsed() < 1000) continue;
+        handled_.insert(f);
+        requireOnScreen(form);
+        return;
+      }
+      handled_.insert(f);
       const int textId = tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE;
       seen_.push_back({tpl, captionOf(form), textOf(form, textId)});
       int button = tpl == IDD_ERROR_DIALOG ? 2 : tpl == IDD_OK_REBOOT ? IDC_DLG_SKIP : IDC_DLG_CANCEL;
@@ -91,4 +105,5 @@ class DialogWatch {
   std::deque<Step> script_;
   std::vector<Seen> seen_;
   std::set<Formintl*> handled_;
+  std::map<Formintl*, QElapsedTimer> hidden_;
 };

@@ -1,11 +1,17 @@
 #include "testing/forms/formdriver.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <iostream>
+#include <memory>
 #include <set>
 
 #include "forms_src/form.h"
@@ -20,7 +26,36 @@ QWidget* widgetOf(Form* f, int id) {
   return c != nullptr ? c->widget : nullptr;
 }
 
+namespace {
+
+// How long a listed form may stay off the screen before the driver gives up
+// on it: its program shows it in the same turn of the loop it opens it.
+constexpr int kHiddenGraceMs = 1000;
+
+}  // namespace
+
+bool formOnScreen(Form* f) {
+  platform::ui::UiWindow* w = f != nullptr ? f->Intl()->Window() : nullptr;
+  if (w == nullptr || !w->isVisible() || w->isMinimized()) return false;
+  const QRect frame = w->window()->frameGeometry();
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s->availableGeometry().intersects(frame)) return true;
+  }
+  return false;
+}
+
+bool requireOnScreen(Form* f) {
+  if (formOnScreen(f)) return true;
+  const int tpl = f->Intl()->TemplateId();
+  ADD_FAILURE() << "dialog " << tpl << " (\"" << captionOf(f)
+                << "\") is open but not on the screen: a person would never see it, so the test does not act on it";
+  // The form is closed so that its modal loop ends and the test goes on to fail.
+  f->Close();
+  return false;
+}
+
 void press(Form* f, int id) {
+  if (!requireOnScreen(f)) return;
   if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(f, id))) b->click();
 }
 
@@ -89,12 +124,22 @@ void once(std::function<bool()> ready, std::function<void()> act) {
 }
 
 void whenShown(int tpl, std::function<void(Form*)> fn) {
-  once([tpl] { return openForm(tpl) != nullptr; },
-       [tpl, fn] {
-         Form* f = openForm(tpl);
-         renderOnce(f);
-         fn(f);
-       });
+  // A form found hidden gets a moment to show; then the driver refuses it.
+  auto hiddenSince = std::make_shared<QElapsedTimer>();
+  once(
+      [tpl, hiddenSince] {
+        Form* f = openForm(tpl);
+        if (f == nullptr) return false;
+        if (formOnScreen(f)) return true;
+        if (!hiddenSince->isValid()) hiddenSince->start();
+        return hiddenSince->elapsed() >= kHiddenGraceMs;
+      },
+      [tpl, fn] {
+        Form* f = openForm(tpl);
+        if (f == nullptr || !requireOnScreen(f)) return;
+        renderOnce(f);
+        fn(f);
+      });
 }
 
 void pressWhenShown(int tpl, int id) {

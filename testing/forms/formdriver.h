@@ -2,6 +2,8 @@
 // shows (a modal form runs its own loop, so the test schedules its action
 // before the call that opens the form). Each template met is rendered once
 // per test program to dialog_png/dialog_<id>.png in the working folder.
+// The driver acts only on what a person could: a form that is open but not
+// on the screen fails the test (naming its template) and is closed unanswered.
 #pragma once
 
 #include <functional>
@@ -26,7 +28,14 @@ Form* openForm(int templateId);
 // Runs act once ready() holds, checked every 2 ms on the event loop.
 void once(std::function<bool()> ready, std::function<void()> act);
 
-// Runs fn on the newest open form of the template as soon as it is there.
+// The form's window is shown, not minimised and at least partly on a screen.
+bool formOnScreen(Form* form);
+// True when the form is on the screen; else the test fails with the form's
+// template id and the form is closed (its modal loop ends).
+bool requireOnScreen(Form* form);
+
+// Runs fn on the newest open form of the template as soon as it is on the
+// screen; a form that stays hidden fails the test instead.
 void whenShown(int templateId, std::function<void(Form*)> fn);
 // Presses a button of the form once it shows.
 void pressWhenShown(int templateId, int controlId);
@@ -34,7 +43,7 @@ void pressWhenShown(int templateId, int controlId);
 void escapeWhenShown(int templateId);
 
 QWidget* widgetOf(Form* form, int controlId);
-// Clicks a button.
+// Clicks a button of a form on the screen (else fails as requireOnScreen).
 void press(Form* form, int controlId);
 // The text a control shows.
 std::string textOf(Form* form, int controlId);

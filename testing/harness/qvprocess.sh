@@ -2,19 +2,23 @@
 # The process harness: starts a program of the suite on a virtual X display
 # and checks it as a user sees it.
 #
-#   qvprocess.sh --program EXE --title TITLE [--shot PNG] [--expect-colour RRGGBB]...
-#                [--oem FILE --setres QVSETRES] [--exit CODE] [--] [ARGS...]
+#   qvprocess.sh --program EXE --title TITLE --close QVXCLOSE [--shot PNG]
+#                [--expect-colour RRGGBB]... [--oem FILE --setres QVSETRES]
+#                [--exit CODE] [--] [ARGS...]
 #
 # The program runs under `xvfb-run -a` with QT_QPA_PLATFORM=xcb. Its window
-# is found by its exact title (xdotool search --sync --name), shot with
-# ImageMagick's import once it has drawn itself (PNG given by --shot), and
-# every --expect-colour must be a pixel colour of the shot. Then Escape goes
-# to the window and the program must end by itself with the exit code (0 by
-# default). --oem runs a copy of the program whose appended resource section
-# holds FILE as its OEM text (RCDATA 124), written with qvsetres.
+# is found by its exact title (xdotool search --sync --name) and must be on
+# the screen (mapped), as a person would see it; nothing is done to a window
+# that stays hidden. It is shot with ImageMagick's import once it has drawn
+# itself (PNG given by --shot), and every --expect-colour must be a pixel
+# colour of the shot. Then the window's close box is used (qvxclose sends
+# what a window manager sends) and the program must end by itself with the
+# exit code (0 by default). --oem runs a copy of the program whose appended
+# resource section holds FILE as its OEM text (RCDATA 124), written with
+# qvsetres.
 set -euo pipefail
 
-program="" title="" shot="" oem="" setres="" want_exit=0
+program="" title="" shot="" oem="" setres="" xclose="" want_exit=0
 colours=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -24,19 +28,20 @@ while [ $# -gt 0 ]; do
     --expect-colour) colours+=("$2"); shift 2 ;;
     --oem) oem=$2; shift 2 ;;
     --setres) setres=$2; shift 2 ;;
+    --close) xclose=$2; shift 2 ;;
     --exit) want_exit=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ -n "$program" ] && [ -n "$title" ] || { echo "usage: see $0" >&2; exit 2; }
+[ -n "$program" ] && [ -n "$title" ] && [ -n "$xclose" ] || { echo "usage: see $0" >&2; exit 2; }
 
 # Once on a display of its own: the rest runs inside xvfb-run.
 if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
   for tool in xvfb-run xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages.txt: xvfb xdotool imagemagick)" >&2; exit 1; }
   done
-  args=(--program "$program" --title "$title" --exit "$want_exit")
+  args=(--program "$program" --title "$title" --close "$xclose" --exit "$want_exit")
   [ -n "$shot" ] && args+=(--shot "$shot")
   [ -n "$oem" ] && args+=(--oem "$oem" --setres "$setres")
   for c in "${colours[@]}"; do args+=(--expect-colour "$c"); done
@@ -72,6 +77,21 @@ if ! wid=$(timeout 60 xdotool search --sync --name "$pattern" | head -n 1) || [ 
 fi
 echo "window $wid: \"$title\""
 
+# A person sees only a mapped window: give it the time it needs to show
+# (up to 10 s), then refuse to act on it.
+visible=""
+for _ in $(seq 1 50); do
+  if xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -qx "$wid"; then
+    visible=1
+    break
+  fi
+  sleep 0.2
+done
+if [ -z "$visible" ]; then
+  echo "FAIL: the window titled \"$title\" is open but not on the screen: a person would not see it" >&2
+  exit 1
+fi
+
 # The window has drawn itself once its picture holds more than the
 # background: take shots until it does.
 [ -n "$shot" ] || shot=$work/shot.png
@@ -103,8 +123,8 @@ for c in "${colours[@]}"; do
   fi
 done
 
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --clearmodifiers Escape
+# Closed as a person closes it: its close box (Escape never ends a program).
+"$xclose" "$wid"
 code=""
 for _ in $(seq 1 150); do
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -118,7 +138,7 @@ for _ in $(seq 1 150); do
   sleep 0.2
 done
 if [ -z "$code" ]; then
-  echo "FAIL: the program did not end after Escape" >&2
+  echo "FAIL: the program did not end when its window was closed" >&2
   exit 1
 fi
 if [ "$code" != "$want_exit" ]; then
