@@ -150,14 +150,39 @@ function(qv_floor name floor qt)
   set_property(GLOBAL PROPERTY QV_FLOOR_LINKS_${name} ${ARGN})
 endfunction()
 
-# The table itself keeps the plan: no link to a higher floor, and nothing
-# of Qt below a Qt-free library.
+# qv_program(PROGRAM LIB ...): the shells of one program. Every library on
+# the top floor belongs to one program.
+function(qv_program program)
+  foreach(lib ${ARGN})
+    get_property(level GLOBAL PROPERTY QV_FLOOR_LEVEL_${lib})
+    list(GET QV_FLOOR_ORDER -1 top)
+    list(FIND QV_FLOOR_ORDER ${top} toplevel)
+    if(NOT level STREQUAL "${toplevel}")
+      message(FATAL_ERROR "Floor table: ${lib} of the program ${program} is no row of the ${top} floor")
+    endif()
+    get_property(owner GLOBAL PROPERTY QV_FLOOR_PROGRAM_${lib})
+    if(owner)
+      message(FATAL_ERROR "Floor table: ${lib} belongs to two programs, ${owner} and ${program}")
+    endif()
+    set_property(GLOBAL PROPERTY QV_FLOOR_PROGRAM_${lib} ${program})
+  endforeach()
+endfunction()
+
+# The table itself keeps the plan: no link to a higher floor, nothing of Qt
+# below a Qt-free library, and no program's shell linking another
+# program's (what two programs share is a library of the floor below).
 function(qv_check_floors)
   get_property(rows GLOBAL PROPERTY QV_FLOOR_LIBS)
+  list(LENGTH QV_FLOOR_ORDER n)
+  math(EXPR toplevel "${n} - 1")
   foreach(lib ${rows})
     get_property(level GLOBAL PROPERTY QV_FLOOR_LEVEL_${lib})
     get_property(qt GLOBAL PROPERTY QV_FLOOR_QT_${lib})
     get_property(links GLOBAL PROPERTY QV_FLOOR_LINKS_${lib})
+    get_property(program GLOBAL PROPERTY QV_FLOOR_PROGRAM_${lib})
+    if(level EQUAL toplevel AND NOT program)
+      message(FATAL_ERROR "Floor table: ${lib} is on the top floor but belongs to no program (qv_program)")
+    endif()
     foreach(l ${links})
       if(qt STREQUAL "no" AND l MATCHES "^Qt[0-9]*::")
         message(FATAL_ERROR "Floor table: ${lib} is Qt-free but may link ${l}")
@@ -174,6 +199,11 @@ function(qv_check_floors)
       endif()
       if(qt STREQUAL "no" AND lqt STREQUAL "yes")
         message(FATAL_ERROR "Floor table: ${lib} is Qt-free but may link the Qt library ${l}")
+      endif()
+      get_property(lprogram GLOBAL PROPERTY QV_FLOOR_PROGRAM_${l})
+      if(program AND lprogram AND NOT program STREQUAL lprogram)
+        message(FATAL_ERROR "Floor table: ${lib} of the program ${program} may not link ${l} of the program "
+                            "${lprogram}: what two programs share goes into a library of the parts floor")
       endif()
     endforeach()
   endforeach()
