@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Quorvel/QVmainform.h"
-#include "Quorvel/devexport/exporttext.h"
+#include "fieldcore/exporttext.h"
 #include "Quorvel/programprinter.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/proqvcontents.h"

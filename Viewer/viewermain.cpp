@@ -3,8 +3,8 @@
 #include "Viewer/viewermain.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
 
 #include "Hist/histrecorder.h"
 #include "Viewer/viewer_ids.h"
@@ -54,11 +54,11 @@ ViewerMainForm::ViewerMainForm(const char* cmdLine)
 
 bool ViewerMainForm::loadFromResources() {
   const uint8_t* image = nullptr;
-  const uint8_t* settings = nullptr;
-  uint32_t imageSize = 0, settingsSize = 0;
+  uint32_t imageSize = 0;
+  std::string text;
   const char* why = nullptr;
   if (!loadResourceData(kProjectResource, platform::kResRCData, &image, &imageSize, &why) ||
-      !loadResourceData(kSettingsResource, platform::kResRCData, &settings, &settingsSize, &why)) {
+      !loadResourceText(kSettingsResource, &text, &why)) {
     fail("this program carries no project: start it with a project file and a page name (%s)",
          why != nullptr ? why : "");
     return false;
@@ -68,10 +68,6 @@ bool ViewerMainForm::loadFromResources() {
     fail("the project it carries does not load: %s", error != nullptr ? error : "");
     return false;
   }
-  // The text ends at its NUL or at the resource's end.
-  const void* nul = std::memchr(settings, 0, settingsSize);
-  std::string text(reinterpret_cast<const char*>(settings),
-                   nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - settings) : settingsSize);
   std::unique_ptr<LogNameMgr> lines(newLogNameMgr(text.c_str()));
   copyString(pendingPage_, lines->Lookup("HomePage"), sizeof pendingPage_);
   homePage_ = theProject->findPage(pendingPage_);

@@ -5,8 +5,12 @@
 #
 # A library may link libraries on its own floor or below; a Qt-free library
 # links only Qt-free libraries and nothing of Qt. The floors, lowest first
-# ("pages": the graphic pages, live viewer and web viewer of QVAPPS/):
-set(QV_FLOOR_ORDER platform tools model runtime forms graphics editor pages programs)
+# ("pages": the graphic pages, live viewer and web viewer of QVAPPS/;
+# "parts": what the programs are built of and may share, the workbench's
+# rooms, the comm sub-forms and the field programs' core; "shells": each
+# program's own libraries, which link parts and their own program's shells,
+# never another program's: what two programs share is a part):
+set(QV_FLOOR_ORDER platform tools model runtime forms graphics editor pages parts shells)
 
 #        library          floor     Qt   may link
 qv_floor(qvplatform       platform  no   pthread)
@@ -39,24 +43,33 @@ qv_floor(qvitempaste      pages     no   qvmodel qvtools)
 qv_floor(qvpageedit       pages     yes  qvitempaste qvapps qvpagedlgs qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvplatform qvtools Qt6::Widgets)
 qv_floor(qvwebviewerui    pages     yes  qvwebviewer qvcommondlgs qvforms qvplatform_ui qvplatform qvremote qvmodel qvtools Qt6::Widgets)
 qv_floor(qvwebcompiler    pages     no   qvwebviewer qvtools qvplatform)
-qv_floor(qvtolvik         programs  no   qvruntime qvtools qvplatform)
-qv_floor(qvupload         programs  no   qvruntime qvmodel qvtools qvplatform)
-qv_floor(qvisp            programs  no   qvupload qvruntime qvmodel qvtools qvplatform)
-qv_floor(qvrecent         programs  no   qvtools qvplatform)
-qv_floor(qvxfer           programs  no   qveditor qvruntime qvmodel qvtools qvplatform)
-qv_floor(qvxferui         programs  yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvdevexport      programs  no   qvmodel qvtools qvplatform)
-qv_floor(qvfaceplate      programs  no   qvmodel qvtools)
-qv_floor(qvscanlist       programs  no   qvmodel qvtools qveditor qvruntime)
-qv_floor(qvdevdlgs        programs  yes  qvscanlist qvforms qvmodel qvcommondlgs qveditor qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvfaceplateui    programs  yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
-qv_floor(qviodev         programs  yes  qviodevprog qvdevdlgs qvfaceplateui qvxferui qvxfer qvcommondlgs qvscanlist qveditor qvforms qvgraphics qvhist qvlivepage qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvstudio_shell   programs  yes  qviodev qviodevprog qvcommdlgs qvdevdlgs qvscanlist qvfaceplateui qvapps qvpageedit qvitempaste qvxferui qvxfer qvrecent qvdevexport qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvruntime qvremote qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
-qv_floor(qvviewerprog     programs  yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
-qv_floor(qvtolvikui       programs  yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvuploadui       programs  yes  qvupload qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvispui          programs  yes  qvisp qvupload qvcommdlgs qvcommondlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvcommdlgs       programs  yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvfieldcore      parts     no   qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvcommdlgs       parts     yes  qvforms qvcommondlgs qvmodel qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvrecent         parts     no   qvtools qvplatform)
+qv_floor(qvxfer           parts     no   qveditor qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvxferui         parts     yes  qvxfer qvforms qvcommondlgs qveditor qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvdevexport      parts     no   qvmodel qvtools qvplatform)
+qv_floor(qvfaceplate      parts     no   qvmodel qvtools)
+qv_floor(qvscanlist       parts     no   qvmodel qvtools qveditor qvruntime)
+qv_floor(qvdevdlgs        parts     yes  qvscanlist qvforms qvmodel qvcommondlgs qveditor qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvfaceplateui    parts     yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
+qv_floor(qviodev          parts     yes  qviodevprog qvdevdlgs qvfaceplateui qvxferui qvxfer qvcommondlgs qvscanlist qveditor qvforms qvgraphics qvhist qvlivepage qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+
+qv_floor(qvtolvik         shells    no   qvruntime qvtools qvplatform)
+qv_floor(qvtolvikui       shells    yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvupload         shells    no   qvfieldcore qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvuploadui       shells    yes  qvupload qvfieldcore qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvisp            shells    no   qvfieldcore qvruntime qvmodel qvtools qvplatform)
+qv_floor(qvispui          shells    yes  qvisp qvfieldcore qvcommdlgs qvcommondlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvstudio_shell   shells    yes  qviodev qviodevprog qvcommdlgs qvdevdlgs qvscanlist qvfaceplateui qvapps qvpageedit qvitempaste qvxferui qvxfer qvrecent qvdevexport qvfieldcore qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvruntime qvremote qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
+qv_floor(qvviewerprog     shells    yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
+
+# The programs and their shells: a shell links no shell of another program.
+qv_program(Tolvik   qvtolvik qvtolvikui)
+qv_program(qvUPLOAD qvupload qvuploadui)
+qv_program(qvISP    qvisp qvispui)
+qv_program(Quorvel  qvstudio_shell)
+qv_program(Viewer   qvviewerprog)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and
 # fuzz targets only, never by a library above.
@@ -67,7 +80,7 @@ qv_floor(qvfakes_runtime  runtime   no   qvruntime qvmodel qvtools)
 qv_floor(qvfakes_xfer     editor    no   qvfakes_model qveditor qvmodel qvtools)
 qv_floor(qvrtfixtures     runtime   no   qvfakes_runtime qvfakes_tools qvruntime qvhist qvmodel qvtools qvtesting)
 qv_floor(qvremotepeer     runtime   no   qvremote qvmodel qvtesting qvtools)
-qv_floor(qvfixtures       model     no   qvmodel qvtools)
+qv_floor(qvfixtures       model     no   qvfakes_tools qvmodel qvtools)
 qv_floor(qvformdriver     forms     yes  qvcommondlgs qvforms qvplatform_ui Qt6::Widgets Qt6::Test GTest::gtest)
 qv_floor(qvdevtools       platform  yes  Qt6::WebSockets Qt6::Network Qt6::Gui Qt6::Core)
 qv_floor(qvwebfixtures    pages     no   qvwebviewer qvmodel qvtools)

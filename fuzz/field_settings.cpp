@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qvISP/ispsettings.h"
-#include "qvUPLOAD/uploadsettings.h"
+#include "fieldcore/uploadsettings.h"
 #include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "qvUPLOAD/uploadlog.h"
+#include "fieldcore/uploadlog.h"
 
 // Kinds: 0 "E", 1 "W1", 5 "I".
 constexpr int kIspLogError = 0;

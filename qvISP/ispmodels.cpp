@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "model/devmodels.h"
-#include "qvUPLOAD/fieldops.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/fieldops.h"
+#include "fieldcore/progfile.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
 #include "qvtoolslib/pathparts.h"

@@ -1,6 +1,6 @@
 #include "qvISP/ispsettings.h"
 
-#include "qvUPLOAD/uploadsettings.h"
+#include "fieldcore/uploadsettings.h"
 
 int32_t ispKnownKind(int32_t kind) {
   return kind == kIspKindGateway || kind == kIspKindVeynet || kind == kIspKindServer ? kind : kIspKindSerial;

@@ -4,7 +4,7 @@
 
 #include "model/controllerrt.h"
 #include "model/devrecords.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 #include "qvtoolslib/clock.h"
 #include "runtime/devcommands.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/hwprogbuf.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/devcommands.h"
 

@@ -1,6 +1,7 @@
-// The two password forms. The texts are masked, reach the caller's buffers
-// as the Part's copy-back rules say, and the forms' own copies and edits are
-// overwritten when the forms go; nothing here logs them.
+// The two password forms. The texts are masked and reach the caller's
+// 16-byte buffers however the form ends, confirmed or not (the caller goes
+// by the answer); the forms' own copies and edits are overwritten when the
+// forms go; nothing here logs them.
 #include <cstring>
 
 #include "Quorvel/devdlgs/devdlgs.h"

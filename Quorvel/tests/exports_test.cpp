@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Quorvel/devexport/exporttext.h"
+#include "fieldcore/exporttext.h"
 #include "Quorvel/programprinter.h"
 #include "main_fixture.h"
 #include "model/deviceimage.h"

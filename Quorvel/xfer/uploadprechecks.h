@@ -1,5 +1,5 @@
 // The checks before a program upload and the hand-over of the image to the
-// runtime: shared by the workbench's upload forms and the field utility.
+// runtime, for the workbench's upload forms.
 // Runtime calls that may meet an out-of-sync definition go through the
 // main window's synchronisation (callWithSync, editor/mainform.h); without
 // a main window they are made once.

@@ -9,13 +9,13 @@
 #include <functional>
 #include <iterator>
 
-#include "Quorvel/devexport/exporttext.h"
-#include "qvUPLOAD/fieldops.h"
+#include "fieldcore/exporttext.h"
+#include "fieldcore/fieldops.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/nvops.h"
-#include "qvUPLOAD/progfile.h"
-#include "qvUPLOAD/uploadlog.h"
-#include "qvUPLOAD/uploadsettings.h"
+#include "fieldcore/progfile.h"
+#include "fieldcore/uploadlog.h"
+#include "fieldcore/uploadsettings.h"
 #include "qvUPLOAD/tests/upload_fixture.h"
 #include "platform/systime.h"
 #include "qvtoolslib/clock.h"

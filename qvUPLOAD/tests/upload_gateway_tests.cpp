@@ -8,7 +8,7 @@
 
 #include "qvUPLOAD/qvprogrammer.h"
 #include "qvUPLOAD/tests/upload_fixture.h"
-#include "qvUPLOAD/tests/upload_relay.h"
+#include "testing/runtime/srvgwrelay.h"
 #include "runtime/srvgwnet.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
@@ -21,7 +21,7 @@ TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
   ASSERT_TRUE(line.ready());
   EmuDevice& dev = line.Devices().Add(3);
   dev.SetPreConfig({0, 0, 0, 0, 12}, "");
-  TolvikRelay relay(line.path(), "op", "s3cret");
+  ServerGatewayRelay relay(line.path(), "op", "s3cret");
   ASSERT_TRUE(relay.started());
 
   const std::vector<uint8_t> image = uploadfix::image(130, 12);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "qvUPLOAD/fieldops.h"
+#include "fieldcore/fieldops.h"
 #include "qvUPLOAD/nvops.h"
 #include "qvUPLOAD/qvprogrammer.h"
 #include "qvUPLOAD/tests/upload_fixture.h"

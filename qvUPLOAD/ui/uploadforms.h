@@ -12,10 +12,10 @@
 #include "commDlgs/commportdlg.h"
 #include "forms_src/form.h"
 #include "model/asyncprogress.h"
-#include "qvUPLOAD/fieldops.h"
+#include "fieldcore/fieldops.h"
 #include "qvUPLOAD/nvops.h"
-#include "qvUPLOAD/uploadlog.h"
-#include "qvUPLOAD/uploadsettings.h"
+#include "fieldcore/uploadlog.h"
+#include "fieldcore/uploadsettings.h"
 
 class qvNet;
 class QVProgrammer;

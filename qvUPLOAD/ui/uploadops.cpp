@@ -5,7 +5,7 @@
 #include "forms_src/form_dates.h"
 #include "platform/datadir.h"
 #include "platform/systime.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 #include "qvUPLOAD/ui/uploadforms.h"
 #include "qvUPLOAD/upload_ids.h"
 #include "qvtoolslib/clock.h"

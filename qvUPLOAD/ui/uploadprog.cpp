@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "forms_src/itemdef.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 #include "qvUPLOAD/qvprogrammer.h"
 #include "qvUPLOAD/ui/uploadforms.h"
 #include "qvUPLOAD/upload_ids.h"

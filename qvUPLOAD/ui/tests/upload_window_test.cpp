@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/devexport/exporttext.h"
-#include "Quorvel/devexport/tests/exportfixture.h"
+#include "fieldcore/exporttext.h"
+#include "testing/fixtures/exportfixture.h"
 #include "commDlgs/commdlgs_ids.h"
 #include "forms_src/form_item.h"
 #include "forms_src/formapp.h"
@@ -36,8 +36,8 @@
 #include "platform/datadir.h"
 #include "platform/ui/uiwindow.h"
 #include "qvUPLOAD/nvdump.h"
-#include "qvUPLOAD/progfile.h"
-#include "qvUPLOAD/tests/upload_relay.h"
+#include "fieldcore/progfile.h"
+#include "testing/runtime/srvgwrelay.h"
 #include "qvUPLOAD/ui/tests/upload_window_fixture.h"
 #include "qvUPLOAD/upload_ids.h"
 #include "testing/forms/formdriver.h"
@@ -197,7 +197,7 @@ void serverGatewayTyped(UPLOADMainForm* main, int port, const char* password) {
 
 TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWindow) {
   EmuDevice& dev = Device(3);
-  TolvikRelay relay(line_.path(), "op", "Gw-s3cret");
+  ServerGatewayRelay relay(line_.path(), "op", "Gw-s3cret");
   ASSERT_TRUE(relay.started());
   const std::vector<uint8_t> image = uploadfix::image(130, 12);
   WriteSettings("3", Program(image));

@@ -1,11 +1,11 @@
-#include "qvUPLOAD/fieldops.h"
+#include "fieldcore/fieldops.h"
 
 #include <cstring>
 #include <memory>
 
 #include "model/devmodels.h"
 #include "model/oemconfig.h"
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
 #include "qvtoolslib/mbresult.h"

@@ -1,4 +1,4 @@
-#include "qvUPLOAD/uploadsettings.h"
+#include "fieldcore/uploadsettings.h"
 
 #include <algorithm>
 #include <fstream>

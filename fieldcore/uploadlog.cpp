@@ -1,4 +1,4 @@
-#include "qvUPLOAD/uploadlog.h"
+#include "fieldcore/uploadlog.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // The three text exports of a device, built byte for byte.
-#include "Quorvel/devexport/exporttext.h"
+#include "fieldcore/exporttext.h"
 
 #include <algorithm>
 #include <cinttypes>

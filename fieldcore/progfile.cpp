@@ -1,4 +1,4 @@
-#include "qvUPLOAD/progfile.h"
+#include "fieldcore/progfile.h"
 
 #include <cstring>
 #include <fstream>

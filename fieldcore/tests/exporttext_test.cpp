@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Quorvel/devexport/exporttext.h"
-#include "exportfixture.h"
+#include "fieldcore/exporttext.h"
+#include "testing/fixtures/exportfixture.h"
 #include "testing/tempfolder.h"
 
 namespace {
