@@ -11,6 +11,7 @@
 #include "model/devicedef.h"
 #include "Quorvel/iodev/iodevhistory.h"
 #include "editor/iodev_prog/iodevprog.h"
+#include "Quorvel/iodev/iodeveditor.h"
 #include "node_fixture.h"
 #include "qvtoolslib/timeutil.h"
 
@@ -356,6 +357,24 @@ TEST_F(NodePaneTest, SyncAllWithASilentDeviceWarnsFirstAndStopsWhenCancelled) {
 
 TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   open();
+  // The I/O device pane shows a device of the node first (and then hides):
+  // the retrieved node replaces it, and the pane lets go of it before.
+  bool shownOffice = false;
+  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
+    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
+      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
+        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
+        select(loc({i, j, k}));
+        QApplication::processEvents();
+        shownOffice = true;
+      }
+    }
+  }
+  ASSERT_TRUE(shownOffice);
+  auto* devicePane = dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane));
+  ASSERT_NE(devicePane, nullptr);
+  ASSERT_NE(devicePane->ident()->Device(), nullptr);
+  selectNode();
   CountedPtr<ControllerDef> served(cloneControllerDef(node()));
   served->setSetting(42);
   served->addComm(CountedPtr<CommDef>(newCommDef(PK_SERIAL, 0, "fromServer")), -1);
@@ -382,6 +401,7 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   editor->Select(IDC_NODE_TABS, 1);
   QApplication::processEvents();
   EXPECT_EQ(program->Device(), now->getInternalDevice());  // not the removed node's
+  EXPECT_EQ(devicePane->ident()->Device(), nullptr) << "the hidden device pane let go of the removed node's device";
   EXPECT_EQ(watch->seen().back().caption, "Success");
   EXPECT_EQ(watch->seen().back().text, "Successfully Retrieved Project From Server");
   bool listed = false;

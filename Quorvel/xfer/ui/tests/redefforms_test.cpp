@@ -1,5 +1,7 @@
 // The re-definition forms: through the local runtime (which rebuilds at
 // once), and over runtimes that refuse, hold or script the readiness poll.
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "model/commdef.h"
@@ -183,4 +185,75 @@ TEST_F(Redefinition, ChunksOfANetworkControllerShowTheirPages) {
        });
   EXPECT_FALSE(runSetControllerDef(&rt, ctrl.get(), false, parent.get()));
   EXPECT_EQ(error, "Error:error controller def. to large, Uploading page 2 of 3.");
+}
+
+namespace {
+
+// A network controller's definition sent in chunks: the first chunk hangs
+// (a controller that stopped answering) until the test lets it go; the
+// transfer then checks whether the form gave it up before the next chunk.
+struct HangingChunks : FakeControllerRT {
+  HangingChunks() { gate.close(); }
+  HoldGate gate;
+  std::atomic<bool> ended{false}, sawCancel{false}, sentSecond{false};
+  RTStatus SetDef(ControllerDef*, AsyncProgressMonitor* m) override {
+    m->progress(0, 3);
+    m->progress(1, 3);
+    gate.pass();
+    if (m->cancelled()) {
+      sawCancel.store(true);
+      m->error("transfer cancelled", 2, 3);
+    } else {
+      sentSecond.store(true);
+      m->progress(2, 3);
+      m->complete();
+    }
+    ended.store(true);
+    return rtStatusOk;
+  }
+};
+
+// Opens the gate after a while should the form wait for the call: the test
+// then fails instead of hanging.
+struct GateValve {
+  explicit GateValve(HoldGate& gate) : thread([&gate, this] {
+    std::unique_lock<std::mutex> lk(m);
+    if (!cv.wait_for(lk, std::chrono::seconds(20), [this] { return done; })) gate.open();
+  }) {}
+  ~GateValve() {
+    {
+      std::lock_guard<std::mutex> lk(m);
+      done = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread thread;
+};
+
+}  // namespace
+
+// Closing the form while the controller call hangs returns at once: the
+// call is asked to stop before its next chunk and ends on its own thread,
+// reaching nothing of the closed form.
+TEST_F(Redefinition, ClosingDuringAHangingCallReturnsAndTheCallStopsBeforeItsNextChunk) {
+  auto rt = std::make_unique<HangingChunks>();
+  whenText(IDD_STARTING_UPLOAD, IDC_XFER_STATUS, "Page 1 of 3", [&](Form* f) {
+    rt->gate.waitInside();
+    QTest::keyClick(f->Intl()->Window(), Qt::Key_Escape);
+  });
+  bool returned = false;
+  {
+    GateValve valve(rt->gate);
+    returned = !runSetControllerDef(rt.get(), ctrl.get(), false, parent.get());
+    EXPECT_FALSE(rt->ended.load()) << "the form waited for the hanging call";
+  }
+  EXPECT_TRUE(returned);
+  rt->gate.open();
+  while (!rt->ended.load()) std::this_thread::yield();
+  EXPECT_TRUE(rt->sawCancel.load());
+  EXPECT_FALSE(rt->sentSecond.load());
 }
