@@ -421,6 +421,30 @@ TEST_F(ScanPane, ProjectIdentScanListsTheDevicesOutOfSync) {
   EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 3);
 }
 
+// Closing the form while a device does not answer returns at once: the
+// scan ends on its worker once the answer comes, touching neither the
+// caller's list (gone by then) nor another device.
+TEST_F(ScanPane, ClosingTheProjectIdentScanDuringAHangingAnswerReturnsAtOnce) {
+  addDevices({{19, "Room", 3}, {17, "Office", 5}});
+  for (int32_t a : {3, 5}) runtime->idents[a] = identOf(a);
+  runtime->gateAddress = 3;
+  runtime->identGate.close();
+  once([&] { return openForm(IDD_STARTING_UPLOAD) != nullptr; },
+       [&] {
+         runtime->identGate.waitInside();
+         press(openForm(IDD_STARTING_UPLOAD), 2);
+       });
+  {
+    GateValve valve(runtime->identGate);
+    auto outOfSync = std::make_unique<std::vector<DeviceDef*>>();
+    EXPECT_FALSE(runScanControllerDef(runtime, node, *outOfSync, owner.get()));
+    EXPECT_FALSE(valve.fired.load()) << "the form waited for the hanging answer";
+    EXPECT_TRUE(outOfSync->empty());
+  }
+  runtime->identGate.open();
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 5"), 0) << "stopped";
+}
+
 TEST_F(ScanPane, ProjectIdentScanOfGenericDevicesOnlyClosesWithoutScanning) {
   addDevices({{21, "Meter", 7}, {21, "Meter2", 8}});
   std::vector<DeviceDef*> outOfSync;

@@ -1,7 +1,5 @@
 // The re-definition forms: through the local runtime (which rebuilds at
 // once), and over runtimes that refuse, hold or script the readiness poll.
-#include <chrono>
-#include <condition_variable>
 #include <thread>
 
 #include "model/commdef.h"
@@ -213,27 +211,6 @@ struct HangingChunks : FakeControllerRT {
   }
 };
 
-// Opens the gate after a while should the form wait for the call: the test
-// then fails instead of hanging.
-struct GateValve {
-  explicit GateValve(HoldGate& gate) : thread([&gate, this] {
-    std::unique_lock<std::mutex> lk(m);
-    if (!cv.wait_for(lk, std::chrono::seconds(20), [this] { return done; })) gate.open();
-  }) {}
-  ~GateValve() {
-    {
-      std::lock_guard<std::mutex> lk(m);
-      done = true;
-    }
-    cv.notify_all();
-    thread.join();
-  }
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread thread;
-};
-
 }  // namespace
 
 // Closing the form while the controller call hangs returns at once: the
@@ -245,13 +222,11 @@ TEST_F(Redefinition, ClosingDuringAHangingCallReturnsAndTheCallStopsBeforeItsNex
     rt->gate.waitInside();
     QTest::keyClick(f->Intl()->Window(), Qt::Key_Escape);
   });
-  bool returned = false;
   {
     GateValve valve(rt->gate);
-    returned = !runSetControllerDef(rt.get(), ctrl.get(), false, parent.get());
-    EXPECT_FALSE(rt->ended.load()) << "the form waited for the hanging call";
+    EXPECT_FALSE(runSetControllerDef(rt.get(), ctrl.get(), false, parent.get()));
+    EXPECT_FALSE(valve.fired.load()) << "the form waited for the hanging call";
   }
-  EXPECT_TRUE(returned);
   rt->gate.open();
   while (!rt->ended.load()) std::this_thread::yield();
   EXPECT_TRUE(rt->sawCancel.load());
