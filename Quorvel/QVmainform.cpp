@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Quorvel/nodepane.h"
 #include "Quorvel/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/cctrl.h"
@@ -161,6 +162,15 @@ void QVMainFormImpl::clearPanes(int kind) {
   if (kind == 0 || kind == 1) devPanes_[kNodePane]->setCord(none);
   if (kind == 0 || kind == 2) devPanes_[kCommPane]->setCord(none);
   if (kind == 0 || kind == 2 || kind == 3) devPanes_[kIODevicePane]->setCord(none);
+  if (kind == 0 || kind == 2 || kind == 3) devPanes_[kModbusDevicePane]->setCord(none);
+}
+
+// A node's definitions are about to be replaced: the comm and device panes
+// and the node pane's device tabs let go of them first (the node pane's
+// identification goes on by its cord).
+void QVMainFormImpl::releasePanes() {
+  clearPanes(2);
+  if (auto* node = dynamic_cast<ControllerDefEditor*>(devPanes_[kNodePane])) node->releaseDeviceTabs();
 }
 
 TreeCord QVMainFormImpl::currentTreeCord() { return tree_ ? tree_->keyOf(selected_) : TreeCord(); }

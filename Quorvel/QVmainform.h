@@ -58,6 +58,7 @@ class QVMainFormImpl : public Form,
   void updateTreeItem(DefCord cord) override;
   void addTreeItem(DefCord cord) override;
   void rebuildTree(DefCord cord) override;
+  void releasePanes() override;
   char* getProjectName(char* buffer, int size) override;
   void selectPage(const char* pageName) override;
   bool askSaveProject() override;

@@ -128,8 +128,14 @@ void QVMainFormImpl::openProject(const char* path) {
     return;
   }
   if (header == Header::kV2xx && !backUpV2xx(this, path)) return;
+  // The load frees the open project's definitions: the panes let go of
+  // them first, and take the selection up again when the load fails.
+  pagePane_->update();
+  pagePane_->setPage(nullptr);
+  clearPanes(0);
   const char* error = nullptr;
   if (!theProject->loadFile(path, 0, &error)) {
+    showPaneFor();
     showErrorDialog("Can't open project", error != nullptr ? error : "", this);
     return;
   }

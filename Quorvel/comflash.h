@@ -94,6 +94,8 @@ class ComViewFlashingForm : public Form {
   bool Action(int id) override;
   void timer() override;
   bool polling() const { return polling_; }
+  // Views another job (or the same one again) from its start.
+  void restart(DefCord comm, const char* text);
 
  private:
   DefCord comm_;
@@ -105,5 +107,6 @@ class ComViewFlashingForm : public Form {
 // Runs ComFlashingForm modally over the parent.
 void runComFlashing(Form* parent, ControllerRT* runtime, DefCord comm, FlashModelGroups groups);
 // Shows a ComViewFlashingForm with the text as header and caption; returns
-// at once. The form is the parent's child and goes with it.
+// at once. The form is the parent's child and goes with it; the parent's
+// form of an earlier view is shown again rather than a second one made.
 ComViewFlashingForm* showViewFlashing(Form* parent, DefCord comm, const char* text);

@@ -26,8 +26,9 @@ constexpr int32_t kClockTypeThermostat = 17;
 constexpr int32_t kClockTypeMeter = 15;
 // The upload form stands this far right of and below the pane.
 constexpr int kUploadOffset = 50;
-// Where the flashing status tells a job running.
-constexpr int32_t kFlashRunning = 1;
+// The flashing status's running flag (after the device count, the devices
+// done, the current device and the percent).
+constexpr size_t kFlashRunningFlag = 4;
 
 }  // namespace
 
@@ -65,7 +66,7 @@ void COMMEditorImpl::updateFirmware() {
     showErrorDialog("Error.", status.text, this);
     return;
   }
-  if (flashState[0] != kFlashRunning) {
+  if (flashState[kFlashRunningFlag] == 0) {
     openFirmwareFlashing(runtime.get(), listCord_, groups, nullptr);
     return;
   }

@@ -4,6 +4,8 @@
 
 #include "Quorvel/comflash.h"
 #include "Quorvel/comflash_ids.h"
+#include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
 
@@ -55,7 +57,28 @@ bool ComViewFlashingForm::Action(int id) {
   return true;
 }
 
+void ComViewFlashingForm::restart(DefCord comm, const char* text) {
+  comm_ = comm;
+  copyString(header_, text != nullptr ? text : "", sizeof header_);
+  polling_ = true;
+  pollCounter_ = 0;
+  Enable(IDC_CF_CLOSE, false);
+  SetText(IDC_CF_STATUS, "");
+  SetText(0, header_);
+}
+
 ComViewFlashingForm* showViewFlashing(Form* parent, DefCord comm, const char* text) {
+  // A parent's viewing form only hides when its job ends: the next view
+  // takes it up again instead of leaving one more behind.
+  const Formintl* parentIntl = parent != nullptr ? parent->Intl() : nullptr;
+  for (int i = 0; i < theFormApp.Count(); ++i) {
+    Formintl* w = theFormApp.At(i);
+    auto* seen = w != nullptr && w->Parent() == parentIntl ? dynamic_cast<ComViewFlashingForm*>(w->Owner()) : nullptr;
+    if (seen == nullptr) continue;
+    seen->restart(comm, text);
+    seen->Show();
+    return seen;
+  }
   auto* f = new (std::nothrow) ComViewFlashingForm(parent, comm, text);
   if (f == nullptr) return nullptr;
   f->SetSelfOwned();

@@ -24,13 +24,16 @@
 
 namespace {
 
-// The edits report every keystroke.
-const EditItemDef kNameEdit(IDC_NI_NAME, EditItemDef::kImmediate, 0);
+// The address and the rate report every keystroke. The name and the
+// connection fields rebuild the node's runtime (for a remote node, a new
+// connection): they report once, when the edit is committed (Enter or the
+// focus leaving it), not at each keystroke.
+const EditItemDef kNameEdit(IDC_NI_NAME, 0, 0);
 const EditItemDef kAddressEdit(IDC_NI_ADDRESS, EditItemDef::kImmediate, 0);
-const EditItemDef kHostEdit(IDC_NI_HOST, EditItemDef::kImmediate, 0);
-const EditItemDef kPortEdit(IDC_NI_PORT, EditItemDef::kImmediate, 0);
-const EditItemDef kCloudNameEdit(IDC_NI_CLOUD_NAME, EditItemDef::kImmediate, 0);
-const EditItemDef kPasswordEdit(IDC_NI_PASSWORD, EditItemDef::kImmediate, 0);
+const EditItemDef kHostEdit(IDC_NI_HOST, 0, 0);
+const EditItemDef kPortEdit(IDC_NI_PORT, 0, 0);
+const EditItemDef kCloudNameEdit(IDC_NI_CLOUD_NAME, 0, 0);
+const EditItemDef kPasswordEdit(IDC_NI_PASSWORD, 0, 0);
 const EditItemDef kRateEdit(IDC_NI_RATE, EditItemDef::kImmediate, 0);
 const ItemDef* const kDefs[] = {&kNameEdit,      &kAddressEdit,  &kHostEdit, &kPortEdit,
                                 &kCloudNameEdit, &kPasswordEdit, &kRateEdit, nullptr};

@@ -268,6 +268,8 @@ void ControllerDefIdent::retrieveProject() {
   CountedPtr<ControllerDef> copy(cloneControllerDef(served));
   if (copy.isEmpty()) return;
   const int32_t at = theProject->findController(cord_.controllerName);
+  // The panes let go of the node's comms and devices before they go.
+  if (at >= 0 && theMainForm != nullptr) theMainForm->releasePanes();
   if (at >= 0) theProject->removeController(at);
   ControllerDef* added = theProject->addController(copy);
   if (added == nullptr) return;

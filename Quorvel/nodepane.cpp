@@ -103,6 +103,13 @@ void ControllerDefEditor::placeCurrent() {
 
 void ControllerDefEditor::sized() { placeCurrent(); }
 
+void ControllerDefEditor::releaseDeviceTabs() {
+  DefCord none;
+  none.clear();
+  pages_[kProgramTab]->setCord(none);
+  pages_[kHistoryTab]->setCord(none);
+}
+
 void ControllerDefEditor::retargetDeviceTabs() {
   if (ownCord_.isEmpty()) return;
   // The retrieved definition replaces the node: its own device is another.

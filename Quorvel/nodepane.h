@@ -33,6 +33,9 @@ class ControllerDefEditor : public Form, public QVDevPagePlus {
   void sized() override;
 
   void showTab(QVDevPage* page);
+  // The program and history tabs let go of the node's own device (its
+  // definitions are about to be replaced).
+  void releaseDeviceTabs();
 
   ControllerDefIdent* ident() const { return ident_; }
   QVDevPage* page(int tab) const { return pages_[tab]; }

@@ -30,48 +30,65 @@ ScanControllerDefImpl::ScanControllerDefImpl(ControllerRT* runtime, ControllerDe
 }
 
 ScanControllerDefImpl::~ScanControllerDefImpl() {
-  stopping_.store(true);
   finishJob();
+  // A scan that goes on after the form stops before its next device and
+  // reaches no list of the caller's.
+  if (outOfSync_ == nullptr) return;
+  std::lock_guard<std::mutex> hold(found_->lock);
+  outOfSync_->insert(outOfSync_->end(), found_->outOfSync.begin(), found_->outOfSync.end());
 }
 
 bool ScanControllerDefImpl::Action(int id) {
-  stopping_.store(true);
+  link_->stopping.store(true);
   return RedefForm::Action(id);
 }
 
 // The devices of every comm but the internal one, generic Modbus devices
-// left out (they carry no program).
-RTStatus ScanControllerDefImpl::call(AsyncProgressMonitor* monitor) {
-  int32_t total = 0;
-  for (int32_t c = 1; c < controller_->commCount(); ++c) total += controller_->getCommAt(c)->deviceCount();
-  monitor->progress(0, total);
-  int32_t done = 0;
-  for (int32_t c = 1; c < controller_->commCount() && !stopping_.load(); ++c) {
-    CommDef* comm = controller_->getCommAt(c);
-    for (int32_t d = 0; d < comm->deviceCount() && !stopping_.load(); ++d) {
-      DeviceDef* device = comm->getDeviceAt(d);
-      if (device->getDevType() == kGenericModbusType) continue;
-      DefCord cord;
-      device->getCord(cord);
-      DeviceIdentRecord ident;
-      RTStatus status = runtime_->CommScanIdent(cord, device->getAddress(), ident);
-      for (int tries = 1; tries < kIdentTries && status.code == kRtRepeatIdent; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIdentRetryMs));
-        ident = DeviceIdentRecord{};
-        status = runtime_->CommScanIdent(cord, device->getAddress(), ident);
+// left out (they carry no program). The stop flag is read before each
+// device and after each answer: once the form has closed, the scan touches
+// no definition again.
+RedefCall ScanControllerDefImpl::makeCall() {
+  DefCord cord;
+  controller_->getCord(cord);
+  return [runtime = runtime_, held = heldRuntime(cord), controller = controller_, found = found_](
+             AsyncProgressMonitor* monitor, const std::atomic<bool>& stopping) {
+    (void)held;  // kept until the scan returns
+    int32_t total = 0;
+    for (int32_t c = 1; c < controller->commCount(); ++c) total += controller->getCommAt(c)->deviceCount();
+    monitor->progress(0, total);
+    int32_t done = 0;
+    for (int32_t c = 1; !stopping.load() && c < controller->commCount(); ++c) {
+      CommDef* comm = controller->getCommAt(c);
+      for (int32_t d = 0; !stopping.load() && d < comm->deviceCount(); ++d) {
+        DeviceDef* device = comm->getDeviceAt(d);
+        if (device->getDevType() == kGenericModbusType) continue;
+        DefCord at;
+        device->getCord(at);
+        const int32_t address = device->getAddress();
+        DeviceIdentRecord ident;
+        RTStatus status = runtime->CommScanIdent(at, address, ident);
+        for (int tries = 1; tries < kIdentTries && status.code == kRtRepeatIdent && !stopping.load(); ++tries) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kIdentRetryMs));
+          ident = DeviceIdentRecord{};
+          status = runtime->CommScanIdent(at, address, ident);
+        }
+        if (stopping.load()) break;
+        if (!status.IsOk()) {
+          found->failed.store(true);
+          continue;
+        }
+        uint8_t stamp[16] = {};
+        device->getStamp(stamp);
+        if (stampHalf(stamp, 1) != ident.stamp) {
+          std::lock_guard<std::mutex> hold(found->lock);
+          found->outOfSync.push_back(device);
+        }
+        monitor->progress(++done, total);
       }
-      if (!status.IsOk()) {
-        failedScan_.store(true);
-        continue;
-      }
-      uint8_t stamp[16] = {};
-      device->getStamp(stamp);
-      if (stampHalf(stamp, 1) != ident.stamp && outOfSync_ != nullptr) outOfSync_->push_back(device);
-      monitor->progress(++done, total);
     }
-  }
-  monitor->complete();
-  return rtStatusOk;
+    monitor->complete();
+    return rtStatusOk;
+  };
 }
 
 void ScanControllerDefImpl::showProgress() {

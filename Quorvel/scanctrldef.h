@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Quorvel/xfer/ui/xferforms.h"
@@ -21,19 +23,25 @@ class ScanControllerDefImpl : public RedefForm {
   // Any command closes the form; the scan stops before its next device.
   bool Action(int id) override;
   // Whether a device did not answer its ident scan.
-  bool failed() const { return failedScan_.load(); }
+  bool failed() const { return found_->failed.load(); }
 
  protected:
-  // On the worker: the scan, reported through monitor.
-  RTStatus call(AsyncProgressMonitor* monitor) override;
+  RedefCall makeCall() override;
   void showProgress() override;
   void completed() override;
 
  private:
+  // What the scan found, kept by the worker too: it is handed to the
+  // caller's list when the form goes.
+  struct Found {
+    std::mutex lock;
+    std::vector<DeviceDef*> outOfSync;
+    std::atomic<bool> failed{false};
+  };
+
   ControllerDef* controller_;
   std::vector<DeviceDef*>* outOfSync_;
-  std::atomic<bool> failedScan_{false};
-  std::atomic<bool> stopping_{false};
+  std::shared_ptr<Found> found_ = std::make_shared<Found>();
 };
 
 // Runs the job modally over parent; true when a device failed its ident

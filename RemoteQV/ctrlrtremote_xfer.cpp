@@ -41,6 +41,19 @@ void error(AsyncProgressMonitor* m, const char* text, int32_t page, int32_t page
   if (m != nullptr) m->error(text, page, pages);
 }
 
+// The form that shows the transfer was closed: the chunks stop before the
+// next one, and the monitor hears why.
+constexpr const char kCancelled[] = "transfer cancelled";
+
+bool stopAsked(AsyncProgressMonitor* m) { return m != nullptr && m->cancelled(); }
+
+RTStatus stopped(AsyncProgressMonitor* m, int32_t page, int32_t pages) {
+  error(m, kCancelled, page, pages);
+  RTStatus s;
+  s.Set(kRtTransactionFailed, kCancelled);
+  return s;
+}
+
 // A refused transfer: the monitor hears it at page 0 of 0.
 RTStatus refuse(AsyncProgressMonitor* m, const char* text) {
   error(m, text, 0, 0);
@@ -131,6 +144,7 @@ RTStatus ControllerRTRemote::sendChunksLocked(int32_t commandId, const uint8_t* 
   const auto n = static_cast<int32_t>(count);
   progress(monitor, 0, n);
   for (uint32_t i = 1; i <= count; ++i) {
+    if (stopAsked(monitor)) return stopped(monitor, static_cast<int32_t>(i), n);
     progress(monitor, static_cast<int32_t>(i), n);
     RTStatus s = send(commandId, 12000, [&](pStreamW& w) { writeShpChunk(w, bytes, total, i); });
     if (!s.IsOk()) {
@@ -165,6 +179,7 @@ RTStatus ControllerRTRemote::CommSyncDef(DefCord cord, CommDef* def, AsyncProgre
   const auto n = static_cast<int32_t>(count);
   progress(monitor, 0, n);
   for (uint32_t i = 1; i <= count; ++i) {
+    if (stopAsked(monitor)) return stopped(monitor, static_cast<int32_t>(i), n);
     RTStatus s = send(kShpCommSyncDef, 5000, [&](pStreamW& w) {
       cord.save(w);
       writeShpChunk(w, written.data(), total, i);

@@ -53,6 +53,8 @@ class QVMainForm {
   virtual void nop() {}
   // Rebuilds the whole tree and selects the definition's item.
   virtual void rebuildTree(DefCord /*cord*/) {}
+  // The panes let go of a node's definitions before they are replaced.
+  virtual void releasePanes() {}
   // The project file's name without folder and extension, cut to size
   // (terminator included); returns buffer.
   virtual char* getProjectName(char* buffer, int size) = 0;

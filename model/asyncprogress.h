@@ -14,4 +14,7 @@ class AsyncProgressMonitor {
   virtual void complete() = 0;
   // A remark on the way (a text and two numbers); the forms show none.
   virtual void note(const char* /*text*/, int32_t /*a*/, int32_t /*b*/) {}
+  // True once the form that shows the transfer was closed: a transfer sent
+  // in parts stops before its next part and reports the stop as an error.
+  virtual bool cancelled() { return false; }
 };

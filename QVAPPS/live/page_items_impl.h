@@ -19,8 +19,8 @@ class HistParmMgr;
 class PageItemDef;
 
 // A press on an item: moves and the release go to its graphic item; the
-// item's pressed flag drops on the release. The drag survives a rebuild of
-// the items, so it shares the flag rather than pointing into its item.
+// item's pressed flag drops on the release. The flag is shared rather than
+// pointed into; the viewer ends a drag before its items go.
 class ItemDragProcessor : public DragProcessor {
  public:
   ItemDragProcessor(CountedPtr<GrItem> item, int32_t itemX, int32_t itemY, std::shared_ptr<bool> pressed);

@@ -59,7 +59,7 @@ void* ViewerqvImpl::Query(void* parent) {
 
 void ViewerqvImpl::SetPage(PageDef* page) {
   std::lock_guard<std::mutex> hold(lock_);
-  items_.clear();
+  dropItems();
   // The lists only point at the items and the fetcher: they go with them.
   pointList_.reset();
   histList_.reset();
@@ -152,6 +152,17 @@ void ViewerqvImpl::retool() {
   if (tools_) tools_->ClearBackground();
 }
 
+// A drag in progress works through its item's formatter, owner and data
+// manager: it ends, uncommitted, before the items go (a page change or a
+// rebuild after a resize can come between a press and its release).
+void ViewerqvImpl::dropItems() {
+  if (drag_) {
+    drag_.reset();
+    CaptureMouse(false);
+  }
+  items_.clear();
+}
+
 void ViewerqvImpl::addItem(ViewerPageItem* item) {
   if (item != nullptr) items_.emplace_back(item);
 }
@@ -160,7 +171,7 @@ void ViewerqvImpl::rebuild() {
   if (page_ == nullptr) return;
   std::lock_guard<std::mutex> hold(lock_);
   if (!tools_) retool();
-  items_.clear();
+  dropItems();
   pointList_ = std::make_unique<PointItemList>(fetch_);
   histList_ = std::make_unique<HistItemList>();
   if (!tools_) return;

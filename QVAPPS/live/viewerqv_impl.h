@@ -68,6 +68,7 @@ class ViewerqvImpl final : public Viewerqv, public Cctrl, public PageItemLinkPar
   void retool();
   void rebuild();
   void addItem(ViewerPageItem* item);
+  void dropItems();
   void redrawAll();
   void redrawChanged();
   void drawFooter(GdiDC* dc);

@@ -87,7 +87,10 @@ bool ViewEditorqvImpl::Paste() {
   return true;
 }
 
+// A move or resize drag holds the selected items until the button is
+// released: Delete and Cut wait for the release rather than free them.
 bool ViewEditorqvImpl::Delete() {
+  if (drag_) return false;
   if (!contents_ || !contents_->DeleteSelected()) return false;
   updateFlags_ |= kEditorDrawAll;
   hot_ = 0;
@@ -99,6 +102,7 @@ void ViewEditorqvImpl::Copy() {
 }
 
 bool ViewEditorqvImpl::Cut() {
+  if (drag_) return false;
   if (!contents_ || !contents_->CutSelected()) return false;
   updateFlags_ |= kEditorDrawAll;
   hot_ = 0;

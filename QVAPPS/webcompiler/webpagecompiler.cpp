@@ -8,6 +8,7 @@
 
 namespace {
 constexpr const char* kWebViewerKey = "SOFTWARE\\Brackwen\\Quorvel\\WebViewer";
+constexpr const char* kPublicChartLoader = "https://www.gstatic.com/charts/loader.js";
 }
 
 WebPageCompilerImpl::WebPageCompilerImpl(const vViewerDef& def, const WebPageCompilerOptions& options)
@@ -77,7 +78,9 @@ WebPageCompiler* newWebPageCompiler(const vViewerDef& def) {
 }
 
 std::string webChartLoaderAddress() {
-  std::string address;
+  // The chart library's public loader; a machine without a way out names
+  // its own copy in the key store.
+  std::string address = kPublicChartLoader;
   try {
     RegistryKey key;
     key.Open(2, kWebViewerKey);

@@ -48,5 +48,5 @@ WebPageCompiler* newWebPageCompiler(const vViewerDef& def);
 
 // The chart loader's address from the key store (key
 // SOFTWARE\Brackwen\Quorvel\WebViewer, text value ChartLoaderAddress);
-// empty when it is not set.
+// the chart library's public loader when it is not set.
 std::string webChartLoaderAddress();

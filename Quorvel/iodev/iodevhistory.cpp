@@ -79,11 +79,7 @@ void IODEVHistory::setCord(DefCord cord) {
   trace(__FILE__, __LINE__, "IODEVHistory setCord level=%d.", static_cast<int>(cord.level));
   cord_ = cord;
   device_ = nullptr;
-  runtime_.reset();
-  if (!cord.isEmpty() && theProject) {
-    device_ = theProject->deviceOfCord(cord);
-    if (device_ != nullptr) runtime_ = theProject->runtimeOfCord(cord);
-  }
+  if (!cord.isEmpty() && theProject) device_ = theProject->deviceOfCord(cord);
   if (shown_) refresh();
 }
 
@@ -141,12 +137,15 @@ void IODEVHistory::restoreSelection(HistParmMgr& manager) {
   filling_ = false;
 }
 
+// The runtime is looked up here, never kept: a rebuild replaces it.
 bool IODEVHistory::deviceReady() {
-  if (device_ == nullptr || !runtime_ || runtime_->IsOffline()) return false;
+  if (device_ == nullptr || !theProject) return false;
   DefCord cord;
   device_->getCord(cord);
+  const RuntimeRef runtime = theProject->runtimeOfCord(cord);
+  if (!runtime || runtime->IsOffline()) return false;
   bool dataReady = false;
-  return runtime_->DevGetStatus(cord, dataReady).IsOk();
+  return runtime->DevGetStatus(cord, dataReady).IsOk();
 }
 
 void IODEVHistory::passSelection() {

@@ -80,7 +80,6 @@ class IODEVHistory : public QVDevPage, public Form, public DevHistqvParent, publ
 
   HistParmMgrMaker maker_;
   DeviceDef* device_ = nullptr;
-  RuntimeRef runtime_;
   DefCord cord_;
   DevHistqv* chart_ = nullptr;
   // The manager with the flag its thread sets; a new one comes with every

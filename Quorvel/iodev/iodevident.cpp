@@ -93,15 +93,13 @@ void IODEVIdent::setCord(DefCord cord) {
   if (cord.isEmpty() || !theProject) {
     device_ = nullptr;
     comm_ = nullptr;
-    runtime_.reset();
     if (shown_) refresh();
     return;
   }
   ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
-  runtime_ = theProject->runtimeOfCord(cord);
-  if (device_ != nullptr && comm_ != nullptr && runtime_) {
+  if (device_ != nullptr && comm_ != nullptr && theProject->runtimeOfCord(cord)) {
     noDevice_ = false;
     prevAddress_ = device_->getAddress();
     addressMoved_ = false;
@@ -114,6 +112,10 @@ void IODEVIdent::defChanged(DefCord cord) {
 }
 
 DefCord IODEVIdent::deviceCord() const { return cordOf(device_); }
+
+RuntimeRef IODEVIdent::runtime() const {
+  return theProject && device_ != nullptr ? theProject->runtimeOfCord(deviceCord()) : RuntimeRef();
+}
 
 DefCord IODEVIdent::commCord() const {
   DefCord cord;
@@ -161,7 +163,7 @@ void IODEVIdent::setAddressTexts() {
 
 void IODEVIdent::loadForm() {
   filling_ = true;
-  if (!runtime_->IsOffline()) updateConnectionIcon();
+  if (const RuntimeRef rt = runtime(); rt && !rt->IsOffline()) updateConnectionIcon();
   const int32_t type = device_->getDevType();
   SetNum(IDC_ID_PICTURE, devicePictureOfType(type));
   setAddressTexts();
@@ -187,7 +189,8 @@ void IODEVIdent::loadForm() {
 
 void IODEVIdent::updateConnectionIcon() {
   bool dataReady = false;
-  const RTStatus status = runtime_->DevGetStatus(deviceCord(), dataReady);
+  const RuntimeRef rt = runtime();
+  const RTStatus status = rt ? rt->DevGetStatus(deviceCord(), dataReady) : RTStatus{kRtNotFound, ""};
   setIcon(IDC_ID_CONNECTION, status.IsOk() && dataReady ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE);
   // A broken link or a device that is gone: no point asking every second.
   if (status.code == kRtLinkFailed || status.code == kRtNotFound) active_ = false;
@@ -197,7 +200,7 @@ void IODEVIdent::statusPoll() {
   if (!active_ || noDevice_) return;
   if (++ticks_ <= kPollTicks) return;
   ticks_ = 0;
-  if (!runtime_->IsOffline()) updateConnectionIcon();
+  if (const RuntimeRef rt = runtime(); rt && !rt->IsOffline()) updateConnectionIcon();
 }
 
 void IODEVIdent::showUsage(int32_t format) {
@@ -232,7 +235,8 @@ bool IODEVIdent::deviceInSync(const DeviceIdentRecord& ident) {
   device_->getStamp(stamp);
   if (stampHalf(stamp, 1) != ident.stamp) return false;
   bool dataReady = false;
-  return runtime_->DevGetStatus(deviceCord(), dataReady).code != kRtDeviceNotSynced;
+  const RuntimeRef rt = runtime();
+  return rt && rt->DevGetStatus(deviceCord(), dataReady).code != kRtDeviceNotSynced;
 }
 
 void IODEVIdent::showIdent(const DeviceIdentRecord& ident) {
@@ -248,12 +252,13 @@ void IODEVIdent::showIdent(const DeviceIdentRecord& ident) {
 }
 
 void IODEVIdent::scanStatus() {
-  if (noDevice_) return;
+  const RuntimeRef rt = runtime();
+  if (noDevice_ || !rt) return;
   const DefCord cord = commCord();
   DeviceIdentRecord ident;
-  const RTStatus status = callWithSync(cord, runtime_.get(), [&] {
+  const RTStatus status = callWithSync(cord, rt.get(), [&] {
     ident = DeviceIdentRecord{};
-    return runtime_->CommScanIdent(cord, device_->getAddress(), ident);
+    return rt->CommScanIdent(cord, device_->getAddress(), ident);
   });
   if (!status.IsOk()) {
     showError(status);

@@ -78,13 +78,15 @@ class IODEVIdent : public Form, public QVDevPagePlus, public MsgBase {
 
   DefCord deviceCord() const;
   DefCord commCord() const;
+  // The device's runtime as the project runs it at this moment: a rebuild
+  // replaces it, so the pane never keeps one.
+  RuntimeRef runtime() const;
   void showError(const RTStatus& status);
   void setAddressTexts();
   void setIcon(int id, int32_t icon);
 
   DeviceDef* device_ = nullptr;  // the project's
   CommDef* comm_ = nullptr;
-  RuntimeRef runtime_;
   int32_t ownAddress_ = -1;
   int32_t ticks_ = 0;
   std::string name_;

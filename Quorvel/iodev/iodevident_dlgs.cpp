@@ -23,6 +23,6 @@ void IODEVIdent::setPassword() {
   clearSecret(next, sizeof next);
 }
 
-void IODEVIdent::setClock() { runDateTimeForm(this, runtime_.get(), std::vector<DefCord>{deviceCord()}); }
+void IODEVIdent::setClock() { runDateTimeForm(this, runtime().get(), std::vector<DefCord>{deviceCord()}); }
 
-void IODEVIdent::setBaudRate() { runSetBaudRate(this, runtime_.get(), deviceCord()); }
+void IODEVIdent::setBaudRate() { runSetBaudRate(this, runtime().get(), deviceCord()); }

@@ -94,10 +94,12 @@ bool IODEVIdent::Action(int id) {
 }
 
 void IODEVIdent::applyAll() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   applyName();
   applyAddress();
   const DefCord cord = deviceCord();
-  const RTStatus status = callWithSync(cord, runtime_.get(), [&] { return runtime_->DevSyncDef(deviceCord(), device_); });
+  const RTStatus status = callWithSync(cord, rt.get(), [&] { return rt->DevSyncDef(deviceCord(), device_); });
   if (!status.IsOk()) {
     showError(status);
     Enable(IDC_ID_APPLY, true);
@@ -107,6 +109,8 @@ void IODEVIdent::applyAll() {
 }
 
 void IODEVIdent::applyChange() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   // Only a device that answers at a unit address moves, and only elsewhere:
   // never from the broadcast address 0.
   if (prevAddress_ < kLowestDeviceAddress || prevAddress_ > kHighestDeviceAddress ||
@@ -116,7 +120,7 @@ void IODEVIdent::applyChange() {
   const DefCord cord = deviceCord();
   const int32_t from = prevAddress_;
   const RTStatus status =
-      callWithSync(cord, runtime_.get(), [&] { return runtime_->DevChangeAddress(deviceCord(), from); });
+      callWithSync(cord, rt.get(), [&] { return rt->DevChangeAddress(deviceCord(), from); });
   if (!status.IsOk()) {
     showError(status);
     return;
@@ -128,39 +132,47 @@ void IODEVIdent::applyChange() {
 }
 
 void IODEVIdent::setScanMode(int32_t mode) {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   uint8_t before[16] = {}, after[16] = {};
   comm_->getStamp(before);
   device_->setScanModeNotify(mode);
   comm_->getStamp(after);
   const DefCord cord = deviceCord();
-  const RTStatus status = callWithSync(cord, runtime_.get(), [&] {
-    return runtime_->SetScanMode(deviceCord(), mode, stampHalf(before, 1), stampHalf(after, 1));
+  const RTStatus status = callWithSync(cord, rt.get(), [&] {
+    return rt->SetScanMode(deviceCord(), mode, stampHalf(before, 1), stampHalf(after, 1));
   });
   if (!status.IsOk()) showError(status);
 }
 
 void IODEVIdent::resetDevice() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   const DefCord cord = commCord();
   const RTStatus status =
-      callWithSync(cord, runtime_.get(), [&] { return runtime_->CommSendReset(cord, device_->getAddress()); });
+      callWithSync(cord, rt.get(), [&] { return rt->CommSendReset(cord, device_->getAddress()); });
   if (!status.IsOk()) showError(status);
 }
 
 void IODEVIdent::sendProgram(const std::string& oldPassword, const std::string& newPassword) {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   active_ = false;
   // Centred above the button.
   const QPoint origin = Intl()->Window()->mapToGlobal(QPoint(0, 0));
   const int x = origin.x() + ItemLeft(IDC_ID_SEND_PROGRAM) + ItemWidth(IDC_ID_SEND_PROGRAM) / 2;
   const int y = origin.y() + ItemTop(IDC_ID_SEND_PROGRAM) - ItemWidth(IDC_ID_SEND_PROGRAM);
-  if (!uploadProgram(this, x, y, runtime_.get(), device_, oldPassword.c_str(), newPassword.c_str())) return;
+  if (!uploadProgram(this, x, y, rt.get(), device_, oldPassword.c_str(), newPassword.c_str())) return;
   device_->setPassword(newPassword.c_str());
   active_ = true;
   scanStatus();
 }
 
 void IODEVIdent::readNV() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->readNonVolatiles(runtime_.get(), device_, status)) {
+  if (theMainForm != nullptr && theMainForm->readNonVolatiles(rt.get(), device_, status)) {
     showNVSummary();
     return;
   }
@@ -168,8 +180,10 @@ void IODEVIdent::readNV() {
 }
 
 void IODEVIdent::writeNV() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->writeNonVolatiles(runtime_.get(), device_, status)) {
+  if (theMainForm != nullptr && theMainForm->writeNonVolatiles(rt.get(), device_, status)) {
     showSplashSuccess("Success", IDI_IODEV_ONLINE, "Successfully Wrote Non-Volatiles", this, 30);
     return;
   }
@@ -177,8 +191,10 @@ void IODEVIdent::writeNV() {
 }
 
 void IODEVIdent::clearNV() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->clearNonVolatiles(runtime_.get(), device_, status)) {
+  if (theMainForm != nullptr && theMainForm->clearNonVolatiles(rt.get(), device_, status)) {
     showSplashSuccess("Success", IDI_IODEV_ONLINE, "Successfully Cleared Non-Volatiles", this, 30);
     return;
   }
@@ -186,6 +202,8 @@ void IODEVIdent::clearNV() {
 }
 
 void IODEVIdent::updateFirmware() {
+  const RuntimeRef rt = runtime();
+  if (!rt) return;
   char file[kFileBufferSize] = {};
   const std::string folder = platform::dataFolder();
   if (!ChooseOpenFile(file, "HEX Files (*.HEX)\0*.hex\0", folder.c_str(), false)) return;
@@ -212,7 +230,7 @@ void IODEVIdent::updateFirmware() {
     reader->Save(w);
   }
   active_ = false;
-  if (!runFlashForm(this, runtime_.get(), device_, stream->Data(), stream->BlobSize())) return;
+  if (!runFlashForm(this, rt.get(), device_, stream->Data(), stream->BlobSize())) return;
   active_ = true;
   scanStatus();
 }

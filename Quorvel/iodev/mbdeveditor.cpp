@@ -60,14 +60,12 @@ void MBDEVEditor::setCord(DefCord cord) {
   if (cord.isEmpty() || !theProject) {
     device_ = nullptr;
     comm_ = nullptr;
-    runtime_.reset();
     return;
   }
   ownAddress_ = controllerOwnAddress(cord);
   device_ = theProject->deviceOfCord(cord);
   comm_ = theProject->commOfCord(cord);
-  runtime_ = theProject->runtimeOfCord(cord);
-  if (device_ != nullptr && comm_ != nullptr && runtime_) {
+  if (device_ != nullptr && comm_ != nullptr && theProject->runtimeOfCord(cord)) {
     notReady_ = false;
     refresh();
   }
@@ -142,10 +140,14 @@ void MBDEVEditor::applyAddress() {
 void MBDEVEditor::scanStatus() {
   const uint8_t pdu[] = {3, 0, 100, 0, 1};  // function 3, register 100, one register
   const DefCord cord = deviceCord();
+  // The runtime as the project runs it now: the pane never keeps one, as a
+  // rebuild or a closed project would leave it running.
+  const RuntimeRef runtime = theProject ? theProject->runtimeOfCord(cord) : RuntimeRef();
+  if (!runtime) return;
   std::unique_ptr<MBResult> result;
-  const RTStatus status = callWithSync(cord, runtime_.get(), [&] {
+  const RTStatus status = callWithSync(cord, runtime.get(), [&] {
     MBResult* out = nullptr;
-    RTStatus s = runtime_->CommMBTransaction(cord, device_->getAddress(), pdu, sizeof pdu, out, true);
+    RTStatus s = runtime->CommMBTransaction(cord, device_->getAddress(), pdu, sizeof pdu, out, true);
     result.reset(out);
     return s;
   });

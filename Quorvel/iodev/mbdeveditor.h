@@ -44,7 +44,6 @@ class MBDEVEditor : public Form, public QVDevPagePlus {
   DefCord cord_;
   DeviceDef* device_ = nullptr;  // the project's
   CommDef* comm_ = nullptr;
-  RuntimeRef runtime_;
   int32_t ownAddress_ = -1;
   std::string name_;
   std::string addressText_;

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 
+#include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/mbdeveditor.h"
 #include "Quorvel/startpage.h"
 #include "main_fixture.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
 #include "model/pagedef.h"
 #include "qvtoolslib/bytes.h"
 
@@ -330,6 +334,67 @@ TEST_F(Lifecycle, OpenThroughTheChooser) {
   ASSERT_NE(start, nullptr);
   ASSERT_EQ(start->list().size(), 1u);
   EXPECT_STREQ(start->list().at(0)->path, file.c_str());
+}
+
+// The runtimes alive per project: a pane that keeps a runtime of a project
+// that was closed or replaced keeps its threads and ports running.
+std::atomic<int> gProjectGeneration{0};
+std::atomic<int> gLiveRuntimes[4];
+
+struct CountedRuntime : FakeControllerRT {
+  const int generation = gProjectGeneration.load();
+  CountedRuntime() { ++gLiveRuntimes[generation]; }
+  ~CountedRuntime() override { --gLiveRuntimes[generation]; }
+};
+
+struct CountingFactory : ControllerRuntimeFactory {
+  CountingFactory() {
+    gProjectGeneration.store(0);
+    for (auto& n : gLiveRuntimes) n.store(0);
+    setControllerRuntimeFactory(this);
+  }
+  ~CountingFactory() override { setControllerRuntimeFactory(nullptr); }
+  CountingFactory(const CountingFactory&) = delete;
+  CountingFactory& operator=(const CountingFactory&) = delete;
+  ControllerRT* CreateControllerRTLocal(ControllerDef*, int32_t) override { return new CountedRuntime; }
+  ControllerRT* newControllerRTRemoteViaCloud(const char*, const char*) override { return new CountedRuntime; }
+  ControllerRT* newControllerRTRemoteDirect(const char*, int32_t, const char*) override { return new CountedRuntime; }
+  void startHistoryRecorder(int32_t, int32_t) override {}
+};
+
+// Close Project, and Open Project over an open one, after the Modbus and
+// the I/O device panes showed devices: every pane lets go of the project's
+// definitions and runtimes before they go.
+TEST_F(Lifecycle, ClosingOrReplacingTheProjectLeavesNoPaneHoldingIt) {
+  for (const int command : {ID_CLOSE_PROJECT, ID_OPEN_PROJECT}) {
+    SCOPED_TRACE(command == ID_CLOSE_PROJECT ? "close" : "open over it");
+    CountingFactory factory;
+    const std::string file = fixture("plant", "plant.prj");
+    start(Oem::kAllOn, file);
+    ASSERT_GT(gLiveRuntimes[0].load(), 0);
+    select(loc({0, 2}));  // the generic Modbus device
+    QApplication::processEvents();
+    ASSERT_EQ(main->currentPane(), main->pane(kModbusDevicePane));
+    select(loc({0, 0}));  // a device with a program
+    QApplication::processEvents();
+    ASSERT_EQ(main->currentPane(), main->pane(kIODevicePane));
+    select(loc({0}));
+    QApplication::processEvents();
+    gProjectGeneration.store(1);
+    if (command == ID_OPEN_PROJECT) platform::ui::queueChooserAnswer(file);
+    menu(command)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(gLiveRuntimes[0].load(), 0) << "a runtime of the project that went is kept";
+    auto* modbus = dynamic_cast<MBDEVEditor*>(main->pane(kModbusDevicePane));
+    auto* device = dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane));
+    ASSERT_NE(modbus, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(modbus->Device(), nullptr);
+    EXPECT_EQ(device->ident()->Device(), nullptr);
+    delete main;
+    main = nullptr;
+    theProject.release();
+  }
 }
 
 }  // namespace

@@ -194,8 +194,14 @@ class NodePaneTest : public Workbench {
     qobject_cast<QAbstractButton*>(item(id))->click();
     QApplication::processEvents();
   }
-  // Replaces the edit's text key by key.
+  // Replaces the edit's text key by key and commits it with Enter.
   void retype(int id, const char* keys) {
+    typeOnly(id, keys);
+    QTest::keyClick(qobject_cast<QLineEdit*>(item(id)), Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  // The same without the commit.
+  void typeOnly(int id, const char* keys) {
     auto* edit = qobject_cast<QLineEdit*>(item(id));
     edit->setFocus();
     edit->selectAll();

@@ -11,6 +11,7 @@
 #include "model/devicedef.h"
 #include "Quorvel/iodev/iodevhistory.h"
 #include "editor/iodev_prog/iodevprog.h"
+#include "Quorvel/iodev/iodeveditor.h"
 #include "node_fixture.h"
 #include "qvtoolslib/timeutil.h"
 
@@ -179,13 +180,51 @@ TEST_F(NodePaneTest, CloudConnectSwapsTheFieldsAndRebuildsTheRuntime) {
   EXPECT_EQ(nodeScript().made, std::vector<std::string>{"cloud plant-7"});
   EXPECT_TRUE(on(IDC_NI_CONNECT));
   png("node_ident_cloud.png", ident);
-  // Every keystroke of the host rebuilds it with what the edit holds.
+  // The committed host rebuilds it with what the edit holds.
   click(IDC_NI_CLOUD);
   nodeScript().made.clear();
   retype(IDC_NI_HOST, "10.1");
   ASSERT_FALSE(nodeScript().made.empty());
   EXPECT_EQ(nodeScript().made.back(), "direct 10.1:8150");
   EXPECT_STREQ(node()->getNetSettings(net).host, "10.1");
+}
+
+// Typing a name, a host, a port or a password rebuilds the node's runtime
+// (a new connection) once, when the edit is committed by Enter or by the
+// focus leaving it, never at each keystroke.
+TEST_F(NodePaneTest, ConnectionEditsRebuildTheRuntimeOnceWhenCommitted) {
+  struct Case {
+    int id;
+    const char* typed;
+    const char* made;  // the runtime made for it
+    bool byFocus;
+  } cases[] = {
+      {IDC_NI_HOST, "10.1.2.3", "direct 10.1.2.3:8150", false},
+      {IDC_NI_PORT, "8170", "direct 10.1.2.3:8170", true},
+      {IDC_NI_PASSWORD, "secret", "direct 10.1.2.3:8170", false},
+      {IDC_NI_NAME, "Boiler", "direct 10.1.2.3:8170", true},
+  };
+  open();
+  QWidget* top = item(IDC_NI_HOST)->window();
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    nodeScript().made.clear();
+    typeOnly(c.id, c.typed);
+    EXPECT_TRUE(nodeScript().made.empty()) << "no runtime per keystroke";
+    if (c.byFocus) {
+      item(IDC_NI_RATE)->setFocus();
+    } else {
+      QTest::keyClick(item(c.id), Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(nodeScript().made, std::vector<std::string>{c.made});
+  }
+  EXPECT_NE(theProject->controllerOfCord(DefCord::forController("Boiler")), nullptr);
+  NetSettings net;
+  EXPECT_STREQ(theProject->controllerOfCord(DefCord::forController("Boiler"))->getNetSettings(net).clientName,
+               "secret");
 }
 
 TEST_F(NodePaneTest, TheProgramTabFollowsEveryRuntimeRebuild) {
@@ -218,15 +257,19 @@ TEST_F(NodePaneTest, NamesAreUniqueNotBlankAndWithinTheirFields) {
   bool labelled = false;  // the tree item follows
   for (int i = 0; control->NodeAt(loc({i})) != nullptr; ++i) labelled = labelled || text(loc({i})).rfind("X", 0) == 0;
   EXPECT_TRUE(labelled);
-  // On the way to another node's name: refused at that keystroke.
+  // Another node's name is refused when committed; the edit shows the
+  // node's own again.
   retype(IDC_NI_NAME, "DefaultController");
   ASSERT_EQ(watch->seen().size(), 1u);
   EXPECT_EQ(watch->seen()[0].caption, "Node name must be Unique");
   EXPECT_EQ(watch->seen()[0].text, "Node name must be Unique");
-  EXPECT_EQ(textOf(ident, IDC_NI_NAME), "DefaultControlle");
-  EXPECT_STREQ(ident->controller()->getName(), "DefaultControlle");
-  // 48 characters and a blank text stay in the edit only.
-  retype(IDC_NI_NAME, std::string(48, 'n').c_str());
+  EXPECT_EQ(textOf(ident, IDC_NI_NAME), "X");
+  EXPECT_STREQ(ident->controller()->getName(), "X");
+  // 47 characters are a name; 48 characters and a blank text stay in the
+  // edit only.
+  retype(IDC_NI_NAME, std::string(47, 'n').c_str());
+  EXPECT_EQ(std::string(ident->controller()->getName()), std::string(47, 'n'));
+  retype(IDC_NI_NAME, std::string(48, 'm').c_str());
   EXPECT_EQ(std::string(ident->controller()->getName()), std::string(47, 'n'));
   retype(IDC_NI_NAME, "  ");
   EXPECT_EQ(std::string(ident->controller()->getName()), std::string(47, 'n'));
@@ -314,6 +357,24 @@ TEST_F(NodePaneTest, SyncAllWithASilentDeviceWarnsFirstAndStopsWhenCancelled) {
 
 TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   open();
+  // The I/O device pane shows a device of the node first (and then hides):
+  // the retrieved node replaces it, and the pane lets go of it before.
+  bool shownOffice = false;
+  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
+    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
+      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
+        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
+        select(loc({i, j, k}));
+        QApplication::processEvents();
+        shownOffice = true;
+      }
+    }
+  }
+  ASSERT_TRUE(shownOffice);
+  auto* devicePane = dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane));
+  ASSERT_NE(devicePane, nullptr);
+  ASSERT_NE(devicePane->ident()->Device(), nullptr);
+  selectNode();
   CountedPtr<ControllerDef> served(cloneControllerDef(node()));
   served->setSetting(42);
   served->addComm(CountedPtr<CommDef>(newCommDef(PK_SERIAL, 0, "fromServer")), -1);
@@ -340,6 +401,7 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   editor->Select(IDC_NODE_TABS, 1);
   QApplication::processEvents();
   EXPECT_EQ(program->Device(), now->getInternalDevice());  // not the removed node's
+  EXPECT_EQ(devicePane->ident()->Device(), nullptr) << "the hidden device pane let go of the removed node's device";
   EXPECT_EQ(watch->seen().back().caption, "Success");
   EXPECT_EQ(watch->seen().back().text, "Successfully Retrieved Project From Server");
   bool listed = false;

@@ -58,7 +58,10 @@ class ScriptedRuntime : public FakeControllerRT {
   std::map<int32_t, RTStatus> resetAnswers;
   std::map<int32_t, RTStatus> modeAnswers;
   RTStatus flashAnswer = rtStatusOk;
-  uint32_t flashState = 0;
+  // The comm's flash job as FlashStatus reports it: the device count
+  // (negative: no job) and the running flag.
+  uint32_t flashDevices = 0xFFFFFFFFu;
+  uint32_t flashRunning = 0;
   std::vector<std::string> calls;
   std::vector<std::array<uint64_t, 2>> modeStamps;
 
@@ -97,7 +100,7 @@ class ScriptedRuntime : public FakeControllerRT {
     return rtStatusOk;
   }
   RTStatus FlashStatus(DefCord, std::array<uint32_t, 5>& out) override {
-    out = {flashState, 0, 0, 0, 0};
+    out = {flashDevices, 0, 0, 0, flashRunning};
     return flashAnswer;
   }
 };
@@ -174,11 +177,13 @@ class RecordingCommPane : public COMMEditorImpl {
     std::string viewText;
   };
   std::vector<Flashing> flashings;
+  bool openForms = false;  // the forms themselves open as well
 
  protected:
-  void openFirmwareFlashing(ControllerRT*, DefCord commCord, const std::vector<FirmwareGroup>& groups,
+  void openFirmwareFlashing(ControllerRT* rt, DefCord commCord, const std::vector<FirmwareGroup>& groups,
                             const char* viewText) override {
     flashings.push_back({commCord, groups, viewText != nullptr, viewText != nullptr ? viewText : ""});
+    if (openForms) COMMEditorImpl::openFirmwareFlashing(rt, commCord, groups, viewText);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "Quorvel/comflash_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanctrldef.h"
 #include "Quorvel/tests/scanpane_fixture.h"
@@ -271,7 +272,8 @@ TEST_F(ScanPane, UpdateFirmwareGroupsByModelAndAsksToViewARunningFlashing) {
   EXPECT_STREQ(pane->flashings[0].comm.commName, "line");
 
   DialogWatch boxes;
-  runtime->flashState = 1;
+  runtime->flashDevices = 3;
+  runtime->flashRunning = 1;
   boxes.answer(IDD_OK_CANCEL, IDC_DLG_OK);
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);
   ASSERT_EQ(boxes.seen().size(), 1u);
@@ -286,6 +288,47 @@ TEST_F(ScanPane, UpdateFirmwareGroupsByModelAndAsksToViewARunningFlashing) {
   pane->Action(IDC_CPANE_UPDATE_FIRMWARE);
   EXPECT_EQ(boxes.seen().back().tpl, IDD_ERROR_DIALOG);
   EXPECT_EQ(boxes.seen().back().text, "Not Implemented Yet");
+}
+
+// The running flag decides, not the device count: a job that has ended
+// still counts its devices, a running one of any size asks first. Each
+// view shows the pane's one viewing form again.
+TEST_F(ScanPane, UpdateFirmwareReadsTheRunningFlagAndReusesTheViewingForm) {
+  addDevices({{19, "Room", 3}});
+  buildLines("3");
+  runtime->idents[3] = identOf(3);
+  steps(kScanOpScan);
+  press(pane, IDC_CPANE_SELECT_ALL);
+  DialogWatch boxes;
+  runtime->flashDevices = 1;  // a job of one device, over
+  runtime->flashRunning = 0;
+  press(pane, IDC_CPANE_UPDATE_FIRMWARE);
+  EXPECT_TRUE(boxes.seen().empty());
+  ASSERT_EQ(pane->flashings.size(), 1u);
+  EXPECT_FALSE(pane->flashings[0].view);
+
+  runtime->flashDevices = 3;  // three devices, running
+  runtime->flashRunning = 1;
+  pane->openForms = true;
+  boxes.answer(IDD_OK_CANCEL, IDC_DLG_OK);
+  auto viewForms = [] {
+    std::vector<Form*> out;
+    for (int i = 0; i < theFormApp.Count(); ++i) {
+      if (theFormApp.At(i)->TemplateId() == IDD_VIEW_FLASH) out.push_back(theFormApp.At(i)->Owner());
+    }
+    return out;
+  };
+  for (const char* round : {"first", "second", "third"}) {
+    SCOPED_TRACE(round);
+    press(pane, IDC_CPANE_UPDATE_FIRMWARE);
+    QApplication::processEvents();
+    const std::vector<Form*> views = viewForms();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_TRUE(views[0]->Intl()->Window()->isVisible());
+    EXPECT_EQ(captionOf(views[0]), "Viewing flashing in progress on line");
+    views[0]->Hide();  // as it hides when the job ends
+  }
+  EXPECT_EQ(boxes.seen().size(), 3u);
 }
 
 // The old password comes from the first line of the list whatever is
@@ -376,6 +419,30 @@ TEST_F(ScanPane, ProjectIdentScanListsTheDevicesOutOfSync) {
   outOfSync.clear();
   EXPECT_TRUE(runScanControllerDef(runtime, node, outOfSync, owner.get()));
   EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 11"), 3);
+}
+
+// Closing the form while a device does not answer returns at once: the
+// scan ends on its worker once the answer comes, touching neither the
+// caller's list (gone by then) nor another device.
+TEST_F(ScanPane, ClosingTheProjectIdentScanDuringAHangingAnswerReturnsAtOnce) {
+  addDevices({{19, "Room", 3}, {17, "Office", 5}});
+  for (int32_t a : {3, 5}) runtime->idents[a] = identOf(a);
+  runtime->gateAddress = 3;
+  runtime->identGate.close();
+  once([&] { return openForm(IDD_STARTING_UPLOAD) != nullptr; },
+       [&] {
+         runtime->identGate.waitInside();
+         press(openForm(IDD_STARTING_UPLOAD), 2);
+       });
+  {
+    GateValve valve(runtime->identGate);
+    auto outOfSync = std::make_unique<std::vector<DeviceDef*>>();
+    EXPECT_FALSE(runScanControllerDef(runtime, node, *outOfSync, owner.get()));
+    EXPECT_FALSE(valve.fired.load()) << "the form waited for the hanging answer";
+    EXPECT_TRUE(outOfSync->empty());
+  }
+  runtime->identGate.open();
+  EXPECT_EQ(std::count(runtime->calls.begin(), runtime->calls.end(), "ident 5"), 0) << "stopped";
 }
 
 TEST_F(ScanPane, ProjectIdentScanOfGenericDevicesOnlyClosesWithoutScanning) {

@@ -42,6 +42,16 @@ bool JobMonitor::jobRunning() {
   return running_;
 }
 
+void JobMonitor::cancel() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  cancelled_ = true;
+}
+
+bool JobMonitor::cancelled() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return cancelled_;
+}
+
 namespace {
 
 std::mutex& poolMutex() {
@@ -75,6 +85,7 @@ JobMonitor* leaseJobMonitor(AsyncProgressMonitor* target) {
     std::lock_guard<std::mutex> member(free->mutex_);
     free->leased_ = true;
     free->running_ = false;
+    free->cancelled_ = false;
   }
   free->setMonitor(target);
   return free;

@@ -46,6 +46,9 @@ class JobMonitor : public AsyncProgressMonitorImpl {
   void jobRefused();
   // Whether a started transfer has not reported its end yet.
   bool jobRunning();
+  // The form gives its transfer up: the runtime stops at its next check.
+  void cancel();
+  bool cancelled() override;
 
  private:
   friend JobMonitor* leaseJobMonitor(AsyncProgressMonitor* target);
@@ -53,6 +56,7 @@ class JobMonitor : public AsyncProgressMonitorImpl {
   void ended() override { running_ = false; }
   bool leased_ = false;
   bool running_ = false;
+  bool cancelled_ = false;
 };
 
 // A free forwarder aimed at target.

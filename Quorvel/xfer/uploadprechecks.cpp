@@ -107,10 +107,10 @@ std::string uploadFailureText(const std::vector<int32_t>& failed, int32_t device
   std::string list;
   for (size_t i = 0; i < failed.size(); ++i) {
     list += (i == 0 ? "" : ", ") + std::to_string(failed[i]);
-    // The list stops at the twelfth address, which is never reached with
-    // ten or fewer failures.
+    // The list stops at the twelfth address; the last failed address
+    // follows the dots only when it is not among those listed.
     if (static_cast<int>(i) + 1 == kListedAddresses) {
-      if (failed.size() > 10) list += " ... " + std::to_string(failed.back());
+      if (failed.size() > static_cast<size_t>(kListedAddresses)) list += " ... " + std::to_string(failed.back());
       break;
     }
   }

@@ -37,6 +37,6 @@ int32_t expectedHwType(int32_t devType);
 
 // The result text of a multi-device upload with failures: "%d/%d Failed\n
 // Device%s (%s) failed to complete uploading ", at most twelve addresses
-// listed, then " ... " and the last failed address when more than ten
+// listed, then " ... " and the last failed address when more than twelve
 // failed.
 std::string uploadFailureText(const std::vector<int32_t>& failed, int32_t deviceCount);

@@ -5,6 +5,7 @@
 // followed by the upload poller, and the poller's end in every form.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,28 @@ TEST_F(Transfers, APackedDefinitionGoesInChunksOf63900) {
     seen = sent.size();
     EXPECT_EQ(m.Calls(), k.calls);
   }
+}
+
+// A form closed during the transfer: the chunks stop before the next one
+// and the monitor hears why; nothing more goes out.
+TEST_F(Transfers, AGivenUpTransferStopsBeforeItsNextChunk) {
+  serveScript([](const PeerCommand&) { return PeerReply::done(); });
+  struct GivingUp : RecordingMonitor {
+    std::atomic<int> progresses{0};
+    void progress(int32_t done, int32_t total) override {
+      RecordingMonitor::progress(done, total);
+      ++progresses;
+    }
+    // Given up once the first chunk has been announced.
+    bool cancelled() override { return progresses.load() >= 2; }
+  };
+  std::vector<uint8_t> bytes(3 * 63900, 0x5A);
+  GivingUp m;
+  const RTStatus s = remote_->SendPackedChunks(11101, bytes.data(), static_cast<uint32_t>(bytes.size()), &m);
+  EXPECT_FALSE(s.IsOk());
+  EXPECT_STREQ(s.text, "transfer cancelled");
+  EXPECT_EQ(commands(11101).size(), 1u) << "the first chunk only";
+  EXPECT_EQ(m.Calls(), (std::vector<std::string>{"progress 0/3", "progress 1/3", "error transfer cancelled 2/3"}));
 }
 
 TEST_F(Transfers, AnInternalDeviceOf256BlocksIsRefusedBeforeAnythingIsSent) {

@@ -43,6 +43,16 @@ QVDevPage* makeIODEVProg(Form* parent, BlockEditorMaker editorMaker) {
 
 DefCord IODEVProg::deviceCord() const { return cordOf(device_); }
 
+RuntimeRef IODEVProg::runtime() const {
+  return theProject && device_ != nullptr ? theProject->runtimeOfCord(deviceCord()) : RuntimeRef();
+}
+
+void IODEVProg::RequestLiveRefresh() {
+  // Each read goes to the runtime the project runs at that moment.
+  reader_.SetSource(contents_.get(), shown_ ? runtime() : RuntimeRef(), deviceCord());
+  reader_.RequestRefresh();
+}
+
 void IODEVProg::redraw() {
   if (canvas_ != nullptr) canvas_->Redraw();
 }
@@ -65,19 +75,14 @@ void IODEVProg::place(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void IODEVProg::hide() {
   shown_ = false;
+  reader_.SetSource(contents_.get(), RuntimeRef(), deviceCord());
   if (canvas_ != nullptr) canvas_->ReleaseDrawingTools();
   Hide();
 }
 
 void IODEVProg::setCord(DefCord cord) {
   SyncLockGuard guard(reader_.Lock());
-  if (cord.isEmpty() || !theProject) {
-    device_ = nullptr;
-    runtime_.reset();
-  } else {
-    device_ = theProject->deviceOfCord(cord);
-    runtime_ = theProject->runtimeOfCord(cord);
-  }
+  device_ = cord.isEmpty() || !theProject ? nullptr : theProject->deviceOfCord(cord);
   if (shown_) reloadContents();
 }
 
@@ -89,7 +94,7 @@ void IODEVProg::reloadContents() {
     contents_.reset(dynamic_cast<ProqvContentsMgr*>(makeProqvContents(device_, this)));
   }
   if (canvas_ != nullptr) canvas_->SetContents(contents_.get());
-  reader_.SetSource(contents_.get(), runtime_, deviceCord());
+  reader_.SetSource(contents_.get(), runtime(), deviceCord());
   // The canvas and the reader have let go of the old contents.
   old.reset();
   updateBlockButtons();
@@ -118,11 +123,11 @@ void IODEVProg::usermsg(intptr_t wparam, intptr_t) {
 }
 
 void IODEVProg::SetAutoManual(DefCord cord, uint8_t state) {
-  if (hasRuntime()) runtime_->DevSetBlkAutoManV(cord, state);
+  if (const RuntimeRef rt = runtime()) rt->DevSetBlkAutoManV(cord, state);
 }
 
 void IODEVProg::SetValue(DefCord cord, float value) {
-  if (hasRuntime()) runtime_->DevSetV(cord, value);
+  if (const RuntimeRef rt = runtime()) rt->DevSetV(cord, value);
 }
 
 void IODEVProg::CanvasResized() {

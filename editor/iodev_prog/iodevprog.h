@@ -92,7 +92,7 @@ class IODEVProg : public MsgBase,
   void SetValue(DefCord cord, float value) override;
 
   // DevProgqvParent.
-  void RequestLiveRefresh() override { reader_.RequestRefresh(); }
+  void RequestLiveRefresh() override;
   void CanvasResized() override;
   void UpdateToolbar() override;
   void OpenBlockEditor(int32_t x, int32_t y, int32_t blockIndex) override;
@@ -126,14 +126,16 @@ class IODEVProg : public MsgBase,
   BlkEditorMgr* Editors() const { return editors_.get(); }
 
  private:
-  bool hasRuntime() const { return static_cast<bool>(runtime_); }
+  // The device's runtime as the project runs it now: a rebuild replaces it,
+  // so neither the pane nor its reader keeps one while the pane is hidden.
+  RuntimeRef runtime() const;
+  bool hasRuntime() const { return static_cast<bool>(runtime()); }
   DefCord deviceCord() const;
   void redraw();
   void redrawAll();
 
   bool shown_ = false;
   DeviceDef* device_ = nullptr;
-  RuntimeRef runtime_;
   Form* parentForm_;
   DevProgqv* canvas_ = nullptr;
   CountedPtr<ProqvContentsMgr> contents_;

@@ -78,9 +78,10 @@ void IODEVProg::updateBlockButtons() {
 
 void IODEVProg::updateRunButton() {
   runFlag_ = false;
-  if (device_ != nullptr && hasRuntime() && !runtime_->IsOffline()) {
+  const RuntimeRef rt = runtime();
+  if (device_ != nullptr && rt && !rt->IsOffline()) {
     bool dataReady = false;
-    RTStatus st = runtime_->DevGetStatus(deviceCord(), dataReady);
+    RTStatus st = rt->DevGetStatus(deviceCord(), dataReady);
     runFlag_ = st.IsOk() && dataReady;
   }
   // Selecting a button that is not the selected one reaches toolbarSelect.
@@ -111,7 +112,7 @@ bool IODEVProg::toolbarSelect(int id, int command, int selected) {
     if (command == kCmdRunMode) {
       if (runFlag_) {
         if (canvas_ != nullptr) canvas_->SetRunMode();
-      } else if (theMainForm != nullptr && theMainForm->syncDeviceProgram(runtime_.get(), device_)) {
+      } else if (theMainForm != nullptr && theMainForm->syncDeviceProgram(runtime().get(), device_)) {
         if (canvas_ != nullptr) canvas_->SetRunMode();
         runFlag_ = true;
       } else {
@@ -122,7 +123,7 @@ bool IODEVProg::toolbarSelect(int id, int command, int selected) {
     } else if (command == kCmdEditMode) {
       if (canvas_ != nullptr) canvas_->SetEditMode();
       runFlag_ = false;
-      if (device_ != nullptr && hasRuntime()) runtime_->CancelTempScan(deviceCord());
+      if (const RuntimeRef rt = device_ != nullptr ? runtime() : RuntimeRef()) rt->CancelTempScan(deviceCord());
     } else if (command == kCmdPageScroll) {
       if (canvas_ != nullptr) canvas_->SetPageScrollMode();
     } else if (command >= kCmdFirstBlock) {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,26 @@ QStringList qtFilters(const char* filter) {
   return out;
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Most callers already name the patterns in the description ("Text Files
+// (*.TXT)"); the chooser reads the patterns from the label's last
+// parentheses, so they are given once: the description as it stands when
+// it names the same patterns (the chooser matches without regard to case),
+// else its parentheses hold the real patterns.
+std::string filterLabel(const std::string& desc, const std::string& pats) {
+  const size_t open = desc.rfind('(');
+  if (desc.empty() || desc.back() != ')' || open == std::string::npos) return desc + " (" + pats + ")";
+  if (sameIgnoringCase(desc.substr(open + 1, desc.size() - open - 2), pats)) return desc;
+  return desc.substr(0, open) + "(" + pats + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> parseFileFilter(const char* filter) {
@@ -36,7 +57,7 @@ std::vector<std::string> parseFileFilter(const char* filter) {
     for (char& c : pats) {
       if (c == ';') c = ' ';
     }
-    out.push_back(desc + " (" + pats + ")");
+    out.push_back(filterLabel(desc, pats));
   }
   return out;
 }

@@ -17,7 +17,9 @@ RTStatus DeviceJob::begin(int32_t address, int32_t pages, AsyncProgressMonitor* 
 JobStep DeviceJob::Step(qvNet* net) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (!running_) return JobStep::kEnded;
-  if (cancel_.exchange(false)) return end("Cancelled");
+  // The form that shows the job may give it up: it ends before its next
+  // page as a cancel does.
+  if (cancel_.exchange(false) || (monitor_ != nullptr && monitor_->cancelled())) return end("Cancelled");
   return stepPage(net);
 }
 

@@ -4,6 +4,7 @@
 // afterwards, and what the progress monitor hears.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,23 @@ TEST_F(UploadTest, ADeviceReportingAnotherStampDidNotTakeTheProgram) {
   EXPECT_FALSE(job_.Accepted());
   // Not asked twice: the device answered.
   EXPECT_EQ(net_.Requests().size(), 2u);
+}
+
+// The monitor's form gave the upload up: the job ends before its next page.
+TEST_F(UploadTest, AMonitorGivenUpEndsTheJobBeforeItsNextPage) {
+  struct GivenUp : RecordingMonitor {
+    std::atomic<bool> gone{false};
+    bool cancelled() override { return gone.load(); }
+  } monitor;
+  for (int i = 0; i < 2000; ++i) program_.bytes.push_back(static_cast<uint8_t>(i * 13 + 1));
+  store_.SetUploadStamp(program_.stamp);
+  int32_t pages = 0;
+  ASSERT_TRUE(job_.Start(5, program_, &monitor, pages).IsOk());
+  EXPECT_EQ(job_.Step(&net_), JobStep::kGoOn);
+  monitor.gone.store(true);
+  EXPECT_EQ(job_.Step(&net_), JobStep::kEnded);
+  EXPECT_EQ(monitor.Errors(), std::vector<std::string>{"Cancelled"});
+  EXPECT_EQ(monitor.Completes(), 0);
 }
 
 TEST_F(UploadTest, CancelEndsAtTheNextStepAndAStartClearsIt) {

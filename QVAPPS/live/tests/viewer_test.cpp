@@ -2,6 +2,7 @@
 // after the first fetch, the info tip, presses on LEDs, links, the update
 // cascade of a resize, a page change to none and the hit map's limit.
 #include <QDir>
+#include <QTest>
 #include <cstdlib>
 
 #include "Hist/pointitemdatamgr.h"
@@ -156,6 +157,65 @@ TEST_F(ViewerPage, TheWorkbenchsEmptyTitleLeavesTheFooterStartingWithABlank) {
   host_.title = "";
   Show();
   EXPECT_STREQ(viewer_->FooterText(), " Viewer 4.50");
+}
+
+// A press on a bar graph or an LED held while the page changes or the
+// window's new size rebuilds the items: the drag ends with its items, and
+// the moves and the release that follow touch nothing of theirs.
+TEST_F(ViewerPage, APageChangeOrAResizeMidDragEndsTheDrag) {
+  enum class Change { kOtherPage, kNoPage, kResize };
+  struct Case {
+    const char* name;
+    Item item;
+    Change change;
+  } cases[] = {
+      {"bar graph, resize", kBar, Change::kResize},
+      {"bar graph, other page", kBar, Change::kOtherPage},
+      {"bar graph, no page", kBar, Change::kNoPage},
+      {"LED, resize", kLed, Change::kResize},
+      {"LED, other page", kLed, Change::kOtherPage},
+  };
+  QWidget* w = window_.get();
+  w->resize(800, 640);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api_->SetPage(page_);
+    api_->Refresh();
+    ASSERT_TRUE(TickUntilValues());
+    const float level = RuntimeValue("Level"), pump = RuntimeValue("Pump");
+    // Press the item where it starts a drag, as the user's pointer does.
+    bool dragging = false;
+    QPoint pressed;
+    DIBSect* map = viewer_->HitMap();
+    for (int y = 0; y < map->Height() && !dragging; y += 2) {
+      for (int x = 0; x < map->Width() && !dragging; x += 2) {
+        if (static_cast<int>(map->GetPixel(x, y)) != c.item) continue;
+        QTest::mouseMove(w, QPoint(x + 1, y));
+        QTest::mouseMove(w, QPoint(x, y));
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        dragging = viewer_->Dragging();
+        pressed = QPoint(x, y);
+        if (!dragging) QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+      }
+    }
+    ASSERT_TRUE(dragging);
+    switch (c.change) {
+      case Change::kResize:
+        w->resize(w->width() + 1, w->height());
+        api_->Tick();
+        break;
+      case Change::kOtherPage: api_->SetPage(theProject->getPage(1)); break;
+      case Change::kNoPage: api_->SetPage(nullptr); break;
+    }
+    EXPECT_FALSE(viewer_->Dragging());
+    QTest::mouseMove(w, pressed + QPoint(0, 3));
+    QTest::mouseMove(w, pressed + QPoint(0, 6));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, pressed + QPoint(0, 6));
+    EXPECT_EQ(RuntimeValue("Level"), level) << "an ended drag writes nothing";
+    EXPECT_EQ(RuntimeValue("Pump"), pump);
+  }
 }
 
 }  // namespace

@@ -85,9 +85,17 @@ TEST(WebText, TitlesNamesAndTextsCannotLeaveTheirPlace) {
   EXPECT_NE(c.script.find("var PAGE_Q = \"My%20page\";"), std::string::npos);
 }
 
-TEST(WebText, TheChartLoaderAddressIsASettingWithoutDefault) {
+// Without a setting the pages load the chart library from its public
+// address (their history graphs draw); the key store's address replaces it.
+TEST(WebText, TheChartLoaderAddressDefaultsToThePublicLoader) {
   ScratchFolder scratch;
-  EXPECT_EQ(webChartLoaderAddress(), "");
+  EXPECT_EQ(webChartLoaderAddress(), "https://www.gstatic.com/charts/loader.js");
+  {
+    webfixture::ViewerDef def;
+    def.add(new Page("Main", "T"));
+    std::unique_ptr<WebPageCompiler> c(newWebPageCompiler(def));
+    EXPECT_NE(textOf(c->WriteHtml(0)).find("src='https://www.gstatic.com/charts/loader.js'"), std::string::npos);
+  }
   scratch.write("keystore.ini",
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\WebViewer]\n"
                 "ChartLoaderAddress=sz:http://127.0.0.1:9/charts/loader.js\n");

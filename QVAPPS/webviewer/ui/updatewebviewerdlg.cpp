@@ -19,6 +19,8 @@ const EditItemDef kSiteName(IDC_WV_SITE, EditItemDef::kImmediate, 0);
 const ItemDef* const kDefs[] = {&kSiteName, nullptr};
 
 constexpr size_t kUserFieldMax = 63;
+// A home page names a page file; page names run to 255 characters.
+constexpr size_t kHomePageMax = 255;
 
 // Edits of users in place are changes of the project like any other.
 void markChanged(ProjectMgr& project) {
@@ -102,7 +104,7 @@ void UpdateWebViewerDlg::editUser() {
     if (u != nullptr) {
       // A blank name would leave a user nobody can log in as.
       if (!isBlankText(f.name)) copyCut(u->name, sizeof u->name, f.name, kUserFieldMax);
-      copyCut(u->homePage, sizeof u->homePage, f.homePage, kUserFieldMax);
+      copyCut(u->homePage, sizeof u->homePage, f.homePage, kHomePageMax);
       char remembered[256];
       copyCut(remembered, sizeof remembered, f.password, kUserFieldMax);
       setWebViewerPassword(remembered);

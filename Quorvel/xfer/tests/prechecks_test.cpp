@@ -173,7 +173,10 @@ TEST(UploadFailureText, CountsPluralAndTheTwelveAddressRule) {
   EXPECT_EQ(uploadFailureText({5}, 3), "1/3 Failed\nDevice (5) failed to complete uploading ");
   EXPECT_EQ(uploadFailureText({5, 9}, 3), "2/3 Failed\nDevices (5, 9) failed to complete uploading ");
   EXPECT_EQ(uploadFailureText(seq(12), 12),
-            "12/12 Failed\nDevices (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ... 12) failed to complete uploading ");
+            "12/12 Failed\nDevices (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12) failed to complete uploading ")
+      << "the twelfth address is listed once";
+  EXPECT_EQ(uploadFailureText(seq(13), 13),
+            "13/13 Failed\nDevices (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ... 13) failed to complete uploading ");
   EXPECT_EQ(uploadFailureText(seq(30), 30),
             "30/30 Failed\nDevices (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ... 30) failed to complete uploading ");
   EXPECT_EQ(uploadFailureText(seq(11), 20),

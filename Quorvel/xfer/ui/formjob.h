@@ -1,7 +1,9 @@
 // The worker of a transfer form: one runtime call on a thread of its own,
 // so that the form stays responsive while the call blocks. It is stopped
 // cooperatively (CThread::Stop waits for the call to return); no form
-// terminates it.
+// terminates it. A form that closes before its call returns abandons the
+// job: a call still running then ends on its own thread, which keeps the
+// job alive until it has.
 #pragma once
 
 #include <functional>
@@ -21,6 +23,14 @@ class FormJob : public CThread {
   bool Run() {
     Stop();
     return Start(nullptr, 0);
+  }
+  // Waits up to waitMs for the work to end and gives the job up; the job
+  // must not be touched afterwards. The work must then reach nothing of the
+  // form that started it.
+  void Abandon(int waitMs) {
+    SetStopTimeOut(waitMs);
+    Stop();
+    Release();
   }
 
  private:

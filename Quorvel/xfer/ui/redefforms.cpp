@@ -14,6 +14,7 @@
 #include "common_dlgs/commondlgs_ids.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
+#include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 // ones every 32nd.
 constexpr int32_t kPollQuietTicks = 30;
 constexpr int kClosePauseMs = 100;
+// A form closed before its call returned waits this long for the call to
+// stop; a call that goes on then ends on the worker without the form.
+constexpr int kStopWaitMs = 500;
 
 }  // namespace
 
@@ -38,19 +42,34 @@ RedefForm::~RedefForm() {
 }
 
 void RedefForm::finishJob() {
+  link_->stopping.store(true);
+  monitor_->cancel();
+  {
+    std::lock_guard<std::mutex> hold(link_->lock);
+    link_->form = nullptr;
+  }
   monitor_->setMonitor(nullptr);
-  delete job_;
+  if (job_ != nullptr) job_->Abandon(kStopWaitMs);
   job_ = nullptr;
 }
 
+RuntimeRef RedefForm::heldRuntime(DefCord cord) const {
+  RuntimeRef ref = theProject ? theProject->runtimeOfCord(cord) : RuntimeRef();
+  return ref.get() == runtime_ ? ref : RuntimeRef();
+}
+
 void RedefForm::start() {
-  job_ = new FormJob([this] {
-    const RTStatus s = call(monitor_);
-    if (s.IsOk() || reported_.load()) return;
-    monitor_->jobRefused();  // nothing will report through it
+  link_->form = this;
+  // The worker holds the link, the forwarder (which is never freed) and the
+  // call, never the form: it may end after the form has closed.
+  job_ = new FormJob([link = link_, monitor = monitor_, call = makeCall()] {
+    const RTStatus s = call(monitor, link->stopping);
+    if (s.IsOk() || link->reported.load()) return;
+    monitor->jobRefused();  // nothing will report through it
     char text[256];
     formatToBuffer(text, sizeof text, "Error:%s", s.text);
-    postError(text);
+    std::lock_guard<std::mutex> hold(link->lock);
+    if (link->form != nullptr) link->form->postError(text);
   });
   monitor_->jobStarted();
   job_->Run();
@@ -64,13 +83,13 @@ bool RedefForm::Action(int id) {
 }
 
 void RedefForm::progress(int32_t done, int32_t total) {
-  reported_.store(true);
+  link_->reported.store(true);
   TransferForm::progress(done, total);
 }
 
 // Cut to 256 characters, whatever the page count.
 void RedefForm::error(const char* text, int32_t page, int32_t pages) {
-  reported_.store(true);
+  link_->reported.store(true);
   char line[256];
   formatToBuffer(line, sizeof line, "Error:%s, Uploading page %d of %d.", text, static_cast<int>(page),
                  static_cast<int>(pages));
@@ -102,14 +121,18 @@ SetCommDefImpl::SetCommDefImpl(ControllerRT* runtime, CommDef* comm, Form* paren
 
 SetCommDefImpl::~SetCommDefImpl() { finishJob(); }
 
-RTStatus SetCommDefImpl::call(AsyncProgressMonitor* monitor) {
+RedefCall SetCommDefImpl::makeCall() {
   DefCord cord;
   comm_->getCord(cord);
-  return runtime_->CommSyncDef(cord, comm_, monitor);
+  return [runtime = runtime_, held = heldRuntime(cord), comm = comm_, cord](AsyncProgressMonitor* monitor,
+                                                                           const std::atomic<bool>&) {
+    (void)held;  // kept until the call returns
+    return runtime->CommSyncDef(cord, comm, monitor);
+  };
 }
 
 void SetCommDefImpl::complete() {
-  reported_.store(true);
+  link_->reported.store(true);
   TransferForm::complete();
 }
 
@@ -129,13 +152,19 @@ SetControllerDefImpl::SetControllerDefImpl(ControllerRT* runtime, ControllerDef*
 
 SetControllerDefImpl::~SetControllerDefImpl() { finishJob(); }
 
-RTStatus SetControllerDefImpl::call(AsyncProgressMonitor* monitor) {
-  return sync_ ? runtime_->SyncDef(controller_, monitor) : runtime_->SetDef(controller_, monitor);
+RedefCall SetControllerDefImpl::makeCall() {
+  DefCord cord;
+  controller_->getCord(cord);
+  return [runtime = runtime_, held = heldRuntime(cord), controller = controller_, sync = sync_](
+             AsyncProgressMonitor* monitor, const std::atomic<bool>&) {
+    (void)held;  // kept until the call returns
+    return sync ? runtime->SyncDef(controller, monitor) : runtime->SetDef(controller, monitor);
+  };
 }
 
 // The controller now reconfigures itself: the timer polls its readiness.
 void SetControllerDefImpl::complete() {
-  reported_.store(true);
+  link_->reported.store(true);
   pollCounter_.store(1);
 }
 

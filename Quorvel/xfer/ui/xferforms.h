@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "forms_src/form.h"
 #include "model/controllerrt.h"
 #include "model/devrecords.h"
+#include "model/project_mgr.h"
 #include "model/qvhwprog.h"
 #include "qvtoolslib/countedptr.h"
 
@@ -173,6 +176,22 @@ class UploadMultiForm : public TransferForm {
   JobMonitor* monitor_;
 };
 
+class RedefForm;
+
+// What a re-definition job shares with its form, and keeps when the form
+// closes first: the stop flag the call checks between its parts, whether
+// the runtime reported, and the form to tell of a refusal while it is open.
+struct RedefJobLink {
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> reported{false};
+  std::mutex lock;
+  RedefForm* form = nullptr;
+};
+
+// A re-definition job's runtime call, made on the worker. It holds what it
+// uses (never the form), so that it may end after the form has gone.
+using RedefCall = std::function<RTStatus(AsyncProgressMonitor* monitor, const std::atomic<bool>& stopping)>;
+
 // The common part of the two re-definition forms: dialog 258, the worker
 // that makes the runtime call, the reports and their display.
 class RedefForm : public TransferForm {
@@ -187,16 +206,20 @@ class RedefForm : public TransferForm {
   RedefForm(ControllerRT* runtime, Form* parent);
   // Starts the worker on the runtime call (which reports to monitor).
   void start();
-  virtual RTStatus call(AsyncProgressMonitor* monitor) = 0;
+  virtual RedefCall makeCall() = 0;
+  // The project's counted reference to the runtime when the cord's runtime
+  // is the one in use: a call that outlives the form keeps it.
+  RuntimeRef heldRuntime(DefCord cord) const;
   void showProgress() override;
   void closeAfterPause();
-  // Detaches from the runtime's reports and waits for the worker; every
-  // derived form calls it first in its destructor (the worker calls call).
+  // Detaches from the runtime's reports, asks the call to stop and waits
+  // for it a short while: a call that goes on ends on the worker by itself,
+  // without the form. Every derived form calls it first in its destructor.
   void finishJob();
 
   ControllerRT* runtime_;
   std::atomic<bool> succeeded_{false};
-  std::atomic<bool> reported_{false};
+  std::shared_ptr<RedefJobLink> link_ = std::make_shared<RedefJobLink>();
   JobMonitor* monitor_;
   FormJob* job_ = nullptr;
 };
@@ -208,7 +231,7 @@ class SetCommDefImpl : public RedefForm {
   void complete() override;
 
  protected:
-  RTStatus call(AsyncProgressMonitor* monitor) override;
+  RedefCall makeCall() override;
   void completed() override;
 
  private:
@@ -223,7 +246,7 @@ class SetControllerDefImpl : public RedefForm {
   void timer() override;
 
  protected:
-  RTStatus call(AsyncProgressMonitor* monitor) override;
+  RedefCall makeCall() override;
   void completed() override;
 
  private:

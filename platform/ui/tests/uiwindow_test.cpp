@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include "platform/ui/uidialogs.h"
@@ -195,6 +197,38 @@ TEST(UiDialogs, FilterAndPacking) {
   EXPECT_EQ(std::string(buf, 21), std::string("/a/b\0one.prj\0two.prj\0", 21));
   EXPECT_EQ(buf[21], '\0');
   EXPECT_FALSE(packChosenFiles({std::string(40, 'x')}, buf, sizeof buf));
+}
+
+// A description that already names its patterns shows them once; the
+// chooser still matches the real patterns.
+TEST(UiDialogs, FilterLabelsNameTheirPatternsOnce) {
+  struct Case {
+    const char* filter;
+    std::string label;
+  } cases[] = {
+      {"Text Files (*.TXT)\0*.txt\0\0", "Text Files (*.TXT)"},
+      {"Text Files (*.TXT)\0*.TXT\0\0", "Text Files (*.TXT)"},
+      {"Images (*.bmp)\0*.png;*.jpg\0\0", "Images (*.png *.jpg)"},
+      {"Projects\0*.prj\0\0", "Projects (*.prj)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> f = parseFileFilter(c.filter);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0], c.label);
+  }
+  // The save chooser as the user sees it.
+  ensureApplication();
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    shown = dlg->nameFilters();
+    dlg->reject();
+  });
+  char buf[256] = {};
+  EXPECT_FALSE(chooseSaveFile(nullptr, buf, sizeof buf, "Text Files (*.TXT)\0*.txt\0\0", nullptr));
+  EXPECT_EQ(shown, QStringList{"Text Files (*.TXT)"});
 }
 
 // Queued answers stand in for the choosers' dialogs, oldest first, and a

@@ -117,6 +117,25 @@ TEST_F(WebViewerDialogs, AUserWhoseHomePageWasDeletedOpensOnTheFirstPage) {
   EXPECT_TRUE(theProject->isDirty());
 }
 
+// A home page is kept whole, as adding the user and publishing keep it; a
+// name past 63 characters would make the user's page one nobody can reach.
+TEST_F(WebViewerDialogs, EditingAUserKeepsALongHomePageWhole) {
+  const std::string longName(90, 'p');
+  theProject->addPage(longName.c_str());
+  const int32_t longPage = theProject->pageCount() - 1;
+  theProject->addUser("bob", "b", "Boiler.htm");
+  run([&](Form* f) {
+    selectRow(f, IDC_WV_USERS, 0);
+    whenShown(IDD_WEB_USER, [&](Form* u) {
+      choose(u, IDC_WU_HOME, longPage);
+      press(u, 1);
+    });
+    press(f, IDC_WV_EDIT);
+    press(f, 2);
+  });
+  EXPECT_EQ(std::string(theProject->getUser(0)->homePage), longName + ".htm");
+}
+
 TEST_F(WebViewerDialogs, TheResetDialogStaysOpenWhileTheServerRefuses) {
   server.AddSite("plant", "right");
   theProject->addUser("Admin", "a", "Overview.htm");

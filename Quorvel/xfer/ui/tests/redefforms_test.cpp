@@ -184,3 +184,51 @@ TEST_F(Redefinition, ChunksOfANetworkControllerShowTheirPages) {
   EXPECT_FALSE(runSetControllerDef(&rt, ctrl.get(), false, parent.get()));
   EXPECT_EQ(error, "Error:error controller def. to large, Uploading page 2 of 3.");
 }
+
+namespace {
+
+// A network controller's definition sent in chunks: the first chunk hangs
+// (a controller that stopped answering) until the test lets it go; the
+// transfer then checks whether the form gave it up before the next chunk.
+struct HangingChunks : FakeControllerRT {
+  HangingChunks() { gate.close(); }
+  HoldGate gate;
+  std::atomic<bool> ended{false}, sawCancel{false}, sentSecond{false};
+  RTStatus SetDef(ControllerDef*, AsyncProgressMonitor* m) override {
+    m->progress(0, 3);
+    m->progress(1, 3);
+    gate.pass();
+    if (m->cancelled()) {
+      sawCancel.store(true);
+      m->error("transfer cancelled", 2, 3);
+    } else {
+      sentSecond.store(true);
+      m->progress(2, 3);
+      m->complete();
+    }
+    ended.store(true);
+    return rtStatusOk;
+  }
+};
+
+}  // namespace
+
+// Closing the form while the controller call hangs returns at once: the
+// call is asked to stop before its next chunk and ends on its own thread,
+// reaching nothing of the closed form.
+TEST_F(Redefinition, ClosingDuringAHangingCallReturnsAndTheCallStopsBeforeItsNextChunk) {
+  auto rt = std::make_unique<HangingChunks>();
+  whenText(IDD_STARTING_UPLOAD, IDC_XFER_STATUS, "Page 1 of 3", [&](Form* f) {
+    rt->gate.waitInside();
+    QTest::keyClick(f->Intl()->Window(), Qt::Key_Escape);
+  });
+  {
+    GateValve valve(rt->gate);
+    EXPECT_FALSE(runSetControllerDef(rt.get(), ctrl.get(), false, parent.get()));
+    EXPECT_FALSE(valve.fired.load()) << "the form waited for the hanging call";
+  }
+  rt->gate.open();
+  while (!rt->ended.load()) std::this_thread::yield();
+  EXPECT_TRUE(rt->sawCancel.load());
+  EXPECT_FALSE(rt->sentSecond.load());
+}

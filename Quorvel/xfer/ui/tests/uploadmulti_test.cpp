@@ -112,7 +112,9 @@ TEST_F(MultiUpload, CancelMidUploadLeavesLateReportsNowhere) {
        [&] {
          Form* f = openForm(IDD_UPLOAD_MULTI);
          rt.held.load()->progress(1, 4);
+         EXPECT_FALSE(rt.held.load()->cancelled());
          press(f, 2);
+         EXPECT_TRUE(rt.held.load()->cancelled()) << "the upload under way is asked to stop";
          cancelling = textOf(f, IDC_XFER_DEVICE_TEXT);
          renderAs(f, "dialog_555_cancelling");
        });
