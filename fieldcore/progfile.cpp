@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "model/hwprogbuf.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -50,7 +51,12 @@ ProgFileStatus readProgramFile(const char* path, std::vector<uint8_t>& image) {
     hexToBytes(image.data() + at, static_cast<int>(count), hex.c_str(), static_cast<int>(hex.size()));
   }
   if (in.bad()) return ProgFileStatus::kCantOpen;
-  return image.empty() ? ProgFileStatus::kBlank : ProgFileStatus::kOk;
+  if (image.empty()) return ProgFileStatus::kBlank;
+  if (!progImageIsWhole(image.data(), static_cast<int32_t>(image.size()))) {
+    image.clear();
+    return ProgFileStatus::kIncomplete;
+  }
+  return ProgFileStatus::kOk;
 }
 
 std::string progFileErrorText(ProgFileStatus status, const char* path, bool blankIsUnreadable) {
@@ -65,6 +71,7 @@ std::string progFileErrorText(ProgFileStatus status, const char* path, bool blan
       return "QV program file " + name + " is larger than 32768 bytes";
     case ProgFileStatus::kCantOpen:
     case ProgFileStatus::kBadLine:
+    case ProgFileStatus::kIncomplete:
       break;
   }
   return "Can't read QV program file " + name;

@@ -1,7 +1,9 @@
 // The device program as the workbench exports it ("_PROG.txt"): hexadecimal
 // text, a run of bytes a line. It is read strictly: a line that is not
-// blank must be an even number of hexadecimal digits, and a program larger
-// than the devices' 32,768-byte limit is refused whole, never cut.
+// blank must be an even number of hexadecimal digits, a program larger
+// than the devices' 32,768-byte limit is refused whole, never cut, and the
+// bytes must be a whole image (its header's counts and sections agree with
+// its length), so a file cut at a line is refused, not sent shorter.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 constexpr int32_t kQvProgramMaxBytes = 32768;
 
-enum class ProgFileStatus { kOk, kCantOpen, kBadLine, kBlank, kTooLarge };
+enum class ProgFileStatus { kOk, kCantOpen, kBadLine, kBlank, kTooLarge, kIncomplete };
 
 // True when the text holds nothing but blanks, commas, tabs, line feeds and
 // carriage returns (a null text too).

@@ -67,6 +67,12 @@ class HwProgBufImpl : public HwProgBuf {
   char password_[9] = {};
 };
 
+// True when the bytes are a whole program image as the compilers write it:
+// the header and the identification record are there, the input table (the
+// last section) ends exactly at the last byte, and the header's rounded
+// length is the length rounded up to 128. A cut or padded image fails.
+bool progImageIsWhole(const uint8_t* bytes, int32_t size);
+
 // Null only when memory runs out.
 HwProgBufImpl* newHwProgBufImpl(const void* bytes, int32_t length);
 HwProgBufImpl* newHwProgBufImplFromStream(bStream* stream);

@@ -133,6 +133,18 @@ void syncFolderOf(const std::string& path) {
   stepDone();
 }
 
+// A save over a file keeps its group where the saver may give the new file
+// that group (the saver belongs to it, or may change any file's group), so
+// a shared file stays shared. Where it may not, the new file has the
+// saver's group, and that group gets no more than anyone else may do with
+// the file: it is never opened to a group that could not read it before.
+mode_t keepGroupOf(const std::string& target, int fd, mode_t mode) {
+  struct stat old {}, mine {};
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(fd, &mine) != 0) return mode;
+  if (old.st_gid == mine.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return mode;
+  return (mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3);
+}
+
 }  // namespace
 
 void setReplaceStepHook(ReplaceStepHook hook) { stepHook.store(hook); }
@@ -214,6 +226,7 @@ ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer,
     throw;
   }
   stepDone();
+  if (ok) mode = keepGroupOf(target, fd, mode);
   ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (!ok && err == 0) err = errno;
   if (ok) stepDone();

@@ -89,8 +89,10 @@ class FileSink {
 using FileWriter = std::function<bool(FileSink&)>;
 
 // Replaces `path` with what `writer` puts into the sink; the file gets the
-// permission bits `mode`. The old file stays as it was when the writer
-// gives up or throws.
+// permission bits `mode`. A file saved over keeps its group where the saver
+// may give it that group; where not, it takes the saver's group, whose
+// permission bits become those `mode` gives others. The old file stays as
+// it was when the writer gives up or throws.
 ReplaceStatus replaceFileWith(const std::string& path, const FileWriter& writer, mode_t mode);
 
 // The permission bits of the file at `path` (links followed), or

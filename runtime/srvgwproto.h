@@ -49,6 +49,10 @@ constexpr int32_t kServerGatewayMaxSalts = 3;
 // whole this long after its first byte.
 constexpr int32_t kServerGatewayIdleMs = 60000;
 constexpr int32_t kServerGatewayFrameMs = 10000;
+// A connection that has not logged in this long after opening is closed,
+// whatever it sends meanwhile; only a logged-in connection's requests count
+// as activity against the idle time.
+constexpr int32_t kServerGatewayLoginMs = 10000;
 // Failed logins a connection may make; the one after the last is answered
 // and the connection is closed, so guessing costs a new connection each
 // few tries.
@@ -108,12 +112,15 @@ struct ServerGatewayServeOptions {
   const std::atomic<bool>* stop = nullptr;  // looked at twice a second
   int32_t idleMs = kServerGatewayIdleMs;
   int32_t frameMs = kServerGatewayFrameMs;
+  int32_t loginMs = kServerGatewayLoginMs;
   ServerGatewayObserver observer;
 };
 
 // Reads requests from the connected handle and answers each in turn until
 // the peer closes, a request cannot be read, the session asks to close, a
-// time limit passes or stop becomes true. A frame is read whole however its
+// time limit passes (the login time from opening until the session is
+// authorised; the idle time since opening or the last request answered
+// while authorised; the frame time) or stop becomes true. A frame is read whole however its
 // bytes arrive. A header that announces an impossible length is answered
 // (99) and ends the connection, since what follows it is no frame. The
 // handle is not closed; shutting it down from another thread ends serving

@@ -61,6 +61,7 @@ class MBProcessorImpl : private CThread {
     shutdown(handle_, SHUT_RDWR);
   }
   bool Ended() const { return ended_.load(); }
+  const std::string& Peer() const { return peer_; }
 
  private:
   bool Step() override;
@@ -124,6 +125,7 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, i
   options_.stop = &stop_;
   options_.idleMs = limits.idleMs;
   options_.frameMs = limits.frameMs;
+  options_.loginMs = limits.loginMs;
   options_.observer = [this](uint32_t request, uint32_t reply) {
     if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(peer_);
   };
@@ -235,6 +237,13 @@ bool MBServerImpl::admit(const std::string& peer, int peerPort) {
          peer.c_str(), peerPort);
     return false;
   }
+  int32_t open = 0;
+  for (const auto& c : connections_) open += c->Peer() == peer ? 1 : 0;
+  if (open >= limits_.peerMaxConnections) {
+    logf(parent_, "Connection limit per address (%d) reached: connection from %s:%d closed\n",
+         limits_.peerMaxConnections, peer.c_str(), peerPort);
+    return false;
+  }
   const int64_t now = theClock().MonotonicMs();
   std::deque<int64_t>& times = arrivals_[peer];
   while (!times.empty() && now - times.front() >= limits_.peerWindowMs) times.pop_front();
@@ -282,10 +291,12 @@ void MBServerImpl::LoginFailed(const std::string& peer) {
 ServerGatewayLimits readServerGatewayLimits() {
   ServerGatewayLimits l;
   l.maxConnections = settingOr("MaxConnections", l.maxConnections, 1);
+  l.peerMaxConnections = settingOr("PeerMaxConnections", l.peerMaxConnections, 1);
   l.peerConnections = settingOr("PeerConnections", l.peerConnections, 1);
   l.peerWindowMs = settingOr("PeerWindowSec", l.peerWindowMs, 1000);
   l.idleMs = settingOr("IdleSec", l.idleMs, 1000);
   l.frameMs = settingOr("FrameSec", l.frameMs, 1000);
+  l.loginMs = settingOr("LoginSec", l.loginMs, 1000);
   return l;
 }
 

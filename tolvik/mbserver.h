@@ -1,9 +1,10 @@
 // The server gateway of the Modbus test utility: a listener that accepts
 // TCP connections and, per connection, the server end of the server-gateway
 // protocol (login enforced), whose transactions run on the main window's
-// transport through the page. The listener caps its connections, limits how
-// fast one peer address may open new ones and closes idle and trickling
-// connections; closed connections leave the list at once.
+// transport through the page. The listener caps its connections in all and
+// per peer address, limits how fast one peer address may open new ones and
+// closes connections that do not log in in time, idle and trickling ones;
+// closed connections leave the list at once.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ class MBServerParent {
 
 struct ServerGatewayLimits {
   int32_t maxConnections = 32;
+  // Connections one peer address may hold open at once, so that one address
+  // cannot take every slot.
+  int32_t peerMaxConnections = 4;
   // New connections one peer address may open within the window.
   int32_t peerConnections = 10;
   int32_t peerWindowMs = 10000;
@@ -32,10 +36,13 @@ struct ServerGatewayLimits {
   int32_t failedLoginsNamed = 5;
   int32_t idleMs = kServerGatewayIdleMs;
   int32_t frameMs = kServerGatewayFrameMs;
+  // A connection not logged in this long after opening is closed.
+  int32_t loginMs = kServerGatewayLoginMs;
 };
 
 // The limits as set under the key ServerGateway of the settings
-// (MaxConnections, PeerConnections, PeerWindowSec, IdleSec, FrameSec).
+// (MaxConnections, PeerMaxConnections, PeerConnections, PeerWindowSec,
+// IdleSec, FrameSec, LoginSec).
 ServerGatewayLimits readServerGatewayLimits();
 
 class MBServer {

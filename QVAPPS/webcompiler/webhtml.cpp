@@ -1,6 +1,10 @@
 // The site's style sheet and a page's HTML: the header with the title and
 // "Logout", the places of the history graphs, the error and description
 // boxes and the SVG drawing.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "QVAPPS/webcompiler/webpagecompiler_impl.h"
 #include "QVAPPS/webcompiler/webtext.h"
 
@@ -8,13 +12,20 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
+// A graph's place in pixels: the position 50 px in, summed wider than 32
+// bits (a position at the 32-bit limit would overflow) and held to them.
+int64_t graphPlace(double position) {
+  const int64_t place = static_cast<int64_t>(webtext::toInt(position)) + 50;
+  return std::min<int64_t>(place, std::numeric_limits<int32_t>::max());
+}
+
 void graphPlaces(std::string& out, const vPageDef& page, double scale) {
   int n = 0;
   for (int32_t i = 0; i < page.ItemCount(); ++i) {
     const vPageItemDef* item = page.ItemAt(i);
     if (item == nullptr || webGraphOf(*item) == nullptr) continue;
-    const int32_t left = webtext::toInt(static_cast<double>(webUnits(item->x)) * scale) + 50;
-    const int32_t top = webtext::toInt(static_cast<double>(webUnits(item->y)) * scale) + 50;
+    const int64_t left = graphPlace(static_cast<double>(webUnits(item->x)) * scale);
+    const int64_t top = graphPlace(static_cast<double>(webUnits(item->y)) * scale);
     out += "<div style='position:relative;'><div style='position: absolute; left:" + std::to_string(left) +
            "px;top:" + std::to_string(top) + "px' id='graph_" + std::to_string(n++) +
            "'>Loading Chart...</div></div>" + kCrLf;

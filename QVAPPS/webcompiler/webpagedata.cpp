@@ -1,5 +1,7 @@
 // A page's data file for the server: which point each value slot and each
 // history-graph point stands for, one CR LF line each, then an empty line.
+// Names are escaped so that each point stays one line of four (or six)
+// fields whatever its names hold.
 #include <cstdlib>
 
 #include "QVAPPS/webcompiler/webpagecompiler_impl.h"
@@ -7,11 +9,28 @@
 
 namespace {
 
+// A name in double quotes, escaped so that it cannot end its field or its
+// line: a quote is written twice, as comma-separated files do, and a
+// backslash, a carriage return and a line feed become \\, \r and \n.
+std::string pageDataName(const char* name) {
+  std::string out = "\"";
+  for (const char* c = name; *c != '\0'; ++c) {
+    switch (*c) {
+      case '"': out += "\"\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += *c; break;
+    }
+  }
+  return out + "\"";
+}
+
 std::string pointFields(const vPointInfo& p) {
   // The address is stored as decimal text; the file carries it as a number.
   const long address = std::strtol(p.path.device, nullptr, 10);
-  return std::string("\"") + p.path.controller + "\",\"" + p.path.comm + "\"," + std::to_string(address) + ",\"" +
-         p.path.point + "\"";
+  return pageDataName(p.path.controller) + "," + pageDataName(p.path.comm) + "," + std::to_string(address) + "," +
+         pageDataName(p.path.point);
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 // Records 8000 to 8009 and 9001: the viewer definition written field by
 // field and read back. Every count a reader meets stops when its enclosing
-// record is used up, so a count that claims more than the record holds
-// costs nothing.
+// record has no whole child record left, so a count that claims more than
+// the record holds costs nothing.
 #include <cstring>
 
 #include "QVAPPS/webviewer/vviewerdef.h"
+#include "qvtoolslib/bytes.h"
 
 namespace {
 
-// A stored count is never trusted beyond the bytes behind it.
-bool more(const pStreamR& record, int32_t done, int32_t count) { return done < count && record.Remaining() > 0; }
+// A stored count is never trusted beyond the bytes behind it: the next
+// child is read only when its header and the body it announces both fit in
+// what is left, so a short remainder never becomes an empty page, item,
+// server or point.
+bool more(const pStreamR& record, int32_t done, int32_t count) {
+  if (done >= count || record.Remaining() < kRecordHeaderSize || record.Cursor() == nullptr) return false;
+  const int64_t body = static_cast<int32_t>(loadLE32(record.Cursor() + 8));
+  return body >= 0 && body <= record.Remaining() - kRecordHeaderSize;
+}
 
 void writePoint(pStreamW& parent, const vPointInfo& p) {
   pStreamWChild w(parent, kViewerPointTag, kViewerDefVersion);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/program/qvprog_layout.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/pstream.h"
 
@@ -83,6 +84,20 @@ void HwProgBufImpl::parse() {
     ++n;
   }
   password_[n] = '\0';
+}
+
+// The identification record's size and its input-count field follow the
+// format, as in parse(): the PIC18 family's formats have the longer record.
+bool progImageIsWhole(const uint8_t* p, int32_t size) {
+  if (p == nullptr || size < kProgHeaderSize) return false;
+  const bool longRecord = p[kHdrFormat] >= kPic18FirstFormat;
+  const int64_t id = loadLE16(p + kHdrIdOffset);
+  const int64_t idSize = longRecord ? kPic18IdSize : kProgIdSize;
+  if (id < kProgHeaderSize || id + idSize > size) return false;
+  const int64_t inputs = p[id + (longRecord ? kPic18IdInputs : kIdInputs)];
+  const int64_t inputTable = loadLE16(p + kHdrInputTable);
+  if (inputTable < id + idSize || inputTable + inputs * p[kHdrInputRecord] != size) return false;
+  return loadLE16(p + kHdrRoundedSize) == (static_cast<int64_t>(size) + 127) / 128 * 128;
 }
 
 HwProgBufImpl* newHwProgBufImpl(const void* bytes, int32_t length) {

@@ -378,6 +378,35 @@ TEST(ProjectFile, WritingWhereNoFileCanBeMadeFails) {
   EXPECT_TRUE(fresh->isDirty());
 }
 
+// A shared project (mode 0640, a group of its own) keeps both through a
+// save, so the group does not lose it. Root may give any group; another
+// user needs a second group of its own.
+TEST(ProjectFile, ASaveKeepsTheProjectsGroupAndMode) {
+  gid_t group = getegid() + 4242;
+  if (geteuid() != 0) {
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    group = getegid();
+    for (int i = 0; i < n && group == getegid(); ++i) group = groups[i];
+    if (group == getegid()) GTEST_SKIP() << "the test's user belongs to no second group to give the project";
+  }
+  ScratchFolder dir;
+  const std::string path = dir.file("shared.prj");
+  CountedPtr<ProjectMgr> p(newProjectMgr());
+  fillSample(*p);
+  const char* error = nullptr;
+  ASSERT_TRUE(p->saveAs(path.c_str(), &error)) << error;
+  ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  p->addUser("Second", "", "Main.htm");
+  ASSERT_TRUE(p->saveFile(&error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(fileBytes(path), imageOf(*p));
+}
+
 // Images above the 64 MiB that a growable memory stream holds are saved
 // whole; a write cut part-way through such an image still leaves the old
 // file byte for byte.

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -184,6 +186,83 @@ TEST(SafeReplace, ModeOfAnExistingFile) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(readText(file), "bb");
+}
+
+}  // namespace
+
+namespace {
+
+// A group the test may give a file other than its own: any as root, else a
+// second group it belongs to; false when there is none.
+bool anotherGroup(gid_t& gid) {
+  if (::geteuid() == 0) {
+    gid = ::getegid() + 4242;
+    return true;
+  }
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i) {
+    if (groups[i] != ::getegid()) {
+      gid = groups[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// A save over a shared file keeps its group as it keeps its mode.
+TEST(SafeReplace, GroupOfAnExistingFileIsKept) {
+  gid_t group = 0;
+  if (!anotherGroup(group)) GTEST_SKIP() << "the test's user belongs to no second group to give the file";
+  TempFolder dir("qvgroup");
+  const std::string file = dir.file("p.prj");
+  ASSERT_TRUE(platform::replaceFile(file, "a", 1, nullptr, true));
+  ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(platform::replaceFileParts(file, {{"bb", 2}}, platform::modeOfExisting(file, 0600)).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(readText(file), "bb");
+}
+
+// A saver outside the file's group cannot keep it: the new file is in the
+// saver's group, which then gets what others get, never the old group's
+// rights. A child process plays such a user (root is needed to become one).
+TEST(SafeReplace, AGroupTheSaverMayNotGiveIsNotOpenedToTheSaversOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing a user outside the file's group needs root";
+  const uid_t user = 65534;
+  const gid_t own = 65534;
+  const gid_t foreign = 4243;
+  TempFolder dir("qvgroupx");
+  const std::string file = dir.file("p.prj");
+  ASSERT_TRUE(platform::replaceFile(file, "a", 1, nullptr));
+  ASSERT_EQ(::chown(dir.path().c_str(), user, own), 0);
+  ASSERT_EQ(::chown(file.c_str(), user, foreign), 0);
+  const struct {
+    mode_t before, after;
+  } cases[] = {{0640, 0600}, {0664, 0644}, {0604, 0644}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chown(file.c_str(), user, foreign), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool asUser = ::setgroups(0, nullptr) == 0 && ::setgid(own) == 0 && ::setuid(user) == 0;
+      const bool saved =
+          asUser && platform::replaceFileParts(file, {{"bb", 2}}, platform::modeOfExisting(file, 0600)).ok();
+      ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::oct << c.before;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, own) << std::oct << c.before;
+    EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.before;
+    EXPECT_EQ(readText(file), "bb");
+  }
 }
 
 }  // namespace

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "fieldcore/exporttext.h"
 #include "fieldcore/fieldops.h"
+#include "model/deviceimage.h"
+#include "model/devicedef.h"
+#include "model/fncblkdef.h"
+#include "model/hwprogbuf.h"
 #include "qvUPLOAD/nvdump.h"
 #include "qvUPLOAD/nvops.h"
 #include "fieldcore/progfile.h"
@@ -34,11 +40,20 @@ struct ProgFileCase {
 
 TEST(ProgFile, DecodesStrictly) {
   ScratchFolder folder("qvupf");
+  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  const std::string exported = uploadfix::hexText(image);
+  // The same bytes in lower case, the lines parted by LF, blank lines and
+  // separators between them.
+  std::string loose;
+  for (char c : exported) {
+    if (c == '\r') continue;
+    loose += c == '\n' ? std::string("\n \t,\n") : std::string(1, static_cast<char>(std::tolower(c)));
+  }
   const std::string big(2 * (kQvProgramMaxBytes + 1), 'A');
-  const std::string full(2 * kQvProgramMaxBytes, 'A');
+  const std::string full = uploadfix::hexText(uploadfix::image(kQvProgramMaxBytes, 12));
   const ProgFileCase cases[] = {
-      {"two lines", "0102\r\n0A0b0C\r\n", ProgFileStatus::kOk, 5},
-      {"blank lines between", "01\n \t,\n02", ProgFileStatus::kOk, 2},
+      {"as exported", exported, ProgFileStatus::kOk, 130},
+      {"lower case, blank lines between", loose, ProgFileStatus::kOk, 130},
       {"only blank lines", "\r\n  \r\n,\r\n", ProgFileStatus::kBlank, 0},
       {"empty", "", ProgFileStatus::kBlank, 0},
       {"odd digits", "010\r\n", ProgFileStatus::kBadLine, 0},
@@ -46,6 +61,8 @@ TEST(ProgFile, DecodesStrictly) {
       {"blank inside", "01 02\r\n", ProgFileStatus::kBadLine, 0},
       {"exactly the limit", full, ProgFileStatus::kOk, static_cast<size_t>(kQvProgramMaxBytes)},
       {"over the limit", big, ProgFileStatus::kTooLarge, 0},
+      {"bytes that are no whole image", "0102\r\n0A0b0C\r\n", ProgFileStatus::kIncomplete, 0},
+      {"a byte more than the image", exported + "00", ProgFileStatus::kIncomplete, 0},
   };
   for (const auto& c : cases) {
     const std::string path = folder.file("p.txt");
@@ -57,13 +74,38 @@ TEST(ProgFile, DecodesStrictly) {
     }
   }
   std::vector<uint8_t> bytes;
-  uploadfix::writeText(folder.file("p.txt"), "0102\r\n0A0b0C");
+  uploadfix::writeText(folder.file("p.txt"), loose);
   ASSERT_EQ(readProgramFile(folder.file("p.txt").c_str(), bytes), ProgFileStatus::kOk);
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 10, 11, 12}));
+  EXPECT_EQ(bytes, image);
   EXPECT_EQ(readProgramFile(folder.file("none.txt").c_str(), bytes), ProgFileStatus::kCantOpen);
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBlank, "x.txt", false), "Blank QV program file x.txt");
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBlank, "x.txt", true), "Can't read QV program file x.txt");
   EXPECT_EQ(progFileErrorText(ProgFileStatus::kBadLine, "x.txt", false), "Can't read QV program file x.txt");
+  EXPECT_EQ(progFileErrorText(ProgFileStatus::kIncomplete, "x.txt", false), "Can't read QV program file x.txt");
+}
+
+// Images the compilers build for both families are whole, and so is no
+// shorter run of their bytes: a file cut anywhere is refused.
+TEST(ProgFile, CompiledImagesAreWholeAndNoCutOfThemIs) {
+  for (int32_t type : {12, 19}) {
+    CountedPtr<DeviceDef> d(newDefaultDevice(type, "AHU1", 5, 0));
+    const struct {
+      int32_t type;
+      const char* name;
+    } blocks[] = {{BT_AV, "Setpoint"}, {BT_DV, "FanCmd"}, {BT_AV, "Flow"}};
+    for (const auto& b : blocks) d->addBlock(CountedPtr<FncBlkDef>(newBlockDef(b.type, b.name, 0)));
+    char error[256] = {};
+    std::unique_ptr<HwProgBuf> image(compileDeviceImage("plant", d.get(), 0, "pw", error));
+    ASSERT_NE(image, nullptr) << type << " " << error;
+    ASSERT_GT(image->size(), 128) << type;
+    EXPECT_TRUE(progImageIsWhole(image->data(), image->size())) << type;
+    for (int32_t n = 0; n < image->size(); ++n) {
+      ASSERT_FALSE(progImageIsWhole(image->data(), n)) << type << " cut to " << n;
+    }
+    std::vector<uint8_t> longer(image->data(), image->data() + image->size());
+    longer.push_back(0);
+    EXPECT_FALSE(progImageIsWhole(longer.data(), static_cast<int32_t>(longer.size()))) << type;
+  }
 }
 
 TEST(ProgFile, ReadsWhatTheWorkbenchExports) {

@@ -1,6 +1,7 @@
 // Program images and files for the field utility's tests: a header with
 // the identification at 24 and the block table behind it, the format
-// version at byte 23 and an empty password.
+// version at byte 23, an empty password and an empty input table at the end
+// (so the image is whole).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,16 @@ inline std::vector<uint8_t> image(size_t size, uint8_t format, uint32_t programT
   b[kIdentAt + 48] = 0;
   b[kIdentAt + 49] = 0;
   for (int i = 0; i < 9; ++i) b[kIdentAt + 52 + i] = 0xFF;  // no password
+  // A whole image: no inputs, the input table (the last section) ending at
+  // the last byte, the header's length rounded up to 128.
+  const size_t inputsAt = kIdentAt + (format >= 17 ? 61 : 60);
+  if (inputsAt < size) b[inputsAt] = 0;
+  b[15] = static_cast<uint8_t>(size);
+  b[16] = static_cast<uint8_t>(size >> 8);
+  b[17] = 2;
+  const size_t rounded = (size + 127) / 128 * 128;
+  b[18] = static_cast<uint8_t>(rounded);
+  b[19] = static_cast<uint8_t>(rounded >> 8);
   return b;
 }
 

@@ -1,7 +1,9 @@
 // The Intel HEX reader: one pass over the file in lines of at most 255
 // characters, data records (00) into the image, extended linear address
 // records (04) setting the upper address bits; every other valid type is
-// accepted and ignored.
+// accepted and ignored. A file is used only when it is whole: every line a
+// valid record and the end-of-file record (01) present and last, so that a
+// truncated or empty file never reaches a device's flash.
 #include "runtime/hexfile.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 constexpr int32_t kLinePiece = 255;
 constexpr int32_t kMostRecordBytes = 256;
 constexpr const char* kNotLoadedText = "Invalid Hex File";
+constexpr int32_t kEndOfFileType = 1;
 
 // The value of each character as a hex digit, 0xFF for any other: one
 // look-up a character where a file of 128 KB has some 300,000.
@@ -179,6 +182,7 @@ void HexFileReaderImpl::Load(const char* path) {
   }
   PieceReader pieces(f.get());
   HexRecord record;
+  bool ended = false;
   for (int32_t number = 1;; ++number) {
     const char* line = nullptr;
     const int32_t n = pieces.Next(&line);
@@ -187,7 +191,20 @@ void HexFileReaderImpl::Load(const char* path) {
       std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, can't interpret line %d", number);
       return;
     }
+    // Records behind the end-of-file record are a second file glued on or
+    // a damaged one: neither is what the engineer meant to flash.
+    if (ended) {
+      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, line %d follows the end-of-file record",
+                    number);
+      return;
+    }
+    ended = record.type() == kEndOfFileType;
     takeRecord(record);
+  }
+  // A file cut short (or empty) lacks its last record.
+  if (!ended) {
+    putText(errorText_, kHexTextSize, "Hex file is corrupt, the end-of-file record is missing");
+    return;
   }
   errorText_[0] = '\0';
   loaded_ = true;

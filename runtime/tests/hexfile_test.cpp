@@ -127,7 +127,7 @@ TEST_F(HexFileTest, WhatIsStoredBeforeAFailureStays) {
 }
 
 TEST_F(HexFileTest, AcceptedFilesWithoutData) {
-  const std::string files[] = {kEof, "", ":00000001FF", ":00000001FF\r\n", ":020000021000EC\n:0400000300001000E9\n:04000005000000CD2A\n" + kEof};
+  const std::string files[] = {kEof, ":00000001FF", ":00000001FF\r\n", ":020000021000EC\n:0400000300001000E9\n:04000005000000CD2A\n" + kEof};
   for (const std::string& f : files) {
     auto r = load(f);
     EXPECT_TRUE(r->IsLoaded(nullptr)) << f;
@@ -136,11 +136,47 @@ TEST_F(HexFileTest, AcceptedFilesWithoutData) {
   }
 }
 
-TEST_F(HexFileTest, DataAfterTheEndRecordStillCount) {
-  auto r = load(kEof + hexLine(0, 0x80, {0x55}));
-  ASSERT_TRUE(r->IsLoaded(nullptr));
-  EXPECT_EQ(r->GetPageCount(), 2);
-  EXPECT_EQ(r->GetPage(1)[0], 0x55);
+// A file is used only whole: a cut one (at any line or inside one), an
+// empty one, one without its end-of-file record or with records behind it
+// is refused with the line or the reason, never flashed in part.
+TEST_F(HexFileTest, CutAndDamagedFilesAreRefused) {
+  std::string body;
+  for (int a = 0; a < 0x200; a += 16) body += hexLine(0, a, counting(16, a));
+  const std::string whole = extended(0) + body + kEof;
+  ASSERT_TRUE(load(whole)->IsLoaded(nullptr));
+  const char* missing = "Hex file is corrupt, the end-of-file record is missing";
+  struct Case {
+    std::string what;
+    std::string file;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"empty", "", missing},
+      {"no end-of-file record", extended(0) + body, missing},
+      {"early end-of-file record", extended(0) + kEof + body + kEof,
+       "Hex file is corrupt, line 3 follows the end-of-file record"},
+      {"second end-of-file record", whole + kEof, "Hex file is corrupt, line 35 follows the end-of-file record"},
+      {"end-of-file record cut", whole.substr(0, whole.size() - 4), "Hex file is corrupt, can't interpret line 34"},
+  };
+  // Cut behind each line but the last, and in the middle of each line.
+  size_t start = 0;
+  for (int line = 1; start < whole.size(); ++line) {
+    const size_t end = whole.find('\n', start) + 1;
+    if (end < whole.size()) cases.push_back({"cut after line " + std::to_string(line), whole.substr(0, end), missing});
+    char text[64];
+    std::snprintf(text, sizeof text, "Hex file is corrupt, can't interpret line %d", line);
+    cases.push_back({"cut inside line " + std::to_string(line), whole.substr(0, (start + end) / 2), text});
+    start = end;
+  }
+  std::string badSum = whole;
+  badSum[whole.find('\n', whole.find('\n') + 1) - 1] ^= 1;  // the last digit of line 2's checksum
+  cases.push_back({"checksum of line 2", badSum, "Hex file is corrupt, can't interpret line 2"});
+  for (const Case& c : cases) {
+    auto r = load(c.file);
+    EXPECT_FALSE(r->IsLoaded(nullptr)) << c.what;
+    EXPECT_EQ(text(*r), c.text) << c.what;
+    ASSERT_NE(hexFlashRefusal(*r), nullptr) << c.what;
+  }
 }
 
 TEST_F(HexFileTest, LateDataLeaveTheFirstPagesErased) {
@@ -160,7 +196,7 @@ TEST_F(HexFileTest, LongLinesAreReadInPieces) {
   ASSERT_EQ(record.size(), 256u);
   auto r = load(record);
   EXPECT_EQ(text(*r), "Hex file is corrupt, can't interpret line 2");
-  auto last = load(record.substr(0, 255));
+  auto last = load(record.substr(0, 255) + kEof);
   EXPECT_TRUE(last->IsLoaded(nullptr));
   EXPECT_EQ(last->GetPage(0)[121], 121);
   // One more data byte: the first piece holds no whole record.

@@ -252,19 +252,19 @@ ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const cha
 
 // Reads one whole frame into the buffer. The buffer keeps what came across
 // any number of waits, so a frame split over slow packets is never lost;
-// the wait for a first byte is bounded by the idle time, the rest of the
-// frame by the frame time.
-ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGatewayServeOptions& o, char* text,
-                           int32_t size) {
+// the wait for a first byte ends at the deadline the caller sets (its text
+// says which limit it is), the rest of the frame is bounded by the frame
+// time.
+ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGatewayServeOptions& o,
+                           SteadyClock::time_point deadline, const char* waitText, char* text, int32_t size) {
   buffer.Reset();
-  auto deadline = SteadyClock::now() + std::chrono::milliseconds(o.idleMs);
   bool started = false;
   while (!buffer.IsComplete()) {
     if (o.stop != nullptr && o.stop->load()) return ended(ServerGatewayEnd::kStopped, text, size, "Stopped");
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) {
       return started ? ended(ServerGatewayEnd::kSlowFrame, text, size, "Frame not complete in %d ms", o.frameMs)
-                     : ended(ServerGatewayEnd::kIdle, text, size, "Idle for %d ms", o.idleMs);
+                     : ended(ServerGatewayEnd::kIdle, text, size, "%s", waitText);
     }
     pollfd p{handle, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left < 500 ? left : 500));
@@ -287,6 +287,23 @@ ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGat
   return ended(ServerGatewayEnd::kClosed, text, size, "%s", "");
 }
 
+// When the wait for the next request ends: the idle time after the last
+// activity, and before login no later than the login time after opening,
+// so a client without the password holds a connection for that long at
+// most, whatever it sends.
+SteadyClock::time_point nextDeadline(const ServerGatewayServeOptions& o, bool authorised,
+                                     SteadyClock::time_point opened, SteadyClock::time_point active,
+                                     char* waitText, size_t size) {
+  const auto idle = active + std::chrono::milliseconds(o.idleMs);
+  const auto login = opened + std::chrono::milliseconds(o.loginMs);
+  if (!authorised && login < idle) {
+    std::snprintf(waitText, size, "Not logged in within %d ms", o.loginMs);
+    return login;
+  }
+  std::snprintf(waitText, size, "Idle for %d ms", o.idleMs);
+  return idle;
+}
+
 }  // namespace
 
 ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, const ServerGatewayServeOptions& o,
@@ -297,8 +314,13 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
   if (!socket) return ended(ServerGatewayEnd::kReceiveError, text, size, "Out of memory");
   shpRecieveBuffer buffer(0);
   std::vector<uint8_t> out;
+  const SteadyClock::time_point opened = SteadyClock::now();
+  SteadyClock::time_point active = opened;
   for (;;) {
-    const ServerGatewayEnd why = readFrame(handle, buffer, o, text, size);
+    char waitText[64];
+    const SteadyClock::time_point deadline =
+        nextDeadline(o, session.Authorised(), opened, active, waitText, sizeof waitText);
+    const ServerGatewayEnd why = readFrame(handle, buffer, o, deadline, waitText, text, size);
     if (!buffer.IsComplete()) return why;
     const uint32_t type = buffer.Type();
     uint32_t replyType = 0;
@@ -306,6 +328,8 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     // An error frame stands for a header that announced no possible frame:
     // the bytes after it are not a header, so the connection ends.
     if (type == kSHPErrorType) keep = false;
+    // Requests before login (a refused 1001 among them) keep nothing alive.
+    if (session.Authorised()) active = SteadyClock::now();
     if (o.observer) o.observer(type, replyType);
     char sendText[256] = "";
     if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {

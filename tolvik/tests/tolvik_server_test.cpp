@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -77,10 +78,16 @@ class Host : public MBServerParent {
 // A raw loopback client that writes frames as it likes and reads replies.
 class Client {
  public:
-  explicit Client(int port) {
+  // from: the loopback address to connect from (127.0.0.2 and so on are
+  // all this machine), so that one test plays several peers.
+  explicit Client(int port, const char* from = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = loopbackAddress(port);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    sockaddr_in local = loopbackAddress(0);
+    const bool bound =
+        from == nullptr || (inet_pton(AF_INET, from, &local.sin_addr) == 1 &&
+                            bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0);
+    if (!bound || connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       close(fd_);
       fd_ = -1;
     }
@@ -384,6 +391,73 @@ TEST_F(TolvikServer, SilentAndTricklingClientsAreClosed) {
   }
   EXPECT_TRUE(closed || trickle.ClosedWithin(1000));
   EXPECT_TRUE(host_.WaitFor("Frame not complete in 400 ms"));
+}
+
+// A read of holding register 0 of the gateway's device, as a 1001 payload.
+const Bytes kRelayedRead = {7, 0, 0, 0, 0, 3, 0, 0, 0, 1};
+
+// One address opening connections and sending requests without the
+// password holds no more than its share: another address logs in and is
+// served.
+TEST_F(TolvikServer, OneAddressWithoutThePasswordCannotKeepAnotherOut) {
+  ServerGatewayLimits l;
+  l.maxConnections = 6;
+  l.peerConnections = 100;  // the rate of new connections is not what this test is about
+  start(l);
+  std::vector<std::unique_ptr<Client>> hostile;
+  int served = 0;
+  for (int i = 0; i < 10; ++i) {
+    hostile.push_back(std::make_unique<Client>(port_, "127.0.0.2"));
+    ASSERT_TRUE(hostile.back()->ok());
+    auto r = hostile.back()->Ask(kSrvGwTransaction, kRelayedRead);
+    if (r.first == kSrvGwFailed) ++served;
+  }
+  EXPECT_EQ(served, 4);
+  EXPECT_TRUE(host_.WaitFor("Connection limit per address (4) reached: connection from 127.0.0.2:"));
+  for (int round = 0; round < 3; ++round) {
+    Client other(port_, "127.0.0.3");
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(logIn(other)) << round << " " << host_.All();
+    EXPECT_EQ(other.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << round;
+  }
+}
+
+// Before login nothing a client sends keeps its connection: not past the
+// login time after opening, nor past the idle time; a logged-in client's
+// requests do keep it, and silence beyond the login time costs it nothing.
+TEST_F(TolvikServer, RequestsBeforeLoginKeepNoConnectionAlive) {
+  struct Case {
+    int32_t loginMs;
+    int32_t idleMs;
+    const char* why;
+  };
+  const Case cases[] = {{600, 60000, "closed: Not logged in within 600 ms"},
+                        {60000, 500, "closed: Idle for 500 ms"}};
+  for (const Case& c : cases) {
+    ServerGatewayLimits l;
+    l.loginMs = c.loginMs;
+    l.idleMs = c.idleMs;
+    start(l);
+    Client hostile(port_);
+    Client member(port_, "127.0.0.2");
+    ASSERT_TRUE(logIn(member));
+    int refused = 0;
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+      const auto r = hostile.Ask(kSrvGwTransaction, kRelayedRead);
+      closed = r.first == 0;
+      if (r.first == kSrvGwFailed && Client::Text(r.second) == "Not authorised.") ++refused;
+      EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << c.why;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(closed) << c.why;
+    EXPECT_GE(refused, 2) << c.why;
+    EXPECT_TRUE(host_.WaitFor(c.why)) << host_.All();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(c.loginMs, c.idleMs) / 2));
+    EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << c.why;
+    server_->Stop();
+  }
 }
 
 TEST_F(TolvikServer, AnImpossibleHeaderIsAnsweredAndEndsTheConnection) {

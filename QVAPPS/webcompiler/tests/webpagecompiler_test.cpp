@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "QVAPPS/webviewer/vviewerdef.h"
 #include "compiledpage.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/pstream.h"
+#include "testing/webpagedata.h"
 
 using webfixture::Page;
 using webfixture::Point;
@@ -172,3 +181,76 @@ TEST(WebPageCompiler, TheHtmlPiecesComeInOrderAndEndInCrLf) {
   CompiledPage bare(new Page("Main", "T"));
   EXPECT_EQ(occurrences(bare.html, "<script"), 1u);
 }
+
+namespace {
+
+// A graph placed at the 32-bit limit (a huge scale carries any position
+// there) is placed there, not past it: the sum is made wider and held.
+TEST(WebPageCompiler, AGraphAtTheLimitOfThePlacesStaysThere) {
+  auto* page = new Page("Main", "T", 1e12);
+  page->graph(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 10, 10, 60.0, {Point{}});
+  CompiledPage c(page);
+  EXPECT_NE(c.html.find("left:2147483647px;top:-2147483598px' id='graph_0'>"), std::string::npos) << c.html;
+}
+
+// Names holding quotes, backslashes, commas and line ends leave one line a
+// point, and the server's reading of the file gives them back whole.
+TEST(WebPageCompiler, PageDataNamesAreEscapedAndReadBack) {
+  Point odd;
+  odd.controller = "Pl\"ant";
+  odd.comm = "line\\1,\"2\"";
+  odd.block = "Te\"mp\r\nX";
+  Point graphed;
+  graphed.block = "a\rb\nc\\";
+  auto* page = new Page("Main", "T");
+  page->bar(0, 0, odd);
+  page->graph(0, 0, 10, 10, 90.0, {odd, graphed});
+  CompiledPage c(page);
+  EXPECT_EQ(occurrences(c.pageData, "\r\n"), 4u) << c.pageData;
+  EXPECT_NE(c.pageData.find("\"Pl\"\"ant\",\"line\\\\1,\"\"2\"\"\",3,\"Te\"\"mp\\r\\nX\"\r\n"), std::string::npos)
+      << c.pageData;
+  std::vector<PageDataLine> lines;
+  ASSERT_TRUE(readPageDataFile(c.pageData, lines)) << c.pageData;
+  ASSERT_EQ(lines.size(), 3u);
+  for (const PageDataLine& l : lines) {
+    EXPECT_EQ(l.controller, l.point == graphed.block ? "Plant" : odd.controller);
+    EXPECT_EQ(l.address, 3);
+  }
+  EXPECT_EQ(lines[0].comm, odd.comm);
+  EXPECT_EQ(lines[0].point, odd.block);
+  EXPECT_EQ(lines[0].graph, -1);
+  EXPECT_EQ(lines[1].point, odd.block);
+  EXPECT_EQ(lines[1].graph, 0);
+  EXPECT_EQ(lines[1].span, 90);
+  EXPECT_EQ(lines[2].point, graphed.block);
+  EXPECT_EQ(lines[2].comm, "line1");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seed for the graph at the limit is the definition of
+// the page above as the writer stores it (a top record around record 8000);
+// QV_REWRITE_CORPUS=1 writes it again.
+TEST(WebPageCompiler, TheSeedOfTheGraphAtTheLimitIsWhatTheWriterWrites) {
+  webfixture::ViewerDef def;
+  Page& page = def.add(new Page("Main", "T", 1e12));
+  page.graph(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 10, 10, 60.0, {Point{}});
+  CountedPtr<bStreamPlus> out(newbStreamPlusMem());
+  {
+    pStreamWriter top(out.get(), 1, 1);
+    writeViewerDef(top, def);
+  }
+  const std::string bytes(reinterpret_cast<const char*>(out->Data()), static_cast<size_t>(out->StreamSize()));
+  const std::string path = std::string(QV_SOURCE_DIR) + "/fuzz/corpus/web_pages/graph_at_the_limit";
+  const char* rewrite = std::getenv("QV_REWRITE_CORPUS");
+  if (rewrite != nullptr && std::string(rewrite) == "1") {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seed, bytes);
+}
+
+}  // namespace

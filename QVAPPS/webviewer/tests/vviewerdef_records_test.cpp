@@ -267,6 +267,64 @@ TEST(ViewerDefReader, CountsStopWhenTheRecordIsUsedUp) {
   EXPECT_EQ(graph->SpanSeconds(), 600.0);
 }
 
+// A child record is read only when its header and body fit: a count of a
+// million over a remainder too short for a record (or over a header whose
+// body runs past the record) adds no page, item, server or graph point.
+TEST(ViewerDefReader, AChildIsReadOnlyWhenItsHeaderAndBodyFit) {
+  const Bytes shortTail = {1, 2, 3, 4, 5};
+  Bytes longHeader;
+  i32(longHeader, 8001);
+  i32(longHeader, 100);
+  i32(longHeader, 1000);  // a body of 1000 bytes announced, 4 there
+  i32(longHeader, 0);
+  struct Case {
+    const char* name;
+    Bytes body;
+    int32_t pages;
+    int32_t servers;
+  };
+  std::vector<Case> cases;
+  for (const Bytes& tail : {shortTail, longHeader}) {
+    Bytes pages(8, 0);
+    i32(pages, 1000000);
+    cases.push_back({"pages", cat({pages, tail}), 0, 0});
+    Bytes servers(8, 0);
+    i32(servers, 0);
+    i32(servers, 1000000);
+    cases.push_back({"servers", cat({servers, tail}), 0, 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParentRecord parent(rec(8000, 100, c.body));
+    vViewerDefImpl def(parent.reader);
+    EXPECT_EQ(def.GetPageNames()->Count(), c.pages);
+    EXPECT_EQ(def.GetServerNames()->Count(), c.servers);
+    EXPECT_EQ(def.GetPage(""), nullptr);
+  }
+  // Items of a page and points of a graph: one whole record each, then a
+  // remainder that holds none.
+  Bytes graphBody;
+  f64(graphBody, 600.0);
+  i32(graphBody, 1000000);
+  graphBody = cat({graphBody, point8005(PointBytes{}), shortTail});
+  Bytes pageBody;
+  text(pageBody, "g");
+  text(pageBody, "");
+  f64(pageBody, 1.0);
+  i32(pageBody, 1000000);
+  pageBody = cat({pageBody, item8002(common8002(0, 0, 1, 1, 9), rec(8003, 100, graphBody)), longHeader});
+  Bytes body(8, 0);
+  i32(body, 1);
+  body = cat({body, rec(8001, 100, pageBody)});
+  ParentRecord parent(rec(8000, 100, body));
+  vViewerDefImpl def(parent.reader);
+  ASSERT_NE(def.GetPage("g"), nullptr);
+  ASSERT_EQ(def.GetPage("g")->ItemCount(), 1);
+  const auto* graph = dynamic_cast<const vHistGraphItemDef*>(def.GetPage("g")->ItemAt(0));
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->PointCount(), 1);
+}
+
 // Every cut of a full definition reads without a fault.
 TEST_F(ViewerRecords, EveryTruncationReads) {
   page->addItem(CountedPtr<PageItemDef>(new BarGraphItemDef(page, 1, 2, 3, 4, temp, 0)));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/commportdef.h"
@@ -205,6 +206,56 @@ TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
   EXPECT_FALSE(text.empty());
   EXPECT_TRUE(main->logText().empty());
   EXPECT_TRUE(line_.Requests().empty());
+}
+
+// A damaged HEX file is refused before any device is touched: the error
+// dialog names the reason and no request reaches the device, here one left
+// in its boot loader (where an erase would take at once), whose flash stays
+// as it was.
+TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
+  EmuDevice& dev = line_.Devices().Add(1);
+  const uint8_t enterLoader[] = {0x06, 0x00, 0x10, 0x00, 0x7F};  // 0x7F to the command register
+  std::vector<uint8_t> echo;
+  ASSERT_TRUE(dev.Serve(enterLoader, static_cast<int>(sizeof enterLoader), echo));
+  ASSERT_TRUE(dev.InBootLoader());
+  const std::vector<uint8_t> flashBefore = dev.Flash();
+  std::vector<uint8_t> image(16 * 128);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 3 + 7);
+  const std::string whole = intelHexText(image);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"empty", ""},
+      {"no end-of-file record", whole.substr(0, whole.size() - 12)},
+      {"early end-of-file record", ":00000001FF\n" + whole},
+  };
+  size_t start = 0;
+  for (int line = 1; start < whole.size(); ++line) {
+    const size_t end = whole.find('\n', start) + 1;
+    if (end < whole.size()) files.emplace_back("cut after line " + std::to_string(line), whole.substr(0, end));
+    files.emplace_back("cut inside line " + std::to_string(line), whole.substr(0, (start + end) / 2));
+    start = end;
+  }
+  std::string badSum = whole;
+  badSum[whole.find('\n') - 1] ^= 1;
+  files.emplace_back("bad checksum", badSum);
+  for (const auto& [what, text] : files) {
+    folder_.write("fw_ABCD.hex", text);
+    WriteSettings(kIspKindSerial, "1", folder_.file("fw_ABCD.hex"));
+    auto main = Open();
+    std::string shown;
+    whenShown(IDD_ISP_ERROR, [&](Form* f) {
+      shown = textOf(f, IDC_ISP_ERROR_TEXT);
+      press(f, IDCANCEL);
+    });
+    main->Action(IDC_ISP_FLASH);
+    EXPECT_EQ(shown.rfind("Hex file is corrupt", 0), 0u) << what << ": " << shown;
+    EXPECT_TRUE(main->logText().empty()) << what;
+  }
+  EXPECT_TRUE(line_.Requests().empty());
+  EXPECT_TRUE(dev.InBootLoader());
+  EXPECT_EQ(dev.Log().ispEntries, 1);
+  EXPECT_EQ(dev.Log().erases, 0);
+  EXPECT_EQ(dev.Log().flashWrites, 0);
+  EXPECT_EQ(dev.Flash(), flashBefore);
 }
 
 }  // namespace

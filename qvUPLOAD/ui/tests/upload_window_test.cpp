@@ -497,6 +497,47 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   EXPECT_EQ(static_cast<uint64_t>(dump.configTime) << 32 | dump.programTime, definitionStamp(def.get()));
 }
 
+// The workbench's export cut behind any of its lines (with or without the
+// line end) is no program: the upload does not start and nothing reaches
+// the line.
+TEST_F(UploadFormsTest, AnExportCutAtAnyLineIsRefusedAndNothingIsSent) {
+  CountedPtr<DeviceDef> def = exportFixtureDevice();
+  for (int32_t i = 0; i < def->countBlocks(kAllBlocksMask); ++i) {
+    CountedPtr<FncBlkDef> b = def->getBlockAt(i);
+    if (b.isSet() && b->reg > 65536) b->reg = kUnsetRegister;
+  }
+  char compileError[256] = {};
+  std::unique_ptr<HwProgBuf> compiled(compileDeviceImage("plant", def.get(), 0, "", compileError));
+  ASSERT_NE(compiled, nullptr) << compileError;
+  const std::string whole = folder_.file("whole_PROG.txt");
+  char exportError[kExportErrorSize] = {};
+  ASSERT_TRUE(writeProgramText(whole.c_str(), compiled->data(), compiled->size(), exportError)) << exportError;
+  std::ifstream in(whole, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> cuts;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    cuts.push_back(text.substr(0, at));
+    cuts.push_back(text.substr(0, at + 2));
+  }
+  ASSERT_GE(cuts.size(), 4u);
+  const std::string path = folder_.file("cut_PROG.txt");
+  EmuDevice& dev = Device(3, static_cast<uint8_t>(compiled->formatNumber()));
+  for (const std::string& cut : cuts) {
+    uploadfix::writeText(path, cut);
+    WriteSettings("3", path);
+    auto main = Open();
+    pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
+    auto error = errorWhenShown();
+    main->Action(IDC_UP_UPLOAD);
+    EXPECT_NE(main->logText().find("Error:Can't read QV program file " + path + ", Starting program upload"),
+              std::string::npos)
+        << cut.size() << "\n" << main->logText();
+    EXPECT_EQ(error->text, "Upload Failed to start") << cut.size();
+  }
+  EXPECT_TRUE(line_.Requests().empty());
+  EXPECT_EQ(dev.Log().uploadPages, 0);
+}
+
 TEST_F(UploadFormsTest, ReadDeviceClockShowsTheFullYear) {
   EmuDevice& dev = Device(4);
   dev.SetClock({0x30, 0x15, 0x09, 0x15, 0x02, 0x12, 0x24});  // 2024-12-15 09:15:30
