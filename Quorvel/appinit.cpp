@@ -49,7 +49,7 @@ bool AppInit(const char* cmdLine) {
   theLogger().Log(5, "QVmain", "Started.");
   // The OEM text is not read yet: the log goes out under the compiled name.
   theMsgMgr.SetTransport(CountedPtr<MsgMgrTransport>(
-      newMsgMgrTransportUDP(oemApplicationName(), "localhost", kWorkbenchLogPort)));
+      newMsgMgrTransportUDP(oemApplicationName(), "localhost", logViewerPort(kWorkbenchLogPort))));
   // The manager drops records while it has no transport, so the start is
   // told to the log viewer once the channel is there.
   static MsgBase* mainLog = new MsgBase("QVmain", -1);

@@ -34,8 +34,10 @@ bool readCloudValue(const char* name, char* out, int size) {
   }
 }
 
-// A port is a whole decimal number of 1 to 65535; anything else would send
-// the ping and the connection nowhere, so the default stays.
+}  // namespace
+
+// Anything but a whole number of 1 to 65535 would send the ping and the
+// connection nowhere, so the caller keeps its default.
 bool parsePort(const char* text, int32_t& port) {
   char* end = nullptr;
   errno = 0;
@@ -45,8 +47,6 @@ bool parsePort(const char* text, int32_t& port) {
   port = static_cast<int32_t>(v);
   return true;
 }
-
-}  // namespace
 
 const char* cloudHost() {
   std::call_once(g_hostOnce, [] {

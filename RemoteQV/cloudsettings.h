@@ -15,6 +15,9 @@ inline constexpr int32_t kCloudDefaultPort = 8153;
 const char* cloudHost();
 // The relay's TCP and UDP port.
 int32_t cloudPort();
+// A port setting's text: true with `port` set for a whole decimal number of
+// 1 to 65535 (blanks may follow), else false with `port` unchanged.
+bool parsePort(const char* text, int32_t& port);
 // The UDP port of the NC-server discovery, and the port of a network
 // controller that the server administration addresses.
 int32_t diRarediUdpPort();

@@ -14,7 +14,8 @@ enum : int { kEventError = 0, kEventFound = 1 };
 
 }  // namespace
 
-LanFinder::LanFinder(int32_t port, const char* notFoundText) : port_(port), notFoundText_(notFoundText) {
+LanFinder::LanFinder(int32_t port, const char* portSetting, const char* notFoundText)
+    : port_(port), portSetting_(portSetting), searched_(port), notFoundText_(notFoundText) {
   for (auto& e : events_) e.reset(newEventFlag(false, true));
 }
 
@@ -43,8 +44,15 @@ bool LanFinder::prepare(char* errorText, int32_t size) {
 
 const char* LanFinder::Find(char* errorText, int32_t size) {
   char host[64];
-  readToolSetting("LanDiscovery", "BroadcastAddress", kDefaultBroadcastAddress, host, sizeof host);
-  CountedPtr<TCPAddress> target(newTCPAddress(host, port_));
+  readToolSetting(kLanDiscoveryKey, "BroadcastAddress", kDefaultBroadcastAddress, host, sizeof host);
+  char portText[32];
+  readToolSetting(kLanDiscoveryKey, portSetting_, "", portText, sizeof portText);
+  int32_t port = port_;
+  if (portText[0] != '\0' && !parsePort(portText, port)) {
+    trace(__FILE__, __LINE__, "error LanDiscovery %s \"%s\" is not a port", portSetting_, portText);
+  }
+  searched_.store(port);
+  CountedPtr<TCPAddress> target(newTCPAddress(host, port));
   const char* reason = "out of memory";
   if (!target || !target->IsValid(&reason)) {
     copyString(errorText, reason, size);
@@ -85,10 +93,10 @@ void LanFinder::Received(const uint8_t* data, int count, TCPAddress* sender) {
 
 void LanFinder::ReceiveError(const char* text) { take(nullptr, text != nullptr ? text : ""); }
 
-LinkarFinder::LinkarFinder() : LanFinder(kLinkarPort, kNoLinkarFound) {}
+LinkarFinder::LinkarFinder() : LanFinder(kLinkarPort, "LinkarPort", kNoLinkarFound) {}
 
 // The content of a Linkar's answer is not known; where it comes from is.
-bool LinkarFinder::IsAnswer(const uint8_t*, int, TCPAddress* sender) { return sender->Port() == kLinkarPort; }
+bool LinkarFinder::IsAnswer(const uint8_t*, int, TCPAddress* sender) { return sender->Port() == SearchedPort(); }
 
 int32_t LinkarFinder::Probe(uint8_t* out) {
   std::memset(out, 0, kLinkarProbeSize);
@@ -96,7 +104,7 @@ int32_t LinkarFinder::Probe(uint8_t* out) {
   return kLinkarProbeSize;
 }
 
-DIRarediFinder::DIRarediFinder() : LanFinder(diRarediUdpPort(), kNoDIRarediFound) {}
+DIRarediFinder::DIRarediFinder() : LanFinder(diRarediUdpPort(), "NcServerPort", kNoDIRarediFound) {}
 
 bool DIRarediFinder::IsAnswer(const uint8_t* data, int count, TCPAddress*) {
   return count == kUdpIdReplySize && static_cast<int32_t>(fromWire32(data)) == kUdpIdMagic;

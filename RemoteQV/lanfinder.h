@@ -4,9 +4,12 @@
 // the Linkar finder first. A finder only reports the address; nothing
 // connects by itself. The broadcast address is the setting
 // `SOFTWARE\Brackwen\Quorvel\LanDiscovery` value `BroadcastAddress`
-// (default 255.255.255.255).
+// (default 255.255.255.255); the same key's `LinkarPort` and `NcServerPort`
+// move the two ports (tests point them at ports free on loopback). Each
+// search reads them afresh.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -18,6 +21,7 @@ inline constexpr int32_t kLinkarPort = 20034;
 inline constexpr int32_t kLinkarProbeSize = 153;
 inline constexpr int kFinderWaitMs = 1000;
 inline constexpr const char kDefaultBroadcastAddress[] = "255.255.255.255";
+inline constexpr const char kLanDiscoveryKey[] = "LanDiscovery";
 
 inline constexpr const char kNoLinkarFound[] = "No Linkar Found on LocalNetwork";
 inline constexpr const char kNoDIRarediFound[] = "No DIRaredi Found on LocalNetwork";
@@ -40,8 +44,12 @@ class LanFinder : public UdpRcvr {
   void Received(const uint8_t* data, int count, TCPAddress* sender) override;
   void ReceiveError(const char* text) override;
 
+  // The port the last search probed (the default before any search).
+  int32_t SearchedPort() const { return searched_.load(); }
+
  protected:
-  LanFinder(int32_t port, const char* notFoundText);
+  // portSetting names the value of the LanDiscovery key that moves the port.
+  LanFinder(int32_t port, const char* portSetting, const char* notFoundText);
   // Whether a datagram answers this finder's probe.
   virtual bool IsAnswer(const uint8_t* data, int count, TCPAddress* sender) = 0;
   // The probe's bytes, at most 256.
@@ -52,6 +60,8 @@ class LanFinder : public UdpRcvr {
   void take(const char* address, const char* error);
 
   const int32_t port_;
+  const char* portSetting_;
+  std::atomic<int32_t> searched_;
   const char* notFoundText_;
   CountedPtr<UdpSocket> socket_;
   CountedPtr<EventFlag> events_[2];  // 0 error, 1 found
@@ -62,7 +72,7 @@ class LanFinder : public UdpRcvr {
 };
 
 // Linkar network controllers: a 153-byte probe starting "BURNR"; an answer
-// is any datagram sent from port 20034.
+// is any datagram sent from the port probed (20034).
 class LinkarFinder : public LanFinder {
  public:
   LinkarFinder();

@@ -153,7 +153,7 @@ void ViewerMainForm::GetBlockText(DefCord device, int32_t block, char* text) {
 bool viewerAppInit(const char* cmdLine) {
   setTheLogger(&debugLogger());
   theLogger().Log(5, "viewermain", cmdLine != nullptr ? cmdLine : "");
-  theMsgMgr.SetTransport(CountedPtr<MsgMgrTransport>(newMsgMgrTransportUDP("Viewer", "localhost", kViewerLogPort)));
+  theMsgMgr.SetTransport(CountedPtr<MsgMgrTransport>(newMsgMgrTransportUDP("Viewer", "localhost", logViewerPort(kViewerLogPort))));
   installControllerRuntimeFactory();
   createHistRecorder();
   registerViewerqvControl(kViewerProgramControlId);

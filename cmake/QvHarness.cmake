@@ -29,6 +29,7 @@ endfunction()
 
 # qv_process_test(NAME PROGRAM program TITLE title [ARGS arg...] [SHOT png]
 #                 [EXPECT_COLOURS RRGGBB...] [OEM text-file] [EXIT code]
+#                 [KEYS key... EXPECT_WINDOW title [WINDOW_SHOT png]]
 #                 [FIXTURES fixture...] [RESOURCE_LOCK lock...])
 # A CTest entry that runs the program under Xvfb through
 # testing/harness/qvprocess.sh: its window must come up with exactly this
@@ -36,10 +37,13 @@ endfunction()
 # colour of EXPECT_COLOURS, and closing its window (the close box) must end
 # it with EXIT (default 0).
 # OEM runs a copy whose appended resource section carries the file as
-# RCDATA 124. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
+# RCDATA 124, written by qvsetres as an OEM writes it. KEYS (xdotool key
+# names) are typed into the window before it is closed: a window titled
+# EXPECT_WINDOW must come up (shot to WINDOW_SHOT) and close on Escape. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
 # is "qv_fixture_projects": the projects in QV_FIXTURE_DIR).
 function(qv_process_test name)
-  cmake_parse_arguments(A "" "PROGRAM;TITLE;SHOT;OEM;EXIT" "ARGS;EXPECT_COLOURS;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "" "PROGRAM;TITLE;SHOT;OEM;EXIT;EXPECT_WINDOW;WINDOW_SHOT"
+                        "ARGS;EXPECT_COLOURS;KEYS;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
     return()
   endif()
@@ -53,6 +57,13 @@ function(qv_process_test name)
   endforeach()
   if(A_OEM)
     list(APPEND cmd --oem ${A_OEM} --setres $<TARGET_FILE:qvsetres>)
+  endif()
+  if(A_KEYS)
+    list(JOIN A_KEYS " " keys)
+    list(APPEND cmd --keys "${keys}" --expect-window "${A_EXPECT_WINDOW}")
+    if(A_WINDOW_SHOT)
+      list(APPEND cmd --window-shot ${A_WINDOW_SHOT})
+    endif()
   endif()
   if(DEFINED A_EXIT)
     list(APPEND cmd --exit ${A_EXIT})

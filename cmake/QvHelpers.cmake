@@ -318,6 +318,17 @@ function(qv_test_pch target)
   target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()
 
+# The object every test program links that keeps its writes in the build
+# tree (testing/workdir/testworkdir.cpp); compiled once.
+function(_qv_test_workdir)
+  if(TARGET qv_test_workdir)
+    return()
+  endif()
+  add_library(qv_test_workdir OBJECT ${CMAKE_SOURCE_DIR}/testing/workdir/testworkdir.cpp)
+  target_compile_definitions(qv_test_workdir PRIVATE QV_TEST_BUILD_ROOT="${CMAKE_BINARY_DIR}")
+  qv_test_code(qv_test_workdir)
+endfunction()
+
 # qv_tests(NAME DIR dir LINKS ... [QT] [SHARDS n])
 # One test executable of dir/tests/*.cpp, run by CTest; with SHARDS, as n
 # CTest entries NAME_0 .. NAME_<n-1>, each running every n-th case
@@ -348,6 +359,10 @@ function(qv_tests name)
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   qv_test_includes(${name} ${A_DIR})
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Started outside the build tree, the program moves into its build folder
+  # (testing/workdir/): what it writes stays out of the sources.
+  _qv_test_workdir()
+  target_link_libraries(${name} PRIVATE qv_test_workdir)
   qv_test_code(${name})
   if(A_QT)
     qv_test_pch(${name} QT)

@@ -22,3 +22,8 @@ bool dispatchLogViewerCommand(const uint8_t* data, int count, MsgMgrTransportPar
 // source name, host and port of the log viewer (the workbench uses
 // "localhost" and 9901, the viewer 9903); null when memory is short.
 MsgMgrTransport* newMsgMgrTransportUDP(const char* sourceName, const char* host, int port);
+
+// The port a program sends its log to: $QV_LOG_VIEWER_PORT when that is a
+// whole number of 1 to 65535 (tests set it to a listener of theirs on a free
+// port), else the program's own, defaultPort.
+int logViewerPort(int defaultPort);

@@ -25,6 +25,27 @@ struct LanResponder::State {
 
 namespace {
 
+// A socket on the loopback broadcast address and port (0: one the system
+// picks), bound for sharing when asked; -1 when it cannot be bound.
+int broadcastSocket(int& port, bool shared) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  socklen_t len = sizeof a;
+  if (inet_pton(AF_INET, kLoopbackBroadcast, &a.sin_addr) != 1 ||
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 int answeringSocket(const std::string& address, int port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -42,6 +63,20 @@ int answeringSocket(const std::string& address, int port) {
 }
 
 }  // namespace
+
+// The system never gives a port that a socket holds to a bind without
+// reuse, whereas two sockets bound for reuse may both be given one port: so
+// the port is found without reuse and then held for reuse.
+LanPortHolder::LanPortHolder() {
+  const int probe = broadcastSocket(port_, false);
+  if (probe < 0) return;
+  close(probe);
+  fd_ = broadcastSocket(port_, true);
+}
+
+LanPortHolder::~LanPortHolder() {
+  if (fd_ >= 0) close(fd_);
+}
 
 LanResponder::LanResponder(int port, const std::string& ownAddress, std::vector<uint8_t> answer, int delayMs,
                            int answerPort)

@@ -14,6 +14,26 @@ inline constexpr const char kLoopbackBroadcast[] = "127.255.255.255";
 
 class UdpTestPeer;
 
+// A port of the loopback broadcast address that no socket held when it was
+// taken, kept while the holder lives: the responders of one test program
+// share it, and neither another program nor a second test run is given it.
+// Tests point the finders at it through the key store.
+class LanPortHolder {
+ public:
+  LanPortHolder();
+  ~LanPortHolder();
+  LanPortHolder(const LanPortHolder&) = delete;
+  LanPortHolder& operator=(const LanPortHolder&) = delete;
+
+  int port() const { return port_; }
+  // False when no port could be taken.
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class LanResponder {
  public:
   LanResponder(int port, const std::string& ownAddress, std::vector<uint8_t> answer, int delayMs = 0,

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -136,4 +138,14 @@ void MsgMgrTransportUDP::Received(const uint8_t* data, int count, TCPAddress* se
 
 MsgMgrTransport* newMsgMgrTransportUDP(const char* sourceName, const char* host, int port) {
   return new (std::nothrow) MsgMgrTransportUDP(sourceName, host, port);
+}
+
+int logViewerPort(int defaultPort) {
+  const char* text = std::getenv("QV_LOG_VIEWER_PORT");
+  if (text == nullptr || *text == '\0') return defaultPort;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || v < 1 || v > 65535) return defaultPort;
+  return static_cast<int>(v);
 }

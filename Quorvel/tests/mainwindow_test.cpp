@@ -370,8 +370,9 @@ TEST_F(MainWindow, TreeStripHoldsEveryPicture) {
 }
 
 // The start-up of a build without its OEM text (this test program has none):
-// the log viewer hears "Started." from QVmain, the error dialog says why and
-// the program ends.
+// the log viewer (a listener on a free port, where the environment sends the
+// log in place of 9901) hears "Started." from QVmain, the error dialog says
+// why and the program ends.
 TEST(StartUp, WithoutTheOemTextEndsAfterTheError) {
   platform::ui::ensureApplication();
   std::mutex lock;
@@ -388,9 +389,9 @@ TEST(StartUp, WithoutTheOemTextEndsAfterTheError) {
           started = true;
           heard.notify_all();
         }
-      },
-      9901);
+      });
   ASSERT_TRUE(viewer.IsOpen());
+  ScopedEnv port("QV_LOG_VIEWER_PORT", std::to_string(viewer.Port()));
   bool errorShown = false;
   whenShown(IDD_ERROR_DIALOG, [&errorShown](Form* f) {
     errorShown = true;

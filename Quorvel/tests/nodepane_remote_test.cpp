@@ -64,12 +64,16 @@ TEST_F(NodePaneTest, AStatusScanThroughTheRemoteRuntimeReachesTheServer) {
 }
 
 // Find answers with the first Linkar on the LAN (a responder on loopback,
-// the key store pointing the finder at the loopback broadcast address).
+// the key store pointing the finder at the loopback broadcast address and a
+// port this test holds).
 TEST_F(NodePaneTest, FindTakesTheFoundAddressAsTheHostWhenConfirmed) {
+  LanPortHolder port;
+  ASSERT_TRUE(port.IsOpen());
   folder.write("keystore.ini",
                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LanDiscovery]\n"
-               "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n");
-  LanResponder linkar(20034, "127.0.0.2", {1, 2, 3});
+               "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n"
+               "LinkarPort=sz:" + std::to_string(port.port()) + "\n");
+  LanResponder linkar(port.port(), "127.0.0.2", {1, 2, 3});
   ASSERT_TRUE(linkar.IsOpen());
   open();
   nodeScript().made.clear();

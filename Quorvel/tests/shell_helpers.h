@@ -53,7 +53,7 @@ enum class Oem { kShipped, kAllOn };
 
 inline void applyOem(Oem oem) {
   resetOemConfig();
-  applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/tests/oem_all_on.txt").c_str());
+  applyOemText(sourceFile(oem == Oem::kShipped ? "Quorvel/qvstudio_oem.txt" : "Quorvel/oem_all_menus_on.txt").c_str());
 }
 
 // The names of a node's comms and of a comm's devices, in order.

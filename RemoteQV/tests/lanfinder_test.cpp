@@ -1,6 +1,6 @@
-// LAN discovery on loopback: responders on the fixed ports 20034 and 8150
-// of the loopback broadcast address (the key store of this process points
-// the finders there). CTest runs these under a lock on those ports.
+// LAN discovery on loopback: responders on ports of the loopback broadcast
+// address that this process holds (the key store of this process points the
+// finders there, in place of 20034 and 8150).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,11 +11,12 @@
 #include "remotestore.h"
 #include "testing/lanresponder.h"
 #include "testing/remote/relaypeer.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
-constexpr int kLinkar = 20034;
-constexpr int kNc = 8150;
+const int kLinkar = TestLanPorts::get().linkar.port();
+const int kNc = TestLanPorts::get().nc.port();
 
 std::vector<uint8_t> ncAnswer() { return IdResponder::Reply("NC server", 120); }
 
@@ -42,7 +43,10 @@ Found findWith(LanFinder& finder) {
 
 class LanDiscovery : public ::testing::Test {
  protected:
-  void SetUp() override { TestRelay::get(); }  // installs the key store
+  void SetUp() override {
+    TestRelay::get();  // installs the key store
+    ASSERT_TRUE(TestLanPorts::get().linkar.IsOpen() && TestLanPorts::get().nc.IsOpen());
+  }
 };
 
 TEST_F(LanDiscovery, ALinkarIsFoundAndTheNcServerFinderIsNotAsked) {
@@ -108,12 +112,31 @@ TEST_F(LanDiscovery, IllFormedAnswersAreIgnoredAndTheWaitGoesOn) {
 }
 
 TEST_F(LanDiscovery, ALinkarAnswerMustComeFromItsPort) {
-  LanResponder stranger(kLinkar, "127.0.0.2", {1}, 0, 20035);
+  LanResponder stranger(kLinkar, "127.0.0.2", {1}, 0, TestLanPorts::get().stranger.port());
   LanResponder linkar(kLinkar, "127.0.0.3", {1}, 150);
   ASSERT_TRUE(stranger.IsOpen() && linkar.IsOpen());
   Found f = findWith(theLinkarFinder());
   EXPECT_TRUE(f.ok) << f.text;
   EXPECT_EQ(f.text, "127.0.0.3");
+}
+
+// Without a port setting, or with one that is no port, a finder probes the
+// port every Linkar and NC server listens on. (What answers there is not
+// this test's business; nothing of the suite does.)
+TEST_F(LanDiscovery, TheFindersKeepTheirPortsWithoutAUsableSetting) {
+  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LanDiscovery]\n"
+                          "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n";
+  TempFolder folder;
+  ScopedEnv store("QV_KEYSTORE", (folder / "keystore.ini").c_str());
+  char error[256] = {};
+  folder.write("keystore.ini", key);
+  LinkarFinder linkar;
+  linkar.Find(error, sizeof error);
+  EXPECT_EQ(linkar.SearchedPort(), 20034);
+  folder.write("keystore.ini", key + "NcServerPort=sz:70000\n");
+  DIRarediFinder nc;
+  nc.Find(error, sizeof error);
+  EXPECT_EQ(nc.SearchedPort(), 8150);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The one cloud relay of this test process and the key store that points
 // the suite at it: the relay's host and port are read once per process, so
 // every cloud test talks to this relay and sets its answer and script. The
-// store also points LAN discovery at the loopback broadcast address.
+// store also points LAN discovery at the loopback broadcast address and at
+// ports of this process (TestLanPorts), so that neither a running copy of
+// the suite nor a second test run meets its probes.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,17 @@
 #include "testing/lanresponder.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/tempfolder.h"
+
+// The LAN-discovery ports of this test process, held while it lives: the
+// Linkar and NC-server finders probe the first two; `stranger` is a third
+// port for answers that come from elsewhere.
+struct TestLanPorts {
+  static TestLanPorts& get() {
+    static TestLanPorts ports;
+    return ports;
+  }
+  LanPortHolder linkar, nc, stranger;
+};
 
 class TestRelay {
  public:
@@ -48,7 +61,9 @@ class TestRelay {
                   "CloudName=sz:127.0.0.1\n"
                   "CloudPort=sz:" + std::to_string(peer_->Port()) + "\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\LanDiscovery]\n"
-                  "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n");
+                  "BroadcastAddress=sz:" + std::string(kLoopbackBroadcast) + "\n"
+                  "LinkarPort=sz:" + std::to_string(TestLanPorts::get().linkar.port()) + "\n"
+                  "NcServerPort=sz:" + std::to_string(TestLanPorts::get().nc.port()) + "\n");
     env_ = std::make_unique<ScopedEnv>("QV_KEYSTORE", (folder_ / "keystore.ini").c_str());
   }
   TempFolder folder_;

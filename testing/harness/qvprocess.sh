@@ -4,6 +4,7 @@
 #
 #   qvprocess.sh --program EXE --title TITLE --close QVXCLOSE [--shot PNG]
 #                [--expect-colour RRGGBB]... [--oem FILE --setres QVSETRES]
+#                [--keys "KEY..." --expect-window TITLE [--window-shot PNG]]
 #                [--exit CODE] [--] [ARGS...]
 #
 # The program runs under `xvfb-run -a` with QT_QPA_PLATFORM=xcb. Its window
@@ -15,10 +16,13 @@
 # what a window manager sends) and the program must end by itself with the
 # exit code (0 by default). --oem runs a copy of the program whose appended
 # resource section holds FILE as its OEM text (RCDATA 124), written with
-# qvsetres.
+# qvsetres (qvsetres PROGRAM 10 124 FILE -o COPY). --keys types KEYS (xdotool
+# key names, such as "alt Right Down Return") into the window first; a
+# window titled --expect-window must then come up (shot to --window-shot),
+# and Escape must close it again.
 set -euo pipefail
 
-program="" title="" shot="" oem="" setres="" xclose="" want_exit=0
+program="" title="" shot="" oem="" setres="" xclose="" want_exit=0 keys="" expect_window="" window_shot=""
 colours=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,6 +34,9 @@ while [ $# -gt 0 ]; do
     --setres) setres=$2; shift 2 ;;
     --close) xclose=$2; shift 2 ;;
     --exit) want_exit=$2; shift 2 ;;
+    --keys) keys=$2; shift 2 ;;
+    --expect-window) expect_window=$2; shift 2 ;;
+    --window-shot) window_shot=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -44,6 +51,8 @@ if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
   args=(--program "$program" --title "$title" --close "$xclose" --exit "$want_exit")
   [ -n "$shot" ] && args+=(--shot "$shot")
   [ -n "$oem" ] && args+=(--oem "$oem" --setres "$setres")
+  [ -n "$keys" ] && args+=(--keys "$keys" --expect-window "$expect_window")
+  [ -n "$window_shot" ] && args+=(--window-shot "$window_shot")
   for c in "${colours[@]}"; do args+=(--expect-colour "$c"); done
   exec env QV_HARNESS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" -- "$@"
 fi
@@ -59,8 +68,7 @@ trap cleanup EXIT
 exe=$program
 if [ -n "$oem" ]; then
   exe=$work/$(basename "$program")
-  cp "$program" "$exe"
-  "$setres" "$exe" 10 124 "$oem"
+  "$setres" "$program" 10 124 "$oem" -o "$exe"
 fi
 
 export QT_QPA_PLATFORM=xcb
@@ -69,8 +77,9 @@ export QV_DATA_DIR=$work/data
 "$exe" "$@" &
 pid=$!
 
-# xdotool matches a regular expression: the title is matched as it stands.
-pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$(){}+?|/\\]/\\&/g')\$"
+# xdotool matches a regular expression: a title is matched as it stands.
+title_pattern() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|/\\]/\\&/g')"; }
+pattern=$(title_pattern "$title")
 if ! wid=$(timeout 60 xdotool search --sync --name "$pattern" | head -n 1) || [ -z "$wid" ]; then
   echo "FAIL: no window titled \"$title\"" >&2
   exit 1
@@ -122,6 +131,39 @@ for c in "${colours[@]}"; do
     exit 1
   fi
 done
+
+# The keys go to the window as a user types them; the window they open must
+# come up, and Escape must close it again.
+if [ -n "$keys" ]; then
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  read -r -a key_names <<<"$keys"
+  xdotool key --clearmodifiers --delay 150 "${key_names[@]}"
+  opened=$(title_pattern "$expect_window")
+  if ! owid=$(timeout 30 xdotool search --sync --name "$opened" | head -n 1) || [ -z "$owid" ]; then
+    echo "FAIL: after the keys \"$keys\" no window titled \"$expect_window\"" >&2
+    exit 1
+  fi
+  echo "window $owid: \"$expect_window\""
+  if [ -n "$window_shot" ]; then
+    mkdir -p "$(dirname "$window_shot")"
+    for _ in $(seq 1 25); do
+      import -window "$owid" "$window_shot" 2>/dev/null || true
+      [ -s "$window_shot" ] && [ "$(convert "$window_shot" -format %k info: 2>/dev/null || echo 0)" -gt 16 ] && break
+      sleep 0.2
+    done
+    echo "screenshot: $window_shot"
+  fi
+  xdotool windowfocus --sync "$owid" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  for _ in $(seq 1 50); do
+    xdotool search --name "$opened" >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+  if xdotool search --name "$opened" >/dev/null 2>&1; then
+    echo "FAIL: Escape did not close \"$expect_window\"" >&2
+    exit 1
+  fi
+fi
 
 # Closed as a person closes it: its close box (Escape never ends a program).
 "$xclose" "$wid"

@@ -14,6 +14,7 @@
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/locks.h"
+#include "testing/tempfolder.h"
 #include "testing/udppeer.h"
 #include "tools_src/msgmgr_impl.h"
 
@@ -100,6 +101,20 @@ TEST(LogViewerCommands, AcceptedAndIgnoredDatagrams) {
       ASSERT_EQ(calls.size(), 1u) << c.call;
       EXPECT_EQ(calls[0], c.call);
     }
+  }
+}
+
+// Tests move the log viewer's port through the environment; anything that
+// is no port leaves the program's own.
+TEST(LogViewerPort, TheEnvironmentMovesItOnlyToAPort) {
+  const struct {
+    const char* value;
+    int port;
+  } cases[] = {{nullptr, 9901}, {"", 9901},      {"40123", 40123}, {"1", 1},       {"65535", 65535},
+               {"0", 9901},     {"65536", 9901}, {"-5", 9901},     {"12ab", 9901}, {"port", 9901}};
+  for (const auto& c : cases) {
+    ScopedEnv env("QV_LOG_VIEWER_PORT", c.value);
+    EXPECT_EQ(logViewerPort(9901), c.port) << (c.value != nullptr ? c.value : "(unset)");
   }
 }
 
