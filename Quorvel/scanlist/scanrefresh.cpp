@@ -4,6 +4,7 @@
 
 #include "editor/mainform.h"
 #include "model/commdef.h"
+#include "model/commportdef.h"
 #include "model/controllerrt.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/logrecord.h"
@@ -23,6 +24,13 @@ bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address) {
     return s;
   });
   return status.IsOk() && result != nullptr && result->GetState() == kMBComplete;
+}
+
+// A simulated comm has no line to probe: its devices run inside the
+// runtime and answer the ident scan itself.
+bool simulated(CommDef* comm) {
+  COMMPortDef* port = comm != nullptr ? comm->getPortDef() : nullptr;
+  return port != nullptr && port->getPortKind() == PK_SIMULATED;
 }
 
 bool outOfSync(int32_t code) { return code >= kRtControllerNotSynced && code <= kRtProgramNotSynced; }
@@ -48,7 +56,7 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
   cord.deviceAddress = line.address;
   int32_t index = comm != nullptr ? comm->indexOfAddress(line.address) : -1;
   bool generic = index >= 0 && comm->getDeviceAt(index)->getDevType() == kGenericModbusType;
-  if (!lineAnswers(runtime, commCord, line.address)) {
+  if (!simulated(comm) && !lineAnswers(runtime, commCord, line.address)) {
     line.status = kScanNotConnected;
     return true;
   }

@@ -108,6 +108,7 @@ class IODEVProg : public MsgBase,
 
   void reloadContents();
   bool toolbarSelect(int id, int command, int selected);
+  void followDeviceProgram();
   bool blockCommand(int id);
   void set_blk_selector_height();
   void updateBlockButtons();

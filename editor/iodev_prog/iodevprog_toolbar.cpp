@@ -107,12 +107,19 @@ void IODEVProg::set_blk_selector_height() {
   }
 }
 
+// Every edit of the program gives the device a new program stamp: the
+// reader asks for the values of the program the device runs now, not of
+// the one the pane was opened on (the runtime refuses those as out of sync).
+void IODEVProg::followDeviceProgram() { reader_.SetSource(contents_.get(), runtime(), deviceCord()); }
+
 bool IODEVProg::toolbarSelect(int id, int command, int selected) {
   if (id == kIODEVProgToolbar && selected != 0) {
     if (command == kCmdRunMode) {
       if (runFlag_) {
+        followDeviceProgram();
         if (canvas_ != nullptr) canvas_->SetRunMode();
       } else if (theMainForm != nullptr && theMainForm->syncDeviceProgram(runtime().get(), device_)) {
+        followDeviceProgram();
         if (canvas_ != nullptr) canvas_->SetRunMode();
         runFlag_ = true;
       } else {

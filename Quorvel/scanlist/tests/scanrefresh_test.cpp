@@ -5,12 +5,15 @@
 
 #include "Quorvel/scanlist/scanrefresh.h"
 #include "Quorvel/scanlist/tests/scanfixture.h"
+#include "model/commportdef.h"
 #include "model/controllerrt.h"
 #include "qvtoolslib/logrecord.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
+#include "runtime/ctrlrtlocal.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -139,3 +142,28 @@ TEST_F(RefreshLine, CommOutOfSyncEndsTheBatch) {
 }
 
 }  // namespace
+
+// A comm switched to "Simulated" has no line: its devices run in the local
+// runtime. Scanning it finds them running the project's program, as the
+// program pane does in Run mode, instead of "N/C" for every device.
+TEST(RefreshSimulatedLine, DevicesOfASimulatedCommAreInSync) {
+  ScratchFolder scratch("qvscansim");
+  CountedPtr<ControllerDef> node(newControllerDef(CT_LOCAL, 1, "DefaultController"));
+  CommDef* comm = node->getCommAt(node->addComm(CountedPtr<CommDef>(newCommDef(0, 0, "comm")), -1));
+  ASSERT_NE(comm, nullptr);
+  comm->getPortDef()->setPortKind(PK_SIMULATED);
+  comm->addDevice(CountedPtr<DeviceDef>(newDefaultDevice(19, "IO", 1, 0)), -1);
+  comm->addDevice(CountedPtr<DeviceDef>(newDefaultDevice(19, "IO", 2, 0)), -1);
+  CountedPtr<ControllerRTLocal> rt(CreateControllerRTLocal(node.get()));
+  DefCord commCord;
+  comm->getCord(commCord);
+  MsgBase log{"ScanList", 0};
+  ScanList lines = projectScanLines(comm);
+  ASSERT_EQ(lines.size(), 2u);
+  for (ScanListEntry& line : lines) {
+    EXPECT_TRUE(refreshLine(rt.get(), commCord, comm, line, log));
+    EXPECT_TRUE(line.status == kScanInSync || line.status == kScanOnScan)
+        << "device " << line.address << ": " << scanStatusText(line.status);
+  }
+  rt->Reset();
+}

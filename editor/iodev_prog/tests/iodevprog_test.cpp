@@ -1,7 +1,10 @@
 // The program pane: tool-bar rows and buttons, the run flag, the mode
 // buttons, live values through the reader, block commands, editors, Adjust
 // View and destruction while the reader waits.
+#include <cstring>
+
 #include "pane_fixture.h"
+#include "testing/fakes/fakeclock.h"
 
 namespace {
 
@@ -124,6 +127,27 @@ TEST_F(PaneFixture, RunModeRefusedWhenTheProgramIsNotInSync) {
   EXPECT_TRUE(pane->RunFlag());
   EXPECT_EQ(checkedButton(), 1);
   EXPECT_EQ(canvas()->Mode(), kModeRun);
+}
+
+// The program edited after the pane was opened (its stamp moved on, as
+// every edit does): once the device runs it, Run Mode reads the values of
+// that program, not of the one the pane was opened on.
+TEST_F(PaneFixture, RunModeReadsTheProgramEditedSinceThePaneOpened) {
+  FakeClock clock;
+  runtime->set([&] { runtime->dataReady = false; });
+  showOn(dev1);
+  ASSERT_FALSE(pane->RunFlag());
+  clock.AdvanceMs(60000);
+  dev1->changed(CF_PROGRAM);
+  uint8_t now[16];
+  dev1->getStamp(now);
+  button(1)->trigger();
+  settle();
+  ASSERT_TRUE(pane->RunFlag());
+  pane->RequestLiveRefresh();
+  ASSERT_TRUE(waitReady(1));
+  const DefCord read = runtime->get(runtime->lastRead);
+  EXPECT_EQ(std::memcmp(read.deviceStamp, now, 16), 0) << "the reader asked for the program the pane was opened on";
 }
 
 TEST_F(PaneFixture, EditPageScrollAndAddBlockButtons) {
