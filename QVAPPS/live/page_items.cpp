@@ -82,7 +82,7 @@ void ViewerPageItemImpl::CancelPress() {
 
 // Point items.
 
-ViewerPageItemPointImpl::ViewerPageItemPointImpl(Graphic graphic, PointItemDataMgr* data, PointItemDef* def,
+ViewerPageItemPointImpl::ViewerPageItemPointImpl(PointGraphic graphic, PointItemDataMgr* data, PointItemDef* def,
                                                  SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel)
     : ViewerPageItemImpl(def, tools, flags), data_(data), pointDef_(def), pointLevel_(pointLevel) {
   block_ = blockOfPointItem(def);
@@ -181,8 +181,8 @@ T* madeOrNull(T* item, bool made) {
   return nullptr;
 }
 
-ViewerPageItemPoint* makePointItem(ViewerPageItemPointImpl::Graphic graphic, PointItemDataMgr* data, PointItemDef* def,
-                                   SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel) {
+ViewerPageItemPoint* makePointItem(ViewerPageItemPointImpl::PointGraphic graphic, PointItemDataMgr* data,
+                                   PointItemDef* def, SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel) {
   auto* item = new ViewerPageItemPointImpl(graphic, data, def, tools, flags, pointLevel);
   return madeOrNull<ViewerPageItemPoint>(item, item->Made());
 }

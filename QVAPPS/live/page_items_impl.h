@@ -68,9 +68,9 @@ class ViewerPageItemImpl : public virtual ViewerPageItem {
 class ViewerPageItemPointImpl : public ViewerPageItemImpl, public ViewerPageItemPoint, public GrItemParent {
  public:
   // The graphic item that shows the point (bar graph, LED or number).
-  using Graphic = GrPointItem* (*)(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
+  using PointGraphic = GrPointItem* (*)(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
                                    GrItemParent* owner);
-  ViewerPageItemPointImpl(Graphic graphic, PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
+  ViewerPageItemPointImpl(PointGraphic graphic, PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
                           int32_t* flags, int32_t pointLevel);
   ~ViewerPageItemPointImpl() override;
   bool IsReadOnly() override;
