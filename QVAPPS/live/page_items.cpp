@@ -82,7 +82,7 @@ void ViewerPageItemImpl::CancelPress() {
 
 // Point items.
 
-ViewerPageItemPointImpl::ViewerPageItemPointImpl(Kind kind, PointItemDataMgr* data, PointItemDef* def,
+ViewerPageItemPointImpl::ViewerPageItemPointImpl(PointGraphic graphic, PointItemDataMgr* data, PointItemDef* def,
                                                  SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel)
     : ViewerPageItemImpl(def, tools, flags), data_(data), pointDef_(def), pointLevel_(pointLevel) {
   block_ = blockOfPointItem(def);
@@ -99,11 +99,7 @@ ViewerPageItemPointImpl::ViewerPageItemPointImpl(Kind kind, PointItemDataMgr* da
     fmt_.reset(createItemFmt("", 0, 0.0f, 100.0f, nullptr));
   }
   if (!fmt_) return;
-  switch (kind) {
-    case Kind::kBargraph: point_ = createGrItemBarGraph(tools, name, fmt_.get(), 0, this); break;
-    case Kind::kLed: point_ = createGrItemLed(tools, name, fmt_.get(), 0, this); break;
-    case Kind::kNumeric: point_ = createGrItemNumeric(tools, name, fmt_.get(), 0, this); break;
-  }
+  point_ = graphic(tools, name, fmt_.get(), 0, this);
   item_.reset(point_);
 }
 
@@ -185,9 +181,9 @@ T* madeOrNull(T* item, bool made) {
   return nullptr;
 }
 
-ViewerPageItemPoint* makePointItem(ViewerPageItemPointImpl::Kind kind, PointItemDataMgr* data, PointItemDef* def,
-                                   SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel) {
-  auto* item = new ViewerPageItemPointImpl(kind, data, def, tools, flags, pointLevel);
+ViewerPageItemPoint* makePointItem(ViewerPageItemPointImpl::PointGraphic graphic, PointItemDataMgr* data,
+                                   PointItemDef* def, SizedDrawingTools* tools, int32_t* flags, int32_t pointLevel) {
+  auto* item = new ViewerPageItemPointImpl(graphic, data, def, tools, flags, pointLevel);
   return madeOrNull<ViewerPageItemPoint>(item, item->Made());
 }
 
@@ -206,15 +202,15 @@ ViewerPageItem* makeViewerPageItemLink(PageItemLinkParent* linkParent, LinkItemD
 
 ViewerPageItemPoint* makeViewerPageItemBargraph(PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
                                                 int32_t* flags, int32_t pointLevel) {
-  return makePointItem(ViewerPageItemPointImpl::Kind::kBargraph, data, def, tools, flags, pointLevel);
+  return makePointItem(createGrItemBarGraph, data, def, tools, flags, pointLevel);
 }
 
 ViewerPageItemPoint* makeViewerPageItemLed(PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
                                            int32_t* flags, int32_t pointLevel) {
-  return makePointItem(ViewerPageItemPointImpl::Kind::kLed, data, def, tools, flags, pointLevel);
+  return makePointItem(createGrItemLed, data, def, tools, flags, pointLevel);
 }
 
 ViewerPageItemPoint* makeViewerPageItemNumeric(PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
                                                int32_t* flags, int32_t pointLevel) {
-  return makePointItem(ViewerPageItemPointImpl::Kind::kNumeric, data, def, tools, flags, pointLevel);
+  return makePointItem(createGrItemNumeric, data, def, tools, flags, pointLevel);
 }

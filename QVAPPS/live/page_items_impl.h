@@ -67,8 +67,10 @@ class ViewerPageItemImpl : public virtual ViewerPageItem {
 
 class ViewerPageItemPointImpl : public ViewerPageItemImpl, public ViewerPageItemPoint, public GrItemParent {
  public:
-  enum class Kind { kBargraph, kLed, kNumeric };
-  ViewerPageItemPointImpl(Kind kind, PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
+  // The graphic item that shows the point (bar graph, LED or number).
+  using PointGraphic = GrPointItem* (*)(SizedDrawingTools* tools, const char* label, GrItemFmt* fmt, int id,
+                                   GrItemParent* owner);
+  ViewerPageItemPointImpl(PointGraphic graphic, PointItemDataMgr* data, PointItemDef* def, SizedDrawingTools* tools,
                           int32_t* flags, int32_t pointLevel);
   ~ViewerPageItemPointImpl() override;
   bool IsReadOnly() override;

@@ -9,8 +9,10 @@
 
 #include "Graphics/drawtools.h"
 #include "Graphics/grtextitems.h"
+#include "QVAPPS/live/page_itemkinds.h"
 #include "model/fncblkdef.h"
 #include "model/pagedef.h"
+#include "model/pageitemkinds.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -82,13 +84,7 @@ int32_t ViewerqvImpl::computePointLevel() {
     if (block != nullptr) defs.push_back(block);
   };
   for (int32_t i = 0; i < page_->itemCount(); ++i) {
-    PageItemDef* item = page_->getItemAt(i);
-    const int32_t kind = item->itemKind();
-    if (kind == PIK_BARGRAPH || kind == PIK_LED || kind == PIK_NUMERIC) {
-      collect(static_cast<PointItemDef*>(item)->cord);
-    } else if (kind == PIK_GRAPH) {
-      for (const DefCord& c : static_cast<GraphItemDef*>(item)->cords) collect(c);
-    }
+    for (const DefCord& c : pageItemCords(page_->getItemAt(i))) collect(c);
   }
   return commonCordLevel(defs);
 }
@@ -177,38 +173,15 @@ void ViewerqvImpl::rebuild() {
   if (!tools_) return;
   SizedDrawingTools* t = tools_.get();
   PointItemDataMgr* data = fetch_ ? fetch_->manager.get() : nullptr;
+  const LiveItemContext context{data, t, &updateFlags_, pointLevel_, this};
   for (int32_t i = 0; i < page_->itemCount(); ++i) {
     PageItemDef* def = page_->getItemAt(i);
-    switch (def->itemKind()) {
-      case PIK_BARGRAPH:
-      case PIK_LED:
-      case PIK_NUMERIC: {
-        if (data == nullptr) break;
-        auto* pd = static_cast<PointItemDef*>(def);
-        ViewerPageItemPoint* p = def->itemKind() == PIK_BARGRAPH ? makeViewerPageItemBargraph(data, pd, t, &updateFlags_, pointLevel_)
-                                 : def->itemKind() == PIK_LED    ? makeViewerPageItemLed(data, pd, t, &updateFlags_, pointLevel_)
-                                                                 : makeViewerPageItemNumeric(data, pd, t, &updateFlags_, pointLevel_);
-        if (p != nullptr) pointList_->Add(p);
-        addItem(p);
-        break;
-      }
-      case PIK_TEXT:
-      case PIK_TEXT + 1:
-      case PIK_TEXT + 2:
-        addItem(makeViewerPageItemText(static_cast<TextItemDef*>(def), t, &updateFlags_));
-        break;
-      case PIK_LINK:
-        addItem(makeViewerPageItemLink(this, static_cast<LinkItemDef*>(def), t, &updateFlags_));
-        break;
-      case PIK_GRAPH: {
-        ViewerPageItemHist* h = makeViewerPageItemHist(static_cast<GraphItemDef*>(def), t, &updateFlags_, pointLevel_);
-        if (h != nullptr) histList_->Add(h);
-        addItem(h);
-        break;
-      }
-      default:
-        break;  // pictures and unknown kinds have no live item
-    }
+    const LiveItemKind* kind = liveItemKind(def->itemKind());
+    if (kind == nullptr) continue;  // pictures and unknown kinds have no live item
+    const LiveItemMade made = kind->make(context, def);
+    if (made.point != nullptr) pointList_->Add(made.point);
+    if (made.hist != nullptr) histList_->Add(made.hist);
+    addItem(made.item);
   }
   if (data != nullptr) data->Start();
 }

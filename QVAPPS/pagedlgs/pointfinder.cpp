@@ -9,6 +9,7 @@
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "model/pageitemdef.h"
+#include "model/pageitemkinds.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
 
@@ -24,8 +25,9 @@ class PointFinderForm : public Form, public TreeControlParent {
   PointFinderForm(Form* parent, PointItemDef* item)
       : Form(IDD_POINT_FINDER, kDefs, parent, true), item_(item), current_(blockOfPointItem(item)) {
     trace(__FILE__, __LINE__, "PointFinderForm kind=%d", item->itemKind());
-    // An LED shows a digital value; the other point items analog ones.
-    digital_ = item->itemKind() == PIK_LED;
+    // An LED shows a digital value; the other point items analog ones (the
+    // kind table says which kinds are digital).
+    digital_ = pageItemShowsDigital(item->itemKind());
     analog_ = !digital_;
     readOnly_ = item->readOnly != 0;
     SetNum(IDC_PD_ANALOG, analog_ ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "Graphics/grpointitems.h"
 #include "Graphics/grtextitems.h"
 #include "Graphics/itemfmt/gritemfmt.h"
+#include "QVAPPS/pageedit/pageitemtools.h"
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
 #include "editor/mainform.h"
 #include "model/fncblkdef.h"
@@ -53,8 +54,6 @@ class PageGrItemImpl final : public PageGrItem, public GrItemParent {
   bool Notify(int, int) override { return false; }
 
  private:
-  GrItem* makePointItem(int32_t kind);
-
   PageItemDef* def_;
   SizedDrawingTools* tools_;
   bool hot_ = false;
@@ -63,54 +62,13 @@ class PageGrItemImpl final : public PageGrItem, public GrItemParent {
   CountedPtr<GrItem> item_;
 };
 
-GrItem* PageGrItemImpl::makePointItem(int32_t kind) {
-  char name[16] = {};
-  FncBlkDef* block = kind == PIK_IMAGE ? nullptr : blockOfPointItem(static_cast<PointItemDef*>(def_));
-  if (block != nullptr) {
-    copyString(name, block->blockName, sizeof name);
-    const BlkUnits& u = block->units;
-    fmt_.reset(createItemFmt(u.unitsText, u.format, u.low, u.high, nullptr));
-  } else {
-    // A picture is shown as a bar graph placeholder.
-    fmt_.reset(createItemFmt(kind == PIK_IMAGE ? "units" : "", 0, 0.0f, 100.0f, nullptr));
-  }
-  if (!fmt_) return nullptr;
-  switch (kind) {
-    case PIK_LED: return createGrItemLed(tools_, name, fmt_.get(), 0, this);
-    case PIK_NUMERIC: return createGrItemNumeric(tools_, name, fmt_.get(), 0, this);
-    default: return createGrItemBarGraph(tools_, name, fmt_.get(), 0, this);
-  }
-}
-
 void PageGrItemImpl::MakeGrItem() {
   const int32_t kind = def_->itemKind();
-  GrItem* made = nullptr;
-  switch (kind) {
-    case PIK_BARGRAPH:
-    case PIK_LED:
-    case PIK_NUMERIC:
-    case PIK_IMAGE:
-      // The old item reads the old formatter until it is replaced.
-      item_.reset();
-      made = makePointItem(kind);
-      break;
-    case PIK_TEXT:
-    case PIK_TEXT + 1:
-    case PIK_TEXT + 2:
-      made = createGrItemText(tools_, "Times New Roman", 0, static_cast<TextItemDef*>(def_)->text, kind - PIK_TEXT,
-                              false);
-      break;
-    case PIK_LINK:
-      made = createGrItemLink(tools_, static_cast<LinkItemDef*>(def_)->label, 0, this);
-      break;
-    case PIK_GRAPH:
-      // The chart's placeholder at the definition's size; it has no live data.
-      made = createGrItemGraph(tools_, tools_->ToPixelsX(def_->width), tools_->ToPixelsY(def_->height));
-      break;
-    default:
-      return;  // an unknown kind keeps its graphic item
-  }
-  item_.reset(made);
+  const PageItemTool* tool = pageItemTool(kind);
+  if (tool == nullptr) return;  // an unknown kind keeps its graphic item
+  // The old item reads the old formatter until it is replaced.
+  item_.reset();
+  item_.reset(tool->draw(PageItemDrawing{tools_, this, &fmt_}, def_, kind));
 }
 
 class PageContentsImpl final : public PageContents {

@@ -1,32 +1,8 @@
 // A double click on an item opens the property dialog of its kind over the
 // hosting form; the item is then rebuilt from its definition.
-#include <vector>
-
+#include "QVAPPS/pageedit/pageitemtools.h"
 #include "QVAPPS/pageedit/vieweditorqv_impl.h"
-#include "QVAPPS/pagedlgs/pagedlgs.h"
-#include "model/fncblkdef.h"
-#include "model/pagedef.h"
 #include "model/pageitemdef.h"
-
-namespace {
-
-// The graph's points become the chosen blocks, in their order.
-void editGraphPoints(Form* owner, PageDef* page, GraphItemDef* graph) {
-  std::vector<FncBlkDef*> blocks;
-  for (const DefCord& c : graph->cords) {
-    FncBlkDef* block = page->blockOfCord(c);
-    if (block != nullptr) blocks.push_back(block);
-  }
-  showMultiPointFinder(owner, blocks);
-  graph->cords.clear();
-  for (FncBlkDef* block : blocks) {
-    DefCord c;
-    block->getCord(c);
-    graph->cords.push_back(c);
-  }
-}
-
-}  // namespace
 
 int32_t ViewEditorqvImpl::itemAt(int x, int y) const {
   if (!hitMap_ || x < 0 || y < 0 || x >= hitMap_->Width() || y >= hitMap_->Height()) return 0;
@@ -38,17 +14,8 @@ void ViewEditorqvImpl::edit(int x, int y) {
   if (item == nullptr) return;
   PageItemDef* def = item->GetDef();
   const PageContents* before = contents_.get();
-  switch (def->itemKind()) {
-    case PIK_BARGRAPH:
-    case PIK_LED:
-    case PIK_NUMERIC: showPointFinder(owner_, static_cast<PointItemDef*>(def)); break;
-    case PIK_TEXT:
-    case PIK_TEXT + 1:
-    case PIK_TEXT + 2: showTextEdit(owner_, static_cast<TextItemDef*>(def)); break;
-    case PIK_LINK: showLinkPicker(owner_, static_cast<LinkItemDef*>(def)); break;
-    case PIK_GRAPH: editGraphPoints(owner_, page_, static_cast<GraphItemDef*>(def)); break;
-    default: break;
-  }
+  const PageItemTool* tool = pageItemTool(def->itemKind());
+  if (tool != nullptr && tool->edit != nullptr) tool->edit(owner_, page_, def);
   // A retool while the dialog was open built the contents anew from the
   // definitions: the old item is gone.
   if (contents_.get() == before) item->MakeGrItem();

@@ -9,6 +9,7 @@
 
 #include "Graphics/drawtools.h"
 #include "Graphics/gritem.h"
+#include "QVAPPS/pageedit/pageitemtools.h"
 #include "model/pagedef.h"
 #include "model/pageitemdef.h"
 #include "qvtoolslib/textutil.h"
@@ -27,18 +28,8 @@ constexpr int kVkDeleteKey = 0x2E;
 
 // The placement cursor of an item kind (0: the standard arrow).
 int cursorOfTool(int32_t kind) {
-  switch (kind) {
-    case PIK_BARGRAPH:
-    case PIK_NUMERIC: return 138;
-    case PIK_LED: return 158;
-    case PIK_IMAGE: return 191;
-    case PIK_TEXT:
-    case PIK_TEXT + 1:
-    case PIK_TEXT + 2: return 189;
-    case PIK_LINK: return 190;
-    case PIK_GRAPH: return 1054;
-    default: return 0;
-  }
+  const PageItemTool* tool = pageItemTool(kind);
+  return tool != nullptr ? tool->cursor : 0;
 }
 
 bool controlHeld() { return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0; }
@@ -192,18 +183,9 @@ void ViewEditorqvImpl::Sized(int width, int height) {
 
 void ViewEditorqvImpl::PlaceNewItem(int x, int y) {
   const int32_t px = tools_->FromScreenX(x), py = tools_->FromScreenY(y);
-  PageItemDef* def = nullptr;
-  switch (tool_) {
-    case PIK_BARGRAPH: def = new BarGraphItemDef(page_, px, py, 0, 0, nullptr, 0); break;
-    case PIK_LED: def = new LEDItemDef(page_, px, py, 0, 0, nullptr, 0); break;
-    case PIK_TEXT:
-    case PIK_TEXT + 1:
-    case PIK_TEXT + 2: def = new TextItemDef(page_, px, py, 0, 0, tool_ - PIK_TEXT, ""); break;
-    case PIK_LINK: def = new LinkItemDef(page_, px, py, 0, 0, "", ""); break;
-    case PIK_NUMERIC: def = new NumericItemDef(page_, px, py, 0, 0, nullptr, 0); break;
-    case PIK_GRAPH: def = new GraphItemDef(page_, px, py, 60000, 30000); break;
-    default: break;  // a tool outside the table places nothing
-  }
+  // A tool outside the table places nothing.
+  const PageItemTool* tool = pageItemTool(tool_);
+  PageItemDef* def = tool != nullptr && tool->place != nullptr ? tool->place(page_, tool_, px, py) : nullptr;
   if (def != nullptr) {
     page_->addItem(CountedPtr<PageItemDef>(def));
     contents_->AddItem(def);

@@ -3,6 +3,7 @@
 // and the history graphs with their first five points.
 #include <algorithm>
 
+#include "QVAPPS/webcompiler/webitemkinds.h"
 #include "QVAPPS/webcompiler/webpagecompiler_impl.h"
 #include "QVAPPS/webcompiler/webscriptparts.h"
 #include "QVAPPS/webcompiler/webtext.h"
@@ -13,11 +14,10 @@ using webtext::jsString;
 
 constexpr int kGraphPointsShown = 5;
 
+// The live item of a point item (webPointOf gave its point, so its kind has one).
 std::string liveItem(const vPageItemDef& item, int32_t e) {
-  const std::string n = std::to_string(e);
-  if (dynamic_cast<const vBarGraphItemDef*>(&item)) return "new BarItem('bar_" + n + "')";
-  if (dynamic_cast<const vDigitalItemDef*>(&item)) return "new LEDItem('led_" + n + "')";
-  return "new NumItem('num_" + n + "')";
+  const WebItemKind* kind = webItemKind(item.kind);
+  return std::string("new ") + kind->liveClass + "('" + kind->liveId + std::to_string(e) + "')";
 }
 
 // The description box shows the point's path and description as HTML.

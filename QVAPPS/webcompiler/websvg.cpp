@@ -3,6 +3,7 @@
 // (element numbers) and by the order of the groups' children.
 #include <algorithm>
 
+#include "QVAPPS/webcompiler/webitemkinds.h"
 #include "QVAPPS/webcompiler/webpagecompiler_impl.h"
 #include "QVAPPS/webcompiler/webtext.h"
 
@@ -93,12 +94,8 @@ std::string linkDrawing(const vPageItemDef& item, const vLinkItemDef& l) {
 }
 
 std::string itemDrawing(const vPageItemDef& item, int32_t e) {
-  if (auto* bar = dynamic_cast<const vBarGraphItemDef*>(&item)) return barDrawing(item, bar->point, e);
-  if (auto* led = dynamic_cast<const vDigitalItemDef*>(&item)) return ledDrawing(item, led->point, e);
-  if (auto* num = dynamic_cast<const vNumercItemDef*>(&item)) return numericDrawing(item, num->point, e);
-  if (auto* text = dynamic_cast<const vTextItemDef*>(&item)) return textDrawing(item, *text);
-  if (auto* link = dynamic_cast<const vLinkItemDef*>(&item)) return linkDrawing(item, *link);
-  return std::string();  // history graphs are placed by the HTML
+  const WebItemKind* kind = webItemKind(item.kind);
+  return kind != nullptr ? kind->drawing(item, e) : std::string();
 }
 
 std::string linear(const char* id, const char* from, const char* to) {
@@ -128,6 +125,30 @@ std::string definitions() {
 }
 
 }  // namespace
+
+// The drawings of the kind table (webitemkinds.cpp): each checks that the
+// item is of its kind's class.
+
+std::string webBarDrawing(const vPageItemDef& item, int32_t e) {
+  const vPointInfo* p = webPointOf(item);
+  return p != nullptr ? barDrawing(item, *p, e) : std::string();
+}
+std::string webLedDrawing(const vPageItemDef& item, int32_t e) {
+  const vPointInfo* p = webPointOf(item);
+  return p != nullptr ? ledDrawing(item, *p, e) : std::string();
+}
+std::string webNumericDrawing(const vPageItemDef& item, int32_t e) {
+  const vPointInfo* p = webPointOf(item);
+  return p != nullptr ? numericDrawing(item, *p, e) : std::string();
+}
+std::string webTextDrawing(const vPageItemDef& item, int32_t) {
+  auto* text = dynamic_cast<const vTextItemDef*>(&item);
+  return text != nullptr ? textDrawing(item, *text) : std::string();
+}
+std::string webLinkDrawing(const vPageItemDef& item, int32_t) {
+  auto* link = dynamic_cast<const vLinkItemDef*>(&item);
+  return link != nullptr ? linkDrawing(item, *link) : std::string();
+}
 
 std::string webSvgText(const vPageDef& page) {
   const double scale = webPageScale(page);

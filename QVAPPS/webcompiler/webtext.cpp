@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "QVAPPS/webcompiler/webitemkinds.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -151,12 +152,11 @@ double webPageScale(const vPageDef& page) {
 float webUnits(int32_t v) { return static_cast<float>(v) / 200000.0f; }
 
 const vPointInfo* webPointOf(const vPageItemDef& item) {
-  if (auto* bar = dynamic_cast<const vBarGraphItemDef*>(&item)) return &bar->point;
-  if (auto* led = dynamic_cast<const vDigitalItemDef*>(&item)) return &led->point;
-  if (auto* num = dynamic_cast<const vNumercItemDef*>(&item)) return &num->point;
-  return nullptr;
+  const WebItemKind* kind = webItemKind(item.kind);
+  return kind != nullptr ? kind->point(item) : nullptr;
 }
 
 const vHistGraphItemDef* webGraphOf(const vPageItemDef& item) {
-  return dynamic_cast<const vHistGraphItemDef*>(&item);
+  const WebItemKind* kind = webItemKind(item.kind);
+  return kind != nullptr ? kind->graph(item) : nullptr;
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "QVAPPS/webviewer/vitemkinds.h"
 #include "QVAPPS/webviewer/vviewerdef.h"
+#include "model/pageitemkinds.h"
 #include "model/fncblkdef.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
@@ -34,53 +36,10 @@ T* pointItem(ProjectMgr& project, PageItemDef* source) {
   return item;
 }
 
-// The kind names the item's class; the class is still checked, so an item
-// whose kind and class disagree has no web form instead of a wrong one.
-vPageItemDef* newItemOfKind(ProjectMgr& project, PageItemDef* source, int32_t kind) {
-  switch (kind) {
-    case PIK_BARGRAPH: return pointItem<vBarGraphItemDef>(project, source);
-    case PIK_LED: return pointItem<vDigitalItemDef>(project, source);
-    case PIK_NUMERIC: return pointItem<vNumercItemDef>(project, source);
-    case kVItemText0:
-    case kVItemText1:
-    case kVItemText2: {
-      auto* text = dynamic_cast<TextItemDef*>(source);
-      if (text == nullptr) return nullptr;
-      auto* t = new vTextItemDef;
-      copyString(t->text, text->text, sizeof t->text);
-      t->style = text->style;
-      return t;
-    }
-    case PIK_LINK: {
-      auto* link = dynamic_cast<LinkItemDef*>(source);
-      if (link == nullptr) return nullptr;
-      auto* l = new vLinkItemDef;
-      copyString(l->label, link->label, sizeof l->label);
-      copyString(l->target, link->targetPage, sizeof l->target);
-      return l;
-    }
-    case PIK_GRAPH: {
-      auto* graph = dynamic_cast<GraphItemDef*>(source);
-      if (graph == nullptr) return nullptr;
-      auto* g = new vHistGraphItemDefImpl;
-      for (const DefCord& cord : graph->cords) {
-        FncBlkDef* block = project.blockOfCord(cord);
-        if (block != nullptr) g->points.push_back(buildPointInfo(block, 1));
-      }
-      g->spanSeconds = graph->timeWindow.GetSpanSeconds();
-      return g;
-    }
-    default: return nullptr;
-  }
-}
-
 // The controller of each point item that shows a block.
 void gatherServers(ProjectMgr& project, PageDef& page, vViewerDefImpl& def) {
   for (int32_t i = 0; i < page.itemCount(); ++i) {
-    PageItemDef* item = page.getItemAt(i);
-    const int32_t kind = item != nullptr ? item->itemKind() : 0;
-    if (kind != PIK_BARGRAPH && kind != PIK_LED && kind != PIK_NUMERIC) continue;
-    auto* point = dynamic_cast<PointItemDef*>(item);
+    PointItemDef* point = pointItemOf(page.getItemAt(i));
     FncBlkDef* block = point != nullptr ? project.blockOfCord(point->cord) : nullptr;
     if (block == nullptr) continue;
     DefCord cord;
@@ -90,6 +49,50 @@ void gatherServers(ProjectMgr& project, PageDef& page, vViewerDefImpl& def) {
 }
 
 }  // namespace
+
+// The builders of the kind table (vitemkinds.cpp). The kind names the item's
+// class; the class is still checked, so an item whose kind and class
+// disagree has no web form instead of a wrong one.
+
+vPageItemDef* buildBarItem(ProjectMgr& project, PageItemDef* source) {
+  return pointItem<vBarGraphItemDef>(project, source);
+}
+vPageItemDef* buildLedItem(ProjectMgr& project, PageItemDef* source) {
+  return pointItem<vDigitalItemDef>(project, source);
+}
+vPageItemDef* buildNumericItem(ProjectMgr& project, PageItemDef* source) {
+  return pointItem<vNumercItemDef>(project, source);
+}
+
+vPageItemDef* buildTextItem(ProjectMgr&, PageItemDef* source) {
+  auto* text = dynamic_cast<TextItemDef*>(source);
+  if (text == nullptr) return nullptr;
+  auto* t = new vTextItemDef;
+  copyString(t->text, text->text, sizeof t->text);
+  t->style = text->style;
+  return t;
+}
+
+vPageItemDef* buildLinkItem(ProjectMgr&, PageItemDef* source) {
+  auto* link = dynamic_cast<LinkItemDef*>(source);
+  if (link == nullptr) return nullptr;
+  auto* l = new vLinkItemDef;
+  copyString(l->label, link->label, sizeof l->label);
+  copyString(l->target, link->targetPage, sizeof l->target);
+  return l;
+}
+
+vPageItemDef* buildGraphItem(ProjectMgr& project, PageItemDef* source) {
+  auto* graph = dynamic_cast<GraphItemDef*>(source);
+  if (graph == nullptr) return nullptr;
+  auto* g = new vHistGraphItemDefImpl;
+  for (const DefCord& cord : graph->cords) {
+    FncBlkDef* block = project.blockOfCord(cord);
+    if (block != nullptr) g->points.push_back(buildPointInfo(block, 1));
+  }
+  g->spanSeconds = graph->timeWindow.GetSpanSeconds();
+  return g;
+}
 
 vPointInfo vHistGraphItemDefImpl::PointAt(int32_t index) const {
   if (index < 0 || index >= PointCount()) return vPointInfo{};
@@ -126,7 +129,8 @@ vPointInfo buildPointInfo(FncBlkDef* block, uint8_t readOnly) {
 vPageItemDef* buildPageItem(ProjectMgr& project, PageItemDef* item) {
   if (item == nullptr) return nullptr;
   const int32_t kind = item->itemKind();
-  vPageItemDef* v = newItemOfKind(project, item, kind);
+  const vItemKindRow* row = vItemKindOf(kind);
+  vPageItemDef* v = row != nullptr ? row->build(project, item) : nullptr;
   if (v == nullptr) return nullptr;
   v->x = thousandths(item->x);
   v->y = thousandths(item->y);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QVAPPS/webviewer/vviewerdef.h"
+#include "QVAPPS/webviewer/vitemkinds.h"
 #include "qvtoolslib/bytes.h"
 
 namespace {
@@ -55,40 +56,46 @@ void writePointKind(pStreamW& parent, int32_t tag, const vPointInfo& p) {
   writePoint(w, p);
 }
 
+}  // namespace
+
+// The kind records, a writer and a reader a kind (the kind table,
+// vitemkinds.cpp, names them).
+
+void writeBarRecord(pStreamW& parent, const vPageItemDef& item) {
+  writePointKind(parent, kViewerBarTag, static_cast<const vBarGraphItemDef&>(item).point);
+}
+void writeLedRecord(pStreamW& parent, const vPageItemDef& item) {
+  writePointKind(parent, kViewerLedTag, static_cast<const vDigitalItemDef&>(item).point);
+}
+void writeNumericRecord(pStreamW& parent, const vPageItemDef& item) {
+  writePointKind(parent, kViewerNumericTag, static_cast<const vNumercItemDef&>(item).point);
+}
+void writeTextRecord(pStreamW& parent, const vPageItemDef& item) {
+  const auto& t = static_cast<const vTextItemDef&>(item);
+  pStreamWChild w(parent, kViewerTextTag, kViewerDefVersion);
+  w.PutString(t.text);
+  w.PutInt(t.style);
+}
+void writeLinkRecord(pStreamW& parent, const vPageItemDef& item) {
+  const auto& l = static_cast<const vLinkItemDef&>(item);
+  pStreamWChild w(parent, kViewerLinkTag, kViewerDefVersion);
+  w.PutString(l.label);
+  w.PutString(l.target);
+}
+void writeGraphRecord(pStreamW& parent, const vPageItemDef& item) {
+  const auto& g = static_cast<const vHistGraphItemDef&>(item);
+  pStreamWChild w(parent, kViewerGraphTag, kViewerDefVersion);
+  w.PutDouble(g.SpanSeconds());
+  const int32_t n = g.PointCount();
+  w.PutInt(n);
+  for (int32_t i = 0; i < n; ++i) writePoint(w, g.PointAt(i));
+}
+
+namespace {
+
 void writeKindRecord(pStreamW& parent, const vPageItemDef& item) {
-  switch (item.kind) {
-    case kVItemBar: writePointKind(parent, kViewerBarTag, static_cast<const vBarGraphItemDef&>(item).point); break;
-    case kVItemLed: writePointKind(parent, kViewerLedTag, static_cast<const vDigitalItemDef&>(item).point); break;
-    case kVItemNumeric:
-      writePointKind(parent, kViewerNumericTag, static_cast<const vNumercItemDef&>(item).point);
-      break;
-    case kVItemText0:
-    case kVItemText1:
-    case kVItemText2: {
-      const auto& t = static_cast<const vTextItemDef&>(item);
-      pStreamWChild w(parent, kViewerTextTag, kViewerDefVersion);
-      w.PutString(t.text);
-      w.PutInt(t.style);
-      break;
-    }
-    case kVItemLink: {
-      const auto& l = static_cast<const vLinkItemDef&>(item);
-      pStreamWChild w(parent, kViewerLinkTag, kViewerDefVersion);
-      w.PutString(l.label);
-      w.PutString(l.target);
-      break;
-    }
-    case kVItemGraph: {
-      const auto& g = static_cast<const vHistGraphItemDef&>(item);
-      pStreamWChild w(parent, kViewerGraphTag, kViewerDefVersion);
-      w.PutDouble(g.SpanSeconds());
-      const int32_t n = g.PointCount();
-      w.PutInt(n);
-      for (int32_t i = 0; i < n; ++i) writePoint(w, g.PointAt(i));
-      break;
-    }
-    default: break;  // no web form: never built, never read
-  }
+  const vItemKindRow* row = vItemKindOf(item.kind);
+  if (row != nullptr) row->write(parent, item);  // no web form: never built, never read
 }
 
 void writeItem(pStreamW& parent, const vPageItemDef& item) {
@@ -131,38 +138,40 @@ T* pointItem(pStreamR& kindRecord, vPointInfo T::*field) {
   return item;
 }
 
+}  // namespace
+
+vPageItemDef* readBarRecord(pStreamR& r) { return pointItem(r, &vBarGraphItemDef::point); }
+vPageItemDef* readLedRecord(pStreamR& r) { return pointItem(r, &vDigitalItemDef::point); }
+vPageItemDef* readNumericRecord(pStreamR& r) { return pointItem(r, &vNumercItemDef::point); }
+vPageItemDef* readTextRecord(pStreamR& r) {
+  auto* t = new vTextItemDef;
+  r.ReadString(t->text, sizeof t->text);
+  r.ReadInt(t->style);
+  return t;
+}
+vPageItemDef* readLinkRecord(pStreamR& r) {
+  auto* l = new vLinkItemDef;
+  r.ReadString(l->label, sizeof l->label);
+  r.ReadString(l->target, sizeof l->target);
+  return l;
+}
+vPageItemDef* readGraphRecord(pStreamR& r) {
+  auto* g = new vHistGraphItemDefREADERImpl;
+  r.ReadDouble(g->spanSeconds);
+  int32_t n = 0;
+  r.ReadInt(n);
+  for (int32_t i = 0; more(r, i, n); ++i) g->points.push_back(readPoint(r));
+  return g;
+}
+
+namespace {
+
 // The kind record of an item into a new item of its class; null for a kind
 // without a web form.
 vPageItemDef* readKindRecord(int32_t kind, pStreamR& item) {
   pStreamR r(item);
-  switch (kind) {
-    case kVItemBar: return pointItem(r, &vBarGraphItemDef::point);
-    case kVItemLed: return pointItem(r, &vDigitalItemDef::point);
-    case kVItemNumeric: return pointItem(r, &vNumercItemDef::point);
-    case kVItemText0:
-    case kVItemText1:
-    case kVItemText2: {
-      auto* t = new vTextItemDef;
-      r.ReadString(t->text, sizeof t->text);
-      r.ReadInt(t->style);
-      return t;
-    }
-    case kVItemLink: {
-      auto* l = new vLinkItemDef;
-      r.ReadString(l->label, sizeof l->label);
-      r.ReadString(l->target, sizeof l->target);
-      return l;
-    }
-    case kVItemGraph: {
-      auto* g = new vHistGraphItemDefREADERImpl;
-      r.ReadDouble(g->spanSeconds);
-      int32_t n = 0;
-      r.ReadInt(n);
-      for (int32_t i = 0; more(r, i, n); ++i) g->points.push_back(readPoint(r));
-      return g;
-    }
-    default: return nullptr;
-  }
+  const vItemKindRow* row = vItemKindOf(kind);
+  return row != nullptr ? row->read(r) : nullptr;
 }
 
 vPageItemDef* readItem(pStreamR& page) {

@@ -6,6 +6,7 @@
 
 #include "model/blkparm.h"
 #include "model/fncblkdef.h"
+#include "model/pageitemkinds.h"
 #include "model/project/recordpeek.h"
 #include "qvtoolslib/pstream.h"
 #include "qvtoolslib/timeutil.h"
@@ -38,16 +39,8 @@ bool followRename(DefCord& cord, const DefCord& from, const DefCord& to) {
 }  // namespace
 
 const char* pageItemKindName(int32_t kind) {
-  switch (kind) {
-    case PIK_BARGRAPH: return "BARGRAPH";
-    case PIK_LED: return "LED";
-    case PIK_IMAGE: return "IMAGE";
-    case 4: case 5: case 6: return "TEXT";
-    case PIK_LINK: return "LINK";
-    case PIK_NUMERIC: return "NUMERIC";
-    case PIK_GRAPH: return "GRAPH";
-    default: return "";
-  }
+  const PageItemKindRow* row = pageItemKindRow(kind);
+  return row != nullptr ? row->name : "";
 }
 
 // Base.
@@ -206,45 +199,15 @@ void ImageItemDef::save(pStreamW& parent) {
   w.Write(imageName, kPageItemTextSize);
 }
 
-// Copies and the reader by kind.
-
-namespace {
-
-// A copy of an item of class T; null when the item is not one.
-template <class T>
-PageItemDef* copyAs(PageItemDef* item) {
-  auto* typed = dynamic_cast<T*>(item);
-  return typed != nullptr ? new (std::nothrow) T(*typed) : nullptr;
-}
-
-}  // namespace
+// Copies and the reader by kind: the kind table's.
 
 PageItemDef* copyPageItemDef(PageItemDef* item) {
   if (item == nullptr) return nullptr;
-  switch (item->itemKind()) {
-    case PIK_BARGRAPH: return copyAs<BarGraphItemDef>(item);
-    case PIK_LED: return copyAs<LEDItemDef>(item);
-    case 4: case 5: case 6: return copyAs<TextItemDef>(item);
-    case PIK_LINK: return copyAs<LinkItemDef>(item);
-    case PIK_NUMERIC: return copyAs<NumericItemDef>(item);
-    case PIK_GRAPH: return copyAs<GraphItemDef>(item);
-    default: return nullptr;
-  }
+  const PageItemKindRow* row = pageItemKindRow(item->itemKind());
+  return row != nullptr && row->copy != nullptr ? row->copy(item) : nullptr;
 }
 
 PageItemDef* loadPageItemDef(int32_t kind, PageItemDefParent* page, pStreamR& reader) {
-  switch (kind) {
-    case PIK_BARGRAPH: return new (std::nothrow) BarGraphItemDef(page, reader);
-    case PIK_LED: return new (std::nothrow) LEDItemDef(page, reader);
-    case 4: case 5: case 6: {
-      auto* text = new (std::nothrow) TextItemDef(page, reader);
-      // The page's kind decides a style that the item's record does not hold.
-      if (text != nullptr && (text->style < 0 || text->style > 2)) text->style = kind - PIK_TEXT;
-      return text;
-    }
-    case PIK_LINK: return new (std::nothrow) LinkItemDef(page, reader);
-    case PIK_NUMERIC: return new (std::nothrow) NumericItemDef(page, reader);
-    case PIK_GRAPH: return new (std::nothrow) GraphItemDef(page, reader);
-    default: return nullptr;
-  }
+  const PageItemKindRow* row = pageItemKindRow(kind);
+  return row != nullptr && row->load != nullptr ? row->load(kind, page, reader) : nullptr;
 }

@@ -1,6 +1,6 @@
 // The upload through the server-gateway method: the field utility's
-// uploader on a server-gateway transport, logged in to Tolvik's server,
-// which relays to the emulated controller line.
+// uploader on a server-gateway transport, logged in to a server-gateway server
+// that relays to the emulated controller line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(UploadGateway, UploadsThroughTolvikAfterLogin) {
+TEST(UploadGateway, UploadsThroughTheServerGatewayAfterLogin) {
   ScratchFolder folder("qvupgw");
   EmuLine line;
   ASSERT_TRUE(line.ready());

@@ -88,8 +88,8 @@ class ServerGatewayRelay {
         conn_ = fd;
       }
       ServerGatewaySession session(
-          [this](uint8_t address, const uint8_t* pdu, int32_t length) { return transact(address, pdu, length); },
-          user_, password_);
+          [this](uint8_t address, const uint8_t* pdu, int32_t length) { return transact(address, pdu, length); }, user_,
+          password_);
       ServerGatewayServeOptions options;
       options.stop = &stop_;
       serveServerGateway(fd, session, options);

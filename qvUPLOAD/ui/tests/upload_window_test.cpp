@@ -1,6 +1,6 @@
 // The field utility's window on the whole road: a device program that the
 // workbench compiles and exports, uploaded through the window to the
-// emulated line and then identified; the same upload through Tolvik's
+// emulated line and then identified; the same upload through a
 // server-gateway server with its login typed into the sub-form; the log
 // copied to a file through the save chooser; the device clock, the scan
 // lines, the refusals of the upload and of the address change, and the
@@ -195,7 +195,7 @@ void serverGatewayTyped(UPLOADMainForm* main, int port, const char* password) {
   ASSERT_TRUE(*typed);
 }
 
-TEST_F(UploadFormsTest, UploadsThroughTolviksServerAfterTheLoginTypedIntoTheWindow) {
+TEST_F(UploadFormsTest, UploadsThroughTheServerGatewayAfterTheLoginTypedIntoTheWindow) {
   EmuDevice& dev = Device(3);
   ServerGatewayRelay relay(line_.path(), "op", "Gw-s3cret");
   ASSERT_TRUE(relay.started());
