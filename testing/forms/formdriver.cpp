@@ -1,6 +1,8 @@
 #include "testing/forms/formdriver.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -22,6 +24,21 @@ QWidget* widgetOf(Form* f, int id) {
 
 void press(Form* f, int id) {
   if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(f, id))) b->click();
+}
+
+void choose(Form* f, int id, int row) {
+  QWidget* w = widgetOf(f, id);
+  if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    // What the box does when the user picks an entry of its drop-down.
+    if (row < 0 || row >= cb->count()) return;
+    cb->setCurrentIndex(row);
+    Q_EMIT cb->activated(row);
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    QListWidgetItem* item = l->item(row);
+    if (item == nullptr) return;
+    l->scrollToItem(item);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, l->visualItemRect(item).center());
+  }
 }
 
 std::string textOf(Form* f, int id) {

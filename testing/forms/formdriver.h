@@ -36,6 +36,10 @@ void escapeWhenShown(int templateId);
 QWidget* widgetOf(Form* form, int controlId);
 // Clicks a button.
 void press(Form* form, int controlId);
+// Picks the entry at row of a drop-down or combo box, as a pick in its
+// list does, or clicks the row of a list box (in a list of several
+// selections the click toggles the row).
+void choose(Form* form, int controlId, int row);
 // The text a control shows.
 std::string textOf(Form* form, int controlId);
 // The window's caption.
