@@ -318,7 +318,7 @@ TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
 }
 
 // Choosing COM2 and "57600" in the drop-downs as a user does: the device's
-// register 13 gets 4; choosing dev(7) for the current address 5 moves
+// register 13 gets 4. Choosing dev(7) for the current address 5 moves
 // device 5 to 7.
 TEST_F(UploadFormsTest, PickedEntriesGoOnTheWire) {
   EmuDevice& dev = Device(5);
@@ -332,7 +332,10 @@ TEST_F(UploadFormsTest, PickedEntriesGoOnTheWire) {
   main->Action(IDC_UP_SETBAUD);
   EXPECT_EQ(dev.Register(13), 4) << main->logText();
   EXPECT_EQ(dev.Register(12), 0) << "COM1's register is left alone";
+}
 
+TEST_F(UploadFormsTest, PickedNewAddressGoesOnTheWire) {
+  EmuDevice& dev = Device(5);
   WriteSettings("9,7", "");
   auto again = Open();
   whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
@@ -363,14 +366,15 @@ TEST_F(UploadFormsTest, ReadNvReadsTheClickedDevice) {
   EXPECT_EQ(first.Log().devScans, 0) << main->logText();
 }
 
-// A click on an entry of a several-choice list takes that device out.
-TEST_F(UploadFormsTest, ResetSkipsTheDeviceClickedOff) {
+// A plain click on an entry of the several-choice list leaves that entry
+// alone selected, as in any list of extended selection.
+TEST_F(UploadFormsTest, ResetServesTheDeviceClickedAlone) {
   EmuDevice& first = Device(3);
   EmuDevice& second = Device(5);
   WriteSettings("3,5", "");
   auto main = Open();
   whenShown(IDD_UPLOAD_RESET, [](Form* f) {
-    choose(f, IDC_UP_LIST, 0);
+    choose(f, IDC_UP_LIST, 1);
     press(f, IDC_UP_START);
   });
   main->Action(IDC_UP_RESET);

@@ -27,7 +27,7 @@
 #include "tolvik/tolvik_ids.h"
 #include "tolvik/ui/tolvikforms.h"
 
-namespace {
+namespace tolvik_xvfb {
 
 QWidget* controlWidget(Form* f, int id) { return f->Intl()->Window()->control(id)->widget; }
 
@@ -116,4 +116,4 @@ TEST(TolvikXvfb, ASilentUnitLeavesTheOutLineShownAndTheTabsAnswering) {
   m.reset();
 }
 
-}  // namespace
+}  // namespace tolvik_xvfb
