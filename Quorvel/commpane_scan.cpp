@@ -3,6 +3,7 @@
 // operation's step.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "Quorvel/commpane.h"
@@ -14,7 +15,9 @@
 #include "model/devicedef.h"
 #include "model/devmodels.h"
 #include "model/qvdef.h"
+#include "common_dlgs/commondlgs.h"
 #include "qvtoolslib/bytes.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/logrecord.h"
 
 namespace {
@@ -62,6 +65,16 @@ void COMMEditorImpl::scanCommand(int id) {
 
 bool COMMEditorImpl::buildScanLines(bool fromRange) {
   if (noComm_ || comm_ == nullptr) return false;
+  if (fromRange) {
+    // A range with an entry that is no device address is refused as a
+    // whole rather than scanned in part.
+    std::vector<int32_t> addresses;
+    std::string message;
+    if (!splitAddressList(addresses, scanRange_, message)) {
+      showErrorDialog("Error.", message.c_str(), this);
+      return false;
+    }
+  }
   listCord_ = commCord();
   newLines(fromRange ? rangeScanLines(comm_, scanRange_) : projectScanLines(comm_));
   return true;
@@ -155,7 +168,9 @@ bool COMMEditorImpl::scanStep(ScanDlg* dlg, char* msg, int msgLen) {
   if (!runtime) return false;
   if (!refreshLine(runtime.get(), listCord_, listComm(), line, *this)) return false;
   lines_[static_cast<size_t>(index)] = line;
-  if (line.status == kScanNotConnected) {
+  if (line.status == kScanNotConnected && !line.portError.empty()) {
+    stepText(msg, msgLen, "Address (%d) not reached: %s", line.address, line.portError.c_str());
+  } else if (line.status == kScanNotConnected) {
     stepText(msg, msgLen, "Address (%d) not responding.", line.address);
   } else {
     stepText(msg, msgLen, "Found Address (%d)", line.address);

@@ -1,10 +1,13 @@
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "commDlgs/comm_dlgs_impl.h"
 #include "forms_src/formvalue.h"
 #include "model/commportdef.h"
+#include "qvtoolslib/commport.h"
+#include "qvtoolslib/symtable.h"
 
 namespace {
 constexpr int kPortCount = 255;
@@ -31,6 +34,9 @@ void CommDlgBase::changed() {
   if (host_ != nullptr) host_->portDefChanged();
 }
 
+// "COM1" to "COM255", then the serial devices present by path; a port
+// name of neither kind (a path typed earlier) gets an entry of its own so
+// that it shows. The box is editable: a device path can be typed.
 void CommDlgBase::fillPortCombo(int id, const char* name) {
   Delete(id, -3);
   char entry[16];
@@ -38,7 +44,17 @@ void CommDlgBase::fillPortCombo(int id, const char* name) {
     std::snprintf(entry, sizeof entry, "COM%d", n);
     SetText(id, entry, -2);
   }
-  SetText(id, name != nullptr ? name : "", -1);
+  const std::string current = name != nullptr ? name : "";
+  bool listed = current.empty() || current.rfind("COM", 0) == 0;
+  std::unique_ptr<SymTable> ports(newComPortList());
+  for (int32_t i = 0; ports && i < ports->Count(); ++i) {
+    const char* port = ports->Get(i);
+    if (port[0] != '/') continue;
+    SetText(id, port, -2);
+    if (current == port) listed = true;
+  }
+  if (!listed) SetText(id, current.c_str(), -2);
+  SetText(id, current.c_str(), -1);
 }
 
 int32_t editInteger(const FormValue& value) { return parseTimeOutText(value.Text()); }

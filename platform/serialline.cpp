@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -157,23 +159,66 @@ bool writeSerialLine(int fd, const uint8_t* data, int n, int timeoutMs, char* er
   return true;
 }
 
-int listSerialAdapters(char (*paths)[64], int max) {
+namespace {
+
+bool startsWith(const char* name, const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; }
+
+// An on-board UART name exists whether or not a UART answers behind it: it
+// counts when the driver knows a UART type there, or when the device is
+// there but not ours to open (another user's, or in use).
+bool uartPresent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EBUSY || errno == EPERM;
+  bool present = false;
+#ifdef TIOCGSERIAL
+  struct {
+    int type;
+    int pad[32];  // the rest of struct serial_struct, which the type leads
+  } info{};
+  present = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != 0;
+#endif
+  ::close(fd);
+  return present;
+}
+
+}  // namespace
+
+std::vector<std::string> listSerialDevices(const char* devDir) {
   std::vector<std::string> found;
-  if (DIR* dir = opendir("/dev")) {
-    while (dirent* e = readdir(dir)) {
-      if (std::strncmp(e->d_name, "ttyUSB", 6) == 0 || std::strncmp(e->d_name, "ttyACM", 6) == 0) {
-        found.push_back(std::string("/dev/") + e->d_name);
+  const std::string dir = devDir != nullptr ? devDir : "/dev";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string path = dir + "/" + e->d_name;
+      if (startsWith(e->d_name, "ttyUSB") || startsWith(e->d_name, "ttyACM")) {
+        found.push_back(path);
+      } else if (startsWith(e->d_name, "ttyS") && uartPresent(path)) {
+        found.push_back(path);
       }
     }
-    closedir(dir);
+    closedir(d);
   }
-  std::sort(found.begin(), found.end());
-  int n = 0;
-  for (const std::string& f : found) {
-    if (n >= max || f.size() >= 64) continue;
-    std::snprintf(paths[n++], 64, "%s", f.c_str());
+  // ttyS2 before ttyS10: by the name's letters, then by its number.
+  auto key = [](const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const size_t digits = name.find_first_of("0123456789");
+    const long number = digits == std::string::npos ? -1 : std::atol(name.c_str() + digits);
+    return std::make_tuple(name.substr(0, digits), number, name);
+  };
+  std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+  return found;
+}
+
+bool serialDeviceOpens(const char* path, char* err, int errSize) {
+  // A plain open and close: no line settings, no modem lines touched.
+  const int fd = path != nullptr ? ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    putErrno(err, errSize, path != nullptr ? errno : ENOENT);
+    return false;
   }
-  return n;
+  const bool tty = ::isatty(fd) == 1;
+  if (!tty) putErrno(err, errSize, ENOTTY);
+  ::close(fd);
+  return tty;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,8 +34,12 @@ bool setSerialModemLine(int fd, bool dtr, bool on, char* err, int errSize);
 // Writes all n bytes within timeoutMs; a partial write is a failure.
 bool writeSerialLine(int fd, const uint8_t* data, int n, int timeoutMs, char* err, int errSize);
 
-// The serial devices present on the machine that are not on-board UARTs
-// (USB and ACM adapters), as device paths, sorted.
-int listSerialAdapters(char (*paths)[64], int max);
+// The serial devices present under devDir (/dev): every ttyUSB* and
+// ttyACM*, and the ttyS* that have a UART behind them; device paths,
+// sorted by name and number.
+std::vector<std::string> listSerialDevices(const char* devDir = "/dev");
+// Whether the device opens as a terminal now (opened and closed at once,
+// nothing set); false with the system's text in err.
+bool serialDeviceOpens(const char* path, char* err = nullptr, int errSize = 0);
 
 }  // namespace platform

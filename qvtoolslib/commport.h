@@ -75,7 +75,8 @@ CommPort* newCommPort();
 // /dev/ttyS<n-1>. False for any other name.
 bool commPortDevicePath(const char* name, char* path, int size);
 
-// The serial ports to offer: "COM1" to "COM6" in this order, then the USB
-// and ACM serial adapters present on the machine by device path. The caller
-// owns the table.
-SymTable* newComPortList();
+// The serial ports to offer: "COM1" to "COM6" in this order, then the
+// other "COMn" names the settings map to a device (by number), then the
+// serial devices present on the machine by device path. availableOnly
+// keeps only the names whose device opens now. The caller owns the table.
+SymTable* newComPortList(bool availableOnly = false);

@@ -1,10 +1,12 @@
 #include "tolvik/mbpagework.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 
 #include "platform/atomicfile.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/pathparts.h"
@@ -99,6 +101,31 @@ void showBits(std::string& out, const Bytes& pdu, int32_t display, int32_t first
 
 }  // namespace
 
+int32_t typedNumber(const char* text) {
+  const FieldRange any{"", INT64_MIN, INT64_MAX};
+  int64_t v = 0;
+  std::string message;
+  if (!readFieldNumber(text, any, v, message)) {
+    // Digits too many for 64 bits still read as too large.
+    const char* t = text != nullptr ? text : "";
+    while (*t == ' ') ++t;
+    if (message.find("out of range") != std::string::npos) return *t == '-' ? INT32_MIN + 1 : INT32_MAX;
+    return kMbNotANumber;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
+}
+
+bool checkTyped(int32_t value, const char* field, int64_t low, int64_t high, std::string& message) {
+  if (value == kMbNotANumber) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s is not a number (%lld to %lld).", field, static_cast<long long>(low),
+                  static_cast<long long>(high));
+    message = text;
+    return false;
+  }
+  return checkFieldNumber(value, FieldRange{field, low, high}, message);
+}
+
 int32_t readFunctionCode(int32_t index) { return index >= 0 && index <= 3 ? index + 1 : 3; }
 
 std::string hexText(const uint8_t* bytes, int32_t count) {
@@ -109,6 +136,12 @@ std::string hexText(const uint8_t* bytes, int32_t count) {
 }
 
 bool buildGeneralPdu(const MBGeneralSettings& s, Bytes& pdu, std::string& message) {
+  if (s.functionCode < 0 || s.functionCode > 0xFF) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Func Code %04X is out of range (00 to FF).", s.functionCode & 0xFFFF);
+    message = text;
+    return false;
+  }
   const int32_t length = textLength(s.data);
   if (length / 2 > kMbMaxRequestPdu - 1) {
     message = "The data is too long: a request holds at most 252 data bytes.";
@@ -135,15 +168,21 @@ MbPageOutcome runGeneral(MbTransactor& t, const MBGeneralSettings& s) {
   return o;
 }
 
+bool checkReadRegisters(const MBReadRegsSettings& s, int32_t base, int32_t columns, std::string& message) {
+  const int64_t last = 65535 + base;
+  if (!checkTyped(s.startRegister, "Start Reg No.", base, last, message)) return false;
+  if (!checkTyped(s.count, "Number of Registers", 0, last - s.startRegister + 1, message)) return false;
+  return s.display != 2 || checkTyped(columns, "Columns", 1, kMbMaxReadBlock, message);
+}
+
 MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int32_t columns) {
   MbPageOutcome o;
-  o.sent = true;
   const int32_t function = readFunctionCode(s.functionIndex);
   const int32_t base = t.GetBase();
+  if (!checkReadRegisters(s, base, columns, o.message)) return o;
+  o.sent = true;
   const bool byColumns = s.display == 2;
-  int32_t block = byColumns ? columns : kMbReadChunk;
-  if (block < 1) block = 1;
-  if (block > kMbMaxReadBlock) block = kMbMaxReadBlock;
+  const int32_t block = byColumns ? columns : kMbReadChunk;
   std::string out;
   for (int32_t offset = 0; offset < s.count;) {
     const int32_t size = std::min(block, s.count - offset);
@@ -172,6 +211,15 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
   return o;
 }
 
+bool checkWriteRegister(const MBWriteRegSettings& s, int32_t base, std::string& message) {
+  const int32_t count = s.count < 2 ? 1 : s.count;
+  if (s.count == kMbNotANumber) return checkTyped(s.count, "Number of Registers", 1, kMbMaxWriteCount, message);
+  if (!checkTyped(s.registerNumber, "Reg No.", base, 65535 + base - (count - 1), message)) return false;
+  // Several registers take value, value + 1, ...: the last must fit the width too.
+  const int64_t top = count == 1 || s.width == 2 ? 65535 : 255;
+  return checkTyped(s.value, "Value", 0, top - (count - 1), message);
+}
+
 MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   MbPageOutcome o;
   const int32_t base = t.GetBase();
@@ -180,6 +228,7 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
     o.message = "At most 123 registers are written at once.";
     return o;
   }
+  if (!checkWriteRegister(s, base, o.message)) return o;
   o.sent = true;
   Bytes pdu;
   const bool single = s.count < 2;

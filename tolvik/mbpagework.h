@@ -3,6 +3,7 @@
 // main window's transaction and turns the replies into its output text.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ constexpr int32_t kMbMaxReadBlock = 125;
 constexpr int32_t kMbMaxWriteCount = 123;
 constexpr int32_t kMbReadChunk = 64;
 
+// A number field as typed: a whole decimal number (clamped to the int32
+// range, so that a number too large stays too large), or kMbNotANumber.
+constexpr int32_t kMbNotANumber = INT32_MIN;
+int32_t typedNumber(const char* text);
+// The number in its range, or false with "Register 65539 is out of range
+// (0 to 65535)." (or "... is not a number ...").
+bool checkTyped(int32_t value, const char* field, int64_t low, int64_t high, std::string& message);
+
 // The function codes of the "Read Registers" list, by index.
 int32_t readFunctionCode(int32_t index);
 
@@ -46,6 +55,12 @@ struct MbPageOutcome {
   std::string text;       // what the response box shows
   std::string message;    // a refusal to show the user
 };
+
+// The fields of a request against what it can carry, the base applied:
+// registers 0..65535 on the wire, a value within its width, a block within
+// one frame. False with the message naming the field and its range.
+bool checkReadRegisters(const MBReadRegsSettings& s, int32_t base, int32_t columns, std::string& message);
+bool checkWriteRegister(const MBWriteRegSettings& s, int32_t base, std::string& message);
 
 MbPageOutcome runGeneral(MbTransactor& t, const MBGeneralSettings& s);
 // columns counts only for the display "Columns"; below 1 it is taken as 1.

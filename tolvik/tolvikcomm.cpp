@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
@@ -48,11 +49,23 @@ void TolvikComm::SetSerial(const char* portName, int32_t baud) {
   // finds its entry.
   serialNet_->SetPortName(portName);
   serialNet_->SetPort(portName, baud, kTolvikSerialTimeoutMs);
+  deferredPort_.clear();
   hasPort_.store(true);
+}
+
+void TolvikComm::SetSerialDeferred(const char* portName, int32_t baud) {
+  std::lock_guard<std::mutex> g(serial_->mutex);
+  if (serialNet_ == nullptr) return;
+  serialNet_->ClosePort();
+  serialNet_->SetPortName(portName);
+  deferredPort_ = portName != nullptr ? portName : "";
+  deferredBaud_ = baud;
+  hasPort_.store(!deferredPort_.empty());
 }
 
 void TolvikComm::ClearSerial() {
   std::lock_guard<std::mutex> g(serial_->mutex);
+  deferredPort_.clear();
   hasPort_.store(false);
   if (serialNet_ != nullptr) serialNet_->ClosePort();
 }
@@ -69,6 +82,7 @@ void TolvikComm::SetSerialPortName(const char* name) {
 
 void TolvikComm::SetGateway(const char* host, int32_t port) {
   std::lock_guard<std::mutex> g(gateway_->mutex);
+  gatewayPort_.store(port);
   qvNetSettings s;
   s.name = host;
   s.number = port;
@@ -78,6 +92,7 @@ void TolvikComm::SetGateway(const char* host, int32_t port) {
 void TolvikComm::SetVeyNet(const char* host, int32_t port, const char* user, const char* password, int32_t id,
                            bool deviceMode) {
   std::lock_guard<std::mutex> g(veyNet_->mutex);
+  veyNetPort_.store(port);
   const std::string idText = std::to_string(id);
   qvNetSettings s;
   s.name = host;
@@ -102,14 +117,38 @@ void TolvikComm::SetLinesObserver(LinesObserver observer) {
   observer_ = std::move(observer);
 }
 
+// The settings a request would go out with, against their ranges: a unit
+// address of 1..247 (a byte on the wire would turn 258 into unit 2) and a
+// TCP port of 1..65535.
+bool TolvikComm::checkRequest(int32_t kind, int32_t address, std::string& message) {
+  if (!checkTyped(address, "Device Addr", kMinDeviceAddress, kMaxDeviceAddress, message)) return false;
+  if (kind == kTolvikSerial) return true;
+  const int32_t port = kind == kTolvikGateway ? gatewayPort_.load() : veyNetPort_.load();
+  return checkTyped(port, "TCP Port", 1, 65535, message);
+}
+
 MBResult* TolvikComm::Transact(const uint8_t* pdu, int32_t length, int32_t address) {
   if (address < 1) address = deviceAddress_.load();
   const int32_t kind = kind_.load();
+  const std::string out = hexText(pdu, length);
+  std::string refusal;
+  if (!checkRequest(kind, address, refusal)) {
+    // Nothing leaves: the OUT line stays empty and the IN line says why.
+    MBResult* result = newMBResultError(refusal.c_str(), kMBNotSent);
+    notify("", "len=0 Comm Error: " + refusal);
+    return result;
+  }
   Line& l = line(kind);
   MBResult* result = nullptr;
   std::string in;
   {
     std::lock_guard<std::mutex> g(l.mutex);
+    // The OUT line shows the request as it leaves; the IN line is cleared.
+    notifySending(out);
+    if (kind == kTolvikSerial && !deferredPort_.empty() && serialNet_ != nullptr) {
+      serialNet_->SetPort(deferredPort_.c_str(), deferredBaud_, kTolvikSerialTimeoutMs);
+      deferredPort_.clear();
+    }
     if (kind == kTolvikSerial && !hasPort_.load()) {
       result = newMBResultError("No serial port chosen", kMBNotSent);
     } else {
@@ -129,14 +168,31 @@ MBResult* TolvikComm::Transact(const uint8_t* pdu, int32_t length, int32_t addre
       if (kind == kTolvikSerial && serialNet_ != nullptr) serialNet_->ClosePort();
     }
   }
-  const std::string out = hexText(pdu, length);
+  notify(out, in);
+  return result;
+}
+
+void TolvikComm::SetSendingObserver(SendingObserver observer) {
+  std::lock_guard<std::mutex> g(observerMutex_);
+  sending_ = std::move(observer);
+}
+
+void TolvikComm::notifySending(const std::string& out) {
+  SendingObserver observer;
+  {
+    std::lock_guard<std::mutex> g(observerMutex_);
+    observer = sending_;
+  }
+  if (observer) observer(out);
+}
+
+void TolvikComm::notify(const std::string& out, const std::string& in) {
   LinesObserver observer;
   {
     std::lock_guard<std::mutex> g(observerMutex_);
     observer = observer_;
   }
   if (observer) observer(out, in);
-  return result;
 }
 
 void TolvikComm::ReleasePort() {

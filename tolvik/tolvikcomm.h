@@ -39,6 +39,9 @@ class TolvikComm : public MbTransactor {
   // The serial port (a name of the fixed list, a "COMn" of the settings or
   // a device path) at the baud rate; opens it.
   void SetSerial(const char* portName, int32_t baud);
+  // The port as typed: kept as the port's name and opened by the next
+  // transaction.
+  void SetSerialDeferred(const char* portName, int32_t baud);
   // No port: the serial transport is closed until a port is chosen again.
   void ClearSerial();
   bool HasSerialPort() const { return hasPort_.load(); }
@@ -54,6 +57,10 @@ class TolvikComm : public MbTransactor {
   // that ran it.
   using LinesObserver = std::function<void(const std::string& out, const std::string& in)>;
   void SetLinesObserver(LinesObserver observer);
+  // As a request leaves (the line's turn has come): its OUT text, on the
+  // thread that runs it; the IN line is then to be cleared.
+  using SendingObserver = std::function<void(const std::string& out)>;
+  void SetSendingObserver(SendingObserver observer);
 
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
   void ReleasePort() override;
@@ -62,13 +69,21 @@ class TolvikComm : public MbTransactor {
  private:
   struct Line;
   Line& line(int32_t kind);
+  bool checkRequest(int32_t kind, int32_t address, std::string& message);
+  void notify(const std::string& out, const std::string& in);
+  void notifySending(const std::string& out);
 
   std::unique_ptr<Line> serial_, gateway_, veyNet_;
   CommNet* serialNet_ = nullptr;  // serial_'s transport
   std::atomic<int32_t> kind_{kTolvikSerial};
   std::atomic<int32_t> deviceAddress_{1};
   std::atomic<int32_t> base_{0};
+  std::atomic<int32_t> gatewayPort_{502};
+  std::atomic<int32_t> veyNetPort_{8651};
   std::atomic<bool> hasPort_{true};
+  std::string deferredPort_;  // serial_->mutex; empty when none waits
+  int32_t deferredBaud_ = 0;
   std::mutex observerMutex_;
   LinesObserver observer_;
+  SendingObserver sending_;
 };

@@ -73,6 +73,11 @@ void TCPAddressImpl::resolve(const char* host, int port) {
     }
     if (found != nullptr) freeaddrinfo(found);
   }
+  // A port past 16 bits would reach another port: the address is refused.
+  if (valid_ && (port < 0 || port > 0xFFFF)) {
+    formatToBuffer(error_, sizeof error_, "TCP port %d is out of range (0 to 65535).", port);
+    valid_ = false;
+  }
   if (!valid_) address_.sin_addr.s_addr = 0;
   fillDotted();
 }

@@ -1,9 +1,12 @@
 #include "qvtoolslib/tokens.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <unordered_set>
 
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -119,22 +122,80 @@ const char* csvTokens::Item(int32_t i) const {
   return nthField(buffer_, count_, i);
 }
 
-void splitToList(std::vector<int32_t>& list, const char* text) {
+namespace {
+
+// One entry of a number list: a number, or a range "a-b" / "a:b". The ends
+// as atoi reads them, and whether each end is a whole number.
+struct ListEntry {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool whole = false;
+};
+
+bool wholeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  (void)std::strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  return *end == '\0';
+}
+
+// Lists the numbers of a list's entries. An entry is good when both ends
+// are whole numbers in [low, high] and the range runs upwards; lenient
+// reading (strict false) takes what atoi makes of the ends and drops
+// entries that read as 0. Bad entries' texts go to bad.
+void walkList(std::vector<int32_t>& list, const char* text, int64_t low, int64_t high, bool strict,
+              std::vector<std::string>& bad) {
   std::unordered_set<int32_t> seen(list.begin(), list.end());
-  auto add = [&](int32_t v) {
-    if (seen.insert(v).second) list.push_back(v);
-  };
   const csvTokens fields(text, true);
   for (int32_t f = 0; f < fields.Count(); ++f) {
-    const sTokens parts(fields.Item(f), ":-", false);
+    const char* field = fields.Item(f);
+    if (field == nullptr || (strict && isBlankText(field))) continue;
+    const sTokens parts(field, ":-", false);
+    ListEntry e;
     if (parts.Count() == 1) {
-      const int32_t v = atoi(parts.Item(0));
-      if (v != 0) add(v);
+      e.first = e.last = atoi(parts.Item(0));
+      e.whole = wholeNumber(parts.Item(0));
     } else if (parts.Count() >= 2) {
-      const int64_t first = atoi(parts.Item(0));
-      const int64_t last = atoi(parts.Item(1));
-      if (first == 0 || last == 0 || last - first >= kMaxListRange) continue;
-      for (int64_t v = first; v <= last; ++v) add(static_cast<int32_t>(v));
+      e.first = atoi(parts.Item(0));
+      e.last = atoi(parts.Item(1));
+      e.whole = parts.Count() == 2 && wholeNumber(parts.Item(0)) && wholeNumber(parts.Item(1));
+    } else {
+      continue;
     }
+    const bool good = strict ? e.whole && e.first >= low && e.last <= high && e.first <= e.last
+                             : e.first != 0 && e.last != 0 && e.last - e.first < kMaxListRange;
+    if (!good) {
+      bad.emplace_back(field);
+      continue;
+    }
+    for (int64_t v = e.first; v <= e.last; ++v)
+      if (seen.insert(static_cast<int32_t>(v)).second) list.push_back(static_cast<int32_t>(v));
   }
+}
+
+}  // namespace
+
+void splitToList(std::vector<int32_t>& list, const char* text) {
+  std::vector<std::string> bad;
+  walkList(list, text, 0, 0, false, bad);
+}
+
+bool splitAddressList(std::vector<int32_t>& list, const char* text, std::string& message, int32_t low,
+                      int32_t high) {
+  std::vector<int32_t> found;
+  std::vector<std::string> bad;
+  walkList(found, text, low, high, true, bad);
+  message.clear();
+  if (bad.empty()) {
+    list = std::move(found);
+    return true;
+  }
+  list.clear();
+  message = "Invalid device address(es): ";
+  for (size_t i = 0; i < bad.size(); ++i) message += (i > 0 ? ", " : "") + bad[i];
+  message += " (addresses are " + std::to_string(low) + " to " + std::to_string(high) +
+             "; a range runs upwards, as 5-12).";
+  return false;
 }

@@ -117,7 +117,8 @@ std::string lineText(CommDef* comm, const ScanListEntry& line) {
   addColumn(text, notConnected ? "" : deviceTypeName(lineDevType(comm, line), true));
   addColumn(text, identText(line.ident.text1, sizeof line.ident.text1));
   addColumn(text, identText(line.ident.text2, sizeof line.ident.text2));
-  addColumn(text, scanStatusText(line.status));
+  addColumn(text, notConnected && !line.portError.empty() ? "N/C (" + line.portError + ")"
+                                                           : std::string(scanStatusText(line.status)));
   std::snprintf(buffer, sizeof buffer, "%d.%02d", line.ident.versionMajor, line.ident.versionMinor);
   addColumn(text, notConnected ? "  " : buffer);
   text += '\t';

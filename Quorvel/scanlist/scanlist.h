@@ -44,6 +44,10 @@ struct ScanListEntry {
   bool inProject = false;
   bool selected = false;
   int32_t address = 0;
+  // The transport's text when the last scan's request could not go out
+  // (the port does not open): such a line is "N/C" with the reason, unlike
+  // a device that is silent.
+  std::string portError;
 };
 using ScanList = std::vector<ScanListEntry>;
 

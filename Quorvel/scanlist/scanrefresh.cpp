@@ -1,6 +1,7 @@
 #include "Quorvel/scanlist/scanrefresh.h"
 
 #include <memory>
+#include <string>
 
 #include "editor/mainform.h"
 #include "model/commdef.h"
@@ -14,7 +15,8 @@
 namespace {
 
 // Function 3, register 100, one register: whether the device answers.
-bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address) {
+// portError gets the transport's text when the request could not go out.
+bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address, std::string& portError) {
   const uint8_t pdu[] = {3, 0, 100, 0, 1};
   std::unique_ptr<MBResult> result;
   RTStatus status = callWithSync(commCord, runtime, [&] {
@@ -23,6 +25,8 @@ bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address) {
     result.reset(out);
     return s;
   });
+  portError.clear();
+  if (result != nullptr && result->GetState() == kMBNotSent) portError = result->GetErrorText();
   return status.IsOk() && result != nullptr && result->GetState() == kMBComplete;
 }
 
@@ -56,7 +60,7 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
   cord.deviceAddress = line.address;
   int32_t index = comm != nullptr ? comm->indexOfAddress(line.address) : -1;
   bool generic = index >= 0 && comm->getDeviceAt(index)->getDevType() == kGenericModbusType;
-  if (!simulated(comm) && !lineAnswers(runtime, commCord, line.address)) {
+  if (!simulated(comm) && !lineAnswers(runtime, commCord, line.address, line.portError)) {
     line.status = kScanNotConnected;
     return true;
   }

@@ -16,12 +16,13 @@
 #include "model/oemconfig.h"
 #include "qvtoolslib/bytes.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/forms/dialogwatch.h"
 
 using namespace scanpane;
 
 TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
   addDevices({{19, "Room", 5}});
-  buildLines("1-3, 5, 7:8, abc, 0");
+  buildLines("1-3, 5, 7:8, 3");
   EXPECT_EQ(addresses(), (std::vector<int32_t>{1, 2, 3, 5, 7, 8}));
   ASSERT_EQ(list()->topLevelItemCount(), 6);
   EXPECT_EQ(cell(3, 0), " (005)");
@@ -39,12 +40,26 @@ TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
     ++forms;
     press(f, 2);
   });
-  typeRange("5-3");
-  pane->Action(IDC_CPANE_SCAN_RANGE);
-  QApplication::processEvents();
-  EXPECT_TRUE(pane->scanLines().empty());
-  EXPECT_EQ(list()->topLevelItemCount(), 0);
-  EXPECT_EQ(forms, 0);
+  // A range with an entry that is no device address (a letter, 0, a range
+  // that runs backwards, one past 247) is refused as a whole: the dialog
+  // names the entries, the list stays as it was and no scanning form
+  // appears.
+  const std::vector<int32_t> before = addresses();
+  for (const char* bad : {"5-3", "1-3, abc, 0, 300"}) {
+    DialogWatch watch;
+    typeRange(bad);
+    pane->Action(IDC_CPANE_SCAN_RANGE);
+    QApplication::processEvents();
+    ASSERT_EQ(watch.count(IDD_ERROR_DIALOG), 1) << bad;
+    EXPECT_EQ(watch.seen()[0].text.rfind(std::string("Invalid device address(es): ") +
+                                              (bad[0] == '5' ? "5-3" : "abc, 0, 300") + " (",
+                                          0),
+              0u)
+        << watch.seen()[0].text;
+    EXPECT_EQ(addresses(), before);
+    EXPECT_EQ(list()->topLevelItemCount(), 6);
+    EXPECT_EQ(forms, 0);
+  }
 }
 
 // The whole scan through the scanning form: a device in sync, one the

@@ -132,15 +132,18 @@ TEST_F(SubForms, ShowingFillsTheControlsFromTheComm) {
   dlg.reset(newCommDlgSerialPort(host.get(), &recorder));
   dlg->showDef(comm.get());
   QComboBox* ports = comboOf(dlg.get(), IDC_COMM_PORT);
-  ASSERT_EQ(ports->count(), 255);
+  // COM1 to COM255, then the serial devices the machine has.
+  ASSERT_GE(ports->count(), 255);
+  const int count = ports->count();
   EXPECT_EQ(ports->itemText(0).toStdString(), "COM1");
   EXPECT_EQ(ports->itemText(254).toStdString(), "COM255");
+  for (int i = 255; i < count; ++i) EXPECT_EQ(ports->itemText(i).toStdString().rfind("/dev/tty", 0), 0u);
   EXPECT_EQ(ports->currentText().toStdString(), "COM3");
   EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_BAUD)->currentText().toStdString(), "9600");
   EXPECT_EQ(editOf(dlg.get(), IDC_COMM_TIMEOUT)->text().toStdString(), "500");
   // A second showing refills rather than appends.
   dlg->showDef(comm.get());
-  EXPECT_EQ(ports->count(), 255);
+  EXPECT_EQ(ports->count(), count);
   EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_BAUD)->count(), 5);
 
   dlg.reset(makeLarkmesh(host.get(), &recorder));
@@ -151,14 +154,16 @@ TEST_F(SubForms, ShowingFillsTheControlsFromTheComm) {
   EXPECT_EQ(recorder.changes, 0);
 }
 
-TEST_F(SubForms, NamesAndRatesOutsideTheListsSelectNothingAndStay) {
+// A device path that is not (or no longer) present still shows as the
+// port; a rate outside the list selects nothing; both stay.
+TEST_F(SubForms, NamesAndRatesOutsideTheListsShowAndStay) {
   CountedPtr<CommDef> comm = knownComm();
   comm->getPortDef()->serialPort()->setPortName("/dev/ttyUSB0");
   comm->getPortDef()->serialPort()->setBaudRate(4800);
   comm->getPortDef()->larkmesh()->setCommPort("/dev/ttyACM1");
   dlg.reset(newCommDlgSerialPort(host.get(), &recorder));
   dlg->showDef(comm.get());
-  EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_PORT)->currentIndex(), -1);
+  EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_PORT)->currentText().toStdString(), "/dev/ttyUSB0");
   EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_BAUD)->currentIndex(), -1);
   typeInto(dlg.get(), IDC_COMM_TIMEOUT, "900");  // another field changes; these stay
   EXPECT_STREQ(comm->getPortDef()->serialPort()->getPortName(), "/dev/ttyUSB0");
@@ -166,8 +171,21 @@ TEST_F(SubForms, NamesAndRatesOutsideTheListsSelectNothingAndStay) {
 
   dlg.reset(makeLarkmesh(host.get(), &recorder));
   dlg->showDef(comm.get());
-  EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_PORT)->currentIndex(), -1);
+  EXPECT_EQ(comboOf(dlg.get(), IDC_COMM_PORT)->currentText().toStdString(), "/dev/ttyACM1");
   EXPECT_STREQ(comm->getPortDef()->larkmesh()->getCommPort(), "/dev/ttyACM1");
+}
+
+// The port box takes a device path typed key by key.
+TEST_F(SubForms, ADevicePathCanBeTyped) {
+  CountedPtr<CommDef> comm = knownComm();
+  dlg.reset(newCommDlgSerialPort(host.get(), &recorder));
+  dlg->showDef(comm.get());
+  QLineEdit* edit = comboOf(dlg.get(), IDC_COMM_PORT)->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, "/dev/ttyXY7");
+  EXPECT_STREQ(comm->getPortDef()->serialPort()->getPortName(), "/dev/ttyXY7");
+  EXPECT_GT(recorder.changes, 0);
 }
 
 // The field programs' dialog 154 has no time-out edit and no label 1139:

@@ -20,8 +20,8 @@ constexpr int kErrorOffsetUnits = 50;
 
 class errormsgform : public Form {
  public:
-  errormsgform(Form* parent, const char* text) : Form(IDD_ISP_ERROR, nullptr, parent, true) {
-    SetText(0, "qvISP Hex File Error");
+  errormsgform(Form* parent, const char* caption, const char* text) : Form(IDD_ISP_ERROR, nullptr, parent, true) {
+    SetText(0, caption);
     SetText(IDC_ISP_ERROR_TEXT, text != nullptr ? text : "");
     if (parent != nullptr) {
       // Dialog units to pixels through the Ok button's known width of 50.
@@ -85,8 +85,10 @@ class ScanningForm : public Form {
 
 }  // namespace
 
-void showHexFileError(Form* parent, const char* text) {
-  auto* form = new errormsgform(parent, text);
+void showHexFileError(Form* parent, const char* text) { showIspError(parent, "qvISP Hex File Error", text); }
+
+void showIspError(Form* parent, const char* caption, const char* text) {
+  auto* form = new errormsgform(parent, caption, text);
   form->Show();
   form->DoModal();
   delete form;

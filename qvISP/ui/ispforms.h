@@ -22,6 +22,8 @@ constexpr const char* kIspVersion = "4.50";
 // errormsgform: "qvISP Hex File Error" with the text, 50 units right of and
 // below the parent's top-left corner; "Ok" closes it.
 void showHexFileError(Form* parent, const char* text);
+// The same dialog with a caption of the caller's.
+void showIspError(Form* parent, const char* caption, const char* text);
 
 // The scanning form ("Scanning Dialog"), run modally: one address a tick.
 void runIspScanningForm(Form* parent, DlgParent* logger, qvNet* net, const char* addressText, const IspOem* oem);
@@ -67,6 +69,7 @@ class ISPMainForm : public Form, public COMMPortDefDlgParent, public DlgParent {
  private:
   void showSettings();
   qvNet* prepareNet();
+  bool addressesValid();
   void scan();
   void flash();
   void browse();

@@ -2,6 +2,8 @@
 // sub-form, the device addresses, "Scan..." and "Flash...", the log, the
 // settings file, and the program's start.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "forms_src/itemdef.h"
 #include "model/commportdef.h"
@@ -11,6 +13,7 @@
 #include "qvISP/ui/ispforms.h"
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/programresources.h"
 #include "qvtoolslib/tcpaddress.h"
@@ -127,7 +130,18 @@ std::string ISPMainForm::where() const {
   }
 }
 
+// An address list with an entry that is no device address is refused as a
+// whole, before anything goes on the line.
+bool ISPMainForm::addressesValid() {
+  std::vector<int32_t> addresses;
+  std::string message;
+  if (splitAddressList(addresses, settings_.address, message)) return true;
+  showIspError(this, "Error", message.c_str());
+  return false;
+}
+
 void ISPMainForm::scan() {
+  if (!addressesValid()) return;
   prepareNet();
   log_.beginRun(newAppFileLogger("scan"));
   log(kIspLogInfo, "Scanning Devices(%s) from %s", settings_.address, where().c_str());
@@ -135,6 +149,7 @@ void ISPMainForm::scan() {
 }
 
 void ISPMainForm::flash() {
+  if (!addressesValid()) return;
   prepareNet();
   std::unique_ptr<HexFileReader> reader(CreateHexFileReader(settings_.hexPath));
   const char* why = nullptr;

@@ -20,6 +20,7 @@
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/timeutil.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/tokens.h"
 #include "runtime/portnet.h"
 
@@ -210,12 +211,21 @@ qvNet* UPLOADMainForm::prepareNet() {
 
 bool UPLOADMainForm::command(int id) {
   log_.beginCommand([] { return newAppFileLogger("log"); });
+  // An address list with a bad entry is refused as a whole: no command
+  // acts on what is left of it.
+  std::vector<int32_t> addresses;
+  std::string badList;
+  if (!splitAddressList(addresses, settings_.address, badList)) log(0, "%s", badList.c_str());
   prepareNet();
   if (id == IDC_UP_UPLOAD) {
     uploadProgram();
     return false;
   }
   if (id == IDC_UP_SCAN) {
+    if (!badList.empty()) {
+      showUploadError(this, "Error", badList.c_str());
+      return false;
+    }
     COMMPortDef* port = settings_.comm->getPortDef();
     if (methodSlot(settings_.commMethod) == 0) {
       log(5, "Scanning Devices(%s) from %s", settings_.address, port->serialPort()->getPortName());
@@ -229,11 +239,10 @@ bool UPLOADMainForm::command(int id) {
     return false;
   }
   const CommandTexts* texts = commandTexts(id);
-  std::vector<int32_t> addresses;
-  splitToList(addresses, settings_.address);
   if (addresses.empty()) {
     log(0, "No valid device address specified.");
-    showUploadError(this, "Error", texts->noAddress);
+    const std::string text = badList.empty() ? std::string(texts->noAddress) : texts->noAddress + ("\n" + badList);
+    showUploadError(this, "Error", text.c_str());
     return false;
   }
   bool ok = true;

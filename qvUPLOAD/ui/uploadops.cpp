@@ -10,6 +10,7 @@
 #include "qvUPLOAD/upload_ids.h"
 #include "qvtoolslib/clock.h"
 #include "qvtoolslib/textutil.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/tokens.h"
 #include "runtime/devcommands.h"
 #include "runtime/qvnet.h"
@@ -110,11 +111,11 @@ UploadOpForm::~UploadOpForm() {
   }
 }
 
-bool UploadOpForm::newvalue(int id, FormValue& value, int) {
+bool UploadOpForm::newvalue(int id, FormValue& value, int ix) {
   if (id != IDC_UP_LIST) return true;
   selected_.clear();
   if (single_) {
-    const int ix = value.Int();
+    // A one-choice list reports the chosen entry's text, its row in ix.
     if (ix >= 0 && ix < static_cast<int>(addresses_.size())) selected_.push_back(addresses_[static_cast<size_t>(ix)]);
     return true;
   }
@@ -269,6 +270,15 @@ class DateTimeForm : public UploadOpForm {
   SYSTEMTIME time_;
 };
 
+// The current address as typed; anything but a whole number reads as -1,
+// which the address change refuses.
+int32_t typedAddress(const char* text) {
+  constexpr FieldRange kAny{"Device address", -1, 999999};
+  int64_t v = -1;
+  std::string message;
+  return readFieldNumber(text, kAny, v, message) ? static_cast<int32_t>(v) : -1;
+}
+
 // The current address reaches the form with every keystroke: Apply Address
 // pressed by key or Enter, the edit still focused, acts on what it shows.
 const EditItemDef kCurrentAddressDef(IDC_UP_ADDR_CURRENT, EditItemDef::kImmediate, 0);
@@ -309,11 +319,12 @@ class SetBaudRateForm : public UploadOpForm {
     return true;
   }
   bool newvalue(int id, FormValue& value, int ix) override {
-    if (id == IDC_UP_BAUD_RATE) rate_ = value.Int() >= 0 && value.Int() < kBaudRateCount ? value.Int() : rate_;
-    else if (id == IDC_UP_BAUD_PORT) port_ = value.Int() == 1 ? 1 : 0;
-    else if (id == IDC_UP_ADDR_CURRENT) current_ = std::atoi(value.Text());
-    else if (id == IDC_UP_ADDR_NEW && value.Int() >= 0 && value.Int() < static_cast<int>(addresses_.size()))
-      next_ = addresses_[static_cast<size_t>(value.Int())];
+    // The drop-downs report the chosen entry's text with its row in ix.
+    if (id == IDC_UP_BAUD_RATE) rate_ = ix >= 0 && ix < kBaudRateCount ? ix : rate_;
+    else if (id == IDC_UP_BAUD_PORT) port_ = ix == 1 ? 1 : 0;
+    else if (id == IDC_UP_ADDR_CURRENT) current_ = typedAddress(value.Text());
+    else if (id == IDC_UP_ADDR_NEW && ix >= 0 && ix < static_cast<int>(addresses_.size()))
+      next_ = addresses_[static_cast<size_t>(ix)];
     else return UploadOpForm::newvalue(id, value, ix);
     return true;
   }
@@ -481,7 +492,8 @@ class ScanningForm : public Form {
       : Form(IDD_UPLOAD_SCAN, nullptr, parent), logger_(logger), net_(net), models_(std::move(models)) {
     char first[256];
     copyString(first, text != nullptr ? text : "", sizeof first);
-    splitToList(addresses_, first);
+    std::string bad;  // the main window refused a bad list before the scan
+    splitAddressList(addresses_, first, bad);
     SetText(0, "Scanning Dialog");
   }
   ~ScanningForm() override {

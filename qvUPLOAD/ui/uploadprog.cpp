@@ -8,6 +8,7 @@
 #include "qvUPLOAD/ui/uploadforms.h"
 #include "qvUPLOAD/upload_ids.h"
 #include "qvtoolslib/textutil.h"
+#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/tokens.h"
 
 namespace {
@@ -159,7 +160,8 @@ bool UPLOADMainForm::uploadToDevice(QVProgrammer* uploader) {
 
 void UPLOADMainForm::uploadProgram() {
   std::vector<int32_t> addresses;
-  splitToList(addresses, settings_.address);
+  std::string badList;
+  splitAddressList(addresses, settings_.address, badList);  // the command frame logged a refusal
   if (addresses.empty()) {
     log(0, "No valid device address specified.");
     return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -57,6 +59,21 @@ bool requireOnScreen(Form* f) {
 void press(Form* f, int id) {
   if (!requireOnScreen(f)) return;
   if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(f, id))) b->click();
+}
+
+void choose(Form* f, int id, int row) {
+  QWidget* w = widgetOf(f, id);
+  if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    // What the box does when the user picks an entry of its drop-down.
+    if (row < 0 || row >= cb->count()) return;
+    cb->setCurrentIndex(row);
+    Q_EMIT cb->activated(row);
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    QListWidgetItem* item = l->item(row);
+    if (item == nullptr) return;
+    l->scrollToItem(item);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, l->visualItemRect(item).center());
+  }
 }
 
 std::string textOf(Form* f, int id) {

@@ -45,6 +45,10 @@ void escapeWhenShown(int templateId);
 QWidget* widgetOf(Form* form, int controlId);
 // Clicks a button of a form on the screen (else fails as requireOnScreen).
 void press(Form* form, int controlId);
+// Picks the entry at row of a drop-down or combo box, as a pick in its
+// list does, or clicks the row of a list box (a plain click: in a list of
+// extended selection the row is then the only one selected).
+void choose(Form* form, int controlId, int row);
 // The text a control shows.
 std::string textOf(Form* form, int controlId);
 // The window's caption.

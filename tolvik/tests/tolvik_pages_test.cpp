@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -195,8 +198,7 @@ TEST_F(TolvikPages, ReadRegistersInBlocksColumnsAndBases) {
       {"columns of 10", {2, 0, 150, 2}, 0, 10, {}, "     0,    10,    20,", 15},
       {"start 101 base 1", {2, 101, 2, 1}, 1, 1, {"0300640002"}, "[101] = 1000  0x03E8\r\n", 2},
       {"8 bit hex base 1", {2, 101, 2, 0}, 1, 1, {"0300640002"}, "[0066]: E8 F2\r\n", 1},
-      {"columns 0 reads one a row", {2, 0, 3, 2}, 0, 0, {"0300000001", "0300010001", "0300020001"}, "     0,\r\n", 3},
-      {"columns over 125 in 125s", {2, 0, 130, 2}, 0, 200, {"030000007D", "03007D0005"}, "     0,", 2},
+      {"columns of 125", {2, 0, 130, 2}, 0, 125, {"030000007D", "03007D0005"}, "     0,", 2},
       {"coils", {0, 0, 5, 1}, 0, 1, {"0100000005"}, "[0] = 0000  0x0000\r\n[1] = 0001  0x0001\r\n", 5},
       {"input registers", {3, 0, 2, 0}, 0, 1, {"0400000002"}, "[0000]: E8 E9\r\n", 1},
   };
@@ -296,6 +298,100 @@ TEST_F(TolvikPages, AddressZeroGoesToTheDeviceAddress) {
   std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
   ASSERT_EQ(r->GetState(), kMBComplete);
   EXPECT_EQ(Ins().back().substr(12, 2), "09");  // the MBAP unit id of the reply
+}
+
+// Every field out of the range of what it goes into: the message names the
+// field and its range, and nothing reaches the server.
+TEST_F(TolvikPages, FieldsOutOfRangeAreRefusedAndNothingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<MbPageOutcome()> run;
+    const char* message;
+  };
+  auto write = [this](int32_t reg, int32_t value, int32_t count, int32_t width, int32_t base) {
+    return [this, reg, value, count, width, base] {
+      comm_.SetBase(base);
+      return runWriteRegister(comm_, MBWriteRegSettings{reg, value, 1, count, width});
+    };
+  };
+  auto read = [this](int32_t start, int32_t count, int32_t display, int32_t columns, int32_t base) {
+    return [this, start, count, display, columns, base] {
+      comm_.SetBase(base);
+      return runReadRegisters(comm_, MBReadRegsSettings{2, start, count, display}, columns);
+    };
+  };
+  const Case cases[] = {
+      {"register 65539", write(65539, 1, 1, 2, 0), "Reg No. 65539 is out of range (0 to 65535)."},
+      {"register 0 at base 1", write(0, 1, 1, 2, 1), "Reg No. 0 is out of range (1 to 65536)."},
+      {"value 70000", write(3, 70000, 1, 2, 0), "Value 70000 is out of range (0 to 65535)."},
+      {"value -1", write(3, -1, 1, 2, 0), "Value -1 is out of range (0 to 65535)."},
+      {"bytes past 255", write(3, 254, 3, 1, 0), "Value 254 is out of range (0 to 253)."},
+      {"words past 65535", write(3, 65535, 2, 2, 0), "Value 65535 is out of range (0 to 65534)."},
+      {"registers past the end", write(65534, 1, 3, 2, 0), "Reg No. 65534 is out of range (0 to 65533)."},
+      {"not a number", write(kMbNotANumber, 1, 1, 2, 0), "Reg No. is not a number (0 to 65535)."},
+      {"start 65536", read(65536, 1, 1, 1, 0), "Start Reg No. 65536 is out of range (0 to 65535)."},
+      {"start 0 at base 1", read(0, 1, 1, 1, 1), "Start Reg No. 0 is out of range (1 to 65536)."},
+      {"count past the end", read(65530, 10, 1, 1, 0), "Number of Registers 10 is out of range (0 to 6)."},
+      {"columns 0", read(0, 3, 2, 0, 0), "Columns 0 is out of range (1 to 125)."},
+      {"columns 200", read(0, 130, 2, 200, 0), "Columns 200 is out of range (1 to 125)."},
+      {"function code 0146", [this] {
+         MBGeneralSettings g;
+         g.functionCode = 0x146;
+         return runGeneral(comm_, g);
+       },
+       "Func Code 0146 is out of range (00 to FF)."},
+  };
+  for (const Case& c : cases) {
+    const int before = server_.Requests();
+    const size_t outs = Outs().size();
+    const MbPageOutcome o = c.run();
+    EXPECT_FALSE(o.sent) << c.name;
+    EXPECT_EQ(o.message, c.message) << c.name;
+    EXPECT_EQ(server_.Requests(), before) << c.name;
+    EXPECT_EQ(Outs().size(), outs) << c.name;
+  }
+  comm_.SetBase(0);
+  // The unit address and the gateway's port are the window's: refused at
+  // the transaction, the IN line says why.
+  const Bytes pdu = {3, 0, 0, 0, 1};
+  for (int32_t address : {258, 248, -5}) {
+    comm_.SetDeviceAddress(address);
+    std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
+    EXPECT_EQ(r->GetState(), kMBNotSent);
+    EXPECT_EQ(Ins().back(), "len=0 Comm Error: Device Addr " + std::to_string(address) + " is out of range (1 to 247).");
+    EXPECT_EQ(Outs().back(), "");
+  }
+  comm_.SetDeviceAddress(1);
+  comm_.SetGateway("127.0.0.1", 70000);
+  std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
+  EXPECT_EQ(Ins().back(), "len=0 Comm Error: TCP Port 70000 is out of range (1 to 65535).");
+  EXPECT_EQ(server_.Requests(), 0);
+}
+
+TEST(TolvikTyped, NumbersAsTyped) {
+  EXPECT_EQ(typedNumber("65539"), 65539);
+  EXPECT_EQ(typedNumber(" 12 "), 12);
+  EXPECT_EQ(typedNumber("12a"), kMbNotANumber);
+  EXPECT_EQ(typedNumber(""), kMbNotANumber);
+  EXPECT_EQ(typedNumber("4294967299"), INT32_MAX);  // never wraps to 3
+  EXPECT_EQ(typedNumber("-99999999999999999999"), INT32_MIN + 1);
+}
+
+// As a request leaves, the sending observer has its OUT text before the
+// answer comes.
+TEST_F(TolvikPages, TheOutTextIsToldAsTheRequestLeaves) {
+  std::vector<std::string> sending;
+  comm_.SetSendingObserver([&](const std::string& out) {
+    sending.push_back(out);
+    EXPECT_EQ(server_.Requests(), 0) << "told before the server had it";
+  });
+  MBGeneralSettings g;
+  g.functionCode = 3;
+  std::snprintf(g.data, sizeof g.data, "00000001");
+  ASSERT_TRUE(runGeneral(comm_, g).complete);
+  EXPECT_EQ(sending, std::vector<std::string>{"0300000001"});
+  EXPECT_EQ(server_.Requests(), 1);
+  comm_.SetSendingObserver(nullptr);
 }
 
 TEST(TolvikSerial, ReadRegistersOverTheSerialKindAgainstAnRtuServer) {

@@ -44,7 +44,7 @@ class MBDlgServerImpl : public MbPageForm, public MBServerParent {
 
   bool newvalue(int id, FormValue& v, int) override {
     if (filling_) return true;
-    if (id == IDC_SRV_PORT) s_.port = v.Int();
+    if (id == IDC_SRV_PORT) s_.port = typedNumber(v.Text());
     if (id == IDC_SRV_USER) copyString(s_.user, v.Text(), kTolvikTextSize);
     if (id == IDC_SRV_PASSWORD) copyString(s_.password, v.Text(), kTolvikTextSize);
     return true;
@@ -117,7 +117,12 @@ class MBDlgServerImpl : public MbPageForm, public MBServerParent {
   void start() {
     writeServerGatewaySettings(path_, s_);
     clearLog();
-    if (server_ && server_->Start(s_)) {
+    // A port out of range would listen on another port (0 lets the system
+    // choose one, which the log shows).
+    std::string refusal;
+    const bool portOk = checkTyped(s_.port, "TCP Port", 0, 65535, refusal);
+    if (!portOk) Log(refusal.c_str());
+    if (portOk && server_ && server_->Start(s_)) {
       running_ = true;
       Log("Server On");
       for (int id : {IDC_SRV_PORT, IDC_SRV_USER, IDC_SRV_PASSWORD}) Enable(id, false);

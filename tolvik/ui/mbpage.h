@@ -3,13 +3,19 @@
 // its fields from reading as the user's edits.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tolvik/ui/tolvikforms.h"
 
 class MbPageForm : public Form, public MbDlgChild {
  public:
   MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent);
+  ~MbPageForm() override;
+  void usermsg(intptr_t wparam, intptr_t lparam) override;
+  // True while this page's request runs.
+  bool Sending() const { return worker_.joinable(); }
   void Place(int x, int y, int width, int height) override;
   void Hide() override;
   Form* PageForm() override { return this; }
@@ -28,7 +34,17 @@ class MbPageForm : public Form, public MbDlgChild {
     bool was_;
   };
   bool copyToFile(const std::string& text);
+  // Runs work off the window thread, so that the window redraws and
+  // answers while a unit is silent; show then runs on the window thread
+  // with the outcome. Refused (false, nothing started) while a request of
+  // any page runs: requests never interleave.
+  bool sendOffThread(std::function<MbPageOutcome()> work, std::function<void(const MbPageOutcome&)> show);
 
   MbDlgParent* parent_;
   bool filling_ = false;
+
+ private:
+  std::thread worker_;
+  MbPageOutcome outcome_;  // written by the worker, read after it ended
+  std::function<void(const MbPageOutcome&)> show_;
 };

@@ -68,8 +68,9 @@ class MBDlgGeneralImpl : public MbPageForm {
     if (id != IDC_SEND) return MbPageForm::Action(id);
     writeMBGeneral(path_, s_);
     SetText(IDC_RESPONSE, "");
-    const MbPageOutcome o = runGeneral(*parent_, s_);
-    SetText(IDC_RESPONSE, o.sent ? o.text.c_str() : o.message.c_str());
+    MbDlgParent* parent = parent_;
+    sendOffThread([parent, s = s_]() { return runGeneral(*parent, s); },
+                  [this](const MbPageOutcome& o) { SetText(IDC_RESPONSE, o.sent ? o.text.c_str() : o.message.c_str()); });
     return true;
   }
 
@@ -93,9 +94,9 @@ class MBDlgReadRegsImpl : public MbPageForm {
   }
   bool newvalue(int id, FormValue& v, int) override {
     if (filling_) return true;
-    if (id == IDC_START_REG) s_.startRegister = v.Int();
-    if (id == IDC_REG_COUNT) s_.count = v.Int();
-    if (id == IDC_RR_COLUMN_COUNT) columns_ = v.Int();
+    if (id == IDC_START_REG) s_.startRegister = typedNumber(v.Text());
+    if (id == IDC_REG_COUNT) s_.count = typedNumber(v.Text());
+    if (id == IDC_RR_COLUMN_COUNT) columns_ = typedNumber(v.Text());
     return true;
   }
   bool newselect(int id, int ix, int select) override {
@@ -113,9 +114,12 @@ class MBDlgReadRegsImpl : public MbPageForm {
     writeMBReadRegs(path_, s_);
     SetText(IDC_RESPONSE, "");
     output_.clear();
-    const MbPageOutcome o = runReadRegisters(*parent_, s_, columns_);
-    if (o.complete) output_ = o.text;
-    SetText(IDC_RESPONSE, output_.c_str());
+    MbDlgParent* parent = parent_;
+    sendOffThread([parent, s = s_, columns = columns_]() { return runReadRegisters(*parent, s, columns); },
+                  [this](const MbPageOutcome& o) {
+                    if (o.complete) output_ = o.text;
+                    SetText(IDC_RESPONSE, o.sent ? output_.c_str() : o.message.c_str());
+                  });
     return true;
   }
   std::string Output() const override { return output_; }
@@ -154,10 +158,10 @@ class MBDlgWriteRegImpl : public MbPageForm {
   bool newvalue(int id, FormValue& v, int) override {
     if (filling_) return true;
     Filling f(this);
-    if (id == IDC_START_REG) s_.registerNumber = v.Int();
-    if (id == IDC_REG_COUNT) s_.count = v.Int();
+    if (id == IDC_START_REG) s_.registerNumber = typedNumber(v.Text());
+    if (id == IDC_REG_COUNT) s_.count = typedNumber(v.Text());
     if (id == IDC_WR_VALUE) {
-      s_.value = v.Int();
+      s_.value = typedNumber(v.Text());
       SetText(IDC_WR_VALUE_HEX, hex4(s_.value).c_str());
     }
     if (id == IDC_WR_VALUE_HEX) {
@@ -177,14 +181,17 @@ class MBDlgWriteRegImpl : public MbPageForm {
     if (id != IDC_SEND) return MbPageForm::Action(id);
     writeMBWriteReg(path_, s_);
     SetText(IDC_RESPONSE, "");
-    const MbPageOutcome o = runWriteRegister(*parent_, s_);
-    if (!o.sent) {
-      SetText(IDC_RESPONSE, o.message.c_str());
-      return true;
-    }
-    // A write of several registers keeps its text for Copy to File.
-    if (s_.count >= 2) output_ = o.text;
-    SetText(IDC_RESPONSE, o.text.c_str());
+    MbDlgParent* parent = parent_;
+    sendOffThread([parent, s = s_]() { return runWriteRegister(*parent, s); },
+                  [this, several = s_.count >= 2](const MbPageOutcome& o) {
+                    if (!o.sent) {
+                      SetText(IDC_RESPONSE, o.message.c_str());
+                      return;
+                    }
+                    // A write of several registers keeps its text for Copy to File.
+                    if (several) output_ = o.text;
+                    SetText(IDC_RESPONSE, o.text.c_str());
+                  });
     return true;
   }
   std::string Output() const override { return output_; }
@@ -197,8 +204,39 @@ class MBDlgWriteRegImpl : public MbPageForm {
 
 }  // namespace
 
+namespace {
+constexpr intptr_t kMsgSendDone = 201;
+}  // namespace
+
 MbPageForm::MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent)
     : Form(templateId, defs, parent, true), parent_(parent) {}
+
+MbPageForm::~MbPageForm() {
+  if (worker_.joinable()) {
+    worker_.join();
+    parent_->EndPageRequest();
+  }
+}
+
+bool MbPageForm::sendOffThread(std::function<MbPageOutcome()> work, std::function<void(const MbPageOutcome&)> show) {
+  if (worker_.joinable() || !parent_->BeginPageRequest()) return false;
+  show_ = std::move(show);
+  worker_ = std::thread([this, work = std::move(work)]() {
+    outcome_ = work();
+    PostUserMsg(kMsgSendDone, 0);
+  });
+  return true;
+}
+
+void MbPageForm::usermsg(intptr_t wparam, intptr_t) {
+  if (wparam != kMsgSendDone || !worker_.joinable()) return;
+  worker_.join();
+  parent_->EndPageRequest();
+  auto show = std::move(show_);
+  show_ = nullptr;
+  if (show) show(outcome_);
+}
+
 
 void MbPageForm::Place(int x, int y, int width, int height) {
   placePane(*this, x, y, width, height);

@@ -22,6 +22,17 @@ class MbDlgParent : public Form, public MbTransactor {
   // No transport here: "No Comm", state 3.
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
   void ReleasePort() override {}
+  // One page request at a time: false while another runs. The window
+  // greys the pages' Send buttons meanwhile.
+  bool BeginPageRequest();
+  void EndPageRequest();
+  bool PageRequestRunning() const { return pageRequest_; }
+
+ protected:
+  virtual void pageRequestChanged(bool) {}
+
+ private:
+  bool pageRequest_ = false;  // window thread only
 };
 
 // A page of the main window's tab control.
@@ -57,10 +68,12 @@ class TolvikMainForm : public MbDlgParent {
   bool newselect(int id, int ix, int select) override;
   void usermsg(intptr_t wparam, intptr_t lparam) override;
   void sized() override;
+  void pageRequestChanged(bool running) override;
 
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
   void ReleasePort() override;
-  int32_t GetBase() override { return settings_.base; }
+  // Read by page requests off the window thread.
+  int32_t GetBase() override { return comm_.GetBase(); }
 
   // For the tests and the pages.
   TolvikComm& Comm() { return comm_; }
@@ -77,6 +90,7 @@ class TolvikMainForm : public MbDlgParent {
   void giveVeyNet();
   void placePage(int index);
   void setFieldText(int id, const char* text);
+  void showLines(const std::string& out, const std::string& in);
 
   TolvikComm comm_;
   TolvikSettings settings_;

@@ -72,6 +72,19 @@ int fixedIndexOf(const std::string& name) {
 
 MBResult* MbDlgParent::Transact(const uint8_t*, int32_t, int32_t) { return newMBResultError("No Comm", kMBNetError); }
 
+bool MbDlgParent::BeginPageRequest() {
+  if (pageRequest_) return false;
+  pageRequest_ = true;
+  pageRequestChanged(true);
+  return true;
+}
+
+void MbDlgParent::EndPageRequest() {
+  if (!pageRequest_) return;
+  pageRequest_ = false;
+  pageRequestChanged(false);
+}
+
 TolvikMainForm::TolvikMainForm(const std::string& appName)
     : MbDlgParent(IDD_TOLVIK_MAIN, kMainDefs), appName_(appName) {
   g_main = this;
@@ -86,18 +99,8 @@ TolvikMainForm::TolvikMainForm(const std::string& appName)
   SetText(IDC_ID_LABEL, settings_.deviceFlag ? "Device ID" : "Driver ID");
   comm_.SetDeviceAddress(settings_.deviceAddress);
   comm_.SetBase(settings_.base);
-  comm_.SetLinesObserver([this](const std::string& out, const std::string& in) {
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> g(linesMutex_);
-      outLine_ = out;
-      inLine_ = in;
-      post = !linesPosted_;
-      linesPosted_ = true;
-    }
-    // The lines change on the window thread only.
-    if (post) PostUserMsg(kMsgLines, 0);
-  });
+  comm_.SetLinesObserver([this](const std::string& out, const std::string& in) { showLines(out, in); });
+  comm_.SetSendingObserver([this](const std::string& out) { showLines(out, ""); });
   applyCommKind();
   SetNum(IDC_DEVICE_ADDR, settings_.deviceAddress);
   SetNum(IDC_BAUD_LIST, settings_.baudIndex >= 0 && settings_.baudIndex < kBaudCount ? settings_.baudIndex : 1);
@@ -133,6 +136,7 @@ TolvikMainForm::~TolvikMainForm() {
   // run transactions here.
   for (auto& p : pages_) p.reset();
   comm_.SetLinesObserver(nullptr);
+  comm_.SetSendingObserver(nullptr);
   if (g_main == this) g_main = nullptr;
   wsaCleanup();
 }
@@ -187,10 +191,12 @@ void TolvikMainForm::fillPortList(int variant) {
   std::vector<std::string> names;
   if (variant == kAll) {
     for (const char* p : kFixedPorts) names.emplace_back(p);
-  } else {
-    std::unique_ptr<SymTable> ports(newComPortList());
-    for (int32_t i = 0; ports && i < ports->Count(); ++i) names.emplace_back(ports->Get(i));
   }
+  // The ports that open now, or (all) every port the machine has beside
+  // the fixed list.
+  std::unique_ptr<SymTable> ports(newComPortList(variant != kAll));
+  for (int32_t i = 0; ports && i < ports->Count(); ++i)
+    if (variant != kAll || fixedIndexOf(ports->Get(i)) < 0) names.emplace_back(ports->Get(i));
   const std::string current = comm_.SerialPortName();
   int matched = -1;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -292,7 +298,13 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
   const bool gateway = settings_.commKind == kTolvikGateway;
   switch (id) {
     case IDC_PORT_LIST:
-      if (ix < 0) return true;
+      if (ix < 0) {
+        // A typed name or device path: opened by the next request, so that
+        // the partial names met while typing are never opened.
+        comm_.SetSerialDeferred(text, baudOf(settings_.baudIndex));
+        if (fixedIndexOf(text) >= 0) settings_.portIndex = fixedIndexOf(text);
+        return true;
+      }
       if (std::strcmp(text, kUndefined) == 0) {
         comm_.ClearSerial();  // no port, rather than one past the list
         return true;
@@ -302,7 +314,7 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
       comm_.SetSerial(text, baudOf(settings_.baudIndex));
       return true;
     case IDC_DEVICE_ADDR:
-      settings_.deviceAddress = value.Int();
+      settings_.deviceAddress = typedNumber(text);
       comm_.SetDeviceAddress(settings_.deviceAddress);
       return true;
     case IDC_HOST:
@@ -314,7 +326,7 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
       }
       return true;
     case IDC_TCP_PORT:
-      (gateway ? settings_.gatewayPort : settings_.veyNetPort) = value.Int();
+      (gateway ? settings_.gatewayPort : settings_.veyNetPort) = typedNumber(text);
       if (gateway) {
         comm_.SetGateway(settings_.gatewayHost, settings_.gatewayPort);
       } else {
@@ -338,6 +350,20 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
   }
 }
 
+// Called on the thread of the transaction; the lines change on the window
+// thread only.
+void TolvikMainForm::showLines(const std::string& out, const std::string& in) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> g(linesMutex_);
+    outLine_ = out;
+    inLine_ = in;
+    post = !linesPosted_;
+    linesPosted_ = true;
+  }
+  if (post) PostUserMsg(kMsgLines, 0);
+}
+
 void TolvikMainForm::usermsg(intptr_t wparam, intptr_t) {
   if (wparam != kMsgLines) return;
   std::string out, in;
@@ -356,6 +382,12 @@ MBResult* TolvikMainForm::Transact(const uint8_t* pdu, int32_t length, int32_t a
 }
 
 void TolvikMainForm::ReleasePort() { comm_.ReleasePort(); }
+
+void TolvikMainForm::pageRequestChanged(bool running) {
+  // The three request pages; the server page has no Send.
+  for (int i = 0; i < 3; ++i)
+    if (MbDlgChild* p = Page(i)) p->PageForm()->Enable(IDC_SEND, !running);
+}
 
 bool tolvikAppInit(const char*) {
   const char* why = nullptr;

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <termios.h>
+#include <unistd.h>
 
 #include "platform/serialline.h"
 #include "qvtoolslib/symtable.h"
 #include "testing/ptypair.h"
+#include "testing/tempfolder.h"
 
 namespace {
 
@@ -405,6 +407,56 @@ TEST(CommPort, PortListStartsWithTheSixComPorts) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(list->Get(i)), "COM" + std::to_string(i + 1));
   for (int i = 6; i < list->Count(); ++i) EXPECT_EQ(std::string(list->Get(i)).rfind("/dev/tty", 0), 0u);
   EXPECT_EQ(list->Find("com3"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SerialDevices, UsbAndAcmAdaptersAndOnlyTheUartsThatAreThere) {
+  TempFolder dev;
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS3", "tty1", "ttyUSBx"}) dev.write(name, "");
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  ASSERT_EQ(symlink(pty.a().c_str(), dev.file("ttyS0").c_str()), 0);
+  const std::vector<std::string> found = platform::listSerialDevices(dev.path().c_str());
+  // A UART name without a UART behind it (a plain file, a pseudo-terminal)
+  // is not offered; adapters are, numbers in order.
+  EXPECT_EQ(found, (std::vector<std::string>{dev.file("ttyACM0"), dev.file("ttyUSB2"), dev.file("ttyUSB10"),
+                                             dev.file("ttyUSBx")}));
+  char err[128] = "";
+  EXPECT_TRUE(platform::serialDeviceOpens(pty.a().c_str(), err, sizeof err));
+  EXPECT_FALSE(platform::serialDeviceOpens(dev.file("ttyS3").c_str(), err, sizeof err));
+  EXPECT_STREQ(err, "Inappropriate ioctl for device");
+  EXPECT_FALSE(platform::serialDeviceOpens(dev.file("missing").c_str(), err, sizeof err));
+  EXPECT_STREQ(err, "No such file or directory");
+}
+
+// The COMn names of the settings join the list; "available" keeps only the
+// names whose device opens.
+TEST(CommPort, PortListTakesTheMappedNamesAndAvailableKeepsThoseThatOpen) {
+  ScratchFolder folder;
+  PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  folder.write("keystore.ini", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM12=sz:" +
+                                   pty.a() + "\nCOM9=sz:" + folder.file("none") + "\nCOM2=sz:" + pty.a() + "\n");
+  std::unique_ptr<SymTable> all(newComPortList());
+  ASSERT_NE(all, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < all->Count(); ++i) names.emplace_back(all->Get(i));
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
+            (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM9", "COM12"}));
+  std::unique_ptr<SymTable> open(newComPortList(true));
+  ASSERT_NE(open, nullptr);
+  EXPECT_GE(open->Find("COM2"), 0);
+  EXPECT_GE(open->Find("COM12"), 0);
+  EXPECT_LT(open->Find("COM9"), 0);
+  for (int i = 0; i < open->Count(); ++i) {
+    char path[256];
+    ASSERT_TRUE(commPortDevicePath(open->Get(i), path, sizeof path)) << open->Get(i);
+    EXPECT_TRUE(platform::serialDeviceOpens(path)) << open->Get(i);
+  }
 }
 
 }  // namespace

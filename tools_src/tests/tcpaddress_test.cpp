@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/tcpsocket.h"
 
 namespace {
 
@@ -39,6 +40,20 @@ TEST(TCPAddress, UnknownHostIsInvalidWithItsReason) {
     EXPECT_STREQ(a->AddressText(), "0.0.0.0");
     EXPECT_EQ(reinterpret_cast<const sockaddr_in*>(a->Sockaddr())->sin_addr.s_addr, 0u);
   }
+}
+
+TEST(TCPAddress, APortPastSixteenBitsIsRefusedNotWrapped) {
+  for (int port : {70000, 65536, -1}) {
+    CountedPtr<TCPAddress> a(newTCPAddress("127.0.0.1", port));
+    const char* why = nullptr;
+    EXPECT_FALSE(a->IsValid(&why)) << port;
+    EXPECT_EQ(std::string(why), "TCP port " + std::to_string(port) + " is out of range (0 to 65535).");
+    char text[256] = "";
+    EXPECT_LT(tcpConnectWithTimeout(a.get(), 100, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), why);
+  }
+  CountedPtr<TCPAddress> top(newTCPAddress("127.0.0.1", 65535));
+  EXPECT_TRUE(top->IsValid(nullptr));
 }
 
 TEST(TCPAddress, BroadcastAddress) {

@@ -28,7 +28,7 @@ class ScanAnswers : public FakeControllerRT {
  public:
   RTStatus CommMBTransaction(DefCord, int32_t, const uint8_t* pdu, int32_t length, MBResult*& out, bool) override {
     request.assign(pdu, pdu + length);
-    out = mbStatus.IsOk() ? newMBResultError("", mbState) : nullptr;
+    out = mbStatus.IsOk() ? newMBResultError(mbText.c_str(), mbState) : nullptr;
     return mbStatus;
   }
   RTStatus CommScanIdent(DefCord cord, int32_t, DeviceIdentRecord& out) override {
@@ -43,6 +43,7 @@ class ScanAnswers : public FakeControllerRT {
   }
   RTStatus mbStatus = rtStatusOk;
   int32_t mbState = kMBComplete;
+  std::string mbText;
   RTStatus identStatus = rtStatusOk;
   DeviceIdentRecord ident;
   RTStatus devStatus = rtStatusOk;
@@ -106,6 +107,26 @@ TEST_F(RefreshLine, States) {
     EXPECT_EQ(lines[0].status, c.status) << c.what;
   }
   EXPECT_EQ(rt.request, std::vector<uint8_t>({3, 0, 100, 0, 1}));
+}
+
+// A port that does not open reads "N/C" with the transport's text; a
+// device that is silent reads "N/C" alone.
+TEST_F(RefreshLine, APortThatDoesNotOpenIsToldFromASilentDevice) {
+  addDevice(17, "Stat", 5);
+  rt.mbState = kMBNotSent;
+  rt.mbText = "COMM TX error (No such file or directory)";
+  ScanList lines = rangeScanLines(comm, "5");
+  EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_EQ(lines[0].status, kScanNotConnected);
+  EXPECT_EQ(lines[0].portError, "COMM TX error (No such file or directory)");
+  EXPECT_NE(lineText(comm, lines[0]).find("\tN/C (COMM TX error (No such file or directory)) \t"), std::string::npos)
+      << lineText(comm, lines[0]);
+
+  rt.mbState = kMBTimeOut;
+  rt.mbText = "Time-out";
+  EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_EQ(lines[0].portError, "");
+  EXPECT_NE(lineText(comm, lines[0]).find("\tN/C \t"), std::string::npos) << lineText(comm, lines[0]);
 }
 
 TEST_F(RefreshLine, GenericDeviceHasNoIdentScan) {

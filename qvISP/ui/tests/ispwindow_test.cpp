@@ -258,4 +258,33 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
   EXPECT_EQ(dev.Flash(), flashBefore);
 }
 
+// An address list with an entry that is no device address is refused as a
+// whole by Scan and Flash: the dialog names the entries, nothing goes on
+// the line.
+TEST_F(IspWindowTest, BadAddressListsAreRefusedAsAWhole) {
+  line_.Devices().Add(44);
+  const struct {
+    const char* text;
+    const char* named;
+  } cases[] = {{"300", "300"}, {"0", "0"}, {"abc", "abc"}, {"5-2", "5-2"}, {"1,300,abc", "300, abc"}};
+  for (const auto& c : cases) {
+    for (int command : {IDC_ISP_SCAN, IDC_ISP_FLASH}) {
+      WriteSettings(kIspKindSerial, c.text, Hex("ok.hex", 2));
+      auto main = Open();
+      line_.ClearRequests();
+      std::string shown, caption;
+      whenShown(IDD_ISP_ERROR, [&](Form* f) {
+        shown = textOf(f, IDC_ISP_ERROR_TEXT);
+        caption = captionOf(f);
+        press(f, IDCANCEL);
+      });
+      main->Action(command);
+      EXPECT_EQ(shown.rfind(std::string("Invalid device address(es): ") + c.named + " (", 0), 0u)
+          << c.text << ": " << shown;
+      EXPECT_EQ(caption, "Error");
+      EXPECT_TRUE(line_.Requests().empty()) << c.text;
+    }
+  }
+}
+
 }  // namespace

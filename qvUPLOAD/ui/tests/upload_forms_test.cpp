@@ -159,11 +159,8 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   WriteSettings("6", "");
   auto main = Open();
   whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
-    f->Select(IDC_UP_BAUD_PORT, 1);
-    NumValue port(1);
-    f->newvalue(IDC_UP_BAUD_PORT, port, -1);
-    NumValue rate(3);
-    f->newvalue(IDC_UP_BAUD_RATE, rate, -1);
+    choose(f, IDC_UP_BAUD_PORT, 1);  // "COM2"
+    choose(f, IDC_UP_BAUD_RATE, 3);  // "57600"
     press(f, IDC_UP_BAUD_APPLY);
   });
   main->Action(IDC_UP_SETBAUD);
@@ -188,9 +185,7 @@ void applyAddress(Form* f, const char* current) {
   QWidget* edit = widgetOf(f, IDC_UP_ADDR_CURRENT);
   edit->setFocus();
   QTest::keyClicks(edit, current);
-  f->Select(IDC_UP_ADDR_NEW, 1);
-  NumValue next(1);
-  f->newvalue(IDC_UP_ADDR_NEW, next, -1);
+  choose(f, IDC_UP_ADDR_NEW, 1);
   press(f, IDC_UP_ADDR_APPLY);
 }
 
@@ -320,6 +315,128 @@ TEST_F(UploadFormsTest, ResizingWidensTheLogAndMovesTheButtons) {
   EXPECT_EQ(main->ItemHeight(IDC_UP_LOG), logHeight + 60);
   EXPECT_EQ(main->ItemLeft(IDC_UP_SCAN), scanLeft + 100);
   EXPECT_EQ(main->ItemTop(IDC_UP_COPY), copyTop + 60);
+}
+
+// Choosing COM2 and "57600" in the drop-downs as a user does: the device's
+// register 13 gets 4. Choosing dev(7) for the current address 5 moves
+// device 5 to 7.
+TEST_F(UploadFormsTest, PickedEntriesGoOnTheWire) {
+  EmuDevice& dev = Device(5);
+  WriteSettings("5", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    choose(f, IDC_UP_BAUD_PORT, 1);
+    choose(f, IDC_UP_BAUD_RATE, 3);
+    press(f, IDC_UP_BAUD_APPLY);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Register(13), 4) << main->logText();
+  EXPECT_EQ(dev.Register(12), 0) << "COM1's register is left alone";
+}
+
+TEST_F(UploadFormsTest, PickedNewAddressGoesOnTheWire) {
+  EmuDevice& dev = Device(5);
+  WriteSettings("9,7", "");
+  auto again = Open();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    QWidget* edit = widgetOf(f, IDC_UP_ADDR_CURRENT);
+    edit->setFocus();
+    QTest::keyClicks(edit, "5");
+    choose(f, IDC_UP_ADDR_NEW, 1);  // dev(7)
+    press(f, IDC_UP_ADDR_APPLY);
+  });
+  again->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(dev.Address(), 7);
+  EXPECT_NE(again->logText().find("Successfully Changed device address (5) set to (7)"), std::string::npos)
+      << again->logText();
+}
+
+// The read form's one-choice list: the entry clicked is the device read.
+TEST_F(UploadFormsTest, ReadNvReadsTheClickedDevice) {
+  EmuDevice& first = Device(3);
+  Device(7);
+  WriteSettings("3,7", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_READNV, [](Form* f) {
+    choose(f, IDC_UP_LIST, 1);
+    press(f, IDC_UP_START);
+  });
+  main->Action(IDC_UP_READNV);
+  EXPECT_NE(main->logText().find("Successfully Read NV on dev(7)"), std::string::npos) << main->logText();
+  EXPECT_EQ(first.Log().devScans, 0) << main->logText();
+}
+
+// A plain click on an entry of the several-choice list leaves that entry
+// alone selected, as in any list of extended selection.
+TEST_F(UploadFormsTest, ResetServesTheDeviceClickedAlone) {
+  EmuDevice& first = Device(3);
+  EmuDevice& second = Device(5);
+  WriteSettings("3,5", "");
+  auto main = Open();
+  whenShown(IDD_UPLOAD_RESET, [](Form* f) {
+    choose(f, IDC_UP_LIST, 1);
+    press(f, IDC_UP_START);
+  });
+  main->Action(IDC_UP_RESET);
+  EXPECT_EQ(first.Log().resets, 0) << main->logText();
+  EXPECT_EQ(second.Log().resets, 1) << main->logText();
+}
+
+struct BadListCase {
+  const char* text;
+  const char* named;  // the entries the message names
+};
+
+const BadListCase kBadLists[] = {
+    {"300", "300"}, {"0", "0"}, {"abc", "abc"}, {"5-2", "5-2"}, {"1,300,abc,5-2", "300, abc, 5-2"}, {"44,248", "248"},
+};
+
+// An address list with a bad entry is refused as a whole by every command:
+// the dialog names the entries and nothing goes on the line.
+TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
+  for (uint8_t a : {1, 44}) Device(a);
+  for (const BadListCase& c : kBadLists) {
+    for (int command : {IDC_UP_RESET, IDC_UP_SCAN, IDC_UP_SETBAUD}) {
+      WriteSettings(c.text, "");
+      auto main = Open();
+      line_.ClearRequests();
+      std::string shown;
+      whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+        shown = textOf(f, IDC_UP_ERROR_TEXT);
+        press(f, 2);
+      });
+      main->Action(command);
+      const std::string message = std::string("Invalid device address(es): ") + c.named;
+      EXPECT_NE(shown.find(message), std::string::npos) << c.text << " / " << command << ": " << shown;
+      EXPECT_NE(main->logText().find(message), std::string::npos) << main->logText();
+      EXPECT_TRUE(line_.Requests().empty()) << c.text << " / " << command;
+    }
+  }
+}
+
+// The current address of the address change: only a whole number 1..247.
+TEST_F(UploadFormsTest, ApplyAddressRefusesWhatIsNotAnAddress) {
+  Device(5);
+  for (const char* typed : {"0", "248", "300", "5x", ""}) {
+    WriteSettings("9,7", "");
+    auto main = Open();
+    line_.ClearRequests();
+    std::string shown;
+    whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+      QWidget* edit = widgetOf(f, IDC_UP_ADDR_CURRENT);
+      edit->setFocus();
+      QTest::keyClicks(edit, typed);
+      whenShown(IDD_UPLOAD_ERROR, [&](Form* e) {
+        shown = textOf(e, IDC_UP_ERROR_TEXT);
+        press(e, 2);
+      });
+      press(f, IDC_UP_ADDR_APPLY);
+      press(f, 2);
+    });
+    main->Action(IDC_UP_SETBAUD);
+    EXPECT_EQ(shown, "Invaid device address.") << typed;
+    EXPECT_TRUE(line_.Requests().empty()) << typed;
+  }
 }
 
 }  // namespace

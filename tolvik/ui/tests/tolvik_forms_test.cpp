@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -16,20 +18,27 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms_src/form_item.h"
 #include "forms_src/formintl.h"
 #include "platform/datadir.h"
+#include "platform/serialline.h"
 #include "platform/ui/uiwindow.h"
+#include "qvtoolslib/commport.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwnet.h"
+#include "testing/modbusrtuserver.h"
 #include "testing/modbusserver.h"
+#include "testing/ptypair.h"
 #include "testing/tcppeer.h"
 #include "testing/tempfolder.h"
 #include "tolvik/mbserver.h"
 #include "tolvik/tolvik_ids.h"
 #include "tolvik/tolvikfiles.h"
+#include "tolvik/ui/mbpage.h"
 #include "tolvik/ui/tolvikforms.h"
 
 namespace {
@@ -61,9 +70,22 @@ std::string fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The key store's serial port names: COMn=device path.
+void mapPorts(const ScratchFolder& folder, const std::vector<std::pair<std::string, std::string>>& ports) {
+  std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\n";
+  for (const auto& [name, path] : ports) text += name + "=sz:" + path + "\n";
+  folder.write("keystore.ini", text);
+}
+
 class TolvikWindow : public ::testing::Test {
  protected:
-  void SetUp() override { qvNet::SetRequestPauseMs(0); }
+  // "COM1" is a pseudo-terminal, so that it opens and the start-up finds
+  // it among the available ports.
+  void SetUp() override {
+    qvNet::SetRequestPauseMs(0);
+    ASSERT_TRUE(com1_.ready());
+    mapPorts(folder_, {{"COM1", com1_.a()}});
+  }
   void TearDown() override {
     main_.reset();
     settle();
@@ -75,6 +97,12 @@ class TolvikWindow : public ::testing::Test {
     return main_.get();
   }
   Form* page(int i) { return main_->Page(i)->PageForm(); }
+  // Send runs off the window thread: waits until its answer is shown.
+  void send(Form* p) {
+    click(p, IDC_SEND);
+    ASSERT_TRUE(waitFor([&] { return !main_->PageRequestRunning(); }));
+    settle();
+  }
   void useGateway(int port) {
     click(main_.get(), IDC_KIND_GATEWAY);
     type(main_.get(), IDC_HOST, "127.0.0.1");
@@ -88,6 +116,7 @@ class TolvikWindow : public ::testing::Test {
   }
 
   ScratchFolder folder_;
+  PtyPair com1_;
   std::unique_ptr<TolvikMainForm> main_;
 };
 
@@ -112,8 +141,11 @@ TEST_F(TolvikWindow, AFreshStartShowsTheDefaultsAndTheTitle) {
   ports->setCurrentIndex(ports->count() - 1);
   Q_EMIT ports->activated(ports->count() - 1);
   EXPECT_FALSE(m->Comm().HasSerialPort());
-  click(m, IDC_AVAILABLE_ONLY);  // all fifteen and "Undefined"
-  EXPECT_EQ(ports->count(), 16);
+  click(m, IDC_AVAILABLE_ONLY);  // all fifteen, the machine's devices and "Undefined"
+  ASSERT_GE(ports->count(), 16);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(ports->itemText(i).toStdString(), "COM" + std::to_string(i + 1));
+  for (int i = 15; i < ports->count() - 1; ++i) EXPECT_EQ(ports->itemText(i).toStdString().rfind("/dev/tty", 0), 0u);
+  EXPECT_EQ(ports->itemText(ports->count() - 1).toStdString(), "Undefined");
 }
 
 TEST_F(TolvikWindow, EscapeLeavesTheSettingsFileAndCloseWritesIt) {
@@ -184,7 +216,7 @@ TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   m->Select(IDC_TABS, 0);
   type(page(0), IDC_GEN_FUNCTION, "3");
   type(page(0), IDC_GEN_DATA, "0000000A");
-  click(page(0), IDC_SEND);
+  send(page(0));
   EXPECT_EQ(textOf(page(0), IDC_RESPONSE).substr(0, 8), "03140000");
   EXPECT_TRUE(waitFor([&] { return textOf(m, IDC_OUT_LINE) == "030000000A"; }));
   EXPECT_EQ(textOf(m, IDC_IN_LINE).substr(12, 6), "010314");
@@ -198,7 +230,7 @@ TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   auto* functions = static_cast<QComboBox*>(widgetOf(page(1), IDC_FUNCTION_LIST));
   functions->setCurrentIndex(2);
   Q_EMIT functions->activated(2);
-  click(page(1), IDC_SEND);
+  send(page(1));
   EXPECT_EQ(textOf(page(1), IDC_RESPONSE), "     0,    10,    20,    30,    40,\n    50,    60,    70,    80,    90,\n")
       << textOf(page(1), IDC_RESPONSE);
 
@@ -207,7 +239,7 @@ TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   type(page(2), IDC_WR_VALUE_HEX, "000A");
   EXPECT_EQ(textOf(page(2), IDC_WR_VALUE), "10");
   type(page(2), IDC_REG_COUNT, "3");
-  click(page(2), IDC_SEND);
+  send(page(2));
   EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "3 registers  6 bytes written.\n");
   EXPECT_EQ(modbus.HoldingRegister(5), 12);
   EXPECT_EQ(fileBytes(folder_.dataFolder() + "MBWriteReg.dat").size(), 20u);
@@ -268,13 +300,132 @@ TEST_F(TolvikWindow, TheServerPageRunsTheGatewayUntilItIsLeft) {
   EXPECT_TRUE(waitFor([&] { return textOf(srv, IDC_SRV_LOG).find("bind failed with error 98") != std::string::npos; }));
 }
 
+// A unit that never answers: the request runs off the window thread, the
+// OUT line shows while it waits, the window goes on handling events, and a
+// second Send meanwhile is refused rather than queued.
+TEST_F(TolvikWindow, ASilentUnitLeavesTheWindowAnswering) {
+  ModbusTestServer modbus;
+  modbus.SetSilent(true);
+  TolvikMainForm* m = open();
+  useGateway(modbus.Port());
+  m->Select(IDC_TABS, 1);
+  type(page(1), IDC_START_REG, "0");
+  type(page(1), IDC_REG_COUNT, "1");
+  click(page(1), IDC_SEND);
+  ASSERT_TRUE(m->PageRequestRunning());
+  // Seen by the event loop while the request is still out.
+  bool outWhileWaiting = false;
+  ASSERT_TRUE(waitFor([&] {
+    outWhileWaiting = m->PageRequestRunning() && textOf(m, IDC_OUT_LINE) == "0300000001" &&
+                      textOf(m, IDC_IN_LINE).empty();
+    return outWhileWaiting || !m->PageRequestRunning();
+  }));
+  EXPECT_TRUE(outWhileWaiting);
+  EXPECT_FALSE(widgetOf(page(1), IDC_SEND)->isEnabled());
+  EXPECT_FALSE(widgetOf(page(0), IDC_SEND)->isEnabled());
+  page(0)->Action(IDC_SEND);  // Enter on the other page: refused
+  EXPECT_FALSE(static_cast<MbPageForm*>(m->Page(0))->Sending());
+  ASSERT_TRUE(waitFor([&] { return !m->PageRequestRunning(); }));
+  EXPECT_TRUE(widgetOf(page(1), IDC_SEND)->isEnabled());
+  EXPECT_TRUE(waitFor([&] { return textOf(m, IDC_IN_LINE).rfind("len=0 Comm Error: ", 0) == 0; }))
+      << textOf(m, IDC_IN_LINE);
+  EXPECT_EQ(textOf(m, IDC_OUT_LINE), "0300000001");
+}
+
+// Out-of-range fields of the pages: the response box names the field and
+// its range, and nothing goes out.
+TEST_F(TolvikWindow, OutOfRangeFieldsAreRefusedInTheResponseBox) {
+  ModbusTestServer modbus;
+  TolvikMainForm* m = open();
+  useGateway(modbus.Port());
+  m->Select(IDC_TABS, 2);
+  type(page(2), IDC_START_REG, "65539");
+  type(page(2), IDC_WR_VALUE, "1");
+  type(page(2), IDC_REG_COUNT, "1");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Reg No. 65539 is out of range (0 to 65535).");
+  type(page(2), IDC_START_REG, "3");
+  type(page(2), IDC_WR_VALUE, "70000");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Value 70000 is out of range (0 to 65535).");
+  click(m, IDC_BASE1);
+  type(page(2), IDC_START_REG, "0");
+  type(page(2), IDC_WR_VALUE, "5");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Reg No. 0 is out of range (1 to 65536).");
+  click(m, IDC_BASE0);
+  type(m, IDC_DEVICE_ADDR, "258");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Bad Rsponse: Device Addr 258 is out of range (1 to 247).");
+  EXPECT_TRUE(waitFor([&] {
+    return textOf(m, IDC_IN_LINE) == "len=0 Comm Error: Device Addr 258 is out of range (1 to 247).";
+  }));
+  EXPECT_EQ(modbus.Requests(), 0);
+  EXPECT_EQ(modbus.HoldingRegister(3), 30);
+}
+
+// The port list offers the ports that open (COM1 here) and not a mapped
+// name whose device is missing; without the tick it offers every name, and
+// a device path typed into the box reaches the RTU server, whose registers
+// mbpoll reads the same.
+TEST_F(TolvikWindow, PortsThatOpenAndATypedDevicePath) {
+  PtyPair line;
+  ASSERT_TRUE(line.ready());
+  mapPorts(folder_, {{"COM1", com1_.a()}, {"COM20", folder_.file("no-such-device")}});
+  ModbusRtuTestServer rtu(line.b(), 1, 10);
+  ASSERT_TRUE(rtu.running());
+  for (int i = 0; i < 10; ++i) rtu.SetHoldingRegister(i, static_cast<uint16_t>(100 + 3 * i));
+  TolvikMainForm* m = open();
+  auto* ports = static_cast<QComboBox*>(widgetOf(m, IDC_PORT_LIST));
+  std::vector<std::string> offered;
+  for (int i = 0; i < ports->count(); ++i) offered.push_back(ports->itemText(i).toStdString());
+  EXPECT_EQ(offered.front(), "COM1");
+  EXPECT_EQ(offered.back(), "Undefined");
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "COM20"), 0);
+  for (size_t i = 0; i + 1 < offered.size(); ++i) {
+    char path[256];
+    ASSERT_TRUE(commPortDevicePath(offered[i].c_str(), path, sizeof path)) << offered[i];
+    EXPECT_TRUE(platform::serialDeviceOpens(path)) << offered[i];
+  }
+  click(m, IDC_AVAILABLE_ONLY);
+  std::vector<std::string> all;
+  for (int i = 0; i < ports->count(); ++i) all.push_back(ports->itemText(i).toStdString());
+  EXPECT_EQ(std::count(all.begin(), all.end(), "COM20"), 1);
+
+  QLineEdit* edit = ports->lineEdit();
+  ASSERT_NE(edit, nullptr) << "a device path can be typed";
+  edit->clear();
+  edit->setFocus();
+  QTest::keyClicks(edit, QString::fromStdString(line.a()));
+  EXPECT_EQ(m->Comm().SerialPortName(), line.a().substr(0, 31));
+  m->Select(IDC_TABS, 1);
+  type(page(1), IDC_START_REG, "0");
+  type(page(1), IDC_REG_COUNT, "3");
+  click(page(1), IDC_RR_INTEGERS);
+  send(page(1));
+  EXPECT_EQ(textOf(page(1), IDC_RESPONSE), "[0] = 0100  0x0064\n[1] = 0103  0x0067\n[2] = 0106  0x006A\n")
+      << textOf(m, IDC_IN_LINE);
+
+  // The page released the port: mbpoll reads the same registers.
+  const std::string cmd = "mbpoll -m rtu -a 1 -b 19200 -P none -0 -r 0 -c 3 -1 " + line.a() + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  EXPECT_NE(out.find("[0]: \t100"), std::string::npos) << out;
+  EXPECT_NE(out.find("[1]: \t103"), std::string::npos) << out;
+  EXPECT_NE(out.find("[2]: \t106"), std::string::npos) << out;
+}
+
 TEST_F(TolvikWindow, EveryDialogRendered) {
   ModbusTestServer modbus;
   TolvikMainForm* m = open();
   render(m->Intl()->Window(), IDD_TOLVIK_MAIN);
   useGateway(modbus.Port());
   type(page(1), IDC_REG_COUNT, "20");
-  click(page(1), IDC_SEND);
+  send(page(1));
   const int ids[] = {IDD_MB_GENERAL, IDD_MB_READREGS, IDD_MB_WRITEREG, IDD_MB_SERVER};
   for (int i = 0; i < kTolvikPageCount; ++i) {
     m->Select(IDC_TABS, i);
