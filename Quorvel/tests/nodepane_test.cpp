@@ -227,6 +227,30 @@ TEST_F(NodePaneTest, ConnectionEditsRebuildTheRuntimeOnceWhenCommitted) {
                "secret");
 }
 
+// A device pane that showed a device of the node keeps no runtime: after
+// a rebuild the old runtime goes, and never runs beside the new one.
+TEST_F(NodePaneTest, ARebuildLeavesNoOldRuntimeBehindInTheDevicePanes) {
+  open();
+  const int before = liveNodeRuntimes().load();
+  bool shownOffice = false;
+  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
+    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
+      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
+        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
+        select(loc({i, j, k}));
+        QApplication::processEvents();
+        shownOffice = true;
+      }
+    }
+  }
+  ASSERT_TRUE(shownOffice);
+  selectNode();
+  retype(IDC_NI_PORT, "8177");
+  ASSERT_FALSE(nodeScript().made.empty());
+  EXPECT_NE(nodeScript().made.back().find(":8177"), std::string::npos);
+  EXPECT_EQ(liveNodeRuntimes().load(), before) << "an old runtime is kept beside the new one";
+}
+
 TEST_F(NodePaneTest, TheProgramTabFollowsEveryRuntimeRebuild) {
   open();
   editor->Select(IDC_NODE_TABS, 1);
