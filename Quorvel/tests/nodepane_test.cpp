@@ -12,6 +12,7 @@
 #include "Quorvel/iodev/iodevhistory.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/iodevident.h"
 #include "node_fixture.h"
 #include "qvtoolslib/timeutil.h"
 

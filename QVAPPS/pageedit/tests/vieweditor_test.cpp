@@ -162,8 +162,10 @@ class MidDrag : public EditorFixture {
  protected:
   void KeyDuringDrag(Qt::Key key, Qt::KeyboardModifiers mods, bool resize) {
     PageItemDef* trend = page_->getItemAt(kTrend);
+    // Selected by a click away from where the drag presses (two presses at
+    // one place would make a double click).
     const GdiRect at = ItemOf(trend)->GetRect();
-    Click(QPoint(at.left + 20, at.top + 20));
+    Click(QPoint(at.left + 60, at.top + 30));
     ASSERT_EQ(Selection().size(), 1u);
     const int32_t count = page_->itemCount();
     const GdiRect r = ItemOf(trend)->GetRect();
