@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/iodevident.h"
 #include "Quorvel/iodev/mbdeveditor.h"
 #include "Quorvel/startpage.h"
 #include "main_fixture.h"

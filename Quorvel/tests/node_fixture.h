@@ -54,8 +54,16 @@ inline NodeScript& nodeScript() {
   return s;
 }
 
+// How many of the script's runtimes are alive.
+inline std::atomic<int>& liveNodeRuntimes() {
+  static std::atomic<int> n{0};
+  return n;
+}
+
 class NodeRuntime : public FakeControllerRT {
  public:
+  NodeRuntime() { ++liveNodeRuntimes(); }
+  ~NodeRuntime() override { --liveNodeRuntimes(); }
   RTStatus CtrlGetStatus(CtrlStatus& out) override {
     std::lock_guard<std::mutex> hold(nodeScript().lock);
     if (nodeScript().statusAnswer.IsOk()) out = nodeScript().status;

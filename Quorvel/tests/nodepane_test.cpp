@@ -12,6 +12,7 @@
 #include "Quorvel/iodev/iodevhistory.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "Quorvel/iodev/iodeveditor.h"
+#include "Quorvel/iodev/iodevident.h"
 #include "node_fixture.h"
 #include "qvtoolslib/timeutil.h"
 
@@ -225,6 +226,30 @@ TEST_F(NodePaneTest, ConnectionEditsRebuildTheRuntimeOnceWhenCommitted) {
   NetSettings net;
   EXPECT_STREQ(theProject->controllerOfCord(DefCord::forController("Boiler"))->getNetSettings(net).clientName,
                "secret");
+}
+
+// A device pane that showed a device of the node keeps no runtime: after
+// a rebuild the old runtime goes, and never runs beside the new one.
+TEST_F(NodePaneTest, ARebuildLeavesNoOldRuntimeBehindInTheDevicePanes) {
+  open();
+  const int before = liveNodeRuntimes().load();
+  bool shownOffice = false;
+  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
+    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
+      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
+        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
+        select(loc({i, j, k}));
+        QApplication::processEvents();
+        shownOffice = true;
+      }
+    }
+  }
+  ASSERT_TRUE(shownOffice);
+  selectNode();
+  retype(IDC_NI_PORT, "8177");
+  ASSERT_FALSE(nodeScript().made.empty());
+  EXPECT_NE(nodeScript().made.back().find(":8177"), std::string::npos);
+  EXPECT_EQ(liveNodeRuntimes().load(), before) << "an old runtime is kept beside the new one";
 }
 
 TEST_F(NodePaneTest, TheProgramTabFollowsEveryRuntimeRebuild) {

@@ -325,7 +325,6 @@ TEST_F(ScanPane, UpdateFirmwareReadsTheRunningFlagAndReusesTheViewingForm) {
   runtime->flashDevices = 3;  // three devices, running
   runtime->flashRunning = 1;
   pane->openForms = true;
-  boxes.answer(IDD_OK_CANCEL, IDC_DLG_OK);
   auto viewForms = [] {
     std::vector<Form*> out;
     for (int i = 0; i < theFormApp.Count(); ++i) {
@@ -335,6 +334,7 @@ TEST_F(ScanPane, UpdateFirmwareReadsTheRunningFlagAndReusesTheViewingForm) {
   };
   for (const char* round : {"first", "second", "third"}) {
     SCOPED_TRACE(round);
+    boxes.answer(IDD_OK_CANCEL, IDC_DLG_OK);
     press(pane, IDC_CPANE_UPDATE_FIRMWARE);
     QApplication::processEvents();
     const std::vector<Form*> views = viewForms();

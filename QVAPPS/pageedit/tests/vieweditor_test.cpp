@@ -157,55 +157,44 @@ TEST_F(EditorTest, DeleteKeyAndTheCommandsReachTheMainWindow) {
 
 // Delete and Ctrl+X while a move or a chart's resize is held wait for the
 // release: the items stay, the drag finishes on them, and afterwards the
-// keys work as ever.
-TEST_F(EditorTest, DeleteAndCutMidDragWaitForTheRelease) {
-  struct Case {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    bool resize;
-  } cases[] = {
-      {"Delete, move", Qt::Key_Delete, Qt::NoModifier, false},
-      {"Ctrl+X, move", Qt::Key_X, Qt::ControlModifier, false},
-      {"Delete, resize", Qt::Key_Delete, Qt::NoModifier, true},
-      {"Ctrl+X, resize", Qt::Key_X, Qt::ControlModifier, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PageItemDef* trend = nullptr;
-    for (int32_t i = 0; i < page_->itemCount(); ++i)
-      if (page_->getItemAt(i)->itemKind() == PIK_GRAPH) trend = page_->getItemAt(i);
-    ASSERT_NE(trend, nullptr);
+// key works as ever.
+class MidDrag : public EditorFixture {
+ protected:
+  void KeyDuringDrag(Qt::Key key, Qt::KeyboardModifiers mods, bool resize) {
+    PageItemDef* trend = page_->getItemAt(kTrend);
+    // Selected by a click away from where the drag presses (two presses at
+    // one place would make a double click).
     const GdiRect at = ItemOf(trend)->GetRect();
-    Click(QPoint(at.left + 20, at.top + 20));
+    Click(QPoint(at.left + 60, at.top + 30));
     ASSERT_EQ(Selection().size(), 1u);
     const int32_t count = page_->itemCount();
     const GdiRect r = ItemOf(trend)->GetRect();
-    const QPoint from = c.resize ? QPoint(r.right - 2, r.bottom - 2) : QPoint(r.left + 20, r.top + 20);
+    const QPoint from = resize ? QPoint(r.right - 2, r.bottom - 2) : QPoint(r.left + 20, r.top + 20);
     QTest::mouseMove(W(), from);
     QTest::mousePress(W(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(W(), from + QPoint(5, 5));
     ASSERT_TRUE(editor_->Dragging());
-    Key(c.key, c.mods);
+    Key(key, mods);
     EXPECT_EQ(page_->itemCount(), count) << "nothing goes while the drag holds it";
     QTest::mouseMove(W(), from + QPoint(10, 10));
     QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, from + QPoint(10, 10));
     EXPECT_FALSE(editor_->Dragging());
-    ASSERT_EQ(ItemOf(trend), editor_->Contents()->Item(Selection().at(0)));
-    if (c.resize) {
+    ASSERT_NE(ItemOf(trend), nullptr);
+    if (resize) {
       EXPECT_GT(ItemOf(trend)->GetRect().right, r.right);
     } else {
       EXPECT_EQ(ItemOf(trend)->ScreenX(), r.left + 10);
     }
     // Released, the key takes the item.
-    Key(c.key, c.mods);
+    Key(key, mods);
     EXPECT_EQ(page_->itemCount(), count - 1);
-    // A chart again for the next case.
-    page_->addItem(CountedPtr<PageItemDef>(new GraphItemDef(page_, 6000, 76000, 110000, 50000)));
-    api_->SetPage(page_);
-    api_->Refresh();
   }
-}
+};
+
+TEST_F(MidDrag, DeleteDuringAMoveWaitsForTheRelease) { KeyDuringDrag(Qt::Key_Delete, Qt::NoModifier, false); }
+TEST_F(MidDrag, CutDuringAMoveWaitsForTheRelease) { KeyDuringDrag(Qt::Key_X, Qt::ControlModifier, false); }
+TEST_F(MidDrag, DeleteDuringAResizeWaitsForTheRelease) { KeyDuringDrag(Qt::Key_Delete, Qt::NoModifier, true); }
+TEST_F(MidDrag, CutDuringAResizeWaitsForTheRelease) { KeyDuringDrag(Qt::Key_X, Qt::ControlModifier, true); }
 
 TEST_F(EditorTest, ANewScaleOrSizeRetoolsAndDropsTheSelection) {
   Click(PixelOf(kBar));

@@ -143,3 +143,29 @@ TEST(CallWithSync, WithoutAMainWindowTheCallIsMadeOnce) {
   });
   EXPECT_EQ(calls, 1);
 }
+
+// A form that closes gives its transfer up: the runtime's thread sees the
+// forwarder cancelled at its next check; the next lease starts afresh.
+TEST(JobMonitors, AGivenUpTransferSeesTheCancelAndTheNextLeaseStartsClean) {
+  for (int round = 0; round < 20; ++round) {
+    auto form = std::make_unique<FormStandIn>();
+    JobMonitor* m = leaseJobMonitor(form.get());
+    m->jobStarted();
+    std::thread job([m] {
+      // Page after page until the form gives the transfer up.
+      int32_t page = 0;
+      while (!m->cancelled()) {
+        m->progress(++page, 0);
+        std::this_thread::yield();
+      }
+      m->error("transfer cancelled", page, 0);
+    });
+    m->cancel();
+    returnJobMonitor(m);
+    form.reset();
+    job.join();
+    JobMonitor* next = leaseJobMonitor(nullptr);
+    EXPECT_FALSE(next->cancelled());
+    returnJobMonitor(next);
+  }
+}
