@@ -272,11 +272,12 @@ TEST(ViewerDefReader, CountsStopWhenTheRecordIsUsedUp) {
 // body runs past the record) adds no page, item, server or graph point.
 TEST(ViewerDefReader, AChildIsReadOnlyWhenItsHeaderAndBodyFit) {
   const Bytes shortTail = {1, 2, 3, 4, 5};
+  // Behind the header, bytes that no later field reads as a whole record.
   Bytes longHeader;
   i32(longHeader, 8001);
   i32(longHeader, 100);
   i32(longHeader, 1000);  // a body of 1000 bytes announced, 4 there
-  i32(longHeader, 0);
+  longHeader = cat({longHeader, shortTail});
   struct Case {
     const char* name;
     Bytes body;

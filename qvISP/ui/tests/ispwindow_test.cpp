@@ -227,12 +227,15 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
       {"no end-of-file record", whole.substr(0, whole.size() - 12)},
       {"early end-of-file record", ":00000001FF\n" + whole},
   };
-  size_t start = 0;
-  for (int line = 1; start < whole.size(); ++line) {
-    const size_t end = whole.find('\n', start) + 1;
-    if (end < whole.size()) files.emplace_back("cut after line " + std::to_string(line), whole.substr(0, end));
-    files.emplace_back("cut inside line " + std::to_string(line), whole.substr(0, (start + end) / 2));
-    start = end;
+  // Cut behind and inside the first line, a line at 40 % and the last
+  // line (the reader's own tests cut at every line).
+  std::vector<size_t> ends;
+  for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) ends.push_back(at + 1);
+  for (size_t line : {size_t{0}, ends.size() * 4 / 10, ends.size() - 1}) {
+    const size_t start = line == 0 ? 0 : ends[line - 1];
+    if (ends[line] < whole.size())
+      files.emplace_back("cut after line " + std::to_string(line + 1), whole.substr(0, ends[line]));
+    files.emplace_back("cut inside line " + std::to_string(line + 1), whole.substr(0, (start + ends[line]) / 2));
   }
   std::string badSum = whole;
   badSum[whole.find('\n') - 1] ^= 1;
