@@ -34,14 +34,6 @@ inline void renderAs(Form* f, const std::string& name) {
   EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/devdlgs/" + name + ".png"));
 }
 
-// Chooses entry ix of a combo box as a user does.
-inline void choose(Form* f, int id, int ix) {
-  auto* cb = qobject_cast<QComboBox*>(widgetOf(f, id));
-  ASSERT_NE(cb, nullptr);
-  cb->setCurrentIndex(ix);
-  Q_EMIT cb->activated(ix);
-}
-
 inline int chosen(Form* f, int id) {
   auto* cb = qobject_cast<QComboBox*>(widgetOf(f, id));
   return cb != nullptr ? cb->currentIndex() : -2;

@@ -28,12 +28,6 @@
 inline void type(Form* f, int id, const std::string& text) {
   if (auto* e = qobject_cast<QLineEdit*>(widgetOf(f, id))) e->setText(QString::fromLatin1(text.c_str()));
 }
-inline void choose(Form* f, int id, int ix) {
-  if (auto* c = qobject_cast<QComboBox*>(widgetOf(f, id))) {
-    c->setCurrentIndex(ix);
-    Q_EMIT c->activated(ix);
-  }
-}
 inline void selectRow(Form* f, int id, int row) {
   if (auto* l = qobject_cast<QListWidget*>(widgetOf(f, id))) l->setCurrentRow(row);
 }
