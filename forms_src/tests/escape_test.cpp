@@ -3,6 +3,7 @@
 // command at all, while its close box still asks it to close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -127,4 +128,22 @@ TEST_F(EscapeKey, InAPaneOfAMainWindowItClosesNothing) {
   EXPECT_EQ(actionsOf(main, 2), 0);
   EXPECT_TRUE(theFormApp.Contains(pane.Intl()));
   EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+}
+
+TEST_F(EscapeKey, InAMessageBoxOverADialogItClosesTheBoxOnly) {
+  RecordingForm main(kMainTpl);
+  RecordingForm dialog(kMainTpl, nullptr, &main, true);
+  dialog.Show();
+  bool boxClosedByEscape = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    boxClosedByEscape = !box->isVisible();
+    if (box->isVisible()) box->close();  // so that a failing run ends
+  });
+  dialog.MessageBox("Something to read", "Note");
+  EXPECT_TRUE(boxClosedByEscape);
+  EXPECT_EQ(actionsOf(dialog, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
 }

@@ -25,6 +25,9 @@ class DialogKeyFilter : public QObject {
     if (static_cast<QWidget*>(watched)->window()->windowType() == Qt::Popup) return false;
     UiWindow* w = UiWindow::dialogOf(watched);
     if (w == nullptr) return false;
+    // A window of its own over the dialog (a message box, a file chooser)
+    // takes its keys itself: its Escape is not the dialog's.
+    if (w->window() != static_cast<QWidget*>(watched)->window()) return false;
     UiKeyPress key;
     key.virtualKey = virtualKeyOf(k->key());
     if (key.virtualKey == 0) return false;
