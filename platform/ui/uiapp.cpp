@@ -19,8 +19,15 @@ class DialogKeyFilter : public QObject {
     if (e->type() != QEvent::KeyPress || g_keyHook == nullptr) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (!watched->isWidgetType()) return false;
+    // An open menu or popup (a drop-down list, a context menu) has the
+    // keyboard: Escape closes it, never the dialog below it.
+    if (QApplication::activePopupWidget() != nullptr) return false;
+    if (static_cast<QWidget*>(watched)->window()->windowType() == Qt::Popup) return false;
     UiWindow* w = UiWindow::dialogOf(watched);
     if (w == nullptr) return false;
+    // A window of its own over the dialog (a message box, a file chooser)
+    // takes its keys itself: its Escape is not the dialog's.
+    if (w->window() != static_cast<QWidget*>(watched)->window()) return false;
     UiKeyPress key;
     key.virtualKey = virtualKeyOf(k->key());
     if (key.virtualKey == 0) return false;
