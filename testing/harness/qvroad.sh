@@ -176,8 +176,11 @@ road_keys() {
   sleep 0.2
 }
 
+# The window taking the text may still be settling its focus: the text
+# goes once the screen is still.
 road_type() {
-  xdotool type --clearmodifiers --delay 30 "$1"
+  road_settle
+  xdotool type --clearmodifiers --delay 50 "$1"
   sleep 0.2
 }
 

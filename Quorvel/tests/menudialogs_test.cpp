@@ -1,0 +1,73 @@
+// Every dialog a menu command of the workbench opens, opened once through
+// its menu entry (the entry's action triggered, as a click on it delivers
+// the command) and found on the screen: a table of command -> dialog.
+#include "QVAPPS/live/qvapps_ids.h"
+#include "QVAPPS/pagedlgs/pagedlgs_ids.h"
+#include "common_dlgs/commondlgs_ids.h"
+#include "main_fixture.h"
+#include "testing/forms/formdriver.h"
+
+namespace {
+
+using MenuDialogs = Workbench;
+
+struct MenuCase {
+  const char* what;
+  bool plant;      // the plant fixture open, else nothing
+  TreeLoc at;      // the selection (empty: none)
+  int command;     // the menu entry
+  int dialog;      // the template it shows
+};
+
+TEST_F(MenuDialogs, EachMenuCommandShowsItsDialog) {
+  const MenuCase cases[] = {
+      {"Add Device(s) with nothing selected: Add Comm", false, TreeLoc(), ID_ADD_DEVICES, IDD_ADD_COMM},
+      {"Add Device(s) on a comm", true, loc({0}), ID_ADD_DEVICES, IDD_ADD_DEVICE},
+      {"Copy Multi Devices", true, loc({0, 0}), ID_COPY_MULTI_DEVICES, IDD_APPLY_MULTI},
+      {"New Page", true, loc({4}), ID_NEW_PAGE, IDD_NEW_PAGE},
+      {"Rename Page", true, loc({4, 1}), ID_RENAME_PAGE, IDD_NEW_PAGE},
+      {"Duplicate Page", true, loc({4, 1}), ID_DUPLICATE_PAGE, IDD_NEW_PAGE},
+      {"Edit Page Title", true, loc({4, 1}), ID_EDIT_PAGE_TITLE, IDD_PAGE_TITLE},
+      {"Create Viewer Exe", true, loc({4, 1}), ID_CREATE_VIEWER_EXE, IDD_CREATE_VIEWER},
+      {"About", false, TreeLoc(), ID_ABOUT, IDD_ABOUT},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(Oem::kAllOn, c.plant ? fixture("plant", "plant.prj") : "");
+    if (c.at.Depth() > 0) select(c.at);
+    main->updateMenus();
+    ASSERT_TRUE(enabled(c.command)) << "the menu entry is grayed";
+    bool seen = false;
+    whenShown(c.dialog, [&](Form* f) {
+      seen = formOnScreen(f);
+      f->Close();
+    });
+    menu(c.command)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(seen) << "dialog " << c.dialog << " was not on the screen";
+    TearDown();
+    SetUp();
+  }
+}
+
+// Close Project on an edited project asks whether to save, on the screen.
+TEST_F(MenuDialogs, CloseProjectOnAnEditedProjectAsksOnTheScreen) {
+  start(Oem::kAllOn, fixture("plant", "plant.prj"));
+  CommDef* comm = commNamed("DefaultController", plant::kSerialComm);
+  ASSERT_NE(comm, nullptr);
+  ASSERT_GT(comm->deviceCount(), 0);
+  comm->getDeviceAt(0)->changed(CF_NAME);
+  ASSERT_TRUE(theProject->isDirty());
+  main->updateMenus();
+  ASSERT_TRUE(enabled(ID_CLOSE_PROJECT));
+  bool seen = false;
+  whenShown(IDD_YES_NO_CANCEL, [&](Form* f) {
+    seen = formOnScreen(f);
+    press(f, IDC_DLG_CANCEL);
+  });
+  menu(ID_CLOSE_PROJECT)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace

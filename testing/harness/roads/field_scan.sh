@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A field program scans the devices 1 to 3 on the emulated controller line,
+# by mouse and keys:
+#   field_scan.sh [--shots DIR] --clip QVCLIP upload|isp PROGRAM QVPEER
+# The line is P1 on a pseudo-terminal (qvpeer p1 1 2 3); the key store maps
+# COM2 to it, as an installer maps a port. COM2 chosen in the list, "1-3"
+# typed, Scan: the log shows the scan and a line for each device.
+source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+road_begin "$@"
+usage="usage: field_scan.sh [--shots DIR] --clip QVCLIP upload|isp PROGRAM QVPEER"
+which=${ROAD_ARGS[0]:?$usage}
+program=${ROAD_ARGS[1]:?$usage}
+peer=${ROAD_ARGS[2]:?$usage}
+# Title, then the places of Comm Port, the addresses, Scan and the log.
+case "$which" in
+  upload) title="Klimora Field Upload V4.50" port=(270 69) addresses=(200 226) scan=(433 226) log=(251 377) ;;
+  isp) title="Klimora Firmware Loader Version 4.50" port=(260 157) addresses=(188 332) scan=(404 332) log=(235 498) ;;
+  *) road_fail "$usage" ;;
+esac
+
+mkfifo -m 600 "$ROAD_WORK/peer.in"
+"$peer" p1 1 2 3 <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
+road_pids+=($!)
+exec 7>"$ROAD_WORK/peer.in"
+for _ in $(seq 1 50); do grep -q '^path ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
+line=$(awk '/^path /{print $2}' "$ROAD_WORK/peer.out")
+[ -n "$line" ] || road_fail "the controller line did not start: $(cat "$ROAD_WORK/peer.out")"
+printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM2=sz:%s\n' "$line" >"$ROAD_WORK/keystore.ini"
+export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+
+road_start "$program"
+pid=$ROAD_PID
+main=$(road_window "$title" 60)
+road_step start "$title"
+
+road_click "$main" "${port[@]}" # the list opens on COM1
+road_keys Down Return
+road_click "$main" "${addresses[@]}"
+road_type "1-3"
+road_step addresses "$title"
+road_click "$main" "${scan[@]}"
+# The scan is done when the third device's line is there.
+text=""
+for _ in $(seq 1 40); do
+  road_click "$main" "${log[@]}"
+  text=$(road_copy_text)
+  grep -q 'Device(3)' <<<"$text" && break
+  sleep 0.5
+done
+road_step scanned "$title"
+echo "$text"
+grep -q "Scanning Devices(1-3) from COM2" <<<"$text" || road_fail "no scan line in the log"
+for a in 1 2 3; do
+  grep -qE "Device\($a\)[[:space:]]+[^[:space:]]" <<<"$text" || road_fail "no line for device $a"
+done
+
+kill "$pid" 2>/dev/null || true
+exec 7>&-
+echo "road done"
