@@ -193,7 +193,9 @@ void TolvikMainForm::fillPortList(int variant) {
     for (const char* p : kFixedPorts) names.emplace_back(p);
   }
   // The ports that open now, or (all) every port the machine has beside
-  // the fixed list.
+  // the fixed list. Our own port is given back first: it is opened
+  // exclusively and would not open a second time.
+  if (variant != kAll) comm_.ReleasePort();
   std::unique_ptr<SymTable> ports(newComPortList(variant != kAll));
   for (int32_t i = 0; ports && i < ports->Count(); ++i)
     if (variant != kAll || fixedIndexOf(ports->Get(i)) < 0) names.emplace_back(ports->Get(i));
