@@ -12,8 +12,10 @@
 namespace {
 
 // A moving window of step k uses k phases of the store's record numbers in
-// turn; a few more leave room for a second window.
-constexpr size_t kMaxRuns = 16;
+// turn (six for 8 hours at about 1000 samples of 5-second records); each
+// run holds up to a whole answer, so few are kept: past them the oldest
+// goes, and a window of a larger step folds afresh each time.
+constexpr size_t kMaxRuns = 8;
 
 int64_t recordBytes(int32_t points) { return 8 + 12 * static_cast<int64_t>(points); }
 

@@ -67,7 +67,7 @@ bool MsgQueue::Push(const LogRecord& record) {
 }
 
 void MsgQueue::wake() {
-  if (!signaled_.exchange(true)) dataEvent_->Set();
+  if (!signaled_.load() && !signaled_.exchange(true)) dataEvent_->Set();
 }
 
 MsgQueue::Slot* MsgQueue::ready() {
@@ -106,7 +106,8 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 // sees the other. The data event is reset before its flag goes down, so a
 // poster's wake is never undone.
 void MsgQueue::settle(bool took) {
-  polled_.store(took);
+  // Written only when it changes: posters read it with every record.
+  if (polled_.load() != took) polled_.store(took);
   // While records flow, the thread stays up a moment for the next one
   // rather than have its poster wake it: a wake costs the poster a system
   // call, a look here costs nobody waiting.

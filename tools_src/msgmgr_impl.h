@@ -61,12 +61,14 @@ class MsgQueue {
   void settle(bool took);
 
   std::vector<Slot> slots_;
+  // Each in a cache line of its own: the posters' claims, the thread's
+  // takes, and the flags every poster reads, which change seldom.
   alignas(64) std::atomic<uint64_t> claims_{0};  // slots ever claimed
-  alignas(64) std::atomic<uint64_t> taken_{0};   // records ever taken or dropped
   std::atomic<int> overflows_{0};
-  std::atomic<bool> signaled_{false};  // the data event is (about to be) set
-  std::atomic<bool> polled_{false};    // the thread took records last time: it comes back unasked
-  std::atomic<int> flushers_{0};       // threads in WaitEmptied
+  alignas(64) std::atomic<uint64_t> taken_{0};  // records ever taken or dropped
+  std::atomic<int> flushers_{0};                // threads in WaitEmptied
+  alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
+  std::atomic<bool> polled_{false};  // the thread took records last time: it comes back unasked
   CountedPtr<EventFlag> dataEvent_;    // wakes the thread for waiting records
   CountedPtr<EventFlag> takenEvent_;   // set when the thread took, while someone flushes
 };
