@@ -1,8 +1,6 @@
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
-#include <thread>
 
 #include "platform/filetime.h"
 #include "qvtoolslib/textutil.h"
@@ -108,13 +106,6 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 void MsgQueue::settle(bool took) {
   // Written only when it changes: posters read it with every record.
   if (polled_.load() != took) polled_.store(took);
-  // While records flow, the thread stays up a moment for the next one
-  // rather than have its poster wake it: a wake costs the poster a system
-  // call, a look here costs nobody waiting.
-  if (took && !published()) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kStayUpUs);
-    while (!published() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  }
   if (!published() && signaled_.load()) {
     dataEvent_->Reset();
     signaled_.store(false);

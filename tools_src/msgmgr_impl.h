@@ -22,8 +22,6 @@ class MsgQueue {
   static constexpr int kSlots = 100;
   // While the thread takes records it looks again within this time unasked.
   static constexpr int kPollMs = 2;
-  // How long the thread, having taken records, waits up for the next.
-  static constexpr int kStayUpUs = 50;
   MsgQueue();
   // False, and one more overflow, when the ring is full.
   bool Push(const LogRecord& record);
