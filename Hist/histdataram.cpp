@@ -39,6 +39,9 @@ class HistDataRAM : public HistFile {
   HistPointValue GetLevelValue(int32_t segment, int32_t level, int32_t record, int32_t point) const override;
   const HistPointValue* GetLevelRecordValues(int32_t segment, int32_t level, int32_t record) const override;
 
+  // HistFile
+  const HistLevel* GetLevelRecords(int32_t segment, int32_t level, uint64_t* serial) const override;
+
  private:
   // Null outside the list.
   const HistLevel* segmentAt(int32_t segment) const {
@@ -51,6 +54,8 @@ class HistDataRAM : public HistFile {
   EmptyNameList noNames_;
   int32_t points_;
   std::deque<std::unique_ptr<HistLevel>> segments_;
+  std::deque<uint64_t> serials_;  // beside segments_, one a segment
+  uint64_t nextSerial_ = 1;
   bool open_ = false;
 };
 
@@ -63,6 +68,7 @@ void HistDataRAM::CloseSegment() {
 void HistDataRAM::AddRecord(HistTime t, const HistPointValue* values) {
   if (!open_ || IsEmpty()) {
     segments_.push_back(std::make_unique<HistLevel>(points_, 0));
+    serials_.push_back(nextSerial_++);
     open_ = true;
   }
   segments_.back()->Add(t, values);
@@ -73,6 +79,7 @@ void HistDataRAM::TrimBefore(HistTime t) {
     segments_.front()->TrimBefore(t);
     if (segments_.front()->Count() > 0) return;
     segments_.pop_front();
+    serials_.pop_front();
   }
 }
 
@@ -137,6 +144,13 @@ HistPointValue HistDataRAM::GetLevelValue(int32_t segment, int32_t level, int32_
 const HistPointValue* HistDataRAM::GetLevelRecordValues(int32_t segment, int32_t level, int32_t record) const {
   const HistLevel* records = segmentAt(segment);
   return records ? records->Level(level).Values(record) : nullptr;
+}
+
+const HistLevel* HistDataRAM::GetLevelRecords(int32_t segment, int32_t level, uint64_t* serial) const {
+  const HistLevel* records = segmentAt(segment);
+  if (!records || level < 0 || level >= records->ChainLength()) return nullptr;
+  *serial = serials_[static_cast<size_t>(segment)];
+  return &records->Level(level);
 }
 
 }  // namespace

@@ -25,7 +25,17 @@ class HistDataWriter {
   virtual int32_t CloseAll() = 0;
 };
 
-class HistFile : public HistDataWriter, public LeveledHistData {};
+class HistLevel;
+
+class HistFile : public HistDataWriter, public LeveledHistData {
+ public:
+  // The records of one level of a segment, read in place by a reader that
+  // keeps what it made of them between queries; null outside the store.
+  // *serial names the segment for the store's whole life (no two segments
+  // share one), and with HistLevel::Dropped a record keeps its number
+  // however much is trimmed.
+  virtual const HistLevel* GetLevelRecords(int32_t segment, int32_t level, uint64_t* serial) const = 0;
+};
 
 // A store with no segment; the key and the names are copied.
 HistFile* createHistDataRAM(const HistDeviceKey& key, const NameList& pointNames);

@@ -31,7 +31,9 @@ void HistLevel::TrimBefore(HistTime t) {
   for (HistLevel* level = this; level; level = level->next_.get()) {
     size_t& head = level->head_;
     std::vector<HistTime>& times = level->times_;
+    const size_t before = head;
     while (head < times.size() && times[head] < t) ++head;
+    level->dropped_ += static_cast<int64_t>(head - before);
     if (head == 0 || head * 2 < times.size()) continue;
     const auto points = static_cast<size_t>(level->points_);
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(head));

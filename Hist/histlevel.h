@@ -23,6 +23,9 @@ class HistLevel {
   void TrimBefore(HistTime t);
 
   int32_t Count() const { return static_cast<int32_t>(times_.size() - head_); }
+  // How many records this level has dropped at its old end: record index i
+  // is record Dropped() + i since the level began, whatever was trimmed.
+  int64_t Dropped() const { return dropped_; }
   // The record's time; outside the level, the present time (as a level
   // without records answers).
   HistTime Time(int32_t index) const;
@@ -46,6 +49,7 @@ class HistLevel {
   std::vector<HistTime> times_;
   std::vector<HistPointValue> values_;
   size_t head_ = 0;
+  int64_t dropped_ = 0;
   HistAccumulator sums_;
   std::unique_ptr<HistLevel> next_;
 };

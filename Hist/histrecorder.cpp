@@ -39,7 +39,6 @@ void HistDeviceFile::WriteRecord(HistTime t) {
   if (samples == 0) return;
   for (HistPointValue& v : sums) v.average /= static_cast<float>(samples);
   store->AddRecord(t, sums.data());
-  Changed();
   ResetAccumulator();
 }
 
@@ -110,7 +109,6 @@ void HistRecorderRTImpl::AddData(const HistDeviceKey& key, const float* values) 
   if (!entry->open) {
     entry->ResetAccumulator();
     entry->store->CloseSegment();
-    entry->Changed();
     entry->open = true;
   }
   entry->AddSample(values);
@@ -185,20 +183,12 @@ Blob* HistRecorderRTImpl::GetHistData(const HistDeviceKey& key, const HistTimeSp
     const int32_t at = names.IndexOf(pointNames.Get(i));
     if (at >= 0) wanted.push_back(at);
   }
-  HistDeviceFile::Answer& kept = entry->answer;
-  if (!kept.blob.isSet() || kept.window.start != window.start || kept.window.end != window.end || kept.dt != dt ||
-      kept.wanted != wanted) {
-    CountedPtr<HistData> level(createHistDataLevel(store, dt));
-    CountedPtr<HistData> points(createHistDataPoints(level.get(), wanted));
-    CountedPtr<HistData> time(createHistDataTime(points.get(), window));
-    CountedPtr<HistData> step(createHistDataDT(time.get(), dt));
-    kept = HistDeviceFile::Answer{window, dt, wanted, step->GetSegmentCount(), step->GetTotalRecordCount(),
-                                  CountedPtr<Blob>(writeHistDataBlob(*step))};
-  }
+  int32_t segments = 0;
+  int32_t records = 0;
+  Blob* blob = entry->steps.Query(*store, window, dt, wanted, &segments, &records);
   LogMsg("GetHistData Device(%s) (%dSeg %dRec) -> (%dSeg %dRec)\n", entry->keyText, store->GetSegmentCount(),
-         store->GetTotalRecordCount(), kept.segments, kept.records);
-  // Each caller owns its blob. A history too large for one blob answers as none does.
-  Blob* blob = kept.blob.isSet() ? newBlobImplCopy(kept.blob.get()) : nullptr;
+         store->GetTotalRecordCount(), segments, records);
+  // A history too large for one blob answers as none does.
   return blob != nullptr ? blob : writeHistDataBlob(EmptyHistData());
 }
 

@@ -10,6 +10,7 @@
 
 #include "Hist/histdataram.h"
 #include "Hist/histrecorder.h"
+#include "Hist/histstepcache.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
@@ -29,20 +30,6 @@ class HistDeviceFile {
   void WriteRecord(HistTime t);
   // "Segments=%d Records=%d\n" of the store.
   const char* Summary(char* buf, int32_t size) const;
-  // Every change of the store comes through here: it drops the kept answer.
-  void Changed() { answer = Answer{}; }
-
-  // The last history query and its blob, kept while the store is unchanged,
-  // so that a chart asking again gets a copy instead of a new resampling.
-  struct Answer {
-    HistTimeSpan window;
-    int32_t dt = 0;
-    std::vector<int32_t> wanted;
-    int32_t segments = 0;
-    int32_t records = 0;
-    CountedPtr<Blob> blob;
-  };
-
   CountedPtr<HistScanRequests> runtime;
   int32_t points = 0;
   int32_t samples = 0;
@@ -50,7 +37,8 @@ class HistDeviceFile {
   bool open = false;
   char keyText[256] = {};
   CountedPtr<HistFile> store;
-  Answer answer;
+  // What earlier history queries folded, for the next one to reuse.
+  HistStepCache steps;
 };
 
 class HistRecorderRTImpl : public CThread, public HistRecorderRT, public MsgBase {

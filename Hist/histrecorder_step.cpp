@@ -59,7 +59,6 @@ void HistRecorderRTImpl::trimAllBefore(HistTime t) {
       formatFileTimeLocal(static_cast<uint64_t>(t), when, sizeof when));
   for (auto& [key, entry] : devices_) {
     entry->store->TrimBefore(t);
-    entry->Changed();
   }
 }
 

@@ -90,7 +90,7 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // Added to every operation's own time-out.
   virtual int32_t ReplyTimeout() { return 3000; }
 
-  // QVTransactionClientParent, on the socket's receive thread.
+  // QVTransactionClientParent, on the socket's receive thread or in Transact.
   void ReceiveError(const char*) override {}
   void ConnectionClosed() override { connected_ = false; }
   bool IsReplyEncrypted(int32_t replyId) override;

@@ -20,7 +20,7 @@ class QVClientProcessorImpl : public QVTransactionClientParent, public QVClientP
   QVClientProcessorImpl(const QVClientProcessorImpl&) = delete;
   QVClientProcessorImpl& operator=(const QVClientProcessorImpl&) = delete;
 
-  // QVTransactionClientParent, on the socket's receive thread.
+  // QVTransactionClientParent, on the socket's receive thread or in Transact.
   void ReceiveError(const char* text) override;
   void ConnectionClosed() override;
   bool IsReplyEncrypted(int32_t replyId) override;

@@ -117,16 +117,31 @@ bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload
     setError("Encryption failed");
     return false;
   }
+  // Frames that came before the request are handed on before Arm clears them.
+  holding_ = socket_->HoldReading();
   receiver_.Arm();
   char text[kTcpTextSize] = {};
   if (!socket_->Send(static_cast<uint32_t>(commandId), envelope_->Data(), sealed, text, sizeof text)) {
+    release();
     setError(text);
     return false;
   }
   return true;
 }
 
+void QVTransactionClientImpl::release() {
+  if (holding_) socket_->ReleaseReading();
+  holding_ = false;
+}
+
 int32_t QVTransactionClientImpl::GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply) {
+  // Read here, the reply (or the end of the connection) reaches the
+  // receiver before the wait, which then only looks.
+  if (holding_) {
+    socket_->PumpFrame(timeoutMs);
+    release();
+    timeoutMs = 0;
+  }
   const int32_t event = receiver_.Wait(timeoutMs);
   switch (event) {
     case kEventReply:

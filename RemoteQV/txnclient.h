@@ -14,7 +14,8 @@ inline constexpr const char kTxnUnexpectedId[] = "Unexpected Responce ID";
 inline constexpr const char kTxnReceiveTimeout[] = "TCP Receive Timeout";
 inline constexpr const char kTxnConnectionClosed[] = "Server Connection Closed";
 
-// The client's owner; called on the socket's receive thread.
+// The client's owner; called on the socket's receive thread, or on the
+// thread in Transact while it reads its reply.
 class QVTransactionClientParent {
  public:
   virtual void ReceiveError(const char* text) = 0;

@@ -13,7 +13,8 @@
 #include "qvtoolslib/msgmgr.h"
 
 // Keeps the last reply and signals the waiting caller through three events
-// (0 error, 1 closed, 2 reply). Runs on the socket's receive thread.
+// (0 error, 1 closed, 2 reply). Runs on the socket's receive thread, or on
+// the transacting thread while it reads its reply itself.
 class QVTransactionReceiver : public SHPReceiver {
  public:
   // The cipher decrypts replies here and encrypts requests in the caller's thread.
@@ -61,6 +62,7 @@ class QVTransactionClientImpl : public QVTransactionClient {
   bool send_cmd(int32_t commandId, const uint8_t* payload, int32_t length);
   int32_t GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply);
   int32_t fail(CountedPtr<Blob>& reply);
+  void release();
   void setError(const char* text);
 
   CountedPtr<SHPSocket> socket_;
@@ -69,6 +71,9 @@ class QVTransactionClientImpl : public QVTransactionClient {
   MsgBase log_{"QVTransactionClientImpl", -1};
   int32_t transactionId_ = 0;
   bool haveId_ = false;
+  // The caller reads the reply itself (no hand-over from the receive
+  // thread) from before its request leaves until the reply came.
+  bool holding_ = false;
   TransactionHeader header_;
   std::unique_ptr<bStreamPlus> envelope_;
   CountedPtr<Blob> errorBlob_;

@@ -16,32 +16,33 @@ void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]) {
 
 namespace {
 
-// 33 to the powers 16 down to 1, wrapping as the sum does.
+// 33 to the powers 0 to 64, wrapping as the sum does.
+constexpr int kLanes = 64;
 struct Powers {
-  uint32_t of[17];
+  uint32_t of[kLanes + 1];
   constexpr Powers() : of() {
     of[0] = 1;
-    for (int i = 1; i <= 16; ++i) of[i] = of[i - 1] * 33u;
+    for (int i = 1; i <= kLanes; ++i) of[i] = of[i - 1] * 33u;
   }
 };
 constexpr Powers kPowers;
 
 // The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
-// sixteen: lane k runs its own Horner chain over bytes k, k + 16, ... with
-// the factor 33^16, and the lanes meet at the end weighted 33^15 .. 33^0.
-// The lanes are independent, so they run as vectors; the last bytes go one
-// by one.
+// 64: lane k runs its own Horner chain over bytes k, k + 64, ... with the
+// factor 33^64, and the lanes meet at the end weighted 33^63 .. 33^0. The
+// lanes are independent, so they run as vectors, enough of them that no
+// multiplication waits for the one before; the last bytes go one by one.
 __attribute__((always_inline)) inline uint32_t laneChecksum(const uint8_t* bytes, int32_t n) {
   uint32_t h = 5381;
   if (bytes == nullptr || n <= 0) return h;
-  const int32_t whole = n / 16 * 16;
+  const int32_t whole = n / kLanes * kLanes;
   if (whole > 0) {
-    uint32_t lane[16] = {};
-    for (int32_t i = 0; i < whole; i += 16) {
-      for (int k = 0; k < 16; ++k) lane[k] = lane[k] * kPowers.of[16] + bytes[i + k];
-      h *= kPowers.of[16];
+    uint32_t lane[kLanes] = {};
+    for (int32_t i = 0; i < whole; i += kLanes) {
+      for (int k = 0; k < kLanes; ++k) lane[k] = lane[k] * kPowers.of[kLanes] + bytes[i + k];
+      h *= kPowers.of[kLanes];
     }
-    for (int k = 0; k < 16; ++k) h += lane[k] * kPowers.of[15 - k];
+    for (int k = 0; k < kLanes; ++k) h += lane[k] * kPowers.of[kLanes - 1 - k];
   }
   for (int32_t i = whole; i < n; ++i) h = h * 33 + bytes[i];
   return h;

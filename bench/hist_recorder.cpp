@@ -1,7 +1,10 @@
 // The history recorder: one recording step for 50 devices of 40 points (the
 // time its lock is held), beside a copy of the record bytes; AddData with
 // its per-call log line enabled and muted; and a history query of 8 hours at
-// about 1000 samples, in blob bytes per second beside memcpy of the blob.
+// about 1000 samples, in blob bytes per second beside memcpy of the blob: as
+// a live chart asks, the window moves on by one recording step between
+// queries while the recorder adds a record (the headline), and, beside it,
+// the same query repeated over an unchanged store.
 // The query also reports the heap taken by the 8-hour store against the
 // level-0 bytes that the size limit counts.
 #include <benchmark/benchmark.h>
@@ -142,32 +145,68 @@ constexpr int32_t kEightHoursAt5s = 8 * 3600 / 5;
 size_t heapInUse() { return mallinfo2().uordblks; }
 
 // 8 hours of one device at 5 s, asked for at about 1000 samples.
-void BM_GetHistData(benchmark::State& state) {
-  muteRecorder(true);
-  const size_t heapBefore = heapInUse();
-  Recorder rec(1);
-  const std::vector<float> v = sample();
-  for (int32_t i = 0; i < kEightHoursAt5s; ++i) {
+struct EightHours {
+  EightHours() : heapBefore(heapInUse()), rec(1), v(sample()), names(pointNames()) {
+    for (int32_t i = 0; i < kEightHoursAt5s; ++i) Step();
+    heap = static_cast<double>(heapInUse() - heapBefore);
+  }
+  // One sample and one recording step, 5 s on.
+  void Step() {
     rec.impl->AddData(keyOf(0), v.data());
     rec.clock.Advance(5000);
     rec.impl->RecordStep();
   }
-  const double heap = static_cast<double>(heapInUse() - heapBefore);
-  CountedPtr<NameList> names = pointNames();
-  const HistTimeSpan all{HistNoTime + 1, static_cast<HistTime>(rec.clock.utc)};
-  const int32_t dt = 8 * 3600 / 1000 + 1;
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    CountedPtr<Blob> blob(rec.impl->GetHistData(keyOf(0), all, dt, *names));
-    bytes = blob->Size();
-    benchmark::DoNotOptimize(blob->Data());
+  // The last 8 hours up to the clock.
+  HistTimeSpan Window() const {
+    const auto now = static_cast<HistTime>(rec.clock.utc);
+    return HistTimeSpan{now - int64_t{kHistWindowSeconds} * 10000000, now};
   }
-  state.SetItemsProcessed(state.iterations() * bytes);
-  state.counters["blob_bytes"] = static_cast<double>(bytes);
-  state.counters["level0_bytes"] = static_cast<double>(kEightHoursAt5s * kRecordBytes);
-  state.counters["heap_bytes"] = heap;
+  int64_t Query(const HistTimeSpan& window) {
+    CountedPtr<Blob> blob(rec.impl->GetHistData(keyOf(0), window, kDt, *names));
+    benchmark::DoNotOptimize(blob->Data());
+    return blob->Size();
+  }
+  void Report(benchmark::State& state, int64_t bytes) const {
+    state.SetItemsProcessed(state.iterations() * bytes);
+    state.counters["blob_bytes"] = static_cast<double>(bytes);
+    state.counters["level0_bytes"] = static_cast<double>(kEightHoursAt5s * kRecordBytes);
+    state.counters["heap_bytes"] = heap;
+  }
+  static constexpr int32_t kDt = 8 * 3600 / 1000 + 1;
+  size_t heapBefore;
+  Recorder rec;
+  std::vector<float> v;
+  CountedPtr<NameList> names;
+  double heap = 0;
+};
+
+// The window moves on by one recording step between queries, and the
+// recorder adds a record meanwhile (untimed): every query resamples.
+void BM_GetHistData(benchmark::State& state) {
+  muteRecorder(true);
+  EightHours h;
+  int64_t bytes = h.Query(h.Window());
+  for (auto _ : state) {
+    state.PauseTiming();
+    h.Step();
+    const HistTimeSpan window = h.Window();
+    state.ResumeTiming();
+    bytes = h.Query(window);
+  }
+  h.Report(state, bytes);
 }
 BENCHMARK(BM_GetHistData)->Unit(benchmark::kMicrosecond);
+
+// The same query again and again over an unchanged store.
+void BM_GetHistDataRepeated(benchmark::State& state) {
+  muteRecorder(true);
+  EightHours h;
+  const HistTimeSpan all{HistNoTime + 1, static_cast<HistTime>(h.rec.clock.utc)};
+  int64_t bytes = 0;
+  for (auto _ : state) bytes = h.Query(all);
+  h.Report(state, bytes);
+}
+BENCHMARK(BM_GetHistDataRepeated)->Unit(benchmark::kMicrosecond);
 
 // The same number of bytes as the query's blob (about 1000 records of 40 points).
 void BM_MemcpyBlob(benchmark::State& state) {
@@ -188,5 +227,6 @@ int main(int argc, char** argv) {
   return runSideBySide(argc, argv,
                        {{"BM_RecordingStep", "BM_MemcpyStepBytes", "recording step / memcpy of the records", 0.01},
                         {"BM_AddData/1", "BM_AddData/0", "AddData logged / muted", 0.5},
-                        {"BM_GetHistData", "BM_MemcpyBlob/488000", "GetHistData blob bytes / memcpy", 0.05}});
+                        {"BM_GetHistData", "BM_MemcpyBlob/488000", "GetHistData moving window / memcpy", 0.05},
+                        {"BM_GetHistDataRepeated", "BM_MemcpyBlob/488000", "GetHistData repeated / memcpy", 0.05}});
 }

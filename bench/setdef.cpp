@@ -76,7 +76,8 @@ void BM_SetDef(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["bytes"] = static_cast<double>(written(def.get()).size());
 }
-BENCHMARK(BM_SetDef)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Warm: the first SetDef grows the writer's and packer's buffers.
+BENCHMARK(BM_SetDef)->UseRealTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 void BM_PackAndSendBare(benchmark::State& state) {
   std::unique_ptr<ControllerDef> def = generated();
@@ -96,7 +97,7 @@ void BM_PackAndSendBare(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PackAndSendBare)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackAndSendBare)->UseRealTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 // Writing the definition alone: the part of SetDef that the bare side
 // leaves out.
@@ -114,5 +115,6 @@ int main(int argc, char** argv) {
   // short acknowledgement instead of a whole echoed chunk; writing the
   // records costs about as much as packing them: at least half the rate.
   return runSideBySide(argc, argv,
-                       {{"BM_SetDef/real_time", "BM_PackAndSendBare/real_time", "SetDef / pack + bare SHP", 0.5}});
+                       {{"BM_SetDef/min_warmup_time:0.500/real_time", "BM_PackAndSendBare/min_warmup_time:0.500/real_time",
+                         "SetDef / pack + bare SHP (warm)", 0.5}});
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates_;
 };
 
-inline int runSideBySide(int argc, char** argv, const std::vector<BenchPair>& pairs) {
+// after, when given, prints lines of its own from the rates (0 for a
+// benchmark that did not run).
+inline int runSideBySide(int argc, char** argv, const std::vector<BenchPair>& pairs,
+                         const std::function<void(const SideBySideReporter&)>& after = {}) {
   std::vector<char*> args(argv, argv + argc);
   bool repeated = false;
   for (int i = 1; i < argc; ++i) repeated |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
@@ -65,5 +69,6 @@ inline int runSideBySide(int argc, char** argv, const std::vector<BenchPair>& pa
     std::printf("%-40s ours %12.0f/s  peer %12.0f/s  ratio %.2f (bound %.2f)\n", p.label.c_str(), ours, theirs,
                 ours / theirs, p.bound);
   }
+  if (after) after(reporter);
   return 0;
 }

@@ -1,7 +1,11 @@
 // Transaction round trips per second over loopback (envelope, cipher,
 // checks, encrypted echo of the request) beside bare SHP round trips of
 // the same payload against an echo of our SHP socket; and the envelope and
-// cipher of one request beside AES-128-CBC alone over the same bytes.
+// cipher of one request beside AES-128-CBC alone over the same bytes. At
+// 64 KB the two encryptions of a round trip (the request's and the
+// reply's, serial CBC) bound the rate: the ceiling line sets the
+// transaction's rate against a bare round trip plus two encryptions alone,
+// all measured in this run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -134,15 +138,24 @@ BENCHMARK(BM_Aes128CbcAlone)->Arg(kSizes[1])->Arg(kSizes[2]);
 
 int main(int argc, char** argv) {
   std::vector<BenchPair> pairs;
-  for (int64_t size : kSizes) {
+  for (int64_t size : {kSizes[0], kSizes[1]}) {
     const std::string arg = std::to_string(size);
     pairs.push_back({"BM_Transact/" + arg + "/real_time", "BM_BareSHPRoundTrip/" + arg + "/real_time",
-                     "Transact / bare SHP, payload " + arg, 0.5});
+                     "Transact / bare SHP, payload " + arg, 0.6});
   }
   for (int64_t size : {kSizes[1], kSizes[2]}) {
     const std::string arg = std::to_string(size);
     pairs.push_back({"BM_EnvelopeAndCipher/" + arg, "BM_Aes128CbcAlone/" + arg,
                      "envelope+cipher / AES-128-CBC, payload " + arg, 0.5});
   }
-  return runSideBySide(argc, argv, pairs);
+  return runSideBySide(argc, argv, pairs, [](const SideBySideReporter& r) {
+    const std::string arg = std::to_string(kSizes[2]);
+    const double ours = r.Rate("BM_Transact/" + arg + "/real_time");
+    const double bare = r.Rate("BM_BareSHPRoundTrip/" + arg + "/real_time");
+    const double aes = r.Rate("BM_Aes128CbcAlone/" + arg);
+    if (ours <= 0 || bare <= 0 || aes <= 0) return;
+    const double ceiling = 1.0 / (1.0 / bare + 2.0 / aes);
+    std::printf("%-40s ours %12.0f/s  ceiling %9.0f/s  ratio %.2f (bound 0.90)\n",
+                ("Transact / (bare + 2 AES), payload " + arg).c_str(), ours, ceiling, ours / ceiling);
+  });
 }

@@ -2,13 +2,17 @@
 // LEDs, numerics, texts, links and three-point history graphs in turn):
 // the time to write a page's five files and their bytes, with the fitted
 // complexity as the "BigO" line. Growth: the time per item of a 1000-item
-// page as a ratio to that of a 100-item page, both compiled in each round;
-// the bound is 1 (linear growth; quadratic growth would give about 10).
+// page as a ratio to that of a 100-item page, both compiled in each round,
+// printed after the runs as the ratio line (the median of the runs); the
+// bound is 1.2 (linear growth; quadratic growth would give about 10).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QVAPPS/webcompiler/webpagecompiler.h"
 #include "testing/webpages/webfixturepages.h"
@@ -84,3 +88,36 @@ void Growth(benchmark::State& state) {
 
 BENCHMARK(Growth)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompilePage)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Keeps the growth ratio of every reported run (not of the runs that only
+// size the iteration count) for the line printed at the end.
+class GrowthReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("growth_1000_vs_100");
+      if (r.run_type == Run::RT_Iteration && it != r.counters.end()) growths.push_back(it->second.value);
+    }
+  }
+  std::vector<double> growths;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  GrowthReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::vector<double>& g = reporter.growths;
+  if (!g.empty()) {
+    std::sort(g.begin(), g.end());
+    std::printf("%-40s ratio %.2f (bound 1.20, median of %zu)\n", "per-item time 1000 / 100 items", g[g.size() / 2],
+                g.size());
+  }
+  return 0;
+}

@@ -21,6 +21,18 @@ class bStream {
   virtual bool Seek(int64_t position) = 0;
   virtual int64_t Position() = 0;
   virtual int64_t Size() = 0;
+  // A stream over memory lends a writer the memory at its position: at
+  // least n bytes (the stream grows to hold them; *room tells how many
+  // there are), which become the stream's only with Commit. Null from a
+  // stream that has no such memory (files, sizers): the writer then hands
+  // its bytes to Write.
+  virtual uint8_t* WriteRoom(int64_t n, int64_t* room) {
+    (void)n;
+    *room = 0;
+    return nullptr;
+  }
+  // The first n bytes of the lent room are written: as Write of them.
+  virtual void Commit(int64_t n) { (void)n; }
 };
 
 // Resolves the two Size operations of a stream that is also a blob.

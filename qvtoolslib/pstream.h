@@ -77,7 +77,11 @@ class pStreamW {
  protected:
   // A write the staging buffer has no room for (or no buffer at all).
   virtual int32_t WriteOutside(const void* bytes, int32_t n) = 0;
-  void encodeHeader(uint8_t* out) const;
+  void encodeHeader(uint8_t* out) const {
+    storeLE32(out, static_cast<uint32_t>(tag_));
+    storeLE32(out + 4, static_cast<uint32_t>(version_));
+    storeLE32(out + 8, static_cast<uint32_t>(bodySize_));
+  }
 
   int32_t tag_ = 0;
   int32_t version_ = 0;
@@ -94,19 +98,24 @@ class pStreamW {
 
 // A child record in its parent's body; closing (destructor or Flush)
 // patches its length. Children close before their parent is written again.
+// A definition is hundreds of thousands of small records: opening and
+// closing one are inline, a header written and a length patched in place.
 class pStreamWChild : public pStreamW {
  public:
-  pStreamWChild(pStreamW& parent, int32_t tag, int32_t version);
-  ~pStreamWChild() override { Flush(); }
+  inline pStreamWChild(pStreamW& parent, int32_t tag, int32_t version);
+  ~pStreamWChild() override { close(); }
   pStreamWChild(const pStreamWChild&) = delete;
   pStreamWChild& operator=(const pStreamWChild&) = delete;
 
   int64_t Size() override;
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
-  void Flush() override;
+  void Flush() override { close(); }
 
  protected:
   int32_t WriteOutside(const void* bytes, int32_t n) override;
+
+ private:
+  inline void close();
 };
 
 // A top-level record at a stream's position. An unopened writer writes
@@ -121,9 +130,17 @@ class pStreamWriter : public pStreamW {
   pStreamWriter& operator=(const pStreamWriter&) = delete;
 
   void Begin(bStream* stream, int32_t tag, int32_t version);
-  int64_t Size() override { return stagedFrom_ + (room_.next - buffer_.get()); }
+  int64_t Size() override { return stagedFrom_ + (room_.next - base_); }
   void WriteHeaderAt(const uint8_t* header, int64_t offset) override;
   void Flush() override;
+  // As WriteHeaderAt, inline while the header is still in memory.
+  void PatchHeader(const uint8_t* header, int64_t offset) {
+    if (offset >= (direct_ ? 0 : stagedFrom_) && offset + kRecordHeaderSize <= Size()) {
+      std::memcpy(base_ + (offset - stagedFrom_), header, kRecordHeaderSize);
+      return;
+    }
+    pStreamWriter::WriteHeaderAt(header, offset);
+  }
 
   // The staging buffer starts small, for the many small records, and
   // doubles at each refill up to its most, which big images reuse.
@@ -138,12 +155,40 @@ class pStreamWriter : public pStreamW {
   void drain();
   void fail();
 
+  // A stream over memory lends its own (direct_): fields land where they
+  // stay, and a length learnt at closing is patched there. Otherwise they
+  // are staged in buffer_ and go to the stream as it fills.
+  bool openRoom(int64_t n);
   bStream* stream_ = nullptr;
   std::unique_ptr<uint8_t[]> buffer_;
   int64_t capacity_ = 0;
   pStreamStage room_;
-  int64_t stagedFrom_ = 0;  // body offset of buffer_[0]; bytes before it are in the stream
+  uint8_t* base_ = nullptr;  // where body offset stagedFrom_ is staged or lent
+  bool direct_ = false;
+  int64_t stagedFrom_ = 0;  // body offset of base_; bytes before it are in the stream
 };
+
+// A child's body is the bytes the top record gained since the child's own
+// header: children close before their parent is written again.
+pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
+  tag_ = tag;
+  version_ = version;
+  root_ = rootOf(parent);
+  if (root_ == nullptr) return;  // under an unopened writer: nothing is written
+  stage_ = &root_->room_;
+  uint8_t header[kRecordHeaderSize];
+  encodeHeader(header);
+  Write(header, kRecordHeaderSize);
+  bodyStart_ = root_->pStreamWriter::Size();
+}
+
+void pStreamWChild::close() {
+  if (root_ == nullptr) return;
+  bodySize_ = static_cast<int32_t>(root_->pStreamWriter::Size() - bodyStart_);
+  uint8_t header[kRecordHeaderSize];
+  encodeHeader(header);
+  root_->PatchHeader(header, bodyStart_ - kRecordHeaderSize);
+}
 
 // Fixed-layout status replies (weather conditions and forecast).
 struct StatRecordA {

@@ -49,6 +49,16 @@ class SHPSocket {
   virtual void Close() = 0;
   // Waits for one frame; a new result owned by the caller.
   virtual SHPResult* Result(int32_t timeoutMs) = 0;
+  // While listening, a caller that waits for a reply may read it on its
+  // own thread, the frames going to the receiver as from the receive
+  // thread (TcpSocket::HoldReading, PumpFrame, ReleaseReading: the
+  // statuses are the transport's). A socket that cannot holds nothing.
+  virtual bool HoldReading() { return false; }
+  virtual int32_t PumpFrame(int32_t timeoutMs) {
+    (void)timeoutMs;
+    return kTcpReceiveError;
+  }
+  virtual void ReleaseReading() {}
 };
 
 // Connects to host:port within 2000 ms. Null on failure with

@@ -64,6 +64,24 @@ class TcpSocket {
   // forgotten. A TcpReceiveStatus, with its text in *outText (kept in the
   // socket until the next call).
   virtual int32_t Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) = 0;
+
+  // A caller that sends a request and waits for its reply reads the reply
+  // itself instead of waiting for the receive thread to hand it over. Hold
+  // makes the calling thread the only reader (the receive thread waits
+  // meanwhile, keeping its place) and hands the receiver the whole frames
+  // already there; false when no receive thread runs (then nothing is
+  // held). Pump reads in the thread's stead until one more frame went to
+  // the receiver (kTcpFrameComplete), the time is up (kTcpTimeOut: a partial
+  // frame stays for the thread), or the connection ended: the receiver then
+  // hears of it as from the thread, which ends (kTcpConnectionClosed or the
+  // failure's status). Release gives reading back to the thread. The
+  // receiver's callbacks run on the caller's thread while it holds.
+  virtual bool HoldReading() { return false; }
+  virtual int32_t PumpFrame(int32_t timeoutMs) {
+    (void)timeoutMs;
+    return kTcpReceiveError;
+  }
+  virtual void ReleaseReading() {}
 };
 
 // Connects with a deadline; the connected handle, or -1 with the reason in

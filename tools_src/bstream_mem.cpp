@@ -48,6 +48,17 @@ class bStreamPlusImpl : public bStreamPlus {
   int32_t BlobSize() override { return size_; }
   uint8_t* Data() override { return memory_->Data(); }
   void Reset() override { position_ = size_ = 0; }
+  uint8_t* WriteRoom(int64_t n, int64_t* room) override {
+    const int64_t end = static_cast<int64_t>(position_) + (n > 0 ? n : 0);
+    if (end > memory_->Capacity()) memory_->ExtendTo(end);  // throws past the limit
+    *room = std::min(memory_->Capacity(), kMaxGrowableBytes) - position_;
+    return memory_->Data() + position_;
+  }
+  void Commit(int64_t n) override {
+    if (n <= 0) return;
+    position_ = static_cast<int32_t>(position_ + n);
+    size_ = std::max(size_, position_);
+  }
 
  private:
   int32_t available(int32_t n) const {

@@ -31,78 +31,113 @@ void MsgMgrTransportParent::RemoveName(const char*) {}
 void MsgMgrTransportParent::AddName(const char*) {}
 
 MsgQueue::MsgQueue()
-    : slots_(kSlots),
-      lock_(newSmpLock()),
-      dataEvent_(newEventFlag(false, true)),
-      emptyEvent_(newEventFlag(true, true)) {}
+    : slots_(kRing), dataEvent_(newEventFlag(false, true)), takenEvent_(newEventFlag(false, true)) {
+  for (uint64_t i = 0; i < kRing; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
+}
 
 // A poster wakes the log thread only when the thread would not look again
 // by itself: while records flow, the thread comes back every kPollMs and
 // takes what waits, and a poster wakes it early only at a half-full ring.
-// So a busy poster does not trade the kernel lock with the thread per record.
+// So a busy poster neither takes a lock nor trades one with the thread.
 bool MsgQueue::Push(const LogRecord& record) {
-  SyncLockGuard guard(lock_.get());
-  if (empty_) {
-    emptyEvent_->Reset();
-    empty_ = false;
+  uint64_t claim = claims_.load(std::memory_order_relaxed);
+  for (;;) {
+    Slot& slot = slots_[claim % kRing];
+    const uint64_t turn = slot.turn.load(std::memory_order_acquire);
+    if (turn == claim) {
+      if (claims_.compare_exchange_weak(claim, claim + 1)) break;
+    } else if (turn < claim) {
+      // The slot still holds a record a whole ring back: the ring is full.
+      overflows_.fetch_add(1);
+      wake();
+      return false;
+    } else {
+      claim = claims_.load(std::memory_order_relaxed);
+    }
   }
-  const int waiting = (writeIndex_ - readIndex_ + kSlots) % kSlots;
-  if (!signaled_ && (!polled_ || waiting + 1 >= kSlots / 2)) {
-    dataEvent_->Set();
-    signaled_ = true;
-  }
-  if ((writeIndex_ + 1) % kSlots == readIndex_) {
-    ++overflows_;
-    return false;
-  }
-  slots_[static_cast<size_t>(writeIndex_)] = record;
-  writeIndex_ = (writeIndex_ + 1) % kSlots;
+  Slot& slot = slots_[claim % kRing];
+  slot.record = record;
+  // Published before the flags are read (see settle).
+  slot.turn.store(claim + 1);
+  if (signaled_.load()) return true;
+  if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kSlots / 2)) wake();
   return true;
+}
+
+void MsgQueue::wake() {
+  if (!signaled_.load() && !signaled_.exchange(true)) dataEvent_->Set();
+}
+
+MsgQueue::Slot* MsgQueue::ready() {
+  const uint64_t at = taken_.load(std::memory_order_relaxed);
+  Slot& slot = slots_[at % kRing];
+  return slot.turn.load(std::memory_order_acquire) == at + 1 ? &slot : nullptr;
+}
+
+bool MsgQueue::published() {
+  const uint64_t at = taken_.load();
+  return slots_[at % kRing].turn.load() == at + 1;
+}
+
+void MsgQueue::release(Slot* slot) {
+  const uint64_t at = taken_.load(std::memory_order_relaxed);
+  slot->turn.store(at + kRing, std::memory_order_release);
+  taken_.store(at + 1);
 }
 
 bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
 
 int MsgQueue::PopSome(LogRecord* records, int most) {
-  SyncLockGuard guard(lock_.get());
   int popped = 0;
-  while (popped < most && readIndex_ != writeIndex_) {
-    records[popped++] = slots_[static_cast<size_t>(readIndex_)];
-    readIndex_ = (readIndex_ + 1) % kSlots;
+  for (Slot* slot; popped < most && (slot = ready()) != nullptr; ++popped) {
+    records[popped] = slot->record;
+    release(slot);
   }
-  // Records taken: the thread looks again soon unasked. None: the next
-  // poster wakes it (decided under this lock, so no record is left waiting).
-  // More than it took: it comes back at once.
-  polled_ = popped > 0;
-  const bool more = readIndex_ != writeIndex_;
-  if (more != signaled_) {
-    if (more) {
-      dataEvent_->Set();
-    } else {
-      dataEvent_->Reset();
-    }
-    signaled_ = more;
-  }
-  if (!more && !empty_) {
-    emptyEvent_->Set();
-    empty_ = true;
-  }
+  settle(popped > 0);
   return popped;
 }
 
+// Records taken: the thread looks again soon unasked. None: the next poster
+// wakes it. More than it took: it comes back at once. A record still being
+// written counts as none yet: its poster reads the flags after publishing
+// it, and the thread reads the ring after lowering them, so one of the two
+// sees the other. The data event is reset before its flag goes down, so a
+// poster's wake is never undone.
+void MsgQueue::settle(bool took) {
+  // Written only when it changes: posters read it with every record.
+  if (polled_.load() != took) polled_.store(took);
+  if (!published() && signaled_.load()) {
+    dataEvent_->Reset();
+    signaled_.store(false);
+  }
+  if (published()) wake();
+  if (flushers_.load() > 0) takenEvent_->Set();
+}
+
 int MsgQueue::TakeOverflows() {
-  SyncLockGuard guard(lock_.get());
-  int n = overflows_ > 0 ? overflows_ : 0;
-  overflows_ = 0;
-  return n;
+  const int n = overflows_.exchange(0);
+  return n > 0 ? n : 0;
 }
 
 void MsgQueue::Clear() {
-  SyncLockGuard guard(lock_.get());
-  writeIndex_ = readIndex_ = overflows_ = 0;
-  dataEvent_->Reset();
-  emptyEvent_->Set();
-  signaled_ = polled_ = false;
-  empty_ = true;
+  for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
+  overflows_.store(0);
+  settle(false);
+}
+
+// The thread sets the event after each take while someone waits here; the
+// count of records taken tells whether it reached the last one posted.
+bool MsgQueue::WaitEmptied(int ms) {
+  const uint64_t posted = claims_.load();
+  flushers_.fetch_add(1);
+  takenEvent_->Reset();
+  bool emptied = taken_.load() >= posted;
+  if (!emptied) {
+    EventFlag::Wait(takenEvent_.get(), ms);
+    emptied = taken_.load() >= posted;
+  }
+  flushers_.fetch_sub(1);
+  return emptied;
 }
 
 MsgMgrImpl::MsgMgrImpl(int idleWaitMs)
@@ -159,7 +194,7 @@ bool MsgMgrImpl::Post(const LogRecord& record) {
 bool MsgMgrImpl::Flush() {
   if (!prepared_.load()) return true;
   for (int waited = 0; waited < kFlushMs; waited += kFlushSliceMs) {
-    if (EventFlag::Wait(queue_->EmptyEvent(), kFlushSliceMs) == 0) return true;
+    if (queue_->WaitEmptied(kFlushSliceMs)) return true;
     if (failed_.load()) return false;
   }
   return false;

@@ -12,7 +12,11 @@
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
 
-// A fixed ring of 100 records: at most 99 wait.
+// A fixed ring of 100 records: at most 99 wait. Posting threads claim a
+// slot with one atomic step and publish the record in it without a lock;
+// the log thread takes records in the order their slots were claimed. A
+// poster touches an event only to wake the thread, which a busy poster
+// seldom must: the thread comes back by itself while records flow.
 class MsgQueue {
  public:
   static constexpr int kSlots = 100;
@@ -23,24 +27,48 @@ class MsgQueue {
   bool Push(const LogRecord& record);
   bool Pop(LogRecord* record);
   // Up to most records, oldest first, into records; returns how many.
+  // One thread at a time takes records (and clears).
   int PopSome(LogRecord* records, int most);
   // The overflow count, which starts again at 0.
   int TakeOverflows();
+  // Drops the records that wait.
   void Clear();
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
-  EventFlag* EmptyEvent() const { return emptyEvent_.get(); }
+  // Waits up to ms until every record posted before the call has left the
+  // ring; false when some still wait.
+  bool WaitEmptied(int ms);
 
  private:
-  int writeIndex_ = 0;
-  int readIndex_ = 0;
-  int overflows_ = 0;
-  bool signaled_ = false;  // the data event is set
-  bool polled_ = false;    // the thread took records last time: it comes back unasked
-  bool empty_ = true;      // the empty event is set
-  std::vector<LogRecord> slots_;
-  CountedPtr<SmpLock> lock_;
-  CountedPtr<EventFlag> dataEvent_;   // wakes the thread for waiting records
-  CountedPtr<EventFlag> emptyEvent_;  // set while the ring is empty
+  static constexpr uint64_t kRing = kSlots - 1;
+  struct Slot {
+    // The claim count at which the slot is next free (a multiple of the
+    // ring's turns), or that count + 1 once its record is published.
+    std::atomic<uint64_t> turn{0};
+    LogRecord record;
+  };
+  // The slot of the oldest record when one is published there; else null.
+  Slot* ready();
+  // Whether the oldest slot holds a published record (a full fence on both
+  // sides, unlike ready).
+  bool published();
+  void release(Slot* slot);
+  void wake();
+  // Once the thread has taken: the events that say what remains, looked
+  // at again after the flags are down, so that a poster that read the
+  // flags still up is never missed.
+  void settle(bool took);
+
+  std::vector<Slot> slots_;
+  // Each in a cache line of its own: the posters' claims, the thread's
+  // takes, and the flags every poster reads, which change seldom.
+  alignas(64) std::atomic<uint64_t> claims_{0};  // slots ever claimed
+  std::atomic<int> overflows_{0};
+  alignas(64) std::atomic<uint64_t> taken_{0};  // records ever taken or dropped
+  std::atomic<int> flushers_{0};                // threads in WaitEmptied
+  alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
+  std::atomic<bool> polled_{false};  // the thread took records last time: it comes back unasked
+  CountedPtr<EventFlag> dataEvent_;    // wakes the thread for waiting records
+  CountedPtr<EventFlag> takenEvent_;   // set when the thread took, while someone flushes
 };
 
 // Orders names without regard to case; looks up plain texts without making

@@ -1,13 +1,8 @@
+#include <algorithm>
 #include <cstring>
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/pstream.h"
-
-void pStreamW::encodeHeader(uint8_t* out) const {
-  storeLE32(out, static_cast<uint32_t>(tag_));
-  storeLE32(out + 4, static_cast<uint32_t>(version_));
-  storeLE32(out + 8, static_cast<uint32_t>(bodySize_));
-}
 
 int32_t pStreamW::PutString(const char* text) {
   if (text == nullptr) text = "";
@@ -22,20 +17,6 @@ int32_t pStreamW::PutBlob(Blob* blob) {
   return r;
 }
 
-// A child's body is the bytes the top record gained since the child's own
-// header: children close before their parent is written again.
-pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
-  tag_ = tag;
-  version_ = version;
-  root_ = rootOf(parent);
-  if (root_ == nullptr) return;  // under an unopened writer: nothing is written
-  stage_ = &root_->room_;
-  uint8_t header[kRecordHeaderSize];
-  encodeHeader(header);
-  Write(header, kRecordHeaderSize);
-  bodyStart_ = root_->Size();
-}
-
 int64_t pStreamWChild::Size() { return root_ != nullptr ? root_->pStreamWriter::Size() - bodyStart_ : 0; }
 
 int32_t pStreamWChild::WriteOutside(const void* bytes, int32_t n) {
@@ -46,14 +27,6 @@ void pStreamWChild::WriteHeaderAt(const uint8_t* header, int64_t offset) {
   if (root_ != nullptr) root_->pStreamWriter::WriteHeaderAt(header, bodyStart_ + offset);
 }
 
-void pStreamWChild::Flush() {
-  if (root_ == nullptr) return;
-  bodySize_ = static_cast<int32_t>(Size());
-  uint8_t header[kRecordHeaderSize];
-  encodeHeader(header);
-  root_->pStreamWriter::WriteHeaderAt(header, bodyStart_ - kRecordHeaderSize);
-}
-
 void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
   if (stream_ != nullptr) drain();  // an open record's bytes stay where they were written
   stream_ = stream;
@@ -61,6 +34,8 @@ void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
   version_ = version;
   bodySize_ = 0;
   stagedFrom_ = 0;
+  direct_ = false;
+  base_ = buffer_.get();
   room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
   if (stream_ == nullptr) return;
   root_ = this;
@@ -69,6 +44,24 @@ void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
   stream_->Write(header, kRecordHeaderSize);
+  openRoom(kFirstStage);
+}
+
+// Borrows the stream's memory for at least n more bytes, when it lends any.
+bool pStreamWriter::openRoom(int64_t n) {
+  int64_t room = 0;
+  uint8_t* at = nullptr;
+  try {
+    at = stream_->WriteRoom(n, &room);
+  } catch (...) {
+    fail();
+    throw;
+  }
+  if (at == nullptr || room < n) return false;
+  direct_ = true;
+  base_ = at;
+  room_ = pStreamStage{at, at + room};
+  return true;
 }
 
 // After a failed write to the stream the tree writes nothing more.
@@ -76,13 +69,22 @@ void pStreamWriter::fail() {
   stream_ = nullptr;
   buffer_.reset();
   capacity_ = 0;
+  direct_ = false;
+  base_ = nullptr;
   room_ = pStreamStage{};
 }
 
 // The staged bytes go to the stream, which is kept at the end of them.
 void pStreamWriter::drain() {
-  const int64_t used = room_.next - buffer_.get();
+  const int64_t used = room_.next - base_;
   if (used <= 0) return;
+  if (direct_) {
+    // The bytes are in place: the stream only takes them on.
+    stream_->Commit(used);
+    stagedFrom_ += used;
+    base_ = room_.next;
+    return;
+  }
   try {
     stream_->Write(buffer_.get(), static_cast<int32_t>(used));
   } catch (...) {
@@ -97,9 +99,17 @@ int32_t pStreamWriter::WriteOutside(const void* bytes, int32_t n) {
   if (stream_ == nullptr || n <= 0) return 0;
   if (room_.end - room_.next >= n) return Write(bytes, n);
   drain();
+  if (direct_) {
+    // More of the stream's memory (it grows by steps of its own).
+    if (openRoom(std::max<int64_t>(n, kFirstStage))) return Write(bytes, n);
+    direct_ = false;
+    base_ = buffer_.get();
+    room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
+  }
   if (capacity_ < kMostStage) {
     capacity_ = capacity_ == 0 ? kFirstStage : capacity_ * 2;
     buffer_.reset(new uint8_t[static_cast<size_t>(capacity_)]);
+    base_ = buffer_.get();
     room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
   }
   if (n < capacity_) return Write(bytes, n);
@@ -116,8 +126,9 @@ int32_t pStreamWriter::WriteOutside(const void* bytes, int32_t n) {
 
 void pStreamWriter::WriteHeaderAt(const uint8_t* header, int64_t offset) {
   if (stream_ == nullptr) return;
-  if (offset >= stagedFrom_ && offset + kRecordHeaderSize <= Size()) {
-    std::memcpy(buffer_.get() + (offset - stagedFrom_), header, kRecordHeaderSize);
+  // Lent memory holds every body byte since the record began.
+  if (offset >= (direct_ ? 0 : stagedFrom_) && offset + kRecordHeaderSize <= Size()) {
+    std::memcpy(base_ + (offset - stagedFrom_), header, kRecordHeaderSize);
     return;
   }
   drain();  // a header partly staged, or past the end

@@ -27,6 +27,9 @@ class SHPSocketImpl : public TcpReceiver, public SHPSocket {
   void Listen(SHPReceiver* receiver) override;
   void Close() override { transport_->Close(); }
   SHPResult* Result(int32_t timeoutMs) override;
+  bool HoldReading() override { return transport_->HoldReading(); }
+  int32_t PumpFrame(int32_t timeoutMs) override { return transport_->PumpFrame(timeoutMs); }
+  void ReleaseReading() override { transport_->ReleaseReading(); }
 
   bool ReadyToReceive(SockEvent&) override { return !ended_; }
   void FrameReceived() override;

@@ -44,6 +44,9 @@ class TcpSocketImpl : public TcpSocket {
   void Listen(RecieveBuffer* buffer, TcpReceiver* receiver) override;
   void Close() override;
   int32_t Receive(RecieveBuffer* buffer, int32_t timeoutMs, const char** outText) override;
+  bool HoldReading() override;
+  int32_t PumpFrame(int32_t timeoutMs) override;
+  void ReleaseReading() override;
 
  private:
   bool sendParts(iovec* parts, int count, char* errorText, int32_t size);
@@ -62,6 +65,9 @@ class TcpSocketImpl : public TcpSocket {
   void run(TcpReceiver* receiver);
   bool readOnce(TcpReceiver* receiver);
   void fail(TcpReceiver* receiver, int32_t code);
+  // With reading held: one read for the receiver's frame and what follows
+  // from it (the frame handed on, or the end told). flags: the read's.
+  int32_t pumpStep(int32_t flags);
 
   // Composed by whichever side reads: the receive thread, or the caller
   // of Receive while no thread runs.
@@ -76,6 +82,15 @@ class TcpSocketImpl : public TcpSocket {
   std::atomic<std::thread::id> threadId_{};  // set by the thread itself
   std::atomic<bool> running_{false};
   std::recursive_mutex control_;
+  // Whoever reads the socket for the receiver holds this: the receive
+  // thread for each read, or a caller from HoldReading to ReleaseReading.
+  std::mutex reading_;
+  std::unique_lock<std::mutex> held_{reading_, std::defer_lock};
+  uint64_t pumped_ = 0;  // under reading_: frames a caller handed on
+  bool ended_ = false;   // under reading_: a caller's read ended reception
+  // The last read took fewer bytes than it had room for: the socket was
+  // empty after it, and the next read waits first rather than find nothing.
+  bool drained_ = false;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
   // Bytes read past the frame in progress, still to be handed on: in the
   // socket's own room, or in a larger block once a read-ahead left more.
@@ -308,6 +323,7 @@ ReadStep TcpSocketImpl::readSocket(RecieveBuffer* b, int32_t want, int flags, in
   m.msg_iov = parts;
   m.msg_iovlen = 3;
   const ssize_t got = recvmsg(fd_, &m, flags);
+  drained_ = got < static_cast<ssize_t>(static_cast<size_t>(want) + static_cast<size_t>(room) + kTcpStashSize);
   if (got == 0) return ReadStep::kPeerClosed;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
   if (got < 0) {
@@ -361,6 +377,7 @@ int32_t TcpSocketImpl::readError(int err) {
 void TcpSocketImpl::startThread(TcpReceiver* receiver) {
   // A thread still joinable here was asked to stop from inside itself.
   if (receiver == nullptr || thread_.joinable()) return;
+  ended_ = false;
   stop_.Reset();
   stopping_ = false;
   running_ = true;
@@ -393,22 +410,37 @@ void TcpSocketImpl::fail(TcpReceiver* receiver, int32_t code) {
 }
 
 // One read of at most the bytes the frame still wants; false ends the thread.
+// The read and what follows from it happen under the reading lock; the wait
+// for data does not, so that a caller may read in the thread's stead.
 bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
-  RecieveBuffer* b = buffer_;
-  const int32_t want = b->BytesWanted();
-  if (want <= 0) {
-    receiver->Closed();
-    return false;
-  }
-  // Data that is already there (kept or in the socket) is taken without
-  // waiting; the wait is entered only when there is nothing.
-  bool waited = false;
+  std::unique_lock<std::mutex> lock(reading_);
+  const uint64_t pumped = pumped_;
+  // Data that is already there (kept, or in the socket after a read that
+  // filled its room) is taken without waiting; the wait comes first only
+  // when there is nothing.
+  bool waited = stashEnd_ == stashStart_ && drained_;
   for (;;) {
+    // A caller's read ended reception (and told the receiver), or handed
+    // frames on: the receiver is asked again before the next read.
+    if (ended_) return false;
+    if (pumped_ != pumped) return true;
+    RecieveBuffer* b = buffer_;
+    const int32_t want = b->BytesWanted();
+    if (want <= 0) {
+      receiver->Closed();
+      return false;
+    }
     int r = 1;
+    int err = 0;
     pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
     if (waited) {
+      lock.unlock();
       r = poll(p, 2, -1);
-      if (r < 0 && errno == EINTR) continue;
+      err = errno;
+      lock.lock();
+      if (r < 0 && err == EINTR) continue;
+      if (ended_) return false;
+      if (pumped_ != pumped) return true;
     }
     if (stopping_ || (r > 0 && (p[0].revents & POLLIN))) {
       std::snprintf(errorText_, sizeof errorText_, "waitresult == WAIT_OBJECT_0");
@@ -419,7 +451,7 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     int32_t code = 0;
     ReadStep step = ReadStep::kFailed;
     if (r < 0) {
-      code = readError(errno);
+      code = readError(err);
     } else {
       step = readStep(b, want, MSG_DONTWAIT, code);
     }
@@ -435,6 +467,83 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     if (b->IsComplete()) receiver->FrameReceived();
     return true;
   }
+}
+
+// The thread is never waited for here while the caller holds the control
+// lock, only its current read: the thread takes no control lock.
+bool TcpSocketImpl::HoldReading() {
+  std::lock_guard<std::recursive_mutex> g(control_);
+  if (!running_ || receiver_ == nullptr || onReceiveThread() || held_.owns_lock()) return false;
+  held_.lock();
+  if (ended_) return true;  // the pump answers that reception ended
+  // Whole frames kept from an earlier read (a late reply, say) go to the
+  // receiver now, as the thread would have handed them on; the thread takes
+  // what comes while it reads, so the socket is not asked.
+  while (stashEnd_ > stashStart_) {
+    const int32_t status = pumpStep(MSG_DONTWAIT);
+    if (status != kTcpFrameComplete && status != -1) break;
+  }
+  return true;
+}
+
+int32_t TcpSocketImpl::pumpStep(int32_t flags) {
+  RecieveBuffer* b = buffer_;
+  const int32_t want = b->BytesWanted();
+  int32_t code = 0;
+  ReadStep step = want <= 0 ? ReadStep::kPeerClosed : readStep(b, want, flags, code);
+  switch (step) {
+    case ReadStep::kAgain: return kTcpTimeOut;
+    case ReadStep::kPeerClosed:
+      ended_ = true;
+      receiver_->Closed();
+      return kTcpConnectionClosed;
+    case ReadStep::kFailed:
+      ended_ = true;
+      fail(receiver_, code);
+      return code;
+    case ReadStep::kData: break;
+  }
+  if (!b->IsComplete()) return -1;
+  ++pumped_;
+  receiver_->FrameReceived();
+  return kTcpFrameComplete;
+}
+
+// As receiveHere: the first read blocks, bounded by the socket's receive
+// time-out; the rest of a frame is read without blocking, with a wait for
+// what is left of the time only when a read finds nothing.
+int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
+  if (!held_.owns_lock()) return kTcpReceiveError;
+  if (ended_) return kTcpConnectionClosed;
+  const bool limited = timeoutMs >= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
+  bool wait = false;
+  for (;;) {
+    if (wait) {
+      const int ready = waitReadable(deadline, limited);
+      if (ready == 0) return kTcpTimeOut;
+      if (ready < 0) {
+        const int32_t code = readError(errno);
+        ended_ = true;
+        fail(receiver_, code);
+        return code;
+      }
+    }
+    const int32_t status = pumpStep(flags);
+    flags = MSG_DONTWAIT;
+    if (status == -1) {
+      wait = false;
+    } else if (status == kTcpTimeOut) {
+      wait = true;
+    } else {
+      return status;
+    }
+  }
+}
+
+void TcpSocketImpl::ReleaseReading() {
+  if (held_.owns_lock()) held_.unlock();
 }
 
 }  // namespace

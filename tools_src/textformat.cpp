@@ -1,8 +1,58 @@
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/textutil.h"
+
+namespace {
+
+// The formats of most log lines: text, "%%", and "%s" and "%d" without
+// flags, width or precision, written as vsnprintf writes them (cut to
+// size - 1 and terminated; *count the length uncut) at a fraction of its
+// cost. False, with nothing decided, for any other conversion or a null
+// text: vsnprintf then formats the whole.
+bool formatPlain(char* buf, int size, const char* format, va_list args, int64_t* count) {
+  va_list a;
+  va_copy(a, args);
+  const auto room = static_cast<int64_t>(size) - 1;
+  int64_t n = 0;
+  auto put = [&](const char* p, size_t len) {
+    if (n < room) std::memcpy(buf + n, p, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(len), room - n)));
+    n += static_cast<int64_t>(len);
+  };
+  bool plain = true;
+  for (const char* f = format; plain && *f != '\0';) {
+    const char* at = std::strchr(f, '%');
+    if (at == nullptr) {
+      put(f, std::strlen(f));
+      break;
+    }
+    put(f, static_cast<size_t>(at - f));
+    if (at[1] == '%') {
+      put("%", 1);
+    } else if (at[1] == 's') {
+      const char* text = va_arg(a, const char*);
+      if (text != nullptr) put(text, std::strlen(text));
+      plain = text != nullptr;
+    } else if (at[1] == 'd') {
+      char digits[16];
+      const auto r = std::to_chars(digits, digits + sizeof digits, va_arg(a, int));
+      put(digits, static_cast<size_t>(r.ptr - digits));
+    } else {
+      plain = false;
+    }
+    f = at + 2;
+  }
+  va_end(a);
+  if (!plain) return false;
+  buf[std::min(n, room)] = '\0';
+  *count = n;
+  return true;
+}
+
+}  // namespace
 
 int vformatToBuffer(char* buf, int size, const char* format, va_list args) {
   if (buf == nullptr || size <= 0) return -1;
@@ -10,6 +60,8 @@ int vformatToBuffer(char* buf, int size, const char* format, va_list args) {
     buf[0] = '\0';
     return 0;
   }
+  int64_t plain = 0;
+  if (formatPlain(buf, size, format, args, &plain)) return plain >= size ? -1 : static_cast<int>(plain);
   const int n = vsnprintf(buf, static_cast<size_t>(size), format, args);
   if (n < 0) {
     buf[0] = '\0';

@@ -42,10 +42,9 @@ std::string webStyleText() {
          "#svgfile {\r\n  display: block;\r\n  width: 800px;\r\n  height: 652px;\r\n}\r\n";
 }
 
-std::string webHtmlText(const vPageDef& page, const WebPageCompilerOptions& options) {
+void webHtmlText(std::string& out, const vPageDef& page, const WebPageCompilerOptions& options) {
   const std::string title = webtext::markup(page.Title());
   const std::string name = webtext::urlPart(page.Name());
-  std::string out;
   out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<link rel='stylesheet' type='text/css' href='viewerstyle.css'>\r\n";
   out += "<title>" + title + "</title>" + kCrLf;
   if (!options.chartLoaderAddress.empty()) {
@@ -71,5 +70,4 @@ std::string webHtmlText(const vPageDef& page, const WebPageCompilerOptions& opti
          "'>\r\n<p>The browser you are using doesn't support SVG graphics, the page cannot be rendered.</p>\r\n"
          "</object>\r\n";
   out += "</div></div></body></html>\r\n";
-  return out;
 }

@@ -16,7 +16,7 @@ const vHistGraphItemDef* webItemGraph(const vPageItemDef& item) {
 const vHistGraphItemDef* webItemNoGraph(const vPageItemDef&) { return nullptr; }
 
 // History graphs are placed by the HTML.
-std::string webGraphDrawing(const vPageItemDef&, int32_t) { return std::string(); }
+void webGraphDrawing(std::string&, const vPageItemDef&, int32_t) {}
 
 constexpr WebItemKind kWebCompilerKinds[] = {
     {kVItemBar, webBarDrawing, webItemPoint<vBarGraphItemDef>, webItemNoGraph, "BarItem", "bar_"},

@@ -10,9 +10,9 @@
 
 struct WebItemKind {
   int32_t kind;
-  // The item's SVG elements; empty for items the HTML places (history
-  // graphs) and for an item whose class is not the kind's.
-  std::string (*drawing)(const vPageItemDef& item, int32_t e);
+  // Appends the item's SVG elements to s; nothing for items the HTML places
+  // (history graphs) and for an item whose class is not the kind's.
+  void (*drawing)(std::string& s, const vPageItemDef& item, int32_t e);
   // The point a point item shows; null for other kinds.
   const vPointInfo* (*point)(const vPageItemDef& item);
   // The history graph an item is; null for other kinds.
@@ -27,8 +27,8 @@ struct WebItemKind {
 const WebItemKind* webItemKind(int32_t kind);
 
 // The drawings of the kinds (websvg.cpp).
-std::string webBarDrawing(const vPageItemDef& item, int32_t e);
-std::string webLedDrawing(const vPageItemDef& item, int32_t e);
-std::string webNumericDrawing(const vPageItemDef& item, int32_t e);
-std::string webTextDrawing(const vPageItemDef& item, int32_t e);
-std::string webLinkDrawing(const vPageItemDef& item, int32_t e);
+void webBarDrawing(std::string& s, const vPageItemDef& item, int32_t e);
+void webLedDrawing(std::string& s, const vPageItemDef& item, int32_t e);
+void webNumericDrawing(std::string& s, const vPageItemDef& item, int32_t e);
+void webTextDrawing(std::string& s, const vPageItemDef& item, int32_t e);
+void webLinkDrawing(std::string& s, const vPageItemDef& item, int32_t e);

@@ -12,7 +12,7 @@ constexpr const char* kPublicChartLoader = "https://www.gstatic.com/charts/loade
 }
 
 WebPageCompilerImpl::WebPageCompilerImpl(const vViewerDef& def, const WebPageCompilerOptions& options)
-    : def_(def), options_(options), stream_(newbStreamPlusMem()) {
+    : def_(def), options_(options) {
   CountedPtr<NameList> names = def.GetPageNames();
   for (int32_t i = 0; names && i < names->Count(); ++i) names_.emplace_back(names->Get(i));
 }
@@ -39,32 +39,40 @@ const char* WebPageCompilerImpl::fileName(int32_t page, const char* pattern) {
   return fileName_.c_str();
 }
 
-Blob* WebPageCompilerImpl::emit(const std::string& text) {
-  stream_->Reset();
-  if (!text.empty()) stream_->Write(text.data(), static_cast<int32_t>(text.size()));
-  return stream_.get();
+std::string& WebPageCompilerImpl::text() {
+  text_.clear();  // keeps its capacity
+  return text_;
 }
 
-Blob* WebPageCompilerImpl::WriteStyle() { return emit(webStyleText()); }
+Blob* WebPageCompilerImpl::emit() { return &blob_; }
+
+Blob* WebPageCompilerImpl::WriteStyle() {
+  text() += webStyleText();  // appended: the text keeps its memory
+  return emit();
+}
 
 Blob* WebPageCompilerImpl::WriteHtml(int32_t page) {
-  const vPageDef* p = pageAt(page);
-  return emit(p ? webHtmlText(*p, options_) : std::string());
+  std::string& out = text();
+  if (const vPageDef* p = pageAt(page)) webHtmlText(out, *p, options_);
+  return emit();
 }
 
 Blob* WebPageCompilerImpl::WriteScript(int32_t page) {
-  const vPageDef* p = pageAt(page);
-  return emit(p ? webScriptText(*p) : std::string());
+  std::string& out = text();
+  if (const vPageDef* p = pageAt(page)) webScriptText(out, *p);
+  return emit();
 }
 
 Blob* WebPageCompilerImpl::WriteSvg(int32_t page) {
-  const vPageDef* p = pageAt(page);
-  return emit(p ? webSvgText(*p) : std::string());
+  std::string& out = text();
+  if (const vPageDef* p = pageAt(page)) webSvgText(out, *p);
+  return emit();
 }
 
 Blob* WebPageCompilerImpl::WritePageData(int32_t page) {
-  const vPageDef* p = pageAt(page);
-  return emit(p ? webPageDataText(*p) : std::string());
+  std::string& out = text();
+  if (const vPageDef* p = pageAt(page)) webPageDataText(out, *p);
+  return emit();
 }
 
 WebPageCompiler* newWebPageCompiler(const vViewerDef& def, const WebPageCompilerOptions& options) {

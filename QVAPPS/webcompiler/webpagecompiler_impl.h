@@ -1,12 +1,14 @@
 // The compiler's state: the definition, the page names in list order, one
-// file-name buffer and one growable stream that the writers share.
+// file-name buffer, and one text that the writers share and hand out as a
+// blob: it keeps its memory from page to page and file to file, so a large
+// page is not written into fresh memory (nor copied) each time.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "QVAPPS/webcompiler/webpagecompiler.h"
-#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/blob.h"
 
 class WebPageCompilerImpl : public WebPageCompiler {
  public:
@@ -29,19 +31,32 @@ class WebPageCompilerImpl : public WebPageCompiler {
   // Null outside the list and for a page whose name is no file name.
   const vPageDef* pageAt(int32_t page) const;
   const char* fileName(int32_t page, const char* pattern);
-  Blob* emit(const std::string& text);
+  // The text, emptied, for a writer to append to.
+  std::string& text();
+  Blob* emit();
 
   const vViewerDef& def_;
   WebPageCompilerOptions options_;
   std::vector<std::string> names_;
   std::string fileName_;  // grows with the page name
-  CountedPtr<bStreamPlus> stream_;
+  std::string text_;
+  // The text as the blob a writer returns, valid until the next call.
+  class TextBlob : public Blob {
+   public:
+    explicit TextBlob(std::string& text) : text_(text) {}
+    uint8_t* Data() override { return reinterpret_cast<uint8_t*>(text_.data()); }
+    int32_t Size() override { return static_cast<int32_t>(text_.size()); }
+
+   private:
+    std::string& text_;
+  };
+  TextBlob blob_{text_};
 };
 
 // The five texts of one page (webhtml.cpp, websvg.cpp, webscript.cpp,
-// webpagedata.cpp).
+// webpagedata.cpp); each page text is appended to out.
 std::string webStyleText();
-std::string webHtmlText(const vPageDef& page, const WebPageCompilerOptions& options);
-std::string webSvgText(const vPageDef& page);
-std::string webScriptText(const vPageDef& page);
-std::string webPageDataText(const vPageDef& page);
+void webHtmlText(std::string& out, const vPageDef& page, const WebPageCompilerOptions& options);
+void webSvgText(std::string& out, const vPageDef& page);
+void webScriptText(std::string& out, const vPageDef& page);
+void webPageDataText(std::string& out, const vPageDef& page);

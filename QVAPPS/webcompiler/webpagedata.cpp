@@ -35,18 +35,17 @@ std::string pointFields(const vPointInfo& p) {
 
 }  // namespace
 
-std::string webPageDataText(const vPageDef& page) {
-  std::string s;
+void webPageDataText(std::string& s, const vPageDef& page) {
   int graph = 0;
   for (int32_t e = 0; e < page.ItemCount(); ++e) {
     const vPageItemDef* item = page.ItemAt(e);
     if (item == nullptr) continue;
     if (const vPointInfo* p = webPointOf(*item)) {
-      s += pointFields(*p) + "\r\n";
+      s.append(pointFields(*p)).append("\r\n");
     } else if (const vHistGraphItemDef* g = webGraphOf(*item)) {
       const std::string tail = "," + std::to_string(graph++) + "," + std::to_string(webtext::toInt(g->SpanSeconds()));
-      for (int32_t i = 0; i < g->PointCount(); ++i) s += pointFields(g->PointAt(i)) + tail + "\r\n";
+      for (int32_t i = 0; i < g->PointCount(); ++i) s.append(pointFields(g->PointAt(i))).append(tail).append("\r\n");
     }
   }
-  return s + "\r\n";
+  s += "\r\n";
 }

@@ -41,15 +41,15 @@ std::string graphItem(const vPageItemDef& item, const vHistGraphItemDef& graph, 
 }
 
 // "var name = [a,\r\n b];" with one entry a line.
-std::string list(const char* name, const std::vector<std::string>& entries) {
-  std::string s = std::string("var ") + name + " = [";
-  for (size_t i = 0; i < entries.size(); ++i) s += (i ? ",\r\n  " : "\r\n  ") + entries[i];
-  return s + "];\r\n";
+void list(std::string& s, const char* name, const std::vector<std::string>& entries) {
+  s.append("var ").append(name).append(" = [");
+  for (size_t i = 0; i < entries.size(); ++i) s.append(i ? ",\r\n  " : "\r\n  ").append(entries[i]);
+  s += "];\r\n";
 }
 
 }  // namespace
 
-std::string webScriptText(const vPageDef& page) {
+void webScriptText(std::string& s, const vPageDef& page) {
   std::vector<std::string> values, dyns, des, graphs;
   const double scale = webPageScale(page);
   for (int32_t e = 0; e < page.ItemCount(); ++e) {
@@ -63,15 +63,14 @@ std::string webScriptText(const vPageDef& page) {
       graphs.push_back(graphItem(*item, *g, static_cast<int>(graphs.size()), scale));
     }
   }
-  std::string s = kWebScriptSha256;
+  s += kWebScriptSha256;
   s += kWebScriptDisplay;
   s += kWebScriptItems;
   s += "\r\nvar PAGE_Q = " + jsString(webtext::urlPart(page.Name())) + ";\r\n";
-  s += list("Values", values);
-  s += list("Dyns", dyns);
+  list(s, "Values", values);
+  list(s, "Dyns", dyns);
   s += kWebScriptStart;
-  s += list("PointDes", des);
-  s += list("GraphDyns", graphs);
+  list(s, "PointDes", des);
+  list(s, "GraphDyns", graphs);
   s += kWebScriptCharts;
-  return s;
 }

@@ -25,20 +25,20 @@ std::string pointAttrs(const vPointInfo& p) {
          attr("decimal_point", std::to_string(decimals));
 }
 
-std::string rect(const char* x, const char* y, const char* w, const char* h, const char* fill) {
-  return std::string("<rect x='") + x + "' y='" + y + "' width='" + w + "' height='" + h + "' rx='2' fill='" + fill +
-         "'/>\n";
+void rect(std::string& s, const char* x, const char* y, const char* w, const char* h, const char* fill) {
+  s.append("<rect x='").append(x).append("' y='").append(y).append("' width='").append(w);
+  s.append("' height='").append(h).append("' rx='2' fill='").append(fill).append("'/>\n");
 }
 
-std::string barDrawing(const vPageItemDef& item, const vPointInfo& p, int32_t e) {
-  std::string s = "<g transform='" + translate(item) + " scale(1.13,1.05)'>\n<g id='bar_" + std::to_string(e) + "'" +
-                  pointAttrs(p) + attr("min_v", webtext::number(p.low)) + attr("max_v", webtext::number(p.high)) +
-                  " transform='translate(-120.63934,-154.2351)'>\n";
-  s += rect("120.64", "154.24", "70", "117", "url(#linearGradient4170-7)");
-  s += rect("122.6", "156.2", "66", "113", "url(#linearGradient4343)");
-  s += rect("124", "157.6", "63", "110", "url(#linearGradient4683)");
-  s += rect("122.6", "156.2", "66", "14", "url(#linearGradient4685)");
-  s += rect("125.64", "172", "60", "90", "#ffffff");
+void barDrawing(std::string& s, const vPageItemDef& item, const vPointInfo& p, int32_t e) {
+  s += "<g transform='" + translate(item) + " scale(1.13,1.05)'>\n<g id='bar_" + std::to_string(e) + "'" +
+       pointAttrs(p) + attr("min_v", webtext::number(p.low)) + attr("max_v", webtext::number(p.high)) +
+       " transform='translate(-120.63934,-154.2351)'>\n";
+  rect(s, "120.64", "154.24", "70", "117", "url(#linearGradient4170-7)");
+  rect(s, "122.6", "156.2", "66", "113", "url(#linearGradient4343)");
+  rect(s, "124", "157.6", "63", "110", "url(#linearGradient4683)");
+  rect(s, "122.6", "156.2", "66", "14", "url(#linearGradient4685)");
+  rect(s, "125.64", "172", "60", "90", "#ffffff");
   s += "<g stroke='#464682' stroke-width='0.5'>";
   for (int t = 0; t <= 10; ++t) {
     const std::string y = fixed6(190.0 + 5.6 * t);
@@ -52,50 +52,50 @@ std::string barDrawing(const vPageItemDef& item, const vPointInfo& p, int32_t e)
   s += "<text x='155.6' y='166' font-size='8' text-anchor='middle' fill='#ffffff' style='cursor:pointer'>" +
        markup(p.path.point) + "</text>\n";
   s += "<text x='155.6' y='258' font-size='6' text-anchor='middle' fill='#464682'>" + markup(p.units) + "</text>\n";
-  return s + "</g>\n</g>\n";
+  s += "</g>\n</g>\n";
 }
 
-std::string ledDrawing(const vPageItemDef& item, const vPointInfo& p, int32_t e) {
-  std::string s = "<g id='led_" + std::to_string(e) + "'" + attr("readonly", p.readOnly ? "1" : "0") +
-                  " transform='" + translate(item) + "'>\n";
+void ledDrawing(std::string& s, const vPageItemDef& item, const vPointInfo& p, int32_t e) {
+  s += "<g id='led_" + std::to_string(e) + "'" + attr("readonly", p.readOnly ? "1" : "0") + " transform='" +
+       translate(item) + "'>\n";
   s += "<rect x='0' y='0' width='121' height='21' rx='3' fill='url(#radialGradient5385)'/>\n";
   s += "<text x='5' y='14' font-size='9' fill='#ffffff' style='cursor:pointer'>" + markup(p.path.point) +
        "</text>\n";
   s += "<rect x='88' y='5.75' width='25.6' height='9.5' rx='2' fill='url(#radialGradient5401)' "
        "style='cursor:pointer'/>\n";
-  return s + "</g>\n";
+  s += "</g>\n";
 }
 
-std::string numericDrawing(const vPageItemDef& item, const vPointInfo& p, int32_t e) {
-  std::string s = "<g transform='" + translate(item) + "'>\n<g id='num_" + std::to_string(e) + "'" + pointAttrs(p) +
-                  " transform='translate(-258,-130)'>\n";
-  s += rect("258", "130", "71", "43", "url(#linearGradient4170-7-4)");
-  s += rect("260", "132", "67", "39", "url(#linearGradient4687)");
-  s += rect("261", "133", "65", "37", "url(#linearGradient4689)");
-  s += rect("260", "132", "67", "12", "url(#linearGradient4170-7-5-3)");
-  s += rect("263", "147", "61", "20", "#ffffff");
+void numericDrawing(std::string& s, const vPageItemDef& item, const vPointInfo& p, int32_t e) {
+  s += "<g transform='" + translate(item) + "'>\n<g id='num_" + std::to_string(e) + "'" + pointAttrs(p) +
+       " transform='translate(-258,-130)'>\n";
+  rect(s, "258", "130", "71", "43", "url(#linearGradient4170-7-4)");
+  rect(s, "260", "132", "67", "39", "url(#linearGradient4687)");
+  rect(s, "261", "133", "65", "37", "url(#linearGradient4689)");
+  rect(s, "260", "132", "67", "12", "url(#linearGradient4170-7-5-3)");
+  rect(s, "263", "147", "61", "20", "#ffffff");
   s += "<text x='293.5' y='161' font-size='10' text-anchor='middle'><tspan fill='#585899'></tspan></text>\n";
   s += "<text x='293.5' y='141.5' font-size='8' text-anchor='middle' fill='#ffffff' style='cursor:pointer'><tspan>" +
        markup(p.path.point) + "</tspan></text>\n";
-  return s + "</g>\n</g>\n";
+  s += "</g>\n</g>\n";
 }
 
-std::string textDrawing(const vPageItemDef& item, const vTextItemDef& t) {
-  return "<text x='" + fixed6(webUnits(item.x)) + "' y='" + fixed6(webUnits(item.y)) +
+void textDrawing(std::string& s, const vPageItemDef& item, const vTextItemDef& t) {
+  s += "<text x='" + fixed6(webUnits(item.x)) + "' y='" + fixed6(webUnits(item.y)) +
          "' fill='black'><![CDATA[" + webtext::cdata(t.text) + "]]></text>\n";
 }
 
-std::string linkDrawing(const vPageItemDef& item, const vLinkItemDef& l) {
-  return "<g transform='" + translate(item) + "'>\n" +
+void linkDrawing(std::string& s, const vPageItemDef& item, const vLinkItemDef& l) {
+  s += "<g transform='" + translate(item) + "'>\n" +
          "<rect x='0' y='0' width='121' height='20' rx='3' fill='url(#radialGradient5389)'/>\n" +
          "<a xlink:href='" + markup(webtext::urlPart(l.target)) + ".htm' target='_top'>" +
          "<text x='60.5' y='14' font-size='9' text-anchor='middle' fill='#083585'>" + markup(l.label) +
          "</text></a>\n</g>\n";
 }
 
-std::string itemDrawing(const vPageItemDef& item, int32_t e) {
-  const WebItemKind* kind = webItemKind(item.kind);
-  return kind != nullptr ? kind->drawing(item, e) : std::string();
+// Each item's drawing goes straight onto the page's text.
+void itemDrawing(std::string& s, const vPageItemDef& item, int32_t e) {
+  if (const WebItemKind* kind = webItemKind(item.kind)) kind->drawing(s, item, e);
 }
 
 std::string linear(const char* id, const char* from, const char* to) {
@@ -129,32 +129,27 @@ std::string definitions() {
 // The drawings of the kind table (webitemkinds.cpp): each checks that the
 // item is of its kind's class.
 
-std::string webBarDrawing(const vPageItemDef& item, int32_t e) {
-  const vPointInfo* p = webPointOf(item);
-  return p != nullptr ? barDrawing(item, *p, e) : std::string();
+void webBarDrawing(std::string& s, const vPageItemDef& item, int32_t e) {
+  if (const vPointInfo* p = webPointOf(item)) barDrawing(s, item, *p, e);
 }
-std::string webLedDrawing(const vPageItemDef& item, int32_t e) {
-  const vPointInfo* p = webPointOf(item);
-  return p != nullptr ? ledDrawing(item, *p, e) : std::string();
+void webLedDrawing(std::string& s, const vPageItemDef& item, int32_t e) {
+  if (const vPointInfo* p = webPointOf(item)) ledDrawing(s, item, *p, e);
 }
-std::string webNumericDrawing(const vPageItemDef& item, int32_t e) {
-  const vPointInfo* p = webPointOf(item);
-  return p != nullptr ? numericDrawing(item, *p, e) : std::string();
+void webNumericDrawing(std::string& s, const vPageItemDef& item, int32_t e) {
+  if (const vPointInfo* p = webPointOf(item)) numericDrawing(s, item, *p, e);
 }
-std::string webTextDrawing(const vPageItemDef& item, int32_t) {
-  auto* text = dynamic_cast<const vTextItemDef*>(&item);
-  return text != nullptr ? textDrawing(item, *text) : std::string();
+void webTextDrawing(std::string& s, const vPageItemDef& item, int32_t) {
+  if (auto* text = dynamic_cast<const vTextItemDef*>(&item)) textDrawing(s, item, *text);
 }
-std::string webLinkDrawing(const vPageItemDef& item, int32_t) {
-  auto* link = dynamic_cast<const vLinkItemDef*>(&item);
-  return link != nullptr ? linkDrawing(item, *link) : std::string();
+void webLinkDrawing(std::string& s, const vPageItemDef& item, int32_t) {
+  if (auto* link = dynamic_cast<const vLinkItemDef*>(&item)) linkDrawing(s, item, *link);
 }
 
-std::string webSvgText(const vPageDef& page) {
+void webSvgText(std::string& s, const vPageDef& page) {
   const double scale = webPageScale(page);
   const int32_t w = webtext::toInt(1.0 / scale * 615.0);
   const int32_t h = webtext::toInt(1.0 / scale * 502.0);
-  std::string s = "<?xml version='1.0' encoding='ISO-8859-1' standalone='no'?>\n";
+  s += "<?xml version='1.0' encoding='ISO-8859-1' standalone='no'?>\n";
   s += "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
        "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:cc='http://creativecommons.org/ns#' "
        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
@@ -169,7 +164,7 @@ std::string webSvgText(const vPageDef& page) {
   s += "<rect id='backgroundrect' width='100%' height='100%' x='0' y='0' fill='none' stroke='none'/>\n";
   s += definitions();
   for (int32_t e = 0; e < page.ItemCount(); ++e) {
-    if (const vPageItemDef* item = page.ItemAt(e)) s += itemDrawing(*item, e);
+    if (const vPageItemDef* item = page.ItemAt(e)) itemDrawing(s, *item, e);
   }
-  return s + "</svg>\n";
+  s += "</svg>\n";
 }

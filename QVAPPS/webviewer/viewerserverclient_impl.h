@@ -26,7 +26,7 @@ class ViewerServerClientIntfImpl : public ViewerServerClientIntf, public QVTrans
   RTStatus SendSiteCmd(const char* text1, int32_t value, const char* text2, uint8_t flag,
                        const char* text3) override;
 
-  // QVTransactionClientParent, on the socket's receive thread.
+  // QVTransactionClientParent, on the socket's receive thread or in Transact.
   void ReceiveError(const char*) override {}
   void ConnectionClosed() override { connected_ = false; }
   bool IsReplyEncrypted(int32_t) override { return true; }

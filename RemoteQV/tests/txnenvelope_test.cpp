@@ -25,7 +25,7 @@ TEST(TxnEnvelope, Djb2) {
   EXPECT_EQ(payloadChecksum(ff.data(), 256), static_cast<uint32_t>(h));
 }
 
-// The sum taken sixteen bytes a step is the byte-by-byte one at every
+// The sum taken sixty-four bytes a step is the byte-by-byte one at every
 // length and alignment: short, odd, just past a block, a whole chunk.
 TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
   std::vector<uint8_t> bytes(63917 + 8);
@@ -41,7 +41,7 @@ TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
   };
   std::vector<int32_t> lengths;
   for (int32_t n = 0; n <= 70; ++n) lengths.push_back(n);
-  for (int32_t n : {127, 255, 1023, 1024, 1025, 4097, 63899, 63900, 63917}) lengths.push_back(n);
+  for (int32_t n : {127, 128, 129, 191, 192, 193, 255, 1023, 1024, 1025, 4097, 63899, 63900, 63917}) lengths.push_back(n);
   for (int32_t n : lengths) {
     for (int32_t at : {0, 1, 3, 7}) {
       EXPECT_EQ(payloadChecksum(bytes.data() + at, n), byteWise(bytes.data() + at, n)) << n << " at " << at;

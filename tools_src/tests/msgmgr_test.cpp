@@ -128,6 +128,44 @@ TEST(MsgMgr, ABurstArrivesWholeAndALaterRecordWakesTheThread) {
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
 }
 
+// Threads that post at once each see their records go out whole and in
+// their own order, and the ring takes up to 99 of them between two takes.
+TEST(MsgMgr, RecordsOfThreadsPostingAtOnceArriveWholeAndInEachThreadsOrder) {
+  MsgMgrImpl mgr(600000);
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  constexpr int kThreads = 4;
+  constexpr int kEach = 24;  // 96 at most wait at once: none is lost
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::thread> posters;
+    std::atomic<int> refused{0};
+    for (int p = 0; p < kThreads; ++p) {
+      posters.emplace_back([&mgr, &refused, p] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string text = std::to_string(p) + ":" + std::to_string(i);
+          if (!mgr.Post(record(8, "A", text.c_str()))) ++refused;
+        }
+      });
+    }
+    for (auto& poster : posters) poster.join();
+    ASSERT_EQ(refused.load(), 0);
+    ASSERT_TRUE(fake->waitFor(static_cast<size_t>((round + 1) * kThreads * kEach)));
+    EXPECT_TRUE(mgr.Flush());
+  }
+  const auto got = fake->records();
+  ASSERT_EQ(got.size(), static_cast<size_t>(20 * kThreads * kEach));
+  for (int round = 0; round < 20; ++round) {
+    int next[kThreads] = {};
+    for (int i = 0; i < kThreads * kEach; ++i) {
+      const std::string text = got[static_cast<size_t>(round * kThreads * kEach + i)].text;
+      const int p = std::stoi(text.substr(0, text.find(':')));
+      ASSERT_EQ(text, std::to_string(p) + ":" + std::to_string(next[p])) << "round " << round;
+      ++next[p];
+    }
+  }
+}
+
 TEST(MsgMgr, TypeFlagsAndMutedNames) {
   MsgMgrImpl mgr;
   CountedPtr<MsgMgrTransport> t(new FakeTransport());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -115,6 +116,54 @@ TEST(TextFormat, BoundedFormats) {
   EXPECT_EQ(strlen(big), 1023u);
   EXPECT_EQ(format1K(big, "v=%d", 7), 3);
   EXPECT_STREQ(big, "v=7");
+}
+
+// Every format, plain or not, writes what vsnprintf writes, cut or whole.
+TEST(TextFormat, FormatsWriteWhatSnprintfWrites) {
+  struct Case {
+    const char* format;
+    const char* text;
+    int number;
+  };
+  const Case cases[] = {
+      {"Adding Data to File(%s)\n", "Plant.COM1.1", 0}, {"%d%%", nullptr, -2147483647 - 1},
+      {"[%s] %d items", "", 42},                         {"no conversions", nullptr, 0},
+      {"%s", nullptr, 0},                                {"%5d|%-3s|%x", "ab", 255},
+      {"100%% %d", nullptr, 7},                          {"%d and %s", "text after a number", -9},
+  };
+  for (const Case& c : cases) {
+    for (int size : {1, 2, 5, 12, 64}) {
+      char ours[64];
+      char theirs[64];
+      std::memset(ours, '#', sizeof ours);
+      std::memset(theirs, '#', sizeof theirs);
+      int n = 0;
+      int expected = 0;
+      const std::string f = c.format;
+      // The same arguments in the order each format takes them.
+      if (f == "%d%%" || f == "100%% %d") {
+        n = formatToBuffer(ours, size, c.format, c.number);
+        expected = std::snprintf(theirs, static_cast<size_t>(size), c.format, c.number);
+      } else if (f == "%d and %s") {
+        n = formatToBuffer(ours, size, c.format, c.number, c.text);
+        expected = std::snprintf(theirs, static_cast<size_t>(size), c.format, c.number, c.text);
+      } else if (f == "[%s] %d items") {
+        n = formatToBuffer(ours, size, c.format, c.text, c.number);
+        expected = std::snprintf(theirs, static_cast<size_t>(size), c.format, c.text, c.number);
+      } else if (f == "%5d|%-3s|%x") {
+        n = formatToBuffer(ours, size, c.format, c.number, c.text, c.number);
+        expected = std::snprintf(theirs, static_cast<size_t>(size), c.format, c.number, c.text, c.number);
+      } else if (f == "no conversions") {
+        n = formatToBuffer(ours, size, "no conversions");
+        expected = std::snprintf(theirs, static_cast<size_t>(size), "no conversions");
+      } else {
+        n = formatToBuffer(ours, size, c.format, c.text);
+        expected = std::snprintf(theirs, static_cast<size_t>(size), c.format, c.text);
+      }
+      EXPECT_EQ(n, expected >= size ? -1 : expected) << c.format << " size " << size;
+      EXPECT_EQ(std::memcmp(ours, theirs, sizeof ours), 0) << c.format << " size " << size;
+    }
+  }
 }
 
 TEST(TextHex, BytesToHexAndBack) {
