@@ -29,7 +29,8 @@ endfunction()
 
 # qv_process_test(NAME PROGRAM program TITLE title [ARGS arg...] [SHOT png]
 #                 [EXPECT_COLOURS RRGGBB...] [OEM text-file] [EXIT code]
-#                 [KEYS key... EXPECT_WINDOW title [WINDOW_SHOT png]]
+#                 [MENU_TITLES n] [MENU n [ENTRY_KEYS key...] EXPECT_WINDOW title
+#                 [WINDOW_SHOT png]]
 #                 [FIXTURES fixture...] [RESOURCE_LOCK lock...])
 # A CTest entry that runs the program under Xvfb through
 # testing/harness/qvprocess.sh: its window must come up with exactly this
@@ -37,13 +38,15 @@ endfunction()
 # colour of EXPECT_COLOURS, and closing its window (the close box) must end
 # it with EXIT (default 0).
 # OEM runs a copy whose appended resource section carries the file as
-# RCDATA 124, written by qvsetres as an OEM writes it. KEYS (xdotool key
-# names) are typed into the window before it is closed: a window titled
-# EXPECT_WINDOW must come up (shot to WINDOW_SHOT) and close on Escape. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
+# RCDATA 124, written by qvsetres as an OEM writes it. The menu bar must have
+# MENU_TITLES titles; before the window is closed, a click opens title MENU,
+# ENTRY_KEYS (xdotool key names, "Down" by default) mark an entry and a click
+# chooses it: a window titled EXPECT_WINDOW must come up on the screen (shot
+# to WINDOW_SHOT) and close on Escape. FIXTURES names CTest fixtures the test needs (qv_fixture_projects
 # is "qv_fixture_projects": the projects in QV_FIXTURE_DIR).
 function(qv_process_test name)
-  cmake_parse_arguments(A "" "PROGRAM;TITLE;SHOT;OEM;EXIT;EXPECT_WINDOW;WINDOW_SHOT"
-                        "ARGS;EXPECT_COLOURS;KEYS;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "" "PROGRAM;TITLE;SHOT;OEM;EXIT;MENU_TITLES;MENU;EXPECT_WINDOW;WINDOW_SHOT"
+                        "ARGS;EXPECT_COLOURS;ENTRY_KEYS;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
     return()
   endif()
@@ -58,9 +61,15 @@ function(qv_process_test name)
   if(A_OEM)
     list(APPEND cmd --oem ${A_OEM} --setres $<TARGET_FILE:qvsetres>)
   endif()
-  if(A_KEYS)
-    list(JOIN A_KEYS " " keys)
-    list(APPEND cmd --keys "${keys}" --expect-window "${A_EXPECT_WINDOW}")
+  if(A_MENU_TITLES)
+    list(APPEND cmd --menu-titles ${A_MENU_TITLES})
+  endif()
+  if(A_MENU)
+    list(APPEND cmd --menu ${A_MENU} --expect-window "${A_EXPECT_WINDOW}")
+    if(A_ENTRY_KEYS)
+      list(JOIN A_ENTRY_KEYS " " keys)
+      list(APPEND cmd --entry-keys "${keys}")
+    endif()
     if(A_WINDOW_SHOT)
       list(APPEND cmd --window-shot ${A_WINDOW_SHOT})
     endif()

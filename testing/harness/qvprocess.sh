@@ -4,25 +4,29 @@
 #
 #   qvprocess.sh --program EXE --title TITLE --close QVXCLOSE [--shot PNG]
 #                [--expect-colour RRGGBB]... [--oem FILE --setres QVSETRES]
-#                [--keys "KEY..." --expect-window TITLE [--window-shot PNG]]
-#                [--exit CODE] [--] [ARGS...]
+#                [--menu-titles N] [--menu N [--entry-keys "KEY..."]
+#                --expect-window TITLE [--window-shot PNG]] [--exit CODE]
+#                [--] [ARGS...]
 #
 # The program runs under `xvfb-run -a` with QT_QPA_PLATFORM=xcb. Its window
 # is found by its exact title (xdotool search --sync --name) and must be on
 # the screen (mapped), as a person would see it; nothing is done to a window
 # that stays hidden. It is shot with ImageMagick's import once it has drawn
 # itself (PNG given by --shot), and every --expect-colour must be a pixel
-# colour of the shot. Then the window's close box is used (qvxclose sends
-# what a window manager sends) and the program must end by itself with the
-# exit code (0 by default). --oem runs a copy of the program whose appended
-# resource section holds FILE as its OEM text (RCDATA 124), written with
-# qvsetres (qvsetres PROGRAM 10 124 FILE -o COPY). --keys types KEYS (xdotool
-# key names, such as "alt Right Down Return") into the window first; a
-# window titled --expect-window must then come up (shot to --window-shot),
-# and Escape must close it again.
+# colour of the shot. --oem runs a copy of the program whose appended
+# resource section holds FILE as its OEM text (RCDATA 124), written as the
+# README tells an OEM (qvsetres PROGRAM 10 124 FILE -o COPY). Then --menu N
+# opens the N-th title of the window's menu bar with a click (the bar must
+# have --menu-titles titles), --entry-keys (xdotool key names, "Down" by
+# default: the first entry that is on) mark an entry and a click chooses it:
+# a window titled --expect-window must come up on the screen (shot to
+# --window-shot) and close on Escape. Last the window's close box is used
+# (qvxclose sends what a window manager sends) and the program must end by
+# itself with the exit code (0 by default).
 set -euo pipefail
 
-program="" title="" shot="" oem="" setres="" xclose="" want_exit=0 keys="" expect_window="" window_shot=""
+program="" title="" shot="" oem="" setres="" xclose="" want_exit=0
+menu="" want_titles="" entry_keys="Down" expect_window="" window_shot=""
 colours=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,7 +38,9 @@ while [ $# -gt 0 ]; do
     --setres) setres=$2; shift 2 ;;
     --close) xclose=$2; shift 2 ;;
     --exit) want_exit=$2; shift 2 ;;
-    --keys) keys=$2; shift 2 ;;
+    --menu) menu=$2; shift 2 ;;
+    --menu-titles) want_titles=$2; shift 2 ;;
+    --entry-keys) entry_keys=$2; shift 2 ;;
     --expect-window) expect_window=$2; shift 2 ;;
     --window-shot) window_shot=$2; shift 2 ;;
     --) shift; break ;;
@@ -51,7 +57,8 @@ if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
   args=(--program "$program" --title "$title" --close "$xclose" --exit "$want_exit")
   [ -n "$shot" ] && args+=(--shot "$shot")
   [ -n "$oem" ] && args+=(--oem "$oem" --setres "$setres")
-  [ -n "$keys" ] && args+=(--keys "$keys" --expect-window "$expect_window")
+  [ -n "$menu" ] && args+=(--menu "$menu" --entry-keys "$entry_keys" --expect-window "$expect_window")
+  [ -n "$want_titles" ] && args+=(--menu-titles "$want_titles")
   [ -n "$window_shot" ] && args+=(--window-shot "$window_shot")
   for c in "${colours[@]}"; do args+=(--expect-colour "$c"); done
   exec env QV_HARNESS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" -- "$@"
@@ -132,15 +139,66 @@ for c in "${colours[@]}"; do
   fi
 done
 
-# The keys go to the window as a user types them; the window they open must
-# come up, and Escape must close it again.
-if [ -n "$keys" ]; then
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  read -r -a key_names <<<"$keys"
-  xdotool key --clearmodifiers --delay 150 "${key_names[@]}"
+# The titles of the window's menu bar, one "first last" pixel column pair a
+# line: the columns of its top row that hold dark text, split where they
+# part by more than 6 pixels.
+menu_titles() {
+  local width
+  width=$(convert "$1" -format %w info:)
+  convert "$1" -crop "${width}x18+0+0" +repage -colorspace gray -threshold 50% -negate \
+    -scale "${width}x1!" -depth 8 txt:- |
+    awk 'NR > 1 { split($1, at, ","); v = $2; gsub(/[()]/, "", v); split(v, c, ","); if (c[1] > 0) print at[1] + 0 }' |
+    awk 'BEGIN { s = -1; p = -100 } { if ($1 - p > 6) { if (s >= 0) print s, p; s = $1 } p = $1 } END { if (s >= 0) print s, p }'
+}
+
+# A shot of the whole screen (open menus included) to $1. Now and then a
+# shot stalls while a menu holds the pointer: it is taken again.
+screen_shot() {
+  for _ in 1 2 3; do
+    rm -f "$1"
+    timeout 15 import -silent -window root "$1" 2>/dev/null && [ -s "$1" ] && return 0
+  done
+  echo "FAIL: no shot of the screen" >&2
+  exit 1
+}
+
+# Marks an entry of the open menu with the keys and clicks it: the entry is
+# what the keys changed on the screen.
+mark_and_click_entry() {
+  local box w h x y
+  screen_shot "$work/open.png"
+  read -r -a key_names <<<"$1"
+  xdotool key --delay 150 "${key_names[@]}"
+  sleep 0.3
+  screen_shot "$work/marked.png"
+  box=$(convert "$work/open.png" "$work/marked.png" -compose difference -composite -threshold 0 \
+        -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
+  read -r w h x y <<<"$box"
+  if [ -z "${y:-}" ] || [ "$w" -lt 8 ]; then
+    echo "FAIL: the keys \"$1\" marked no entry of the open menu" >&2
+    exit 1
+  fi
+  xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+}
+
+# The menu: its titles are counted, title --menu is opened by a click, the
+# --entry-keys mark an entry, which is clicked; the window it opens must come
+# up, and Escape must close it again.
+if [ -n "$menu" ]; then
+  titles=$(menu_titles "$shot")
+  echo "menu bar: $(wc -l <<<"$titles") titles"
+  if [ -n "$want_titles" ] && [ "$(wc -l <<<"$titles")" != "$want_titles" ]; then
+    echo "FAIL: the menu bar has $(wc -l <<<"$titles") titles, expected $want_titles" >&2
+    exit 1
+  fi
+  read -r x0 x1 <<<"$(sed -n "${menu}p" <<<"$titles")"
+  [ -n "${x1:-}" ] || { echo "FAIL: the menu bar has no title $menu" >&2; exit 1; }
+  xdotool mousemove --window "$wid" "$(((x0 + x1) / 2))" 8 click 1
+  sleep 0.5
+  mark_and_click_entry "$entry_keys"
   opened=$(title_pattern "$expect_window")
-  if ! owid=$(timeout 30 xdotool search --sync --name "$opened" | head -n 1) || [ -z "$owid" ]; then
-    echo "FAIL: after the keys \"$keys\" no window titled \"$expect_window\"" >&2
+  if ! owid=$(timeout 30 xdotool search --sync --onlyvisible --name "$opened" | head -n 1) || [ -z "$owid" ]; then
+    echo "FAIL: menu $menu, entry \"$entry_keys\": no window titled \"$expect_window\"" >&2
     exit 1
   fi
   echo "window $owid: \"$expect_window\""
