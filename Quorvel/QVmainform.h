@@ -156,6 +156,9 @@ class QVMainFormImpl : public Form,
   // Empties the tree and builds a new model on the control.
   void resetTree();
   void enableProjectCommands(bool on);
+  // Save, Save As and Close apply as soon as the project has content,
+  // however it was begun (New Project, or a first comm or device added).
+  void noteProjectContent();
   void selectAndExpand(const TreeCord& key);
   bool dropDevice(const TreeCord& source, const TreeCord& target);
   bool dropComm(const TreeCord& source, const TreeCord& target);

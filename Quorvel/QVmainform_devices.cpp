@@ -127,6 +127,13 @@ void QVMainFormImpl::addDevices() {
     int32_t kind = 0;
     if (chooseComm(this, kind, key.level != kTreeController)) addComm(kind);
   }
+  noteProjectContent();
+}
+
+void QVMainFormImpl::noteProjectContent() {
+  if (!theProject || tree_->childCount(TreeLoc()) == 0) return;
+  enableProjectCommands(true);
+  projectOpen_ = true;
 }
 
 void QVMainFormImpl::addComm(int32_t kind) {
@@ -151,6 +158,7 @@ void QVMainFormImpl::addComm(int32_t kind) {
     return;
   }
   selectLocation(placeNewItem(added));
+  noteProjectContent();
 }
 
 void QVMainFormImpl::addDeviceList(int32_t devType, const std::vector<int32_t>& addresses) {

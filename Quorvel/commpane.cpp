@@ -269,6 +269,9 @@ void COMMEditorImpl::renameComm(const char* text) {
   copyString(newCord.commName, text, sizeof newCord.commName);
   theProject->renameCordInPages(oldCord, newCord);
   comm_->setName(text);
+  // A comm's own rename tells nobody: the project learns of it here, so that
+  // the new name is not lost without the save question.
+  node->changed(0);
   // The scan list follows its comm under the new name.
   if (listCord_.equals(oldCord)) listCord_ = commCord();
   if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());

@@ -33,6 +33,12 @@ bool Cctrl::NotifyAction(int id) {
   return wrapper_->OwnerForm().Action(id == -1 ? wrapper_->ItemId() : id);
 }
 
+bool Cctrl::NotifyEscape() {
+  if (wrapper_ == nullptr) return false;
+  Formintl* form = wrapper_->OwnerForm().Intl();
+  return form != nullptr && form->EscapeKey();
+}
+
 bool Cctrl::NotifySelect(int select, int ix) {
   if (wrapper_ == nullptr) return false;
   return wrapper_->OwnerForm().newselect(wrapper_->ItemId(), ix, select);

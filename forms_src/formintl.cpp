@@ -271,10 +271,7 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
   // A hosted control takes Enter and Escape itself.
   ControlKind kind = focused != nullptr ? controlKindOf(*focused) : ControlKind::Plain;
   if (kind == ControlKind::CustomControl) return false;
-  if (key == DialogKey::Escape) {
-    Command(2, window_->control(2), false);
-    return true;
-  }
+  if (key == DialogKey::Escape) return EscapeKey();
   if (kind == ControlKind::Edit && (focused->style & platform::ui::kEsMultiLine) &&
       (focused->style & platform::ui::kEsWantReturn)) {
     return false;  // a multi-line edit that takes Return keeps it
@@ -291,6 +288,21 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
     }
   }
   Command(defId, window_->control(defId), true);
+  return true;
+}
+
+bool Formintl::IsMainWindow() const {
+  if (window_.isNull() || window_->isChildDialog() || parent_ != nullptr) return false;
+  return !theFormApp.RunsLoopOn(&open_);
+}
+
+bool Formintl::EscapeKey() {
+  if (window_.isNull()) return false;
+  // A sub-form has no Cancel of its own: the top-level form around it has.
+  auto* top = dynamic_cast<UiWindow*>(window_->window());
+  auto* dialog = top != nullptr ? dynamic_cast<Formintl*>(top->handler()) : nullptr;
+  if (dialog == nullptr || dialog->IsMainWindow()) return false;
+  dialog->Command(2, top->control(2), false);
   return true;
 }
 

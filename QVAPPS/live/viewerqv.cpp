@@ -285,8 +285,9 @@ void ViewerqvImpl::Paint(QPainter& painter) {
 void ViewerqvImpl::KeyDown(int key, int) {
   const bool taken = hotValid() && items_[static_cast<size_t>(hot_)]->KeyDown(key);
   // The control holds the keyboard, so Escape that no item takes is passed
-  // on as the dialog's Cancel (the host closes on it).
-  if (!taken && key == kViewerEscapeKey) NotifyAction(2);
+  // on as the Cancel of the dialog it sits in; in a main window or a pane of
+  // one it closes nothing.
+  if (!taken && key == kViewerEscapeKey) NotifyEscape();
   Update();
 }
 

@@ -168,12 +168,19 @@ void PageContentsImpl::BringToFront(const std::vector<int32_t>& indices) {
   for (int32_t i : indices) {
     if (valid(i)) front.push_back(items_[static_cast<size_t>(i)]);
   }
+  // The drawing order is saved with the page: a new order is an edit, the
+  // same order (the items already in front) is none.
+  bool reordered = false;
+  for (size_t k = 0; k < front.size() && !reordered; ++k) {
+    reordered = items_[items_.size() - front.size() + k].get() != front[k].get();
+  }
   for (auto& item : front) {
     auto at = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item.get(); });
     page_->moveItemToEnd(page_->indexOfItem(item->GetDef()));
     items_.erase(at);
     items_.push_back(item);
   }
+  if (reordered) page_->itemChanged();
 }
 
 int32_t PageContentsImpl::BringToFront(int32_t i) {
@@ -189,6 +196,8 @@ bool PageContentsImpl::DeleteSelected() {
     page_->removeItemAt(page_->indexOfItem(item->GetDef()));
   }
   std::erase_if(items_, [](const auto& item) { return item->IsSelected(); });
+  // Taking items off a page does not tell the project by itself.
+  if (any) page_->itemChanged();
   tellMainWindow();
   return any;
 }

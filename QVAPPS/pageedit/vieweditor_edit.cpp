@@ -17,13 +17,18 @@ void editGraphPoints(Form* owner, PageDef* page, GraphItemDef* graph) {
     FncBlkDef* block = page->blockOfCord(c);
     if (block != nullptr) blocks.push_back(block);
   }
+  const std::vector<FncBlkDef*> offered = blocks;
   showMultiPointFinder(owner, blocks);
+  // Cancel, or OK on the same points, leaves the graph as it was (a point
+  // whose block cannot be found stays with it).
+  if (blocks == offered) return;
   graph->cords.clear();
   for (FncBlkDef* block : blocks) {
     DefCord c;
     block->getCord(c);
     graph->cords.push_back(c);
   }
+  page->itemChanged();  // the points are saved with the page
 }
 
 }  // namespace

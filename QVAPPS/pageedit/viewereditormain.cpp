@@ -3,6 +3,7 @@
 #include "QVAPPS/pageedit/viewereditormain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "QVAPPS/pageedit/pageedit_ids.h"
@@ -187,6 +188,10 @@ void ViewerEditorMainForm::GetBlockText(DefCord device, int32_t block, char* tex
 
 void ViewerEditorMainForm::SetPageSize(double scale) {
   if (page_ == nullptr) return;
+  // The size is saved with the page, but setting it tells nobody; a size the
+  // page already has (the slider back where it was) is no edit.
+  const bool changed = std::fabs(page_->getScale() - scale) > 1e-9;
   page_->setScale(scale);
+  if (changed) page_->itemChanged();
   showEditor();
 }

@@ -346,3 +346,18 @@ TEST_F(CommPane, AnEmptyCordForgetsTheCommAndTheLarkMeshSubForm) {
   type("k");  // no comm: nothing to rename
   EXPECT_STREQ(commNamed("DefaultController", plant::kSerialComm)->getName(), plant::kSerialComm);
 }
+
+// A comm renamed in its pane is an edit of the project: applied or not, the
+// new name is not lost without the save question.
+TEST_F(CommPane, ARenameMarksTheProjectModified) {
+  CommPaneRedefFactory factory;
+  open();
+  showComm(plant::kSerialComm);
+  ASSERT_FALSE(theProject->isDirty());
+  type("x");
+  EXPECT_STREQ(pane->comm()->getName(), "comm1x");
+  EXPECT_TRUE(theProject->isDirty());
+  click(IDC_CPANE_APPLY);
+  EXPECT_FALSE(applyOn());
+  EXPECT_TRUE(theProject->isDirty());
+}

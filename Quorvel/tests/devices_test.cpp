@@ -434,3 +434,32 @@ TEST(DeviceDialogs, PicturesByType) {
 }
 
 }  // namespace
+
+// With the shipped OEM text a project begun by adding a comm, with no New
+// Project first and again after Close Project, can be saved from the menu.
+TEST_F(DeviceFlows, AProjectBegunByAddingACommCanBeSavedAndClosedFromTheMenu) {
+  start(Oem::kShipped, "");
+  const int kFileCommands[] = {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_CLOSE_PROJECT};
+  for (int id : kFileCommands) EXPECT_FALSE(enabled(id)) << id;
+  std::vector<std::string> lines;
+  devAnswerAddComm(&lines, "", false);  // cancelled: still nothing to save
+  menu(ID_ADD_DEVICES)->trigger();
+  for (int id : kFileCommands) EXPECT_FALSE(enabled(id)) << id;
+
+  devAnswerAddComm(&lines, "");
+  menu(ID_ADD_DEVICES)->trigger();
+  ASSERT_EQ(children(TreeLoc()).size(), 1u);
+  for (int id : kFileCommands) EXPECT_TRUE(enabled(id)) << id;
+  const std::string path = folder / "begun.prj";
+  platform::ui::queueChooserAnswer(path);
+  menu(ID_SAVE_PROJECT_AS)->trigger();
+  EXPECT_TRUE(std::ifstream(path).good());
+  EXPECT_FALSE(theProject->isDirty());
+
+  menu(ID_CLOSE_PROJECT)->trigger();
+  EXPECT_TRUE(children(TreeLoc()).empty());
+  for (int id : kFileCommands) EXPECT_FALSE(enabled(id)) << id;
+  devAnswerAddComm(&lines, "");
+  menu(ID_ADD_DEVICES)->trigger();
+  for (int id : kFileCommands) EXPECT_TRUE(enabled(id)) << id;
+}

@@ -3,6 +3,10 @@
 // and the command line.
 #include <sys/stat.h>
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -333,3 +337,32 @@ TEST_F(Lifecycle, OpenThroughTheChooser) {
 }
 
 }  // namespace
+
+// Escape never quits the workbench, in the window or with one of its menus
+// open (it closes the menu); the window's close box still asks to save.
+TEST_F(Lifecycle, EscapeNeverQuitsTheWorkbenchAndTheCloseBoxStillAsks) {
+  const std::string file = fixture("plant", "plant.prj");
+  start(Oem::kAllOn, file);
+  theProject->addPage("Extra");
+  DialogWatch watch;  // Cancel to every question
+  QTest::keyClick(widgetOf(main, IDC_PROJECT_TREE), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+
+  QMenuBar* bar = main->Intl()->Window()->menuBar();
+  ASSERT_NE(bar, nullptr);
+  QMenu* file0 = bar->actions().first()->menu();
+  ASSERT_NE(file0, nullptr);
+  file0->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  ASSERT_TRUE(file0->isVisible());
+  QTest::keyClick(file0, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(file0->isVisible());
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+  EXPECT_TRUE(main->Intl()->Window()->isVisible());
+
+  main->Intl()->Window()->close();  // the close box: the question, answered Cancel
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 1);
+  EXPECT_TRUE(main->Intl()->Window()->isVisible());
+  EXPECT_GE(theProject->findPage("Extra"), 0);
+}

@@ -2,6 +2,8 @@
 // the plant's simulated comm gets a device whose value the page "Overview"
 // shows beside a link to "Boiler"; "Boiler" links to a page that does not
 // exist.
+#include <QTest>
+
 #include <chrono>
 #include <thread>
 
@@ -176,3 +178,22 @@ TEST_F(PagePane, EditCommandsAndPasteItemsFollowTheClipboardAndCloseProjectDrops
 }
 
 }  // namespace
+
+// In run mode the viewer passes Escape that no item takes on as the Cancel
+// of the dialog around it: in the workbench's page pane that closes neither
+// the pane nor the workbench.
+TEST_F(PagePane, EscapeInRunModeClosesNeitherThePaneNorTheWorkbench) {
+  select(loc({4, 0}));
+  pane->newselect(kPagePaneToolbar, kPageCmdRunMode, 1);
+  ASSERT_TRUE(pane->RunMode());
+  QWidget* w = widgetOf(pane, kWorkbenchViewerControlId);
+  ASSERT_NE(w, nullptr);
+  w->setFocus();
+  DialogWatch watch;
+  QTest::keyClick(w, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(theFormApp.Contains(pane->Intl()));
+  EXPECT_TRUE(pane->RunMode());
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+}

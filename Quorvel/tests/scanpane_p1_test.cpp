@@ -293,8 +293,9 @@ TEST_F(Workbench, ScanLinesOutliveTheirDeviceAndTheProject) {
   everyCommand();
   pane->rescanDevice(nullptr);
   EXPECT_EQ(pane->scanLines().size(), 7u);
-  // A new list needs a comm again.
-  press(pane, IDC_CPANE_SCAN_PROJECT);
+  // A new list needs a comm again (the pane is hidden now: its command runs
+  // as the other commands above do).
+  pane->Action(IDC_CPANE_SCAN_PROJECT);
   EXPECT_EQ(pane->scanLines().size(), 7u);
   setMainForm(nullptr);
 }

@@ -135,7 +135,8 @@ TEST_F(FormCallbacks, ImmediateEditReportsEveryChangeAndSetText) {
 }
 
 TEST_F(FormCallbacks, EscapeAndCloseBoxBecomeCancel) {
-  RecordingForm f(kMainTpl, kCbMainDefs);
+  RecordingForm owner(kPlainTpl);  // a dialog: a main window takes Escape as nothing
+  RecordingForm f(kMainTpl, kCbMainDefs, &owner, true);
   f.onAction = [](int) { return true; };  // keep the form open
   QTest::keyClick(f.widget(1002), Qt::Key_Escape);
   EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Action 2"), 1);
@@ -155,7 +156,7 @@ TEST_F(FormCallbacks, WithoutCancelOrMenuEscapeAndCloseBoxDoNothing) {
   EXPECT_TRUE(theFormApp.Contains(plain.Intl()));
   EXPECT_TRUE(plain.window()->isVisible());
 
-  RecordingForm withMenu(kMenuOnlyTpl);  // a menu form takes id 2 as a command
+  RecordingForm withMenu(kMenuOnlyTpl, nullptr, &plain, true);  // a menu dialog takes id 2 as a command
   withMenu.onAction = [](int) { return true; };
   QTest::keyClick(withMenu.widget(1002), Qt::Key_Escape);
   EXPECT_TRUE(withMenu.has("Action 2"));

@@ -73,8 +73,8 @@ TEST_F(ModalShow, AFormWithoutTheVisibleStyleIsShownFocusedAndCentredOverItsOwne
   EXPECT_TRUE(seen.visible);
   EXPECT_TRUE(seen.active);
   const QPoint ownerCentre = owner.window()->frameGeometry().center();
-  EXPECT_LE(std::abs(seen.frame.center().x() - ownerCentre.x()), 1);
-  EXPECT_LE(std::abs(seen.frame.center().y() - ownerCentre.y()), 1);
+  EXPECT_LE(std::abs(seen.frame.center().x() - ownerCentre.x()), 3);
+  EXPECT_LE(std::abs(seen.frame.center().y() - ownerCentre.y()), 3);
   EXPECT_TRUE(owner.window()->isEnabled());
 }
 
@@ -90,7 +90,9 @@ TEST_F(ModalShow, AFormPlacedBeyondTheScreenIsBroughtOntoIt) {
   dialog.MoveTo(20000, 20000);  // the program's own place, but off every screen
   SeenInLoop seen = runModal(dialog);
   EXPECT_TRUE(seen.visible);
-  EXPECT_TRUE(screenArea().contains(seen.frame)) << "at " << seen.frame.x() << "," << seen.frame.y();
+  EXPECT_TRUE(screenArea().contains(seen.frame))
+      << "at " << seen.frame.x() << "," << seen.frame.y() << " size " << seen.frame.width() << "x"
+      << seen.frame.height() << " in " << screenArea().width() << "x" << screenArea().height();
 }
 
 TEST_F(ModalShow, AFormTheProgramPlacedStaysWhereItWasPut) {

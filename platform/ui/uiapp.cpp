@@ -19,6 +19,10 @@ class DialogKeyFilter : public QObject {
     if (e->type() != QEvent::KeyPress || g_keyHook == nullptr) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (!watched->isWidgetType()) return false;
+    // An open menu or popup (a drop-down list, a context menu) has the
+    // keyboard: Escape closes it, never the dialog below it.
+    if (QApplication::activePopupWidget() != nullptr) return false;
+    if (static_cast<QWidget*>(watched)->window()->windowType() == Qt::Popup) return false;
     UiWindow* w = UiWindow::dialogOf(watched);
     if (w == nullptr) return false;
     UiKeyPress key;

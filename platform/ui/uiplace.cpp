@@ -45,7 +45,8 @@ void UiWindow::showOver(QWidget* owner, bool keepPlace) {
     return;
   }
   QWidget* over = placementOwner(owner, this);
-  QRect frame(pos(), size());
+  // pos() and move() are the frame's corner: the frame's size goes with them.
+  QRect frame = frameGeometry();
   if (!keepPlace) {
     const QRect around = over != nullptr ? over->frameGeometry() : usableScreenArea(frame.center());
     frame.moveCenter(around.center());

@@ -60,5 +60,37 @@ TEST_F(EditDialogs, AGraphsPointsBecomeTheChosenBlocksInOrder) {
   EXPECT_TRUE(graph->cords[1].equals(CordOf(kBar)));  // the bar graph shows Level
 }
 
+
+// New points of a graph are an edit of the page; the dialog cancelled or
+// accepted without a change leaves the graph and the project alone. (The
+// double click's own press and release count as a drop: the project is made
+// clean again once the dialog is up.)
+TEST_F(EditDialogs, AGraphsNewPointsMarkTheProjectModifiedAndNoChangeDoesNot) {
+  auto* graph = static_cast<GraphItemDef*>(page_->getItemAt(kTrend));
+  DeviceDef* dev = theProject->deviceOfCord(DefCord::withLevel(graph->cords.at(0), kCordDevice));
+  ASSERT_NE(dev, nullptr);
+  for (int button : {pdtest::kCancel, static_cast<int>(IDC_PD_OK)}) {
+    SCOPED_TRACE(button);
+    whenShown(IDD_MULTI_POINT_FINDER, [&](Form* f) {
+      MarkClean();
+      press(f, button);
+    });
+    DoubleClick(PixelOf(kTrend));
+    EXPECT_FALSE(pdtest::isOpen(IDD_MULTI_POINT_FINDER));
+    EXPECT_EQ(graph->cords.size(), 1u);
+    EXPECT_FALSE(theProject->isDirty());
+  }
+  whenShown(IDD_MULTI_POINT_FINDER, [&](Form* f) {
+    MarkClean();
+    ASSERT_TRUE(pdtest::selectTreeNode(f, dev->getDisplayName(emptyDefCord)));
+    pdtest::selectRows(f, IDC_PD_BLOCKS, {pdtest::rowNamed(f, IDC_PD_BLOCKS, "Level")});
+    press(f, IDC_PD_ADD);
+    press(f, IDC_PD_OK);
+  });
+  DoubleClick(PixelOf(kTrend));
+  ASSERT_EQ(graph->cords.size(), 2u);
+  EXPECT_TRUE(theProject->isDirty());
+}
+
 }  // namespace
 }  // namespace pageedit

@@ -62,6 +62,14 @@ class EditorFixture : public PageFixture {
     QTest::mouseMove(W(), to);
     QTest::mouseRelease(W(), Qt::LeftButton, mods, to);
   }
+  // Draws a rubber band from a free point above and left of the item to
+  // beyond its lower right corner: the item alone is selected.
+  void BandAround(PageItemDef* def) {
+    const GdiRect r = ItemOf(def)->GetRect();
+    const QPoint from(r.left - 4, r.top - 4), to(r.right + 4, r.bottom + 4);
+    ASSERT_EQ(static_cast<int>(editor_->HitMap()->GetPixel(from.x(), from.y())), 0) << "the band must start on no item";
+    Drag(from, to);
+  }
   void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(W(), key, mods); }
   std::vector<int32_t> Selection() { return editor_->Contents()->GetSelection(); }
   PageGrItem* ItemOf(PageItemDef* def) {

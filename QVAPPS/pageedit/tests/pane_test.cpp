@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QAction>
 #include <cmath>
 
 #include "QVAPPS/live/viewerqv.h"
@@ -12,7 +13,10 @@
 #include "QVAPPS/pageedit/viewereditormain.h"
 #include "editor/viewmag.h"
 #include "forms_src/cctrl.h"
+#include "forms_src/form_toolbar.h"
+#include "forms_src/formintl.h"
 #include "testing/forms/formdriver.h"
+#include "testing/tempfolder.h"
 
 namespace pageedit {
 namespace {
@@ -157,6 +161,34 @@ TEST_F(PaneTest, PictureOfThePaneWithEveryItemKind) {
   EditorBody()->MarkFlags(kEditorDrawAll);
   EditorBody()->Update();
   EXPECT_TRUE(renderForm(pane_.get(), pngPath("page_pane_140.png")));
+}
+
+
+// The page size is saved with the page: a new one is an edit the project
+// must not lose; "Adjust View" opened and closed without a change is none.
+TEST_F(PaneTest, ANewPageSizeMarksTheProjectModifiedAndAnUnchangedOneDoesNot) {
+  ScratchFolder scratch{"qvpagesize"};
+  const char* error = nullptr;
+  ASSERT_TRUE(theProject->saveAs(scratch.file("p.prj").c_str(), &error)) << (error ? error : "");
+  ASSERT_FALSE(theProject->isDirty());
+  // The magnifier, the first button of the pane's tool bar.
+  auto* bar = dynamic_cast<FrmToolBarType*>(pane_->Intl()->Wrapper(kPagePaneToolbar));
+  ASSERT_NE(bar, nullptr);
+  QAction* adjust = bar->ActionOf(kPagePaneToolbar);
+  ASSERT_NE(adjust, nullptr);
+
+  whenShown(IDD_PAGE_SIZE, [](Form* f) { press(f, IDC_SIZE_OK); });
+  adjust->trigger();
+  EXPECT_EQ(openForm(IDD_PAGE_SIZE), nullptr);
+  EXPECT_FALSE(theProject->isDirty());
+
+  whenShown(IDD_PAGE_SIZE, [](Form* f) {
+    qobject_cast<QSlider*>(widgetOf(f, IDC_SIZE_TRACK))->triggerAction(QAbstractSlider::SliderToMaximum);
+    press(f, IDC_SIZE_OK);
+  });
+  adjust->trigger();
+  EXPECT_DOUBLE_EQ(page_->getScale(), 1.5);
+  EXPECT_TRUE(theProject->isDirty());
 }
 
 }  // namespace

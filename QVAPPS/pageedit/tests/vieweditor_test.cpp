@@ -168,5 +168,34 @@ TEST_F(EditorTest, ANewScaleOrSizeRetoolsAndDropsTheSelection) {
   EXPECT_EQ(editor_->HitMap()->Width(), 600);
 }
 
+
+// Deleting, cutting and bringing items to the front change what the page
+// saves: each marks the project modified; selecting the item already in
+// front changes nothing.
+TEST_F(EditorTest, DeletingCuttingAndBringingToTheFrontMarkTheProjectModified) {
+  PageItemDef* picture = page_->getItemAt(kPicture);
+  PageItemDef* trend = page_->getItemAt(kTrend);
+  MarkClean();
+  BandAround(picture);  // taken to the front
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(page_->getItemAt(kItemCount - 1), picture);
+  EXPECT_TRUE(theProject->isDirty());
+
+  MarkClean();
+  BandAround(picture);  // already in front
+  EXPECT_FALSE(theProject->isDirty());
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(page_->itemCount(), kItemCount - 1);
+  EXPECT_TRUE(theProject->isDirty());
+
+  MarkClean();
+  BandAround(trend);  // in front again now the picture is gone
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_FALSE(theProject->isDirty());
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(page_->itemCount(), kItemCount - 2);
+  EXPECT_TRUE(theProject->isDirty());
+}
+
 }  // namespace
 }  // namespace pageedit

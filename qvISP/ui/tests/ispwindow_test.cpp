@@ -7,12 +7,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "forms_src/formapp.h"
+#include "forms_src/formintl.h"
 #include "model/commportdef.h"
 #include "qvISP/isp_ids.h"
 #include "qvISP/ui/ispforms.h"
@@ -208,3 +211,22 @@ TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
 }
 
 }  // namespace
+
+// Escape never closes the main window; its close box saves the settings and
+// closes it.
+TEST_F(IspWindowTest, EscapeKeepsTheWindowAndTheCloseBoxSavesAndCloses) {
+  WriteSettings(kIspKindVeynet, "1", "");
+  auto main = Open();
+  main->newselect(IDC_ISP_GATEWAY, 0, 1);
+  QTest::keyClick(widgetOf(main.get(), IDC_ISP_GATEWAY), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+  IspSettings back;
+  ASSERT_TRUE(readIspSettings(settingsPath_, back));
+  EXPECT_EQ(back.commKind, kIspKindVeynet);  // nothing saved yet
+  main->Intl()->Window()->close();
+  settle();
+  EXPECT_FALSE(theFormApp.Contains(main->Intl()));
+  ASSERT_TRUE(readIspSettings(settingsPath_, back));
+  EXPECT_EQ(back.commKind, kIspKindGateway);
+}

@@ -349,12 +349,15 @@ TEST_P(UploadNoRunTest, EndsWithoutTouchingADevice) {
 INSTANTIATE_TEST_SUITE_P(Forms, UploadNoRunTest, ::testing::ValuesIn(kNoRuns),
                          [](const ::testing::TestParamInfo<NoRunCase>& i) { return std::string(i.param.name); });
 
-TEST_F(UploadFormsTest, AddressesTypedThenEscapeAreThereAtTheNextStart) {
+TEST_F(UploadFormsTest, AddressesTypedThenTheCloseBoxAreThereAtTheNextStartAndEscapeClosesNothing) {
   WriteSettings("1", "");
   {
     auto main = Open();
     typeInto(main.get(), IDC_UP_ADDRESSES, "4,5-6");
     QTest::keyClick(widgetOf(main.get(), IDC_UP_ADDRESSES), Qt::Key_Escape);
+    EXPECT_TRUE(theFormApp.Contains(main->Intl()));  // Escape never closes the main window
+    main->Intl()->Window()->close();                 // the close box saves and closes
+    EXPECT_FALSE(theFormApp.Contains(main->Intl()));
   }
   auto again = Open();
   EXPECT_STREQ(again->settings().address, "4,5-6");
@@ -453,6 +456,9 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Other123");
   WriteSettings("3-5", path);
   auto main = Open();
+  // Room above the window: the page form stands above the Upload button, and
+  // a form is kept whole on the screen.
+  main->MoveTo(40, 300);
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
   auto error = errorWhenShown();
   auto progPlace = std::make_shared<Place>();

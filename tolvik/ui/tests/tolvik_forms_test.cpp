@@ -18,6 +18,7 @@
 #include <string>
 
 #include "forms_src/form_item.h"
+#include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "platform/datadir.h"
 #include "platform/ui/uiwindow.h"
@@ -116,12 +117,16 @@ TEST_F(TolvikWindow, AFreshStartShowsTheDefaultsAndTheTitle) {
   EXPECT_EQ(ports->count(), 16);
 }
 
-TEST_F(TolvikWindow, EscapeLeavesTheSettingsFileAndCloseWritesIt) {
+TEST_F(TolvikWindow, EscapeKeepsTheWindowTheCloseBoxLeavesTheSettingsFileAndCloseWritesIt) {
   TolvikMainForm* m = open();
   const std::string path = m->SettingsPath();
   type(m, IDC_DEVICE_ADDR, "17");
   QTest::keyClick(widgetOf(m, IDC_DEVICE_ADDR), Qt::Key_Escape);
   settle();
+  EXPECT_TRUE(theFormApp.Contains(m->Intl()));  // Escape never closes the main window
+  m->Intl()->Window()->close();                 // the close box
+  settle();
+  EXPECT_FALSE(theFormApp.Contains(m->Intl()));
   EXPECT_FALSE(std::ifstream(path).good());
   main_.reset();
   m = open();

@@ -1,0 +1,130 @@
+// Escape closes a dialog, a menu or a popup, never a main window: a form of
+// its own (no parent form, no modal run holding it) takes Escape as no
+// command at all, while its close box still asks it to close.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "forms_src/tests/recording_form.h"
+
+using namespace formtest;
+
+namespace {
+
+int actionsOf(const RecordingForm& f, int id) {
+  return static_cast<int>(std::count(f.log.begin(), f.log.end(), "Action " + std::to_string(id)));
+}
+
+// Opens the first menu of the form's menu bar as a click on its title does.
+QMenu* openFirstMenu(RecordingForm& f) {
+  QMenuBar* bar = f.window()->menuBar();
+  if (bar == nullptr || bar->actions().isEmpty()) return nullptr;
+  QMenu* menu = bar->actions().first()->menu();
+  if (menu == nullptr) return nullptr;
+  menu->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  waitFor([menu] { return menu->isVisible(); }, 2000);
+  return menu;
+}
+
+class EscapeKey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    registerTemplates();
+  }
+  void TearDown() override { closeAll(); }
+};
+
+}  // namespace
+
+TEST_F(EscapeKey, AMainWindowStaysOpenAndItsCloseBoxStillCloses) {
+  RecordingForm main(kMainTpl);  // Cancel button and menu: both once took Escape as id 2
+  QTest::keyClick(main.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(main, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+  main.window()->close();  // the close box
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  EXPECT_FALSE(theFormApp.Contains(main.Intl()));
+}
+
+TEST_F(EscapeKey, WithAMenuOpenItClosesTheMenuOnly) {
+  RecordingForm main(kMainTpl);
+  main.Show();
+  QMenu* menu = openFirstMenu(main);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->isVisible());
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(actionsOf(main, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+
+  // The same in a dialog: the menu goes, the dialog stays.
+  RecordingForm dialog(kMainTpl, nullptr, &main, true);
+  dialog.Show();
+  menu = openFirstMenu(dialog);
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(actionsOf(dialog, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
+}
+
+TEST_F(EscapeKey, WithADropDownListOpenItClosesTheListOnly) {
+  RecordingForm main(kMainTpl);
+  RecordingForm dialog(kMainTpl, nullptr, &main, true);
+  dialog.Show();
+  auto* combo = qobject_cast<QComboBox*>(dialog.widget(1020));
+  ASSERT_NE(combo, nullptr);
+  combo->addItem("one");
+  combo->addItem("two");
+  combo->showPopup();
+  QWidget* popup = combo->view()->window();
+  ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }, 2000));
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(actionsOf(dialog, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
+}
+
+TEST_F(EscapeKey, ADialogIsCancelled) {
+  RecordingForm main(kMainTpl);
+  RecordingForm dialog(kMainTpl, nullptr, &main, false);  // modeless, but a dialog of the main window
+  QTest::keyClick(dialog.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(dialog, 2), 1);
+  EXPECT_FALSE(theFormApp.Contains(dialog.Intl()));
+  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+}
+
+TEST_F(EscapeKey, AFormRunModallyIsADialogEvenWithoutAParent) {
+  RecordingForm modal(kMainTpl);
+  bool listedAfter = true;
+  QTimer::singleShot(0, [&] { QTest::keyClick(modal.widget(1002), Qt::Key_Escape); });
+  modal.DoModal();
+  listedAfter = theFormApp.Contains(modal.Intl());
+  EXPECT_EQ(actionsOf(modal, 2), 1);
+  EXPECT_FALSE(listedAfter);
+}
+
+TEST_F(EscapeKey, InASubFormItCancelsTheDialogAroundIt) {
+  RecordingForm main(kMainTpl);
+  RecordingForm dialog(kMainTpl, nullptr, &main, true);
+  dialog.onAction = [](int) { return true; };
+  RecordingForm sub(kChildTpl, nullptr, &dialog, true);
+  QTest::keyClick(sub.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(sub, 2), 0);
+  EXPECT_EQ(actionsOf(dialog, 2), 1);
+  EXPECT_TRUE(theFormApp.Contains(sub.Intl()));
+}
+
+TEST_F(EscapeKey, InAPaneOfAMainWindowItClosesNothing) {
+  RecordingForm main(kMainTpl);
+  RecordingForm pane(kChildTpl, nullptr, &main, true);
+  QTest::keyClick(pane.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(pane, 2), 0);
+  EXPECT_EQ(actionsOf(main, 2), 0);
+  EXPECT_TRUE(theFormApp.Contains(pane.Intl()));
+  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+}
