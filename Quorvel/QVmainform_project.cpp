@@ -100,10 +100,15 @@ bool QVMainFormImpl::newProject() {
     TreeLoc folder = appendChild(TreeLoc(), TreeCord::forLevel(kTreeViewerPages));
     treeControl_->ExpandItem(folder);
   }
+  // The folder may have been the program's first item and taken the
+  // selection: the tree, the menus and the pane start from nothing.
+  TreeLoc none;
+  treeControl_->SelectItem(none);
   selected_.Clear();
   currentDef_.clear();
   projectOpen_ = true;
   setTitle();
+  updateMenus();
   showPaneFor();
   return true;
 }

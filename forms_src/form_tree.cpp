@@ -243,6 +243,15 @@ void FrmTreeType::clearSelection() {
   lastSelected_ = nullptr;
 }
 
+// Nothing selected any more: the host hears of it like of any other change
+// of selection (its menus and panes follow the tree).
+void FrmTreeType::dropSelection() {
+  QTreeWidget* t = tree();
+  if (t == nullptr || (selection_.Depth() == 0 && t->currentItem() == nullptr)) return;
+  clearSelection();
+  report(&TreeControlParent::TreeSelect, selection_);
+}
+
 void FrmTreeType::deleteCurrentParent() {
   QTreeWidget* t = tree();
   QTreeWidgetItem* gone = currentParent_;
@@ -348,6 +357,10 @@ void FrmTreeType::CollapseItem(TreeLoc& path) {
 }
 
 void FrmTreeType::SelectItem(TreeLoc& path) {
+  if (path.Depth() == 0) {
+    dropSelection();
+    return;
+  }
   QTreeWidgetItem* n = NodeAt(path);
   if (n == nullptr) return;
   tree()->setFocus(Qt::OtherFocusReason);
@@ -399,13 +412,13 @@ void FrmTreeType::LeftClick(const QPoint& pos) {
     if (hit != nullptr) selection_ = PathOf(hit);
     return;
   }
-  if (hit == nullptr) clearSelection();
+  if (hit == nullptr) dropSelection();
 }
 
 void FrmTreeType::RightClick(const QPoint& pos) {
   QTreeWidgetItem* hit = tree()->itemAt(pos);
   if (hit == nullptr) {
-    clearSelection();
+    dropSelection();
     return;
   }
   selecting_ = true;

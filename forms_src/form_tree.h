@@ -72,6 +72,7 @@ class FrmTreeType : public FrmItemType, public TreeControl {
   void setImage(QTreeWidgetItem* node, int image, int selectedImage);
   void deleteCurrentParent();
   void clearSelection();
+  void dropSelection();
   void report(void (TreeControlParent::*call)(int, TreeLoc&), TreeLoc path);
   QTreeWidgetItem* child(QTreeWidgetItem* parent, int index) const;
   int childCount(QTreeWidgetItem* parent) const;

@@ -31,5 +31,6 @@ class TreeControl {
   virtual void RemoveItem(TreeLoc& path) = 0;
   virtual void ExpandItem(TreeLoc& path) = 0;
   virtual void CollapseItem(TreeLoc& path) = 0;
+  // The empty path selects nothing (the parent hears of it when an item was selected).
   virtual void SelectItem(TreeLoc& path) = 0;
 };

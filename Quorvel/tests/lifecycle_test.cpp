@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "model/pagedef.h"
 #include "qvtoolslib/bytes.h"
+#include "testing/forms/formdriver.h"
 
 namespace {
 
@@ -321,6 +323,46 @@ TEST_F(Lifecycle, NewProject) {
     TearDown();
     SetUp();
   }
+}
+
+// With the viewer menus on, the "Viewer Pages" folder is the program's first
+// tree item; after New Project nothing is selected all the same, and the
+// menus follow every click on the tree, a click on empty space included:
+// a newcomer reaches Add Comm from the menu.
+TEST_F(Lifecycle, MenusFollowTheTreeFromNewProjectOn) {
+  start(Oem::kAllOn, "");
+  menu(ID_NEW_PROJECT)->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(children(TreeLoc()), (std::vector<std::string>{"Viewer Pages"}));
+  QTreeWidget* tree = control->NodeAt(loc({0}))->treeWidget();
+  EXPECT_EQ(tree->currentItem(), nullptr);
+  EXPECT_TRUE(enabled(ID_ADD_DEVICES));
+  EXPECT_FALSE(enabled(ID_NEW_PAGE));
+
+  main->Intl()->Window()->activateWindow();
+  tree->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  const QRect folder = tree->visualItemRect(control->NodeAt(loc({0})));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, folder.center());
+  ASSERT_EQ(tree->currentItem(), control->NodeAt(loc({0})));
+  EXPECT_TRUE(enabled(ID_NEW_PAGE));
+  EXPECT_FALSE(enabled(ID_ADD_DEVICES));
+
+  const QPoint empty(folder.center().x(), tree->viewport()->height() - 4);
+  ASSERT_EQ(tree->itemAt(empty), nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+  EXPECT_EQ(tree->currentItem(), nullptr);
+  EXPECT_EQ(main->selectedLocation().Depth(), 0);
+  EXPECT_FALSE(enabled(ID_NEW_PAGE));
+  ASSERT_TRUE(enabled(ID_ADD_DEVICES));
+  bool seen = false;
+  whenShown(IDD_ADD_COMM, [&](Form* f) {
+    seen = formOnScreen(f);
+    f->Close();
+  });
+  menu(ID_ADD_DEVICES)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(seen);
 }
 
 // Open Project through the chooser: the project, its tree with the first

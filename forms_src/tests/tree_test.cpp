@@ -188,6 +188,37 @@ TEST_F(Trees, RightClickSelectsAndAsksForTheMenu) {
   EXPECT_EQ(f.log.back(), "TreeContextMenu 5001 [ 2 ]");
 }
 
+// A click on empty space drops the selection and says so, as any change of
+// selection does, so the host's menus and panes follow; with nothing
+// selected such a click and SelectItem on the empty path report nothing.
+TEST_F(Trees, EmptySpaceClickReportsNoSelection) {
+  TreeForm f;
+  FrmTreeType* t = f.wrapper(kTreeA);
+  build(f, kTreeA);
+  focusControl(f, kTreeA);
+  QTreeWidget* w = f.tree(kTreeA);
+  const QRect r = w->visualItemRect(t->NodeAt(path({2})));
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  ASSERT_EQ(f.log.back(), "TreeSelect 5001 [ 2 ]");
+  const QPoint empty(r.center().x(), w->viewport()->height() - 3);
+  ASSERT_EQ(w->itemAt(empty), nullptr);
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+  EXPECT_EQ(f.log.back(), "TreeSelect 5001 [ ]");
+  EXPECT_EQ(w->currentItem(), nullptr);
+  EXPECT_EQ(t->Selection().Depth(), 0);
+  const size_t before = f.log.size();
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+  TreeLoc none;
+  f.a->SelectItem(none);
+  EXPECT_EQ(f.log.size(), before);
+  // SelectItem on the empty path drops a selection the program made.
+  TreeLoc one = path({1});
+  f.a->SelectItem(one);
+  f.a->SelectItem(none);
+  EXPECT_EQ(f.log.back(), "TreeSelect 5001 [ ]");
+  EXPECT_EQ(w->currentItem(), nullptr);
+}
+
 TEST_F(Trees, DragFromOneTreeOntoAnother) {
   TreeForm f;
   build(f, kTreeA);

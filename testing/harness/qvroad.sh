@@ -25,6 +25,13 @@ road_last_shot=""
 road_fail() {
   echo "FAIL: $*" >&2
   [ -n "$road_last_shot" ] && echo "last screenshot: $road_last_shot" >&2
+  # What the road's programs said (a crash at start-up explains itself).
+  local out
+  for out in "${ROAD_WORK:-/nonexistent}"/out.*.txt; do
+    [ -s "$out" ] || continue
+    echo "--- ${out##*/} (last lines)" >&2
+    tail -n 20 "$out" >&2
+  done
   exit 1
 }
 
