@@ -190,6 +190,21 @@ class NodePaneTest : public Workbench {
     }
     ADD_FAILURE() << "no node " << plant::kNode;
   }
+  // Selects the node's device named Office... in the tree, so that the I/O
+  // device pane shows it; false when the tree has none.
+  bool selectOfficeDevice() {
+    for (int i = 0; control->NodeAt(loc({i})) != nullptr; ++i) {
+      for (int j = 0; control->NodeAt(loc({i, j})) != nullptr; ++j) {
+        for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr; ++k) {
+          if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
+          select(loc({i, j, k}));
+          QApplication::processEvents();
+          return true;
+        }
+      }
+    }
+    return false;
+  }
   ControllerDef* node() { return theProject->controllerOfCord(DefCord::forController(plant::kNode)); }
   QWidget* item(int id) { return widgetOf(ident, id); }
   bool shown(int id) { return !item(id)->isHidden(); }

@@ -233,18 +233,7 @@ TEST_F(NodePaneTest, ConnectionEditsRebuildTheRuntimeOnceWhenCommitted) {
 TEST_F(NodePaneTest, ARebuildLeavesNoOldRuntimeBehindInTheDevicePanes) {
   open();
   const int before = liveNodeRuntimes().load();
-  bool shownOffice = false;
-  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
-    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
-      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
-        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
-        select(loc({i, j, k}));
-        QApplication::processEvents();
-        shownOffice = true;
-      }
-    }
-  }
-  ASSERT_TRUE(shownOffice);
+  ASSERT_TRUE(selectOfficeDevice());
   selectNode();
   retype(IDC_NI_PORT, "8177");
   ASSERT_FALSE(nodeScript().made.empty());
@@ -384,18 +373,7 @@ TEST_F(NodePaneTest, RetrieveAsksThenReplacesTheDefinitionAndRebuildsTheTree) {
   open();
   // The I/O device pane shows a device of the node first (and then hides):
   // the retrieved node replaces it, and the pane lets go of it before.
-  bool shownOffice = false;
-  for (int i = 0; control->NodeAt(loc({i})) != nullptr && !shownOffice; ++i) {
-    for (int j = 0; control->NodeAt(loc({i, j})) != nullptr && !shownOffice; ++j) {
-      for (int k = 0; control->NodeAt(loc({i, j, k})) != nullptr && !shownOffice; ++k) {
-        if (text(loc({i, j, k})).rfind("Office", 0) != 0) continue;
-        select(loc({i, j, k}));
-        QApplication::processEvents();
-        shownOffice = true;
-      }
-    }
-  }
-  ASSERT_TRUE(shownOffice);
+  ASSERT_TRUE(selectOfficeDevice());
   auto* devicePane = dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane));
   ASSERT_NE(devicePane, nullptr);
   ASSERT_NE(devicePane->ident()->Device(), nullptr);

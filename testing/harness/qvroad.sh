@@ -163,6 +163,13 @@ road_click() {
   sleep 0.2
 }
 
+# An entry of a window's menu: a click on its title in the menu bar (x),
+# then one on the entry (x, y): road_menu WINDOW TITLE_X ENTRY_X ENTRY_Y.
+road_menu() {
+  road_click "$1" "$2" 8
+  road_click "$1" "$3" "$4"
+}
+
 # A right click at (x, y) inside the window.
 road_rclick() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 3

@@ -15,10 +15,7 @@ project=$ROAD_WORK/newcomer.prj
 title="Klimora V4 Device Configurator"
 
 # A menu of the main window: its title in the bar, then the entry.
-menu() {
-  road_click "$main" "$1" 8
-  road_click "$main" "$2" "$3"
-}
+menu() { road_menu "$main" "$@"; }
 MENU_PROJECT=29 MENU_DEVICE=81
 ENTRY_1=28 # the first entry of a menu
 

@@ -23,10 +23,7 @@ viewer=$ROAD_WORK/plant/plant.exe
 title="Klimora V4 Device Configurator"
 
 # A menu of the main window: its title in the bar, then the entry.
-menu() {
-  road_click "$main" "$1" 8
-  road_click "$main" "$2" "$3"
-}
+menu() { road_menu "$main" "$@"; }
 MENU_PROJECT=29 MENU_DEVICE=81 MENU_VIEWER=170
 ENTRY_1=28 # the first entry of a menu
 TOOL_NUMERIC=394 TOOL_LINK=592 TOOLS_Y=65 # the page pane's tool bar
