@@ -9,7 +9,7 @@
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
 #include "QVAPPS/pageedit/viewdlgs.h"
 #include "QVAPPS/pageedit/vieweditorqv.h"
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/faceplate/ui/devtmplqv.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/blkpastebuffer.h"

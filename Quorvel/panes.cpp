@@ -1,9 +1,9 @@
 #include "Quorvel/panes.h"
 
-#include "Quorvel/commpane.h"
+#include "Quorvel/commpane/commpane.h"
 #include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/mbdeveditor.h"
-#include "Quorvel/nodepane.h"
+#include "Quorvel/nodepane/nodepane.h"
 
 #include "forms_src/formintl.h"
 #include "platform/resources.h"

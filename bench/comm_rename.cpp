@@ -5,8 +5,8 @@
 // asks the keystroke to cost at most twice that.
 #include <string>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "forms_src/formvalue.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/scanlist/scandlg.h"
 #include "forms_src/formvalue.h"
 #include "model/commdef.h"

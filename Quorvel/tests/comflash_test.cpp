@@ -2,7 +2,7 @@
 // GetFlashLog: the HEX choice per model, the groups one after another, the
 // polls and their texts, the layout for the groups there are, and the view
 // of a running job; the pictures of dialogs 531 and 532.
-#include "Quorvel/comflash.h"
+#include "Quorvel/commpane/comflash.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "Quorvel/comflash_ids.h"
-#include "Quorvel/commpane.h"
+#include "Quorvel/commpane/comflash_ids.h"
+#include "Quorvel/commpane/commpane.h"
 #include "Quorvel/scanlist/scanops.h"
 #include "node_fixture.h"
 #include "platform/datadir.h"

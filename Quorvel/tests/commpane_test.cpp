@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/panes.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "editor/mainform.h"

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <functional>
 
-#include "Quorvel/devicedlgs.h"
+#include "Quorvel/mainwnd/devicedlgs.h"
 #include "main_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fieldcore/exporttext.h"
-#include "Quorvel/programprinter.h"
+#include "Quorvel/mainwnd/programprinter.h"
 #include "main_fixture.h"
 #include "model/deviceimage.h"
 #include "platform/datadir.h"

@@ -16,7 +16,7 @@
 #include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/iodevident.h"
 #include "Quorvel/iodev/mbdeveditor.h"
-#include "Quorvel/startpage.h"
+#include "Quorvel/mainwnd/startpage.h"
 #include "main_fixture.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "model/pagedef.h"

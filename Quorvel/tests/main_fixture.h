@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/QVmainform.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "forms_src/form_tree.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"

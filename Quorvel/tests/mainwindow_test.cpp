@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "QVAPPS/pageedit/viewereditormain.h"
-#include "Quorvel/QVmainform.h"
-#include "Quorvel/aboutform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/aboutform.h"
 #include "Quorvel/iodev/iodeveditor.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "forms_src/form_tree.h"
 #include "forms_src/formapp.h"

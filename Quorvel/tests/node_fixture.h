@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/nodeident.h"
-#include "Quorvel/nodepane.h"
-#include "Quorvel/nodepane_ids.h"
+#include "Quorvel/nodepane/nodeident.h"
+#include "Quorvel/nodepane/nodepane.h"
+#include "Quorvel/nodepane/nodepane_ids.h"
 #include "Quorvel/panes.h"
 #include "editor/mainform.h"
 #include "forms_src/form_pictures.h"

@@ -4,7 +4,7 @@
 // rebuilds, and the server commands; the pictures of dialogs 215 and 214.
 #include <gtest/gtest.h>
 
-#include "Quorvel/nodestatus.h"
+#include "Quorvel/nodepane/nodestatus.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/commportdef.h"

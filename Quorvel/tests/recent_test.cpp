@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "Quorvel/projectpane.h"
+#include "Quorvel/mainwnd/projectpane.h"
 #include "Quorvel/recent/recentprojects.h"
-#include "Quorvel/startpage.h"
+#include "Quorvel/mainwnd/startpage.h"
 #include "main_fixture.h"
 #include "qvtoolslib/bytes.h"
 #include "testing/fakes/fakeclock.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "editor/mainform.h"
 #include "forms_src/form_listview.h"

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "editor/mainform.h"

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Quorvel/comflash_ids.h"
+#include "Quorvel/commpane/comflash_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
-#include "Quorvel/scanctrldef.h"
+#include "Quorvel/nodepane/scanctrldef.h"
 #include "Quorvel/tests/scanpane_fixture.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "common_dlgs/commondlgs_ids.h"

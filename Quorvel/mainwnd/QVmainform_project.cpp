@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
-#include "Quorvel/QVmainform.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"

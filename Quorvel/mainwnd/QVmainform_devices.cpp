@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/devexport/addresstext.h"
-#include "Quorvel/devicedlgs.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/devicedlgs.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"

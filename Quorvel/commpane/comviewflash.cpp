@@ -2,8 +2,8 @@
 // polled on every 22nd timer tick, hidden when the job is over.
 #include <new>
 
-#include "Quorvel/comflash.h"
-#include "Quorvel/comflash_ids.h"
+#include "Quorvel/commpane/comflash.h"
+#include "Quorvel/commpane/comflash_ids.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/project_mgr.h"

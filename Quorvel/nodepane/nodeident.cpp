@@ -1,16 +1,16 @@
 // The identification tab: its controls, the refresh from the node, the
 // server status scan and the edits applied at every keystroke.
-#include "Quorvel/nodeident.h"
+#include "Quorvel/nodepane/nodeident.h"
 
 #include <QScopedValueRollback>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "Quorvel/commpane.h"
+#include "Quorvel/commpane/commpane.h"
 #include "Quorvel/iodev/deviceaddress.h"
-#include "Quorvel/nodepane_ids.h"
-#include "Quorvel/nodestatus.h"
+#include "Quorvel/nodepane/nodepane_ids.h"
+#include "Quorvel/nodepane/nodestatus.h"
 #include "Quorvel/panes.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"

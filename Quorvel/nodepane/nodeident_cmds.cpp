@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "Quorvel/nodeident.h"
-#include "Quorvel/nodepane_ids.h"
-#include "Quorvel/nodestatus.h"
-#include "Quorvel/scanctrldef.h"
+#include "Quorvel/nodepane/nodeident.h"
+#include "Quorvel/nodepane/nodepane_ids.h"
+#include "Quorvel/nodepane/nodestatus.h"
+#include "Quorvel/nodepane/scanctrldef.h"
 #include "RemoteQV/lanfinder.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"

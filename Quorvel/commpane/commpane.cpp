@@ -1,11 +1,11 @@
-#include "Quorvel/commpane.h"
+#include "Quorvel/commpane/commpane.h"
 
 #include <array>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/panes.h"
 #include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/xfer/ui/xferforms.h"

@@ -1,9 +1,9 @@
-#include "Quorvel/nodepane.h"
+#include "Quorvel/nodepane/nodepane.h"
 
 #include <new>
 
 #include "Quorvel/iodev/iodevhistory.h"
-#include "Quorvel/nodepane_ids.h"
+#include "Quorvel/nodepane/nodepane_ids.h"
 #include "Quorvel/panes.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "forms_src/form_tab.h"

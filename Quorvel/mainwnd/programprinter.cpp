@@ -1,5 +1,5 @@
 // Printing through Qt's printer: the default printer or a PDF file.
-#include "Quorvel/programprinter.h"
+#include "Quorvel/mainwnd/programprinter.h"
 
 #include <QPainter>
 #include <QPrinter>

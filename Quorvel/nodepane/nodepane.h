@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Quorvel/nodeident.h"
+#include "Quorvel/nodepane/nodeident.h"
 #include "editor/qvdevpage.h"
 #include "forms_src/form.h"
 

@@ -1,9 +1,9 @@
-#include "Quorvel/projectpane.h"
+#include "Quorvel/mainwnd/projectpane.h"
 
 #include <new>
 
 #include "Quorvel/panes.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "qvtoolslib/textutil.h"
 
 ProjectDlgImpl::ProjectDlgImpl(Form* owner)

@@ -1,4 +1,4 @@
-#include "Quorvel/nodestatus.h"
+#include "Quorvel/nodepane/nodestatus.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The main window's project tree: placing items, the rebuild, selection,
 // the delete key and drags of comms and devices.
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 #include "QVAPPS/deftree/deftreefill.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"

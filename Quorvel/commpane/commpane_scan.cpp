@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanlist/scanrefresh.h"
 #include "editor/mainform.h"

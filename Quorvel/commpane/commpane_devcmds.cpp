@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "Quorvel/comflash.h"
-#include "Quorvel/commpane.h"
-#include "Quorvel/commpane_ids.h"
+#include "Quorvel/commpane/comflash.h"
+#include "Quorvel/commpane/commpane.h"
+#include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/commdef.h"

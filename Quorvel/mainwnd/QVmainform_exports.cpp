@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 #include "fieldcore/exporttext.h"
-#include "Quorvel/programprinter.h"
+#include "Quorvel/mainwnd/programprinter.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/proqvcontents.h"
 #include "editor/ui/programprint.h"

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "Quorvel/QVmainform.h"
-#include "Quorvel/qvstudio_ids.h"
-#include "Quorvel/syncicons_ids.h"
+#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
+#include "Quorvel/mainwnd/syncicons_ids.h"
 #include "Quorvel/xfer/nvservices.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"

@@ -1,8 +1,8 @@
-#include "Quorvel/startpage.h"
+#include "Quorvel/mainwnd/startpage.h"
 
 #include <new>
 
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "forms_src/itemdef.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/textutil.h"

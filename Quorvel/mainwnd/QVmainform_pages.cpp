@@ -4,7 +4,7 @@
 #include <string>
 
 #include "QVAPPS/pagedlgs/pagedlgs.h"
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 #include "model/pagedef.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"

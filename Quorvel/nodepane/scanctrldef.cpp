@@ -1,4 +1,4 @@
-#include "Quorvel/scanctrldef.h"
+#include "Quorvel/nodepane/scanctrldef.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The main window's commands: the dispatch of command ids, the menu rule
 // for the selected item, the tree's context menus, the sorts, help and
 // exit.
-#include "Quorvel/QVmainform.h"
-#include "Quorvel/aboutform.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/aboutform.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "QVAPPS/live/createviewer.h"
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
 #include "QVAPPS/webviewer/ui/webviewerdlgs.h"

@@ -1,11 +1,11 @@
 // The comm flashing form (dialog 531): the HEX file of each model group,
 // the groups' jobs one after another, their polls and the flashing log.
-#include "Quorvel/comflash.h"
+#include "Quorvel/commpane/comflash.h"
 
 #include <cstring>
 #include <new>
 
-#include "Quorvel/comflash_ids.h"
+#include "Quorvel/commpane/comflash_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/itemdef.h"
 #include "model/devmodels.h"

@@ -1,12 +1,12 @@
 // The main window: construction, panes, title, splitter and the services
 // the program editor calls.
-#include "Quorvel/QVmainform.h"
+#include "Quorvel/mainwnd/QVmainform.h"
 
 #include <cstring>
 #include <string>
 
-#include "Quorvel/nodepane.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/nodepane/nodepane.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/itemdef.h"

@@ -1,6 +1,6 @@
-#include "Quorvel/aboutform.h"
+#include "Quorvel/mainwnd/aboutform.h"
 
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "forms_src/formgdi.h"
 #include "model/oemconfig.h"
 #include "qvtoolslib/textutil.h"

@@ -1,11 +1,11 @@
 // The device commands' dialogs.
-#include "Quorvel/devicedlgs.h"
+#include "Quorvel/mainwnd/devicedlgs.h"
 
 #include <algorithm>
 #include <string>
 
 #include "Quorvel/devexport/addresstext.h"
-#include "Quorvel/qvstudio_ids.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/form.h"
 #include "model/devicedef.h"
