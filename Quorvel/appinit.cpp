@@ -10,6 +10,8 @@
 #include "QVAPPS/pageedit/viewdlgs.h"
 #include "QVAPPS/pageedit/vieweditorqv.h"
 #include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/qvstudio_ids.h"
+#include "Quorvel/panes.h"
 #include "Quorvel/faceplate/ui/devtmplqv.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/blkpastebuffer.h"
@@ -35,6 +37,17 @@ constexpr int kHistoryControlId = 1928;
 DebugMsgLogger& debugLogger() {
   static DebugMsgLogger logger;
   return logger;
+}
+
+// Registers the splitter, builds the main window over the workbench's panes
+// with the command line (a project to open), shows it and installs it as
+// theMainForm.
+void createMainWindow(const char* commandLine) {
+  registerCommonCctrl(IDC_SPLITTER);
+  auto* main = new QVMainFormImpl(commandLine, defaultPaneFactories());
+  main->SetSelfOwned();
+  setMainForm(main);
+  main->Show();
 }
 
 }  // namespace

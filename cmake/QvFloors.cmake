@@ -54,6 +54,8 @@ qv_floor(qvscanlist       parts     no   qvmodel qvtools qveditor qvruntime)
 qv_floor(qvdevdlgs        parts     yes  qvscanlist qvforms qvmodel qvcommondlgs qveditor qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvfaceplateui    parts     yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
 qv_floor(qviodev          parts     yes  qviodevprog qvdevdlgs qvfaceplateui qvxferui qvxfer qvcommondlgs qvscanlist qveditor qvforms qvgraphics qvhist qvlivepage qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvcommpane       parts     yes  qvscanlist qvxferui qvcommdlgs qvdevdlgs qvcommondlgs qveditor qvforms qvruntime qvmodel qvtools qvplatform Qt6::Widgets)
+qv_floor(qvnodepane       parts     yes  qvcommpane qviodev qviodevprog qvscanlist qvxferui qvcommondlgs qveditor qvforms qvremote qvruntime qvmodel qvtools Qt6::Widgets)
 
 qv_floor(qvtolvik         shells    no   qvruntime qvtools qvplatform)
 qv_floor(qvtolvikui       shells    yes  qvtolvik qvforms qvplatform_ui qvplatform Qt6::Widgets)
@@ -61,14 +63,15 @@ qv_floor(qvupload         shells    no   qvfieldcore qvruntime qvmodel qvtools q
 qv_floor(qvuploadui       shells    yes  qvupload qvfieldcore qvcommdlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvisp            shells    no   qvfieldcore qvruntime qvmodel qvtools qvplatform)
 qv_floor(qvispui          shells    yes  qvisp qvfieldcore qvcommdlgs qvcommondlgs qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
-qv_floor(qvstudio_shell   shells    yes  qviodev qviodevprog qvcommdlgs qvdevdlgs qvscanlist qvfaceplateui qvapps qvpageedit qvitempaste qvxferui qvxfer qvrecent qvdevexport qvfieldcore qvforms qvdeftree qvpagedlgs qvwebviewerui qveditor qvmodel qvtools qvcommondlgs qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvruntime qvremote qvplatform_ui qvplatform qvplatform_gdi Qt6::PrintSupport)
+qv_floor(qvmainwnd        shells    yes  qvrecent qvdeftree qvscanlist qvdevexport qvfieldcore qvxferui qvxfer qvapps qvitempaste qvpagedlgs qvwebviewerui qvcommondlgs qveditor qveditor_ui qvforms qvruntime qvmodel qvtools qvplatform_ui qvplatform_gdi qvplatform Qt6::PrintSupport Qt6::Widgets)
+qv_floor(qvstudio_shell   shells    yes  qvmainwnd qvcommpane qvnodepane qviodev qvfaceplateui qvapps qvpageedit qvitempaste qvcommondlgs qveditor qveditor_ui qvtimeline qvgraphics qvhist qvrtfactory qvforms qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvviewerprog     shells    yes  qvapps qvforms qvmodel qvhist qvrtfactory qvtools qvplatform Qt6::Widgets)
 
 # The programs and their shells: a shell links no shell of another program.
 qv_program(Tolvik   qvtolvik qvtolvikui)
 qv_program(qvUPLOAD qvupload qvuploadui)
 qv_program(qvISP    qvisp qvispui)
-qv_program(Quorvel  qvstudio_shell)
+qv_program(Quorvel  qvstudio_shell qvmainwnd)
 qv_program(Viewer   qvviewerprog)
 
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and

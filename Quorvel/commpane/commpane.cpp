@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Quorvel/commpane/commpane_ids.h"
-#include "Quorvel/panes.h"
 #include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "Quorvel/nodepane/nodepane.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
+#include "Quorvel/scanlist/scanlist.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/cctrl.h"
 #include "forms_src/itemdef.h"
@@ -27,10 +27,15 @@ const ItemDef* const kMainDefs[] = {&kTreeDef, &kTreeGroupDef, &kPaneAreaDef, &k
 
 int mainTemplate() { return oemViewerEditorMenu() ? IDD_MAINWND_VIEWER : IDD_MAINWND; }
 
+// The generic Modbus device has a pane of its own.
+PaneKind devicePaneKind(int32_t devType) {
+  return devType == kGenericModbusType ? kModbusDevicePane : kIODevicePane;
+}
+
 }  // namespace
 
 QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& panes)
-    : Form(mainTemplate(), kMainDefs), templateId_(mainTemplate()) {
+    : Form(mainTemplate(), kMainDefs), templateId_(mainTemplate()), factories_(panes) {
   selected_.Clear();
   dragSource_.Clear();
   currentDef_.clear();
@@ -39,16 +44,10 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
   splitter_ = static_cast<HSplitterqv*>(Query(IDC_SPLITTER, static_cast<HSplitterqvParent*>(this)));
   tree_ = newDefCordTree(treeControl_);
 
-  startPage_ = panes.startPage(this, this);
-  panes_[kStartPagePane] = startPage_;
-  devPanes_[kNodePane] = panes.nodePane(this);
-  devPanes_[kCommPane] = panes.commPane(this);
-  panes_[kProjectPane] = panes.projectPane(this);
-  devPanes_[kIODevicePane] = panes.ioDevicePane(this);
-  devPanes_[kModbusDevicePane] = panes.modbusDevicePane(this);
-  pagePane_ = panes.graphicPagePane(this);
-  for (PaneKind k : {kNodePane, kCommPane, kIODevicePane, kModbusDevicePane}) panes_[k] = devPanes_[k];
-  panes_[kGraphicPagePane] = pagePane_;
+  for (int32_t k = 0; k < kPaneKindCount; ++k) panes_[k] = panes[k].make(this, this);
+  startPage_ = dynamic_cast<StartPageEditor*>(panes_[kStartPagePane]);
+  for (PaneKind k : kDefinitionPaneKinds) devPanes_[k] = dynamic_cast<QVDevPage*>(panes_[k]);
+  pagePane_ = dynamic_cast<QVViewerPage*>(panes_[kGraphicPagePane]);
 
   setActivePage(panes_[kStartPagePane]);
   setTitle();
@@ -129,7 +128,7 @@ void QVMainFormImpl::showPaneFor() {
       DeviceDef* d = theProject ? theProject->deviceOfCord(key.cord) : nullptr;
       if (d == nullptr) break;
       // The generic Modbus device has a pane of its own.
-      QVDevPage* p = devPanes_[d->getDevType() == 21 ? kModbusDevicePane : kIODevicePane];
+      QVDevPage* p = devPanes_[devicePaneKind(d->getDevType())];
       p->setCord(key.cord);
       setActivePage(p);
       break;
@@ -156,21 +155,38 @@ void QVMainFormImpl::setTitle() {
   SetText(0, title);
 }
 
-void QVMainFormImpl::clearPanes(int kind) {
+PaneRelease QVMainFormImpl::releaseOfLevel(int32_t level) {
+  switch (level) {
+    case kTreeComm:
+      return PaneRelease::kCommAndDevices;
+    case kTreeDevice:
+      return PaneRelease::kDevices;
+    default:
+      return PaneRelease::kAll;
+  }
+}
+
+void QVMainFormImpl::clearPanes(PaneRelease which) {
   DefCord none;
   none.clear();
-  if (kind == 0 || kind == 1) devPanes_[kNodePane]->setCord(none);
-  if (kind == 0 || kind == 2) devPanes_[kCommPane]->setCord(none);
-  if (kind == 0 || kind == 2 || kind == 3) devPanes_[kIODevicePane]->setCord(none);
-  if (kind == 0 || kind == 2 || kind == 3) devPanes_[kModbusDevicePane]->setCord(none);
+  const bool all = which == PaneRelease::kAll;
+  const bool comm = all || which == PaneRelease::kCommAndDevices;
+  if (all || which == PaneRelease::kNode) devPanes_[kNodePane]->setCord(none);
+  if (comm) devPanes_[kCommPane]->setCord(none);
+  if (comm || which == PaneRelease::kDevices) {
+    devPanes_[kIODevicePane]->setCord(none);
+    devPanes_[kModbusDevicePane]->setCord(none);
+  }
 }
 
 // A node's definitions are about to be replaced: the comm and device panes
 // and the node pane's device tabs let go of them first (the node pane's
 // identification goes on by its cord).
 void QVMainFormImpl::releasePanes() {
-  clearPanes(2);
-  if (auto* node = dynamic_cast<ControllerDefEditor*>(devPanes_[kNodePane])) node->releaseDeviceTabs();
+  clearPanes(PaneRelease::kCommAndDevices);
+  for (int32_t k = 0; k < kPaneKindCount; ++k) {
+    if (factories_[k].releaseDevices) factories_[k].releaseDevices(panes_[k]);
+  }
 }
 
 TreeCord QVMainFormImpl::currentTreeCord() { return tree_ ? tree_->keyOf(selected_) : TreeCord(); }
@@ -199,13 +215,4 @@ char* QVMainFormImpl::getProjectName(char* buffer, int size) {
   copyString(projectName_, parts.Compose(4), sizeof projectName_);
   copyString(buffer, projectName_, size);
   return buffer;
-}
-
-QVMainFormImpl* createMainWindow(const char* commandLine) {
-  registerCommonCctrl(IDC_SPLITTER);
-  auto* main = new QVMainFormImpl(commandLine);
-  main->SetSelfOwned();
-  setMainForm(main);
-  main->Show();
-  return main;
 }

@@ -1,6 +1,7 @@
 // The workbench's main window: the project tree left, a splitter, and right
 // of it the pane of whatever the tree has selected. It owns the open project
-// (through theProject), the tree model and the panes, each built once.
+// (through theProject), the tree model and the panes, each built once from
+// the factory table it is handed.
 #pragma once
 
 #include <memory>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "QVAPPS/deftree/defcordtree.h"
-#include "Quorvel/panes.h"
+#include "Quorvel/mainwnd/panekinds.h"
 #include "editor/mainform.h"
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
@@ -24,7 +25,7 @@ class QVMainFormImpl : public Form,
                        public QVMainForm,
                        public StartPageParent {
  public:
-  explicit QVMainFormImpl(const char* projectPath, const PaneFactories& panes = defaultPaneFactories());
+  QVMainFormImpl(const char* projectPath, const PaneFactories& panes);
   ~QVMainFormImpl() override;
 
   // Form.
@@ -119,9 +120,12 @@ class QVMainFormImpl : public Form,
   void showPaneFor();
   void setTitle();
   // Hands an empty address to the panes that may show a removed
-  // definition: 0 node, comm and I/O device panes; 1 the node pane; 2 the
-  // comm and I/O device panes; 3 the I/O device pane.
-  void clearPanes(int kind);
+  // definition: every definition pane, the node pane, the comm and device
+  // panes, or the device panes.
+  void clearPanes(PaneRelease which);
+  // The panes that lose their definition with one of a tree level (a node
+  // takes all).
+  static PaneRelease releaseOfLevel(int32_t level);
   TreeCord currentTreeCord();
 
   // Tree placement; each returns the location after what it placed, but
@@ -163,7 +167,7 @@ class QVMainFormImpl : public Form,
   void selectAndExpand(const TreeCord& key);
   bool dropDevice(const TreeCord& source, const TreeCord& target);
   bool dropComm(const TreeCord& source, const TreeCord& target);
-  // Kind 3 of syncDefinition: the device's own program uploaded.
+  // The program kind of syncDefinition: the device's own program uploaded.
   bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
   // The key of the item the commands act on.
   TreeCord commandKey();
@@ -182,6 +186,7 @@ class QVMainFormImpl : public Form,
   HSplitterqv* splitter_ = nullptr;
   CountedPtr<DefCordTree> tree_;
   AppPage* currentPane_ = nullptr;
+  PaneFactories factories_;
   AppPage* panes_[kPaneKindCount] = {};
   StartPageEditor* startPage_ = nullptr;
   QVDevPage* devPanes_[kPaneKindCount] = {};
@@ -197,7 +202,3 @@ class QVMainFormImpl : public Form,
   bool projectOpen_ = false;
   char currentPageName_[256] = {};
 };
-
-// Registers the splitter (control 1069), builds the main window with the
-// command line (a project to open), shows it and installs it as theMainForm.
-QVMainFormImpl* createMainWindow(const char* commandLine);

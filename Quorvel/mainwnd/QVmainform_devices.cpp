@@ -209,7 +209,7 @@ void QVMainFormImpl::deleteDevice() {
     return;
   }
   if (key.level < kTreeController || key.level > kTreeDevice) return;
-  clearPanes(key.level == kTreeController ? 0 : key.level);
+  clearPanes(releaseOfLevel(key.level));
   TreeLoc at = commandLoc_;
   const TreeLoc parent = at.Parent();
   if (selected_ == at) selected_.Clear();

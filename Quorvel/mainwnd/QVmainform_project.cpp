@@ -137,7 +137,7 @@ void QVMainFormImpl::openProject(const char* path) {
   // them first, and take the selection up again when the load fails.
   pagePane_->update();
   pagePane_->setPage(nullptr);
-  clearPanes(0);
+  clearPanes(PaneRelease::kAll);
   const char* error = nullptr;
   if (!theProject->loadFile(path, 0, &error)) {
     showPaneFor();
@@ -194,7 +194,7 @@ bool QVMainFormImpl::closeProject() {
   // The page pane lets go of its page before the project goes.
   pagePane_->update();
   pagePane_->setPage(nullptr);
-  clearPanes(0);
+  clearPanes(PaneRelease::kAll);
   installProject();
   makeItemPasteBuffer();
   projectOpen_ = false;

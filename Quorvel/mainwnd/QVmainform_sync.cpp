@@ -25,6 +25,10 @@
 namespace {
 
 constexpr const char* kBuiltInNode = "DefaultController";
+
+// What syncDefinition brings up to date, in the order of the runtime's
+// out-of-sync codes (controller, comm, device, program not synced).
+enum SyncKind : int32_t { kSyncController, kSyncComm, kSyncDeviceDefinition, kSyncDeviceProgram };
 constexpr int kIdentTries = 3;
 constexpr int kIdentPauseMs = 100;
 
@@ -68,10 +72,10 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
   if (!theProject || runtime == nullptr) return false;
   RTStatus result = rtStatusOk;
   ControllerDef* node = theProject->controllerOfCord(cord);
-  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == 3;
+  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == kSyncDeviceProgram;
   char text[512];
   switch (kind) {
-    case 0: {
+    case kSyncController: {
       if (node == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
@@ -80,7 +84,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
     }
-    case 1: {
+    case kSyncComm: {
       CommDef* comm = theProject->commOfCord(cord);
       if (comm == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -90,7 +94,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetCommDef(runtime, comm, this)) return false;
       break;
     }
-    case 2: {
+    case kSyncDeviceDefinition: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -101,7 +105,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       result = runtime->DevSyncDef(cord, device);
       break;
     }
-    case 3: {
+    case kSyncDeviceProgram: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       const char* name = device->getDisplayName(cordOf(device));
@@ -165,7 +169,7 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
   if (ident.stamp != programStampOf(device)) {
     DefCord at = cord;
     at.level = kCordDevice;
-    return syncDefinition(runtime, at, 3);
+    return syncDefinition(runtime, at, kSyncDeviceProgram);
   }
   DefCord first = cord;
   first.level = kCordBlock;

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "Quorvel/panes.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "qvtoolslib/textutil.h"
 

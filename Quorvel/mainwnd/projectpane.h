@@ -25,3 +25,6 @@ class ProjectDlgImpl : public Form, public QVDevPage, public MsgBase {
  private:
   bool emptyCord_ = true;
 };
+
+// The project pane for the main window.
+QVDevPage* newProjectPane(Form* owner);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Quorvel/panes.h"
+#include "Quorvel/mainwnd/panekinds.h"
 #include "Quorvel/recent/recentprojects.h"
 #include "forms_src/form.h"
 #include "qvtoolslib/msgmgr.h"
@@ -45,3 +45,6 @@ class StartPageEditorImpl : public Form, public StartPageEditor, public MsgBase 
   int selected_ = -1;
   std::string listFile_;
 };
+
+// The start page for the main window.
+StartPageEditor* newStartPage(Form* owner, StartPageParent* parent);

@@ -11,7 +11,6 @@
 #include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/nodepane/nodepane_ids.h"
 #include "Quorvel/nodepane/nodestatus.h"
-#include "Quorvel/panes.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "forms_src/formvalue.h"

@@ -4,7 +4,6 @@
 
 #include "Quorvel/iodev/iodevhistory.h"
 #include "Quorvel/nodepane/nodepane_ids.h"
-#include "Quorvel/panes.h"
 #include "editor/iodev_prog/iodevprog.h"
 #include "forms_src/form_tab.h"
 #include "forms_src/formintl.h"
@@ -31,8 +30,7 @@ ControllerDefEditor::ControllerDefEditor(Form* parent)
   ident_ = new ControllerDefIdent(this);
   pages_[kIdentTab] = ident_;
   pages_[kProgramTab] = makeIODEVProg(this);
-  QVDevPage* history = newIODEVHistory(this);
-  pages_[kHistoryTab] = history != nullptr ? history : new EmptyPane(this, kNodePane);
+  pages_[kHistoryTab] = new IODEVHistory(this);
   ident_->setRuntimeRebuilt([this] { retargetDeviceTabs(); });
   // Only the tab chosen shows; a child form starts visible.
   for (QVDevPage* p : pages_) p->hide();

@@ -9,6 +9,7 @@
 #include "QVAPPS/pagedlgs/pagedlgs_ids.h"
 #include "model/pageitemdef.h"
 
+#include "empty_pane.h"
 #include "main_fixture.h"
 #include "model/pagedef.h"
 #include "platform/datadir.h"
@@ -286,7 +287,9 @@ TEST_F(Commands, EditCommandsGoToThePaneShown) {
   applyOem(Oem::kAllOn);
   std::vector<int32_t> log;
   PaneFactories panes = defaultPaneFactories();
-  panes.commPane = [&log](Form* parent) -> QVDevPage* { return new RecordingPane(parent, log); };
+  panes[kCommPane].make = [&log](Form* parent, StartPageParent*) -> AppPage* {
+    return new RecordingPane(parent, log);
+  };
   main = new QVMainFormImpl(fixture("plant", "plant.prj").c_str(), panes);
   main->Show();
   control = dynamic_cast<FrmTreeType*>(main->treeControl());

@@ -96,7 +96,7 @@ class CommPane : public Workbench {
     const std::string at = fixture("plant", "plant.prj");
     applyOem(Oem::kAllOn);
     if (!oemText.empty()) applyOemText(oemText.c_str());
-    main = new QVMainFormImpl(at.c_str());
+    main = new QVMainFormImpl(at.c_str(), defaultPaneFactories());
     setMainForm(main);  // the tree services the pane calls
     main->Show();
     QApplication::processEvents();

@@ -12,6 +12,7 @@
 
 #include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
+#include "Quorvel/panes.h"
 #include "forms_src/form_tree.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
@@ -57,7 +58,7 @@ class Workbench : public ::testing::Test {
   // A main window with the command line given.
   void start(Oem oem, const std::string& commandLine) {
     applyOem(oem);
-    main = new QVMainFormImpl(commandLine.c_str());
+    main = new QVMainFormImpl(commandLine.c_str(), defaultPaneFactories());
     main->Show();
     QApplication::processEvents();
     control = dynamic_cast<FrmTreeType*>(main->treeControl());

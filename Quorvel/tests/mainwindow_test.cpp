@@ -34,6 +34,7 @@
 #include "platform/resources.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
+#include "empty_pane.h"
 #include "main_fixture.h"
 #include "shell_helpers.h"
 #include "testing/fixtures/fixtureprojects.h"
@@ -237,7 +238,7 @@ TEST_F(MainWindow, PaneOfEachSelection) {
   EXPECT_EQ(pane->y(), area->y() + 8);
   EXPECT_EQ(pane->width(), area->width() - 2);
   // clearPanes hands the panes an empty address.
-  main->clearPanes(0);
+  main->clearPanes(PaneRelease::kAll);
   EXPECT_TRUE(dynamic_cast<IODEVEditor*>(main->pane(kIODevicePane))->cord().isEmpty());
 }
 

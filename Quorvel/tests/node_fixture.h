@@ -167,7 +167,7 @@ class NodePaneTest : public Workbench {
   void open(const std::function<void(ControllerDef*)>& hook = nullptr) {
     const std::string at = fixture("plant", "plant.prj");
     applyOem(Oem::kAllOn);
-    main = new QVMainFormImpl(at.c_str());
+    main = new QVMainFormImpl(at.c_str(), defaultPaneFactories());
     setMainForm(main);
     main->Show();
     QApplication::processEvents();
