@@ -95,8 +95,8 @@ class TcpSocketImpl : public TcpSocket {
   // The thread found a caller reading in its stead and left the socket's
   // data to callers: it wakes only for a stop or the end of the
   // connection, so a caller's reply wakes no second thread and the caller
-  // gives reading back without waking it. A caller then takes what came
-  // between its exchanges itself (HoldReading).
+  // gives reading back without waking it. Each caller takes what came
+  // before its exchange itself (HoldReading).
   std::atomic<bool> parked_{false};
   bool ended_ = false;   // under reading_: a caller's read ended reception
   // The last read took fewer bytes than it had room for: the socket was
@@ -512,13 +512,12 @@ bool TcpSocketImpl::HoldReading() {
   if (!running_ || receiver_ == nullptr || onReceiveThread() || held_.owns_lock()) return false;
   held_.lock();
   if (ended_) return true;  // the pump answers that reception ended
-  // Whole frames kept from an earlier read (a late reply, say) go to the
-  // receiver now, as the thread would have handed them on; the thread takes
-  // what comes while it reads, so the socket is not asked, unless it is
-  // parked: then what came since the last caller is read here, until the
-  // socket is empty.
-  const bool parked = parked_;
-  while (parked || stashEnd_ > stashStart_) {
+  // What came before the caller's request (a late reply, say) goes to the
+  // receiver now, as the thread would have handed it on: the frames kept
+  // from an earlier read, then what the socket holds, until it is empty. A
+  // parked thread has left the socket alone since the last caller, and one
+  // that was about to read yields to the caller.
+  for (;;) {
     const int32_t status = pumpStep(MSG_DONTWAIT);
     if (status != kTcpFrameComplete && status != -1) break;
   }
