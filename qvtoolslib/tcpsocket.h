@@ -36,6 +36,8 @@ class TcpReceiver {
   virtual bool ReadyToReceive(SockEvent& stop) = 0;
   // The buffer holds a complete frame.
   virtual void FrameReceived() = 0;
+  // A read added bytes to a frame that is not yet complete.
+  virtual void FrameProgress() {}
   // code 3: the peer reset the connection; 4: any other receive or framing
   // error.
   virtual void ReceiveError(int32_t code, const char* text) = 0;

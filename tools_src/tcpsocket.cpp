@@ -500,7 +500,11 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
       fail(receiver, code);
       return false;
     }
-    if (b->IsComplete()) receiver->FrameReceived();
+    if (b->IsComplete()) {
+      receiver->FrameReceived();
+    } else {
+      receiver->FrameProgress();
+    }
     return true;
   }
 }
@@ -541,7 +545,10 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
       return code;
     case ReadStep::kData: break;
   }
-  if (!b->IsComplete()) return -1;
+  if (!b->IsComplete()) {
+    receiver_->FrameProgress();
+    return -1;
+  }
   ++pumped_;
   receiver_->FrameReceived();
   return kTcpFrameComplete;
