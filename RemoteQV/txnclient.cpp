@@ -25,10 +25,15 @@ bool QVTransactionReceiver::isEncrypted(uint32_t type) {
   return parent_ != nullptr ? parent_->IsReplyEncrypted(id) : shpReplyEncrypted(id);
 }
 
+void QVTransactionReceiver::Arriving(uint32_t type, const uint8_t* payload, int32_t from, int32_t to,
+                                     int32_t length) {
+  if (isEncrypted(type)) arrivals_.Arrived(payload, from, to, length);
+}
+
 void QVTransactionReceiver::Received(uint32_t type, const uint8_t* payload, int32_t length) {
   CountedPtr<Blob> blob;
   if (isEncrypted(type)) {
-    blob.reset(cipher_.Decrypt(payload, length));
+    blob.reset(arrivals_.Take(payload, length));
   } else {
     BlobRef bytes(payload, length);
     blob.reset(newBlobImplCopy(&bytes));

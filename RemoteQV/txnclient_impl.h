@@ -21,6 +21,7 @@ class QVTransactionReceiver : public SHPReceiver {
   QVTransactionReceiver(QVTransactionClientParent* parent, AesCbcCipher& cipher);
 
   void Received(uint32_t type, const uint8_t* payload, int32_t length) override;
+  void Arriving(uint32_t type, const uint8_t* payload, int32_t from, int32_t to, int32_t length) override;
   void ReceiveError(const char* text) override;
   void Closed() override;
 
@@ -39,6 +40,7 @@ class QVTransactionReceiver : public SHPReceiver {
 
   QVTransactionClientParent* parent_;
   AesCbcCipher& cipher_;
+  AesCbcArrivals arrivals_{cipher_};  // a reply decrypted as it comes
   MsgBase log_{"QVTransactionReceiver", -1};
   std::mutex mutex_;
   int32_t replyId_ = 0;

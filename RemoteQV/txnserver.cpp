@@ -39,6 +39,10 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
   bool SendStatus(int32_t code, const char* text) override;
 
   void Received(uint32_t type, const uint8_t* payload, int32_t length) override;
+  void Arriving(uint32_t type, const uint8_t* payload, int32_t from, int32_t to, int32_t length) override {
+    const auto id = static_cast<int32_t>(type);
+    if (id != kShpFwdErrorId && id != kGetTxId) arrivals_.Arrived(payload, from, to, length);
+  }
   void ReceiveError(const char* text) override {
     log_.Log(kLogErr, "Receive error:%s", text);
     if (handler_ != nullptr) handler_->ReceiveError(text);
@@ -55,6 +59,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
   CountedPtr<SHPSocket> socket_;
   QVTransactionServerParent* handler_;
   AesCbcCipher cipher_;  // the connection's one: requests in, responses out
+  AesCbcArrivals arrivals_{cipher_};  // a request decrypted as it comes
   MsgBase log_{"QVTransactionServerImpl", -1};
   std::mutex mutex_;  // the id and the timing, shared with a handler's thread
   int32_t transactionId_ = 0;
@@ -101,7 +106,7 @@ void QVTransactionServerImpl::ProcessingCmd(int32_t commandId, const uint8_t* by
     sendTransactionId();
     return;
   }
-  CountedPtr<Blob> plain(cipher_.Decrypt(bytes, length));
+  CountedPtr<Blob> plain(arrivals_.Take(bytes, length));
   pStreamR envelope(plain.get());
   TransactionHeader header;
   if (envelope.IsEmpty() || !readTransactionHeader(envelope, header)) {

@@ -50,6 +50,11 @@ class AesCbcCipher {
   // result; empty for none or on a failure).
   Blob* Encrypt(const uint8_t* data, int32_t n);
   Blob* Decrypt(const uint8_t* data, int32_t n);
+  // One piece of a message decrypted piece by piece, from `in` into `out`:
+  // chain is the cipher block just before the piece, null for the first,
+  // so the pieces run in turn give the bytes of one run over the whole
+  // message. n a positive multiple of 16.
+  bool DecryptPiece(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain);
 
  private:
   Blob* copyAndRun(const uint8_t* data, int32_t n, bool encrypt);
@@ -62,3 +67,32 @@ class AesCbcCipher {
 
 // n rounded up to the cipher's 16-byte blocks; -1 past the largest size.
 int32_t aesRoundedSize(int32_t n);
+
+// A message decrypted as its bytes arrive, so that little of it is left
+// once the last byte came: the plaintext equals AesCbcCipher::Decrypt of
+// all of it. Arrived takes the bytes [from, to) of a message of length
+// bytes (from 0 starts one); Take gives the whole plaintext (the caller
+// owns it), finishing what is left, or decrypting all of it when the bytes
+// did not arrive as told.
+class AesCbcArrivals {
+ public:
+  explicit AesCbcArrivals(AesCbcCipher& cipher) : cipher_(cipher) {}
+  ~AesCbcArrivals() { delete[] plain_; }
+  AesCbcArrivals(const AesCbcArrivals&) = delete;
+  AesCbcArrivals& operator=(const AesCbcArrivals&) = delete;
+
+  void Arrived(const uint8_t* bytes, int32_t from, int32_t to, int32_t length);
+  Blob* Take(const uint8_t* bytes, int32_t length);
+  // Drops a message that will not complete.
+  void Forget();
+
+ private:
+  bool runTo(const uint8_t* bytes, int32_t to);
+
+  AesCbcCipher& cipher_;
+  uint8_t* plain_ = nullptr;
+  const uint8_t* bytes_ = nullptr;  // where the message's bytes lie
+  int32_t length_ = 0;
+  int32_t seen_ = 0;  // bytes told so far
+  int32_t done_ = 0;  // bytes decrypted (whole blocks)
+};

@@ -13,6 +13,17 @@ class SHPReceiver {
  public:
   virtual ~SHPReceiver() = default;
   virtual void Received(uint32_t type, const uint8_t* payload, int32_t length) = 0;
+  // While a frame of length payload bytes comes in, the bytes [from, to)
+  // of its payload have arrived (from 0 for the first ones); the same bytes
+  // reach Received once the frame is whole. A receiver may start its work
+  // on them here.
+  virtual void Arriving(uint32_t type, const uint8_t* payload, int32_t from, int32_t to, int32_t length) {
+    (void)type;
+    (void)payload;
+    (void)from;
+    (void)to;
+    (void)length;
+  }
   virtual void ReceiveError(const char* text) = 0;
   // Once per reception run: the connection ended, failed, was closed or
   // delivered an error frame (type 2).

@@ -36,6 +36,8 @@ class TcpReceiver {
   virtual bool ReadyToReceive(SockEvent& stop) = 0;
   // The buffer holds a complete frame.
   virtual void FrameReceived() = 0;
+  // A read added bytes to a frame that is not yet complete.
+  virtual void FrameProgress() {}
   // code 3: the peer reset the connection; 4: any other receive or framing
   // error.
   virtual void ReceiveError(int32_t code, const char* text) = 0;
@@ -67,9 +69,10 @@ class TcpSocket {
 
   // A caller that sends a request and waits for its reply reads the reply
   // itself instead of waiting for the receive thread to hand it over. Hold
-  // makes the calling thread the only reader (the receive thread waits
-  // meanwhile, keeping its place) and hands the receiver the whole frames
-  // already there; false when no receive thread runs (then nothing is
+  // makes the calling thread the only reader (the receive thread stands
+  // aside meanwhile, keeping its place, and stays aside while callers keep
+  // coming) and hands the receiver the whole frames already there, kept or
+  // in the socket; false when no receive thread runs (then nothing is
   // held). Pump reads in the thread's stead until one more frame went to
   // the receiver (kTcpFrameComplete), the time is up (kTcpTimeOut: a partial
   // frame stays for the thread), or the connection ended: the receiver then

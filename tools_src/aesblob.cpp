@@ -74,13 +74,14 @@ Blob* cbcBlob(Blob* blob, bool encrypt) {
 }
 
 // Runs the context over n bytes from `in` into `out` (the same buffer or
-// apart) from the fixed vector: the key stays expanded, only the chaining
-// starts again.
-bool runFrom(EVP_CIPHER_CTX* ctx, const uint8_t* in, uint8_t* out, int32_t n) {
+// apart) from the fixed vector, or from the chaining block given: the key
+// stays expanded, only the chaining starts again.
+bool runFrom(EVP_CIPHER_CTX* ctx, const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain = nullptr) {
   if (ctx == nullptr || in == nullptr || out == nullptr || n <= 0 || n % 16 != 0) return false;
   int len = 0;
   int tail = 0;
-  return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, cipherSecrets().iv, -1) == 1 &&
+  // The context copies the vector as it starts, before out is written.
+  return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, chain != nullptr ? chain : cipherSecrets().iv, -1) == 1 &&
          EVP_CipherUpdate(ctx, out, &len, in, n) == 1 && EVP_CipherFinal_ex(ctx, out + len, &tail) == 1 &&
          len + tail == n;
 }
@@ -154,8 +155,59 @@ Blob* AesCbcCipher::copyAndRun(const uint8_t* data, int32_t n, bool encrypt) {
 
 Blob* AesCbcCipher::Encrypt(const uint8_t* data, int32_t n) { return copyAndRun(data, n, true); }
 
+bool AesCbcCipher::DecryptPiece(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain) {
+  std::lock_guard<std::mutex> hold(decryptLock_);
+  return runFrom(decrypt_, in, out, n, chain);
+}
+
 Blob* AesCbcCipher::Decrypt(const uint8_t* data, int32_t n) { return copyAndRun(data, n, false); }
 
 Blob* aesEncryptBlob(Blob* blob) { return cbcBlob(blob, true); }
 
 Blob* aesDecryptBlob(Blob* blob) { return cbcBlob(blob, false); }
+
+void AesCbcArrivals::Forget() {
+  delete[] plain_;
+  plain_ = nullptr;
+  bytes_ = nullptr;
+  length_ = seen_ = done_ = 0;
+}
+
+// Whole blocks up to `to`, from where the last run stopped.
+bool AesCbcArrivals::runTo(const uint8_t* bytes, int32_t to) {
+  const int32_t end = to / 16 * 16;
+  if (end <= done_) return true;
+  const uint8_t* chain = done_ > 0 ? bytes + done_ - 16 : nullptr;
+  if (!cipher_.DecryptPiece(bytes + done_, plain_ + done_, end - done_, chain)) return false;
+  done_ = end;
+  return true;
+}
+
+void AesCbcArrivals::Arrived(const uint8_t* bytes, int32_t from, int32_t to, int32_t length) {
+  if (from == 0) {
+    Forget();
+    // A ragged message is zero-filled as a whole at the end.
+    if (bytes == nullptr || length <= 0 || length % 16 != 0) return;
+    plain_ = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
+    if (plain_ == nullptr) return;
+    bytes_ = bytes;
+    length_ = length;
+  }
+  // Bytes told out of turn, or of another message: Take starts over.
+  if (plain_ == nullptr || bytes != bytes_ || length != length_ || from != seen_ || to < from || to > length) {
+    Forget();
+    return;
+  }
+  seen_ = to;
+  if (!runTo(bytes, to)) Forget();
+}
+
+Blob* AesCbcArrivals::Take(const uint8_t* bytes, int32_t length) {
+  Blob* result = nullptr;
+  if (plain_ != nullptr && bytes == bytes_ && length == length_ && runTo(bytes, length)) {
+    result = new (std::nothrow) BlobSelfDel(plain_, length);
+    if (result != nullptr) plain_ = nullptr;
+  }
+  Forget();
+  return result != nullptr ? result : cipher_.Decrypt(bytes, length);
+}

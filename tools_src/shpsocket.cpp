@@ -33,6 +33,7 @@ class SHPSocketImpl : public TcpReceiver, public SHPSocket {
 
   bool ReadyToReceive(SockEvent&) override { return !ended_; }
   void FrameReceived() override;
+  void FrameProgress() override;
   void ReceiveError(int32_t, const char* text) override {
     if (receiver_ != nullptr) receiver_->ReceiveError(text);
   }
@@ -48,6 +49,7 @@ class SHPSocketImpl : public TcpReceiver, public SHPSocket {
   SHPReceiver* receiver_ = nullptr;
   std::atomic<bool> ended_{false};
   std::atomic<bool> closedSent_{false};
+  int32_t shown_ = 0;  // payload bytes of the frame in progress the receiver saw
   std::mutex sendMutex_;  // frames of two senders never interleave
 };
 
@@ -74,18 +76,29 @@ void SHPSocketImpl::Listen(SHPReceiver* receiver) {
   receiver_ = receiver;
   ended_ = false;
   closedSent_ = false;
+  shown_ = 0;
   transport_->Listen(&buffer_, this);
 }
 
 // Hands the frame on; an error frame also ends the reception run.
 void SHPSocketImpl::FrameReceived() {
   const uint32_t type = buffer_.Type();
+  shown_ = 0;
   if (receiver_ != nullptr) receiver_->Received(type, buffer_.Payload(), buffer_.Length());
   buffer_.Reset();
   if (type == kSHPErrorType) {
     ended_ = true;
     deliverClosed();
   }
+}
+
+// The payload bytes a read added, once the header is in.
+void SHPSocketImpl::FrameProgress() {
+  if (receiver_ == nullptr || buffer_.State() != RecieveState::kBody) return;
+  const int32_t have = buffer_.Count() - kSHPHeaderSize;
+  if (have <= shown_) return;
+  receiver_->Arriving(buffer_.Type(), buffer_.Payload(), shown_, have, buffer_.Length());
+  shown_ = have;
 }
 
 SHPResult* SHPSocketImpl::Result(int32_t timeoutMs) {

@@ -28,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 // Room for the bytes a read brings past the frame in progress: a header's
 // read takes a small frame's body along.
 constexpr size_t kTcpStashSize = 8192;
+// How long a parked receive thread waits before it looks whether callers
+// still read for it; a late frame waits at most this long (or until the
+// next caller holds reading).
+constexpr int kParkedLookMs = 50;
 
 // What one read made of the socket.
 enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
@@ -64,6 +68,7 @@ class TcpSocketImpl : public TcpSocket {
   void stopThread();
   void run(TcpReceiver* receiver);
   bool readOnce(TcpReceiver* receiver);
+  bool unpark(std::unique_lock<std::mutex>& lock);
   void fail(TcpReceiver* receiver, int32_t code);
   // With reading held: one read for the receiver's frame and what follows
   // from it (the frame handed on, or the end told). flags: the read's.
@@ -87,6 +92,12 @@ class TcpSocketImpl : public TcpSocket {
   std::mutex reading_;
   std::unique_lock<std::mutex> held_{reading_, std::defer_lock};
   uint64_t pumped_ = 0;  // under reading_: frames a caller handed on
+  // The thread found a caller reading in its stead and left the socket's
+  // data to callers: it wakes only for a stop or the end of the
+  // connection, so a caller's reply wakes no second thread and the caller
+  // gives reading back without waking it. Each caller takes what came
+  // before its exchange itself (HoldReading).
+  std::atomic<bool> parked_{false};
   bool ended_ = false;   // under reading_: a caller's read ended reception
   // The last read took fewer bytes than it had room for: the socket was
   // empty after it, and the next read waits first rather than find nothing.
@@ -409,11 +420,33 @@ void TcpSocketImpl::fail(TcpReceiver* receiver, int32_t code) {
   receiver->Closed();
 }
 
+// Parked, the thread waits for a stop or the end of the connection (not for
+// data), and looks now and then whether callers still read. True once it
+// reads again, the lock taken; false while a caller holds reading.
+bool TcpSocketImpl::unpark(std::unique_lock<std::mutex>& lock) {
+  pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLRDHUP, 0}};
+  const int r = poll(p, 2, kParkedLookMs);
+  // Ends and stops wait for the caller to finish; a look does not.
+  if (r > 0) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return false;
+  }
+  parked_ = false;
+  return true;
+}
+
 // One read of at most the bytes the frame still wants; false ends the thread.
 // The read and what follows from it happen under the reading lock; the wait
-// for data does not, so that a caller may read in the thread's stead.
+// for data does not, so that a caller may read in the thread's stead. A
+// caller found reading parks the thread instead of making it wait for the
+// lock.
 bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
-  std::unique_lock<std::mutex> lock(reading_);
+  std::unique_lock<std::mutex> lock(reading_, std::defer_lock);
+  if (parked_ ? !unpark(lock) : !lock.try_lock()) {
+    parked_ = true;
+    return true;
+  }
   const uint64_t pumped = pumped_;
   // Data that is already there (kept, or in the socket after a read that
   // filled its room) is taken without waiting; the wait comes first only
@@ -437,7 +470,10 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
       lock.unlock();
       r = poll(p, 2, -1);
       err = errno;
-      lock.lock();
+      if (!lock.try_lock()) {
+        parked_ = true;
+        return true;
+      }
       if (r < 0 && err == EINTR) continue;
       if (ended_) return false;
       if (pumped_ != pumped) return true;
@@ -464,7 +500,11 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
       fail(receiver, code);
       return false;
     }
-    if (b->IsComplete()) receiver->FrameReceived();
+    if (b->IsComplete()) {
+      receiver->FrameReceived();
+    } else {
+      receiver->FrameProgress();
+    }
     return true;
   }
 }
@@ -476,10 +516,12 @@ bool TcpSocketImpl::HoldReading() {
   if (!running_ || receiver_ == nullptr || onReceiveThread() || held_.owns_lock()) return false;
   held_.lock();
   if (ended_) return true;  // the pump answers that reception ended
-  // Whole frames kept from an earlier read (a late reply, say) go to the
-  // receiver now, as the thread would have handed them on; the thread takes
-  // what comes while it reads, so the socket is not asked.
-  while (stashEnd_ > stashStart_) {
+  // What came before the caller's request (a late reply, say) goes to the
+  // receiver now, as the thread would have handed it on: the frames kept
+  // from an earlier read, then what the socket holds, until it is empty. A
+  // parked thread has left the socket alone since the last caller, and one
+  // that was about to read yields to the caller.
+  for (;;) {
     const int32_t status = pumpStep(MSG_DONTWAIT);
     if (status != kTcpFrameComplete && status != -1) break;
   }
@@ -503,7 +545,10 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
       return code;
     case ReadStep::kData: break;
   }
-  if (!b->IsComplete()) return -1;
+  if (!b->IsComplete()) {
+    receiver_->FrameProgress();
+    return -1;
+  }
   ++pumped_;
   receiver_->FrameReceived();
   return kTcpFrameComplete;

@@ -1,10 +1,12 @@
 // The transaction client and server over loopback with the P5 peer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnserver.h"
@@ -13,6 +15,7 @@
 #include "qvtoolslib/scrambled.h"
 #include "qvtoolslib/shpsocket.h"
 #include "testing/remote/shpserverpeer.h"
+#include "testing/tcppeer.h"
 #include "wirebytes.h"
 
 namespace {
@@ -139,6 +142,59 @@ TEST(TxnLoopback, TheClientTextNeverReachesTheLogAndTheServerLogsItsTiming) {
   ASSERT_TRUE(log->WaitFor(",Client(P5),SendResponseCmd(GetTxID)"));
   EXPECT_TRUE(log->WaitFor("TCP Receive Timeout"));
   EXPECT_FALSE(log->Contains("Secret-Pw-81"));
+}
+
+namespace {
+
+// A server written from the wire description: it answers the id request,
+// then the command with the reply record, encrypted, its frame written in
+// pieces that end at the cuts, a little apart, so that the client reads
+// them one by one.
+void answerInPieces(int fd, const std::vector<uint8_t>& record, const std::vector<size_t>& cuts) {
+  const std::vector<uint8_t> id = Wire().record(101, 101, Wire().u32(4711)).b;
+  for (const std::vector<uint8_t>* reply : {&id, &record}) {
+    uint8_t header[12];
+    if (!TcpTestPeer::ReadExact(fd, header, sizeof header)) return;
+    const uint32_t length = header[8] | (header[9] << 8) | (header[10] << 16) | (static_cast<uint32_t>(header[11]) << 24);
+    std::vector<uint8_t> request(length);
+    if (length > 0 && !TcpTestPeer::ReadExact(fd, request.data(), length)) return;
+    BlobRef plain(reply->data(), static_cast<int32_t>(reply->size()));
+    std::unique_ptr<Blob> sealed(aesEncryptBlob(&plain));
+    std::vector<uint8_t> frame(header, header + 8);  // the start word and the request's id
+    frame.resize(12);
+    const auto n = static_cast<uint32_t>(sealed->Size());
+    for (int i = 0; i < 4; ++i) frame[8 + i] = static_cast<uint8_t>(n >> (8 * i));
+    frame.insert(frame.end(), sealed->Data(), sealed->Data() + n);
+    size_t from = 0;
+    for (size_t cut : reply == &id ? std::vector<size_t>{} : cuts) {
+      TcpTestPeer::WriteAll(fd, frame.data() + from, cut - from);
+      from = cut;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    TcpTestPeer::WriteAll(fd, frame.data() + from, frame.size() - from);
+  }
+  char c;
+  TcpTestPeer::ReadExact(fd, &c, 1);  // until the client goes
+}
+
+}  // namespace
+
+TEST(TxnLoopback, RepliesThatComeInPiecesDecryptToTheSameBytes) {
+  std::vector<uint8_t> values(5000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::vector<uint8_t> record = Wire().record(11107, 112, Wire().raw(values)).b;
+  // Frame offsets: inside the header, the header's end, inside and at the
+  // ends of the first blocks, one byte apart, and the last byte alone.
+  const size_t last = 12 + (record.size() + 15) / 16 * 16 - 1;
+  const std::vector<std::vector<size_t>> cutsTable = {
+      {5}, {12}, {13}, {27}, {28}, {29}, {12, 28, 44}, {13, 14, 15, 16}, {40, 2000, 2001, 4107}, {last}, {6, last},
+  };
+  for (const std::vector<size_t>& cuts : cutsTable) {
+    TcpTestPeer peer([&](int fd) { answerInPieces(fd, record, cuts); });
+    Client c(peer.Port());
+    ASSERT_EQ(c.transact(11107, ping()), 11107) << cuts.front();
+    EXPECT_EQ(c.bytes(), padded(record)) << cuts.front() << " of " << cuts.size();
+  }
 }
 
 TEST(TxnLoopback, TransactionIdsArePositiveAndVary) {

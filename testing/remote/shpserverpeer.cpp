@@ -98,6 +98,9 @@ class PeerConnection : public SHPSocket, public SHPReceiver {
     }
     if (inner_ != nullptr) inner_->Received(type, payload, length);
   }
+  void Arriving(uint32_t type, const uint8_t* payload, int32_t from, int32_t to, int32_t length) override {
+    if (inner_ != nullptr) inner_->Arriving(type, payload, from, to, length);
+  }
   void ReceiveError(const char* text) override {
     if (inner_ != nullptr) inner_->ReceiveError(text);
   }

@@ -130,3 +130,71 @@ TEST(AesCbcCipher, PartialBlocksAndNothingAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message decrypted as it arrives, told in runs ending at the cuts.
+std::vector<uint8_t> takenInRuns(AesCbcCipher& cipher, const std::vector<uint8_t>& sealed,
+                                 const std::vector<int32_t>& cuts) {
+  AesCbcArrivals arrivals(cipher);
+  const auto n = static_cast<int32_t>(sealed.size());
+  int32_t from = 0;
+  for (int32_t cut : cuts) {
+    arrivals.Arrived(sealed.data(), from, cut, n);
+    from = cut;
+  }
+  std::unique_ptr<Blob> plain(arrivals.Take(sealed.data(), n));
+  return bytesOf(plain.get());
+}
+
+}  // namespace
+
+TEST(AesCbcArrivals, RunsCutAnywhereGiveTheWholeMessagesBytes) {
+  struct Case {
+    int32_t size;
+    std::vector<int32_t> cuts;  // where the arrived runs end
+  } cases[] = {
+      {16, {}},
+      {16, {16}},
+      {16, {1, 15}},
+      {64, {15, 16, 17, 31, 33}},
+      {64, {64}},
+      {1024, {1}},
+      {1024, {1023}},
+      {1024, {16, 32, 48, 1008}},
+      {65536, {4095, 4096, 4097, 40000, 65535}},
+      {65536, {12, 28, 65520}},
+      // Runs that are not told in turn (a gap, a step back) and a ragged
+      // message: the plaintext is still the whole message's.
+      {1024, {100, 90}},
+      {1024, {16}},
+      {1000, {500}},
+  };
+  AesCbcCipher cipher;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plain(static_cast<size_t>(c.size));
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::unique_ptr<Blob> sealed(cipher.Encrypt(plain.data(), c.size));
+    std::vector<uint8_t> wire = bytesOf(sealed.get());
+    wire.resize(static_cast<size_t>(c.size));  // a ragged message stays ragged on the wire
+    std::unique_ptr<Blob> whole(cipher.Decrypt(wire.data(), c.size));
+    EXPECT_EQ(takenInRuns(cipher, wire, c.cuts), bytesOf(whole.get())) << c.size << " cut " << c.cuts.size();
+  }
+}
+
+TEST(AesCbcArrivals, AMessageLeftHalfWayIsForgottenByTheNext) {
+  AesCbcCipher cipher;
+  std::vector<uint8_t> first(256, 0x11);
+  std::vector<uint8_t> second(256, 0x22);
+  std::unique_ptr<Blob> a(cipher.Encrypt(first.data(), 256));
+  std::unique_ptr<Blob> b(cipher.Encrypt(second.data(), 256));
+  AesCbcArrivals arrivals(cipher);
+  std::vector<uint8_t> buffer = bytesOf(a.get());
+  arrivals.Arrived(buffer.data(), 0, 100, 256);
+  // The same place in memory, another message.
+  buffer = bytesOf(b.get());
+  arrivals.Arrived(buffer.data(), 0, 40, 256);
+  arrivals.Arrived(buffer.data(), 40, 200, 256);
+  std::unique_ptr<Blob> plain(arrivals.Take(buffer.data(), 256));
+  EXPECT_EQ(bytesOf(plain.get()), second);
+}

@@ -320,3 +320,66 @@ TEST(TcpSocket, WaitStopsTheReceiveThreadFirst) {
   EXPECT_TRUE(r.tids.empty());
   EXPECT_EQ(b.TransactionId(), 9);
 }
+
+namespace {
+
+std::vector<uint8_t> frameOf(uint8_t tid) {
+  std::vector<uint8_t> f = kReply;
+  f[1] = tid;
+  return f;
+}
+
+// One request byte sent and its reply read by the caller in the thread's
+// stead; the frame's id, or -1.
+int heldExchange(TcpSocket& s, CountingReceiver& r) {
+  if (!s.HoldReading()) return -1;
+  char text[kTcpTextSize];
+  const uint8_t request = 1;
+  const bool sent = s.Send(&request, 1, text, sizeof text);
+  const int32_t status = sent ? s.PumpFrame(5000) : kTcpReceiveError;
+  s.ReleaseReading();
+  return status == kTcpFrameComplete && !r.tids.empty() ? r.tids.back() : -1;
+}
+
+}  // namespace
+
+TEST(TcpSocket, WhatComesBetweenCallersReachesTheReceiverFirstAndTheEndIsToldAtOnce) {
+  std::binary_semaphore late(0);
+  std::binary_semaphore written(0);
+  std::binary_semaphore leave(0);
+  TcpTestPeer peer([&](int fd) {
+    char c;
+    for (uint8_t tid = 1; tid <= 3; ++tid) {
+      if (!TcpTestPeer::ReadExact(fd, &c, 1)) return;
+      const std::vector<uint8_t> f = frameOf(tid);
+      TcpTestPeer::WriteAll(fd, f.data(), f.size());
+      if (tid != 1) continue;
+      // A frame nobody asked for, between two exchanges.
+      late.acquire();
+      const std::vector<uint8_t> stray = frameOf(7);
+      TcpTestPeer::WriteAll(fd, stray.data(), stray.size());
+      written.release();
+    }
+    leave.acquire();
+  });
+  CountedPtr<TcpSocket> s(connectTcp(peer));
+  ASSERT_TRUE(s);
+  ModbusRecieveBuffer b;
+  CountingReceiver r(b);
+  s->Listen(&b, &r);
+  EXPECT_EQ(heldExchange(*s, r), 1);
+  late.release();
+  written.acquire();  // on loopback the stray frame is queued at our end now
+  // The stray frame reaches the receiver before the next caller's reply,
+  // whether the thread or the next caller reads it.
+  EXPECT_EQ(heldExchange(*s, r), 2);
+  EXPECT_EQ(heldExchange(*s, r), 3);
+  EXPECT_EQ(r.tids, (std::vector<int>{1, 7, 2, 3}));
+  // The peer goes between exchanges: the receiver hears of it without a
+  // caller.
+  leave.release();
+  ASSERT_TRUE(r.ended.try_acquire_for(std::chrono::seconds(5)));
+  EXPECT_EQ(r.closed, 1);
+  EXPECT_TRUE(r.errors.empty());
+  s->Close();
+}
