@@ -50,8 +50,10 @@ enum class MBReplyStatus : int32_t {
   kBadByteCount,   // a byte count no read can have (0, or odd for registers)
 };
 
-// The reply to a read (functions 1 to 4). data points into the PDU read,
-// which must outlive the reply.
+// The reply to a read (functions 1 to 4). The byte count and data are
+// filled in whenever the bytes are there, also for a reply that fails a
+// check other than an exception. data points into the PDU read, which must
+// outlive the reply.
 struct MBReadReply {
   MBReplyStatus status = MBReplyStatus::kEmpty;
   uint8_t exceptionCode = 0;  // of an exception reply; else 0
@@ -69,7 +71,8 @@ struct MBReadReply {
 MBReadReply mbReadReply(uint8_t function, const uint8_t* pdu, int32_t length);
 
 // The reply to a write (functions 5, 6, 15, 16): the address and the value
-// (5, 6: the echo) or the quantity written (15, 16).
+// (5, 6: the echo) or the quantity written (15, 16), filled in whenever the
+// five bytes are there, whatever the status.
 struct MBWriteReply {
   MBReplyStatus status = MBReplyStatus::kEmpty;
   uint8_t exceptionCode = 0;

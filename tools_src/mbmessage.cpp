@@ -74,8 +74,7 @@ uint16_t MBReadReply::reg(int32_t i) const {
 
 int32_t MBReadReply::bit(int32_t i) const { return i >= 0 && i / 8 < dataLength ? (data[i / 8] >> (i % 8)) & 1 : 0; }
 
-// The data are filled in whenever the bytes are there, also for a reply
-// that fails a check: a caller that shows what came may show them.
+// A caller that shows what came may show the data of a failed reply.
 MBReadReply mbReadReply(uint8_t function, const uint8_t* pdu, int32_t length) {
   MBReadReply r;
   r.status = headOf(function, pdu, length, r.exceptionCode);
@@ -98,9 +97,9 @@ MBReadReply mbReadReply(uint8_t function, const uint8_t* pdu, int32_t length) {
 MBWriteReply mbWriteReply(uint8_t function, const uint8_t* pdu, int32_t length) {
   MBWriteReply r;
   r.status = headOf(function, pdu, length, r.exceptionCode);
-  if (r.status == MBReplyStatus::kEmpty || r.status == MBReplyStatus::kException) return r;
+  if (r.status == MBReplyStatus::kEmpty) return r;
   if (length < kWriteReplyLength) {
-    r.status = MBReplyStatus::kShort;
+    if (r.status != MBReplyStatus::kException) r.status = MBReplyStatus::kShort;
     return r;
   }
   r.address = loadBE16(pdu + 1);

@@ -119,6 +119,7 @@ TEST(MBMessage, WriteReplies) {
       {"registers written", 16, {0x10, 0x00, 0x63, 0x00, 0x02}, S::kOk, 0, 99, 2},
       {"coils written", 15, {0x0F, 0x00, 0x13, 0x00, 0x0A}, S::kOk, 0, 0x13, 10},
       {"exception", 16, {0x90, 0x03}, S::kException, 3, 0, 0},
+      {"exception with five bytes", 6, {0x86, 0x04, 0x00, 0x01, 0x02}, S::kException, 4, 0x0400, 0x0102},
       {"short", 6, {0x06, 0x00, 0x01, 0x00}, S::kShort, 0, 0, 0},
       {"empty", 6, {}, S::kEmpty, 0, 0, 0},
       {"another function", 6, {0x05, 0x00, 0x01, 0x00, 0x03}, S::kWrongFunction, 0, 1, 3},
