@@ -39,7 +39,7 @@ bool LarkMeshRadio::readRegisters(int32_t start, int32_t count, std::vector<uint
   const uint8_t* p = r->GetPdu();
   const int32_t n = r->GetPduLength();
   const MBReadReply reply = mbReadReply(kMBReadHoldingRegs, p, n);
-  if (reply.status == MBReplyStatus::kException || n <= 3) {
+  if (p == nullptr || reply.status == MBReplyStatus::kException || n <= 3) {
     formatToBuffer(error_, kErrorSize, "ExceptionCode %d %s", p != nullptr && n > 1 ? p[1] : 0, what);
     return false;
   }
@@ -72,7 +72,7 @@ bool LarkMeshRadio::writeMapping(int32_t address, uint16_t mac, int32_t slot) {
   const uint8_t* p = r->GetPdu();
   const int32_t n = r->GetPduLength();
   const MBWriteReply reply = mbWriteReply(kMBWriteMultipleRegs, p, n);
-  if (reply.status == MBReplyStatus::kException || n <= 4) {
+  if (p == nullptr || reply.status == MBReplyStatus::kException || n <= 4) {
     formatToBuffer(error_, kErrorSize, "ExceptionCode:%d Writing Lark Mesh Wireless Mapping %d",
                    p != nullptr && n > 1 ? p[1] : 0, slot);
     return false;

@@ -60,20 +60,18 @@ Bytes writeData(int32_t value, int32_t count, int32_t width) {
 // The registers within the reply's byte count and the bytes there.
 void showRegisters(std::string& out, const MBReadReply& reply, int32_t display, int32_t first, int32_t base,
                    bool columns) {
-  std::vector<uint16_t> regs;
-  for (int32_t i = 0; i < reply.registerCount(); ++i) regs.push_back(reply.reg(i));
-  const int32_t n = static_cast<int32_t>(regs.size());
+  const int32_t n = reply.registerCount();
   if (display == 0) {
     for (int32_t i = 0; i < n; i += 16) {
       appendf(out, "[%04x]:", first + base + i);
-      for (int32_t k = i; k < n && k < i + 16; ++k) appendf(out, " %02X", regs[k] & 0xFF);
+      for (int32_t k = i; k < n && k < i + 16; ++k) appendf(out, " %02X", reply.reg(k) & 0xFF);
       out += "\r\n";
     }
   } else if (display == 1) {
     for (int32_t i = 0; i < n; ++i)
-      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, static_cast<int16_t>(regs[i]), regs[i]);
+      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, static_cast<int16_t>(reply.reg(i)), reply.reg(i));
   } else if (columns) {
-    for (int32_t i = 0; i < n; ++i) appendf(out, " %5d,", static_cast<int16_t>(regs[i]));
+    for (int32_t i = 0; i < n; ++i) appendf(out, " %5d,", static_cast<int16_t>(reply.reg(i)));
     out += "\r\n";
   }
 }
@@ -185,12 +183,13 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
   std::string out;
   for (int32_t offset = 0; offset < s.count;) {
     const int32_t size = std::min(block, s.count - offset);
-    const Bytes pdu = mbReadRequest(static_cast<uint8_t>(function), static_cast<uint16_t>(s.startRegister + offset - base),
-                                    static_cast<uint16_t>(size));
+    const auto at = static_cast<uint16_t>(s.startRegister + offset - base);
+    const Bytes pdu = mbReadRequest(static_cast<uint8_t>(function), at, static_cast<uint16_t>(size));
     auto r = transact(t, pdu);
     if (!r || r->GetState() != kMBComplete) return o;  // the IN line shows why
     const Bytes bytes = pduOf(*r);
-    const MBReadReply reply = mbReadReply(static_cast<uint8_t>(function), bytes.data(), static_cast<int32_t>(bytes.size()));
+    const MBReadReply reply =
+        mbReadReply(static_cast<uint8_t>(function), bytes.data(), static_cast<int32_t>(bytes.size()));
     if (isException(reply, bytes, function)) {
       const int32_t code = exceptionCode(bytes);
       appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
