@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/qvnet.h"
@@ -12,11 +13,6 @@ constexpr int32_t kTableStart = 99;
 constexpr int32_t kStateStart = 199;
 constexpr int32_t kRadioRegister = 1012;
 constexpr int32_t kRadioStride = 1000;
-
-void put16(std::vector<uint8_t>& pdu, int32_t value) {
-  pdu.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-  pdu.push_back(static_cast<uint8_t>(value & 0xFF));
-}
 
 std::unique_ptr<MBResult> radioRequest(qvNet* net, const std::vector<uint8_t>& pdu) {
   return std::unique_ptr<MBResult>(
@@ -34,9 +30,7 @@ LarkMeshRadio::~LarkMeshRadio() {
 }
 
 bool LarkMeshRadio::readRegisters(int32_t start, int32_t count, std::vector<uint16_t>& out, const char* what) {
-  std::vector<uint8_t> pdu{3};
-  put16(pdu, start);
-  put16(pdu, count);
+  const MBPdu pdu = mbReadRequest(kMBReadHoldingRegs, static_cast<uint16_t>(start), static_cast<uint16_t>(count));
   std::unique_ptr<MBResult> r = radioRequest(net_, pdu);
   if (r == nullptr || r->GetState() != kMBComplete) {
     formatToBuffer(error_, kErrorSize, "%s %s", resultText(r.get()), what);
@@ -44,17 +38,18 @@ bool LarkMeshRadio::readRegisters(int32_t start, int32_t count, std::vector<uint
   }
   const uint8_t* p = r->GetPdu();
   const int32_t n = r->GetPduLength();
-  if (p == nullptr || n <= 3) {
+  const MBReadReply reply = mbReadReply(kMBReadHoldingRegs, p, n);
+  if (p == nullptr || reply.status == MBReplyStatus::kException || n <= 3) {
     formatToBuffer(error_, kErrorSize, "ExceptionCode %d %s", p != nullptr && n > 1 ? p[1] : 0, what);
     return false;
   }
-  // A reply shorter than the registers asked for is no answer to this read.
-  if (n < 2 + 2 * count) {
+  // A reply with fewer registers than asked for is no answer to this read.
+  if (reply.registerCount() < count) {
     formatToBuffer(error_, kErrorSize, "Short reply (%d bytes) %s", n, what);
     return false;
   }
   out.clear();
-  for (int32_t i = 0; i < count; ++i) out.push_back(static_cast<uint16_t>((p[2 + 2 * i] << 8) | p[3 + 2 * i]));
+  for (int32_t i = 0; i < count; ++i) out.push_back(reply.reg(i));
   return true;
 }
 
@@ -67,12 +62,8 @@ bool LarkMeshRadio::readMappings() {
 }
 
 bool LarkMeshRadio::writeMapping(int32_t address, uint16_t mac, int32_t slot) {
-  std::vector<uint8_t> pdu{16};
-  put16(pdu, kTableStart + 2 * slot);
-  put16(pdu, 2);
-  pdu.push_back(4);
-  put16(pdu, address);
-  put16(pdu, mac);
+  const uint16_t entry[] = {static_cast<uint16_t>(address), mac};
+  const MBPdu pdu = mbWriteRegistersRequest(static_cast<uint16_t>(kTableStart + 2 * slot), entry, 2);
   std::unique_ptr<MBResult> r = radioRequest(net_, pdu);
   if (r == nullptr || r->GetState() != kMBComplete) {
     formatToBuffer(error_, kErrorSize, "%s Writing Lark Mesh Wireless Mapping %d", resultText(r.get()), slot);
@@ -80,12 +71,13 @@ bool LarkMeshRadio::writeMapping(int32_t address, uint16_t mac, int32_t slot) {
   }
   const uint8_t* p = r->GetPdu();
   const int32_t n = r->GetPduLength();
-  if (p == nullptr || n <= 4) {
+  const MBWriteReply reply = mbWriteReply(kMBWriteMultipleRegs, p, n);
+  if (p == nullptr || reply.status == MBReplyStatus::kException || n <= 4) {
     formatToBuffer(error_, kErrorSize, "ExceptionCode:%d Writing Lark Mesh Wireless Mapping %d",
                    p != nullptr && n > 1 ? p[1] : 0, slot);
     return false;
   }
-  const int32_t written = (p[3] << 8) | p[4];
+  const int32_t written = reply.value;
   if (written != 2) {
     formatToBuffer(error_, kErrorSize, "Wrong number of registers:%d, Writing Lark Mesh Wireless Mapping %d", written,
                    slot);

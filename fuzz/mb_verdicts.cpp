@@ -1,5 +1,6 @@
 // Drives the reply checkers with arbitrary replies: the controller-command
-// verdict, every standard-function verdict and its values, and the reader
+// verdict, the message readers and every standard-function verdict with
+// their values, and the reader
 // of a status record's wire form. The first byte picks the result's state
 // (mostly complete), the next four the register and value of the writes;
 // the rest is the reply PDU, and also a status record.
@@ -9,6 +10,7 @@
 
 #include "model/controllerrt.h"
 #include "qvtoolslib/blob.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/pstream.h"
 #include "runtime/commands/mbresponse.h"
@@ -58,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink = sink + rsp->IsOk() + rsp->GetCode() + static_cast<uint32_t>(std::strlen(rsp->GetErrorText()));
     const uint8_t* d = rsp->GetData();
     for (int32_t i = 0; d != nullptr && i < rsp->GetLength(); ++i) sink = sink + d[i];
+  }
+
+  for (uint8_t f : {kMBReadCoils, kMBReadDiscreteInputs, kMBReadHoldingRegs, kMBReadInputRegs}) {
+    const MBReadReply r = mbReadReply(f, pdu.get(), n);
+    for (int32_t i = -1; i < 20; ++i) sink = sink + r.reg(i) + static_cast<uint32_t>(r.bit(i));
+  }
+  for (uint8_t f : {kMBWriteSingleCoil, kMBWriteSingleReg, kMBWriteMultipleCoils, kMBWriteMultipleRegs}) {
+    const MBWriteReply w = mbWriteReply(f, pdu.get(), n);
+    sink = sink + w.address + w.value + static_cast<uint32_t>(w.status);
   }
 
   FuzzResult result(state, pdu.get(), n);

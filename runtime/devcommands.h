@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/controllerrt.h"
 #include "model/devrecords.h"
@@ -60,3 +61,20 @@ RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
 // Holding register 7 with plain Modbus, then the model byte of an "Ident
 // Scan" when that succeeds; success whether or not it does.
 RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model);
+
+// What the presence probe saw. state: the result's state (kMBNotSent when
+// the transport gave none; 0 when no transaction ran). An exception reply
+// is a device that answered and refused: refused, with the text "MB
+// <function> Exception:<name>". A failed transaction leaves the transport's
+// text.
+struct DeviceProbe {
+  int32_t state = 0;
+  bool refused = false;
+  std::string text;
+};
+// The presence probe: holding register 100, one register, with plain
+// Modbus. Ok when the device answers, with the register or with an
+// exception; else kRtDeviceComm with the transport's text. The request
+// goes out at once, without Request's pause: the workbench probes through
+// its runtime, which paces the line itself.
+RTStatus& cmdProbeDevice(RTStatus& status, qvNet* net, int32_t address, DeviceProbe& probe);

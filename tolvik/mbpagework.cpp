@@ -8,6 +8,7 @@
 #include "platform/atomicfile.h"
 #include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/textutil.h"
@@ -26,13 +27,6 @@ void appendf(std::string& out, const char* format, ...) {
   out += line;
 }
 
-void put16(Bytes& pdu, int32_t v) {
-  pdu.push_back(static_cast<uint8_t>(v >> 8));
-  pdu.push_back(static_cast<uint8_t>(v));
-}
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 std::unique_ptr<MBResult> transact(MbTransactor& t, const Bytes& pdu) {
   return std::unique_ptr<MBResult>(t.Transact(pdu.data(), static_cast<int32_t>(pdu.size()), 0));
 }
@@ -47,53 +41,56 @@ int32_t exceptionCode(const Bytes& pdu) { return pdu.size() >= 2 ? pdu[1] : 0; }
 
 // A reply of 3 bytes or fewer is an exception, except a coil or input reply
 // of one data byte (up to 8 bits), which is whole at 3 bytes.
-bool isException(const Bytes& pdu, int32_t function) {
-  if (!pdu.empty() && (pdu[0] & 0x80) != 0) return true;
+bool isException(const MBReadReply& reply, const Bytes& pdu, int32_t function) {
+  if (reply.status == MBReplyStatus::kException) return true;
   if (pdu.size() > 3) return false;
-  return !(pdu.size() == 3 && (function == 1 || function == 2) && pdu[1] == 1);
+  return !(pdu.size() == 3 && (function == kMBReadCoils || function == kMBReadDiscreteInputs) && reply.byteCount == 1);
 }
 
-// The registers of a reply: its byte count / 2, within the bytes there.
-std::vector<uint16_t> registersOf(const Bytes& pdu) {
-  std::vector<uint16_t> regs;
-  const size_t count = pdu.size() >= 2 ? pdu[1] / 2 : 0;
-  for (size_t i = 0; i < count && 2 + 2 * i + 1 < pdu.size(); ++i) regs.push_back(get16(&pdu[2 + 2 * i]));
-  return regs;
+// The data of a multiple write: value, value + 1, ... each in width bytes.
+Bytes writeData(int32_t value, int32_t count, int32_t width) {
+  Bytes data;
+  for (int32_t i = 0; i < count; ++i) {
+    if (width == 2) data.push_back(static_cast<uint8_t>((value + i) >> 8));
+    data.push_back(static_cast<uint8_t>(value + i));
+  }
+  return data;
 }
 
-void showRegisters(std::string& out, const Bytes& pdu, int32_t display, int32_t first, int32_t base,
+// The registers within the reply's byte count and the bytes there.
+void showRegisters(std::string& out, const MBReadReply& reply, int32_t display, int32_t first, int32_t base,
                    bool columns) {
-  const std::vector<uint16_t> regs = registersOf(pdu);
-  const int32_t n = static_cast<int32_t>(regs.size());
+  const int32_t n = reply.registerCount();
   if (display == 0) {
     for (int32_t i = 0; i < n; i += 16) {
       appendf(out, "[%04x]:", first + base + i);
-      for (int32_t k = i; k < n && k < i + 16; ++k) appendf(out, " %02X", regs[k] & 0xFF);
+      for (int32_t k = i; k < n && k < i + 16; ++k) appendf(out, " %02X", reply.reg(k) & 0xFF);
       out += "\r\n";
     }
   } else if (display == 1) {
     for (int32_t i = 0; i < n; ++i)
-      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, static_cast<int16_t>(regs[i]), regs[i]);
+      appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, static_cast<int16_t>(reply.reg(i)), reply.reg(i));
   } else if (columns) {
-    for (int32_t i = 0; i < n; ++i) appendf(out, " %5d,", static_cast<int16_t>(regs[i]));
+    for (int32_t i = 0; i < n; ++i) appendf(out, " %5d,", static_cast<int16_t>(reply.reg(i)));
     out += "\r\n";
   }
 }
 
 // Coils and inputs: display 0 lists the data bytes 16 to a line, each line
 // labelled with the number of its first bit; display 1 one line per bit.
-void showBits(std::string& out, const Bytes& pdu, int32_t display, int32_t first, int32_t base, int32_t asked) {
-  const int32_t bytes = pdu.size() >= 2 ? std::min<int32_t>(pdu[1], static_cast<int32_t>(pdu.size()) - 2) : 0;
+void showBits(std::string& out, const MBReadReply& reply, int32_t display, int32_t first, int32_t base,
+              int32_t asked) {
+  const int32_t bytes = reply.dataLength;
   if (display == 0) {
     for (int32_t i = 0; i < bytes; i += 16) {
       appendf(out, "[%04x]:", first + base + 8 * i);
-      for (int32_t k = i; k < bytes && k < i + 16; ++k) appendf(out, " %02X", pdu[2 + k]);
+      for (int32_t k = i; k < bytes && k < i + 16; ++k) appendf(out, " %02X", reply.data[k]);
       out += "\r\n";
     }
   } else if (display == 1) {
     const int32_t bits = std::min(asked, 8 * bytes);
     for (int32_t i = 0; i < bits; ++i) {
-      const int bit = (pdu[2 + i / 8] >> (i % 8)) & 1;
+      const int bit = reply.bit(i);
       appendf(out, "[%d] = %04d  0x%04X\r\n", first + i, bit, bit);
     }
   }
@@ -186,14 +183,15 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
   std::string out;
   for (int32_t offset = 0; offset < s.count;) {
     const int32_t size = std::min(block, s.count - offset);
-    Bytes pdu{static_cast<uint8_t>(function)};
-    put16(pdu, s.startRegister + offset - base);
-    put16(pdu, size);
+    const auto at = static_cast<uint16_t>(s.startRegister + offset - base);
+    const Bytes pdu = mbReadRequest(static_cast<uint8_t>(function), at, static_cast<uint16_t>(size));
     auto r = transact(t, pdu);
     if (!r || r->GetState() != kMBComplete) return o;  // the IN line shows why
-    const Bytes reply = pduOf(*r);
-    if (isException(reply, function)) {
-      const int32_t code = exceptionCode(reply);
+    const Bytes bytes = pduOf(*r);
+    const MBReadReply reply =
+        mbReadReply(static_cast<uint8_t>(function), bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (isException(reply, bytes, function)) {
+      const int32_t code = exceptionCode(bytes);
       appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
       break;
     }
@@ -230,25 +228,13 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   }
   if (!checkWriteRegister(s, base, o.message)) return o;
   o.sent = true;
-  Bytes pdu;
   const bool single = s.count < 2;
-  if (single) {
-    pdu = {6};
-    put16(pdu, s.registerNumber - base);
-    put16(pdu, s.value);
-  } else {
-    pdu = {16};
-    put16(pdu, s.registerNumber - base);
-    put16(pdu, s.count);
-    pdu.push_back(static_cast<uint8_t>(s.count * width));
-    for (int32_t i = 0; i < s.count; ++i) {
-      if (width == 2) {
-        put16(pdu, s.value + i);
-      } else {
-        pdu.push_back(static_cast<uint8_t>(s.value + i));
-      }
-    }
-  }
+  const auto at = static_cast<uint16_t>(s.registerNumber - base);
+  const uint8_t function = single ? kMBWriteSingleReg : kMBWriteMultipleRegs;
+  const Bytes data = single ? Bytes() : writeData(s.value, s.count, width);
+  const Bytes pdu = single ? mbWriteSingleRequest(function, at, static_cast<uint16_t>(s.value))
+                           : mbWriteMultipleRequest(function, at, static_cast<uint16_t>(s.count), data.data(),
+                                                    static_cast<int32_t>(data.size()));
   auto r = transact(t, pdu);
   if (!r || r->GetState() != kMBComplete) {
     appendf(o.text, "Bad Rsponse: %s", r ? r->GetErrorText() : "No Comm");
@@ -256,16 +242,16 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   }
   o.complete = true;
   if (single) t.ReleasePort();
-  const Bytes reply = pduOf(*r);
-  if (reply.size() <= 4) {
-    appendf(o.text, "Bad Rsponse: ExceptionCode:%d", exceptionCode(reply));
+  const Bytes bytes = pduOf(*r);
+  const MBWriteReply reply = mbWriteReply(function, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (bytes.size() <= 4) {
+    appendf(o.text, "Bad Rsponse: ExceptionCode:%d", exceptionCode(bytes));
   } else if (single) {
-    appendf(o.text, "[%d] = %d  0x%04X\r\n", get16(&reply[1]) + base, static_cast<int16_t>(get16(&reply[3])),
-            get16(&reply[3]));
-  } else if (get16(&reply[3]) == s.count) {
+    appendf(o.text, "[%d] = %d  0x%04X\r\n", reply.address + base, static_cast<int16_t>(reply.value), reply.value);
+  } else if (reply.value == s.count) {
     appendf(o.text, "%d registers % d bytes written.\r\n", s.count, s.count * width);
   } else {
-    appendf(o.text, "Bad Rsponse: Wrong number of registers:%d", get16(&reply[3]));
+    appendf(o.text, "Bad Rsponse: Wrong number of registers:%d", reply.value);
   }
   return o;
 }

@@ -26,7 +26,7 @@ bool lookupSetting(const char* key, const char* name, std::string& value) {
   }
 }
 
-int hexValue(char c) {
+int hexDigitOrNone(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -53,11 +53,11 @@ bool readToolSettingBytes(const char* key, const char* name, const unsigned char
   std::string value;
   if (!lookupSetting(key, name, value) || value.size() != static_cast<size_t>(2 * n)) return false;
   for (int i = 0; i < 2 * n; ++i) {
-    if (hexValue(value[static_cast<size_t>(i)]) < 0) return false;
+    if (hexDigitOrNone(value[static_cast<size_t>(i)]) < 0) return false;
   }
   for (int i = 0; i < n; ++i) {
-    out[i] = static_cast<unsigned char>(hexValue(value[static_cast<size_t>(2 * i)]) * 16 +
-                                        hexValue(value[static_cast<size_t>(2 * i + 1)]));
+    out[i] = static_cast<unsigned char>(hexDigitOrNone(value[static_cast<size_t>(2 * i)]) * 16 +
+                                        hexDigitOrNone(value[static_cast<size_t>(2 * i + 1)]));
   }
   return true;
 }

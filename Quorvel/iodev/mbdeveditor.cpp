@@ -3,41 +3,27 @@
 #include <strings.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <new>
 
 #include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
+#include "Quorvel/scanlist/scanrefresh.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
 #include "model/qvdef.h"
-#include "qvtoolslib/mbframe.h"
-#include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
+#include "runtime/devcommands.h"
 
 namespace {
 
 const EditItemDef kMbName(IDC_MB_NAME, EditItemDef::kImmediate, 0);
 const EditItemDef kMbAddress(IDC_MB_ADDRESS, EditItemDef::kImmediate, 0);
 const ItemDef* const kMbDefs[] = {&kMbName, &kMbAddress, nullptr};
-
-// The text of an exception reply ("MB READ_HOLDING_REG Exception:ILLEGAL
-// DATA ADDRESS"); empty for any other result. The transport hands an
-// exception over as a complete transaction: the device did answer.
-std::string exceptionText(MBResult* result) {
-  if (result == nullptr || result->GetState() != kMBComplete || result->GetPduLength() < 2) return {};
-  const uint8_t* pdu = result->GetPdu();
-  if ((pdu[0] & 0x80) == 0) return {};
-  char text[256];
-  std::snprintf(text, sizeof text, "MB %s Exception:%s", modbusFunctionName(pdu[0] & 0x7F),
-                modbusExceptionName(pdu[1]));
-  return text;
-}
 
 }  // namespace
 
@@ -137,35 +123,21 @@ void MBDEVEditor::applyAddress() {
   if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
 }
 
+// "Online" when the device answers with the register; else the runtime's
+// or the transport's text, or that of the exception the device answered.
 void MBDEVEditor::scanStatus() {
-  const uint8_t pdu[] = {3, 0, 100, 0, 1};  // function 3, register 100, one register
   const DefCord cord = deviceCord();
   // The runtime as the project runs it now: the pane never keeps one, as a
   // rebuild or a closed project would leave it running.
   const RuntimeRef runtime = theProject ? theProject->runtimeOfCord(cord) : RuntimeRef();
   if (!runtime) return;
-  std::unique_ptr<MBResult> result;
-  const RTStatus status = callWithSync(cord, runtime.get(), [&] {
-    MBResult* out = nullptr;
-    RTStatus s = runtime->CommMBTransaction(cord, device_->getAddress(), pdu, sizeof pdu, out, true);
-    result.reset(out);
-    return s;
-  });
+  DeviceProbe probe;
+  const RTStatus status = probeDevice(runtime.get(), cord, device_->getAddress(), probe);
   ShowItem(IDC_MB_ONLINE_ICON, true);
   ShowItem(IDC_MB_ONLINE_LABEL, true);
-  if (!status.IsOk()) {
-    statusIcon_ = IDI_IODEV_OFFLINE;
-    SetText(IDC_MB_STATUS_TEXT, status.text);
-  } else if (const std::string refused = exceptionText(result.get()); !refused.empty()) {
-    statusIcon_ = IDI_IODEV_OFFLINE;
-    SetText(IDC_MB_STATUS_TEXT, refused.c_str());
-  } else if (result != nullptr && result->GetState() == kMBComplete) {
-    statusIcon_ = IDI_IODEV_ONLINE;
-    SetText(IDC_MB_STATUS_TEXT, "Online");
-  } else {
-    statusIcon_ = IDI_IODEV_OFFLINE;
-    SetText(IDC_MB_STATUS_TEXT, result != nullptr ? result->GetErrorText() : "");
-  }
+  const bool online = status.IsOk() && !probe.refused;
+  statusIcon_ = online ? IDI_IODEV_ONLINE : IDI_IODEV_OFFLINE;
+  SetText(IDC_MB_STATUS_TEXT, online ? "Online" : probe.text.c_str());
   SetNum(IDC_MB_ONLINE_ICON, statusIcon_);
 }
 

@@ -11,23 +11,49 @@
 #include "qvtoolslib/logrecord.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
+#include "runtime/devcommands.h"
+#include "runtime/qvnet.h"
 
 namespace {
 
-// Function 3, register 100, one register: whether the device answers.
-// portError gets the transport's text when the request could not go out.
-bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address, std::string& portError) {
-  const uint8_t pdu[] = {3, 0, 100, 0, 1};
-  std::unique_ptr<MBResult> result;
-  RTStatus status = callWithSync(commCord, runtime, [&] {
+// The runtime's raw transaction on one cord as a transport. It keeps the
+// runtime's own status: an out-of-sync answer must reach callWithSync.
+class RuntimeCordNet : public qvNet {
+ public:
+  RuntimeCordNet(ControllerRT* runtime, DefCord cord) : runtime_(runtime), cord_(cord) {}
+
+  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t) override {
     MBResult* out = nullptr;
-    RTStatus s = runtime->CommMBTransaction(commCord, address, pdu, sizeof pdu, out, true);
-    result.reset(out);
-    return s;
-  });
-  portError.clear();
-  if (result != nullptr && result->GetState() == kMBNotSent) portError = result->GetErrorText();
-  return status.IsOk() && result != nullptr && result->GetState() == kMBComplete;
+    status = runtime_->CommMBTransaction(cord_, address, pdu, length, out, wait);
+    return out;
+  }
+  const uint8_t* GetLastRequest(int32_t& length) override { return none(length); }
+  const uint8_t* GetLastResponse(int32_t& length) override { return none(length); }
+  void Close() override {}
+  void Lock() override {}
+  void Unlock() override {}
+  const char* GetName() override { return ""; }
+  void SetServer(const qvNetSettings&) override {}
+
+  RTStatus status = rtStatusOk;
+
+ private:
+  static const uint8_t* none(int32_t& length) {
+    length = 0;
+    return nullptr;
+  }
+
+  ControllerRT* runtime_;
+  DefCord cord_;
+};
+
+// Whether the device answers; portError gets the transport's text when the
+// request could not go out.
+bool lineAnswers(ControllerRT* runtime, DefCord commCord, int32_t address, std::string& portError) {
+  DeviceProbe probe;
+  const RTStatus status = probeDevice(runtime, commCord, address, probe);
+  portError = probe.state == kMBNotSent ? probe.text : std::string();
+  return status.IsOk();
 }
 
 // A simulated comm has no line to probe: its devices run inside the
@@ -79,4 +105,16 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
   line.status = kScanNotConnected;
   log.Log(kLogW1, "Dev(%d) Scan err(%s).", line.address, status.text);
   return true;
+}
+
+RTStatus probeDevice(ControllerRT* runtime, DefCord cord, int32_t address, DeviceProbe& probe) {
+  return callWithSync(cord, runtime, [&] {
+    RuntimeCordNet net(runtime, cord);
+    RTStatus status;
+    cmdProbeDevice(status, &net, address, probe);
+    if (net.status.IsOk()) return status;
+    probe = DeviceProbe{};
+    probe.text = net.status.text;
+    return net.status;
+  });
 }

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "Quorvel/scanlist/scanlist.h"
+#include "model/controllerrt.h"
 #include "model/defcord.h"
 
-class ControllerRT;
 class MsgBase;
+struct DeviceProbe;
 
 // Reads register 100 of the line's address (function 3): no answer makes
 // the line "N/C"; an answer "On-Line", and then, except for a generic
@@ -17,3 +18,9 @@ class MsgBase;
 // answers go through the main window's re-synchronisation. False only when
 // the comm itself is out of sync (101014), which ends a scan batch.
 bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanListEntry& line, MsgBase& log);
+
+// The presence probe (cmdProbeDevice) at address through the runtime's raw
+// transaction on cord, with the main window's re-synchronisation. When the
+// runtime refuses the transaction its status comes back, with its text in
+// probe.text and probe.state 0; else the probe's own status.
+RTStatus probeDevice(ControllerRT* runtime, DefCord cord, int32_t address, DeviceProbe& probe);

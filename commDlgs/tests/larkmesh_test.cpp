@@ -20,6 +20,7 @@
 #include "qvtoolslib/mbresult.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/fakes/model/fakeproject.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/modbusrtuserver.h"
 #include "testing/ptypair.h"
 #include "testing/runtime/localrt_fixture.h"
@@ -310,6 +311,37 @@ TEST(RTqvNetWrapper, FindsTheProjectsRuntimeForEachRequest) {
   EXPECT_STREQ(r->GetErrorText(), "Comm not running");
   EXPECT_EQ(runtime->calls, 1);
   EXPECT_STREQ(runtime->lastCord.commName, "Radio");
+}
+
+// Replies no coordinator sends: the read of the table is refused with its
+// text, and nothing is written. Registers past the reply's byte count are
+// no part of the answer.
+TEST(LarkMeshRadioReplies, BrokenTableReadsAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> reply;
+    const char* text;
+  };
+  std::vector<uint8_t> shortCount = {0x03, 0x04};
+  shortCount.resize(2 + 160, 0);
+  const Case cases[] = {
+      {"an exception", {0x83, 0x02}, "ExceptionCode 2 Reading Lark Mesh Wireless Coord Mappings"},
+      {"fewer registers than asked", {0x03, 0xA0, 0x00, 0x01, 0x00, 0x02},
+       "Short reply (6 bytes) Reading Lark Mesh Wireless Coord Mappings"},
+      {"a byte count short of the registers", shortCount,
+       "Short reply (162 bytes) Reading Lark Mesh Wireless Coord Mappings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeQvNet net;
+    net.QueueReply(c.reply);
+    LarkMeshRadio radio(&net, kRadioMac);
+    EXPECT_FALSE(radio.sendMapping({5}));
+    EXPECT_STREQ(radio.errorText(), c.text);
+    const auto sent = net.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].pdu, (std::vector<uint8_t>{0x03, 0x00, 0x63, 0x00, 0x50}));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 
 MBResponse::MBResponse(MBResult* result, int32_t functionCode) : function_(functionCode) {
@@ -48,7 +49,8 @@ MBReadResponse::MBReadResponse(MBResult* result, int32_t functionCode, int32_t b
   if (!IsOk()) return;
   // A byte count other than one point's, or one the PDU does not hold,
   // would make the value of stray bytes.
-  if (pduLength_ < 2 || pdu_[1] != bytesPerPoint || pduLength_ < 2 + bytesPerPoint) fail("invalid response length");
+  const MBReadReply reply = mbReadReply(static_cast<uint8_t>(function_), pdu_, pduLength_);
+  if (!reply.ok() || reply.byteCount != bytesPerPoint) fail("invalid response length");
 }
 
 uint16_t MBReadBitsResponse::GetValue(int32_t index) {
@@ -64,10 +66,11 @@ uint16_t MBReadRegsResponse::GetValue(int32_t index) {
 MBWriteResponse::MBWriteResponse(MBResult* result, int32_t functionCode, uint16_t reg, int16_t value)
     : MBResponse(result, functionCode) {
   if (!IsOk()) return;
-  if (pduLength_ < 5)
+  const MBWriteReply reply = mbWriteReply(static_cast<uint8_t>(function_), pdu_, pduLength_);
+  if (!reply.ok())
     fail("invalid response length");
-  else if (loadBE16(pdu_ + 1) != reg)
+  else if (reply.address != reg)
     fail("wrong register response");
-  else if (static_cast<int16_t>(loadBE16(pdu_ + 3)) != value)
+  else if (static_cast<int16_t>(reply.value) != value)
     fail("wrong value response");
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "qvtoolslib/clock.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/commands/mbresponse.h"
@@ -13,22 +14,17 @@
 namespace {
 
 constexpr const char* kReadFailedText = "Modbus Read response error.";
-constexpr int32_t kRequestSize = 5;
 
 struct MBScanItem : MBPointItem {
-  uint8_t request[kRequestSize] = {};
+  MBPdu request;
   int32_t value = 0;
   uint64_t valueTime = 0;
 
-  MBScanItem(const MBPointKey& k, uint64_t now) : MBPointItem(k, now), valueTime(now) {
-    // Function code, register - 1 and a quantity of 1, big-endian.
-    const uint16_t address = static_cast<uint16_t>(k.reg - 1);
-    request[0] = static_cast<uint8_t>(k.functionCode);
-    request[1] = static_cast<uint8_t>(address >> 8);
-    request[2] = static_cast<uint8_t>(address & 0xFF);
-    request[3] = 0;
-    request[4] = 1;
-  }
+  // The point's one register (or bit) at register - 1.
+  MBScanItem(const MBPointKey& k, uint64_t now)
+      : MBPointItem(k, now),
+        request(mbReadRequest(static_cast<uint8_t>(k.functionCode), static_cast<uint16_t>(k.reg - 1), 1)),
+        valueTime(now) {}
 };
 
 // The value of a reply through its checked verdict: a coil or discrete
@@ -55,7 +51,7 @@ bool checkedValue(MBResult* result, int32_t functionCode, uint16_t& value) {
 }
 
 struct Visit : MBPointVisit {
-  uint8_t request[kRequestSize] = {};
+  MBPdu request;
 };
 
 constexpr MBPointLogTexts kLogTexts = {"MBScan Complete(%d)", "MB Scan %s CommError:%s", "MB Scan %s Error:%s"};
@@ -95,7 +91,7 @@ MBPointNext MBScanMgrImpl::takeNext(Visit& visit, int32_t& count) {
   MBScanItem& item = items_.At(next_++);
   --remaining_;
   visit.Take(item, theClock().UtcNow());
-  for (int i = 0; i < kRequestSize; ++i) visit.request[i] = item.request[i];
+  visit.request = item.request;
   return MBPointNext::Visit;
 }
 
@@ -111,7 +107,8 @@ bool MBScanMgrImpl::Step(qvNet* net) {
 void MBScanMgrImpl::read(qvNet* net, Visit& visit) {
   if (visit.AnswerHeldOff()) return;
   std::unique_ptr<MBResult> result(
-      qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), visit.request, kRequestSize, true, 0));
+      qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), visit.request.data(),
+                     static_cast<int32_t>(visit.request.size()), true, 0));
   uint16_t value = 0;
   bool good = false;
   if (result && result->GetState() == kMBTimeOut)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "qvtoolslib/clock.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/timeutil.h"
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr const char* kWriteFailedText = "Modbus Write response error.";
-constexpr int32_t kWriteRequestSize = 5;
-// Standard devices take only these two values for a coil.
-constexpr uint16_t kCoilOn = 0xFF00;
-constexpr uint16_t kCoilOff = 0x0000;
 
 struct MBWriteItem : MBPointItem {
   int32_t value = kMBWriteNoValue;
@@ -39,9 +36,10 @@ struct WriteVisit : MBPointVisit {
 constexpr MBPointLogTexts kWriteLogTexts = {"MBWrite Complete(%d)", "MBWrite %s CommErr:%s", "MBWrite %s Error:%s"};
 
 // The 16 bits that go out: a coil is switched on by 0xFF00 for any value
-// other than 0, off by 0x0000; a register takes the value itself.
+// other than 0 (standard devices take only these two values), off by
+// 0x0000; a register takes the value itself.
 uint16_t wireValue(int32_t functionCode, int32_t value) {
-  if (functionCode == 5) return value != 0 ? kCoilOn : kCoilOff;
+  if (functionCode == kMBWriteSingleCoil) return value != 0 ? kMBCoilOn : kMBCoilOff;
   return static_cast<uint16_t>(value);
 }
 
@@ -111,11 +109,10 @@ void MBWriteMgrImpl::write(qvNet* net, WriteVisit& visit) {
   if (visit.AnswerHeldOff()) return;
   const auto reg = static_cast<uint16_t>(visit.key.reg - 1);
   const uint16_t sent = wireValue(visit.key.functionCode, visit.value);
-  const uint8_t pdu[kWriteRequestSize] = {static_cast<uint8_t>(visit.key.functionCode), static_cast<uint8_t>(reg >> 8),
-                                     static_cast<uint8_t>(reg & 0xFF), static_cast<uint8_t>(sent >> 8),
-                                     static_cast<uint8_t>(sent & 0xFF)};
-  std::unique_ptr<MBResult> result(
-      qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), pdu, kWriteRequestSize, true, 0));
+  // Every write point goes out in the single-write shape, whatever its code.
+  const MBPdu pdu = mbWriteSingleRequest(static_cast<uint8_t>(visit.key.functionCode), reg, sent);
+  std::unique_ptr<MBResult> result(qvNet::Request(net, static_cast<uint8_t>(visit.key.deviceAddress), pdu.data(),
+                                                  static_cast<int32_t>(pdu.size()), true, 0));
   bool confirmed = false;
   if (result && result->GetState() == kMBTimeOut)
     visit.TimedOut(result->GetErrorText());

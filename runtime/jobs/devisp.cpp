@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commands/modbusrsp.h"
 #include "runtime/qvnet.h"
@@ -62,9 +63,8 @@ class DevISPintfImpl : public DevISPintf {
   }
   static bool completed(const Result& r) { return r && r->GetState() == kMBComplete; }
   static const char* failureText(const Result& r) { return r ? r->GetErrorText() : "No response"; }
-  static std::vector<uint8_t> writeRegisterPdu(int32_t reg, int32_t value) {
-    return {0x06, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value)};
+  static MBPdu writeRegisterPdu(int32_t reg, int32_t value) {
+    return mbWriteSingleRequest(kMBWriteSingleReg, static_cast<uint16_t>(reg), static_cast<uint16_t>(value));
   }
   bool writeCommand(const char* name, int32_t value);
   bool answer(bool ok, const char** errorText) {
@@ -142,25 +142,21 @@ bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t 
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page address 0x%X out of range", address);
     return answer(false, errorText);
   }
-  std::vector<uint8_t> pdu = {0x10,
-                              static_cast<uint8_t>(start >> 8),
-                              static_cast<uint8_t>(start),
-                              static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(length),
-                              static_cast<uint8_t>(length)};
-  pdu.insert(pdu.end(), page, page + length);
+  // The boot loader counts its page in bytes, not registers.
+  const MBPdu pdu = mbWriteMultipleRequest(kMBWriteMultipleRegs, static_cast<uint16_t>(start),
+                                           static_cast<uint16_t>(length), page, length);
   const Result r = request(pdu, kPageTimeoutMs);
   if (!completed(r)) {
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:%s", failureText(r));
     return answer(false, errorText);
   }
-  const uint8_t* reply = r->GetPdu();
+  const MBWriteReply reply = mbWriteReply(kMBWriteMultipleRegs, r->GetPdu(), r->GetPduLength());
   if (r->GetPduLength() <= 4) {
-    const int code = r->GetPduLength() >= 2 ? reply[1] : 0;
+    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error: ExceptionCode:%d", code);
     return answer(false, errorText);
   }
-  if (reply[3] * 256 + reply[4] != length) {
+  if (reply.value != length) {
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Bad Response");
     return answer(false, errorText);
   }

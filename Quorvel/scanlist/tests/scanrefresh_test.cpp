@@ -11,8 +11,10 @@
 #include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/ctrlrtlocal.h"
+#include "runtime/devcommands.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/tempfolder.h"
 
 namespace {
@@ -28,7 +30,10 @@ class ScanAnswers : public FakeControllerRT {
  public:
   RTStatus CommMBTransaction(DefCord, int32_t, const uint8_t* pdu, int32_t length, MBResult*& out, bool) override {
     request.assign(pdu, pdu + length);
-    out = mbStatus.IsOk() ? newMBResultError(mbText.c_str(), mbState) : nullptr;
+    if (!mbStatus.IsOk())
+      out = nullptr;
+    else
+      out = reply.empty() ? newMBResultError(mbText.c_str(), mbState) : newScriptedResult(kMBComplete, reply, "");
     return mbStatus;
   }
   RTStatus CommScanIdent(DefCord cord, int32_t, DeviceIdentRecord& out) override {
@@ -44,6 +49,7 @@ class ScanAnswers : public FakeControllerRT {
   RTStatus mbStatus = rtStatusOk;
   int32_t mbState = kMBComplete;
   std::string mbText;
+  std::vector<uint8_t> reply;  // a complete reply with this PDU
   RTStatus identStatus = rtStatusOk;
   DeviceIdentRecord ident;
   RTStatus devStatus = rtStatusOk;
@@ -160,6 +166,39 @@ TEST_F(RefreshLine, CommOutOfSyncEndsTheBatch) {
   log.Log(kLogW1, "after the scan");
   ASSERT_TRUE(capture->WaitFor("after the scan"));
   EXPECT_FALSE(capture->Contains("Scan err"));
+}
+
+// The probe through the runtime, as the scan list and the Modbus device
+// pane run it: a refusal of the runtime comes back with its own code (the
+// re-synchronisation needs it), an exception is a device that answered.
+TEST_F(RefreshLine, ProbeThroughTheRuntime) {
+  struct Case {
+    const char* what;
+    RTStatus mb;
+    std::vector<uint8_t> reply;
+    int32_t code;
+    int32_t state;
+    bool refused;
+    const char* text;
+  } cases[] = {
+      {"comm out of sync", statusOf(kRtCommNotSynced, "Comm out of sync"), {}, kRtCommNotSynced, 0, false,
+       "Comm out of sync"},
+      {"the register", rtStatusOk, {0x03, 0x02, 0x00, 0x07}, kRtOk, kMBComplete, false, ""},
+      {"an exception", rtStatusOk, {0x83, 0x02}, kRtOk, kMBComplete, true,
+       "MB READ_HOLDING_REG Exception:ILLEGAL DATA ADDRESS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt.mbStatus = c.mb;
+    rt.reply = c.reply;
+    DeviceProbe probe;
+    const RTStatus status = probeDevice(&rt, commCord, 5, probe);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(probe.state, c.state);
+    EXPECT_EQ(probe.refused, c.refused);
+    EXPECT_EQ(probe.text, c.text);
+    EXPECT_EQ(rt.request, std::vector<uint8_t>({3, 0, 100, 0, 1}));
+  }
 }
 
 }  // namespace
