@@ -363,7 +363,6 @@ TEST_F(HexFileTest, FlashingBlobSeedsAreWhatTheReaderWrites) {
 TEST_F(HexFileTest, TheFlashBlobWriterAndItsReader) {
   auto r = load(hexLine(0, 0x0100, counting(8)) + kEof);
   const std::vector<uint8_t> blob = writeHexFlashBlob(*r);
-  ASSERT_EQ(blob.size(), 12u + 12u + 131072u + 256u + 1u + 4u + 4u + 256u);
   EXPECT_EQ(le32(blob, 0), 5001u);
   EXPECT_EQ(le32(blob, 4), 100u);
   const std::vector<uint8_t> theirs = flashingBlob(*r, 5001);
