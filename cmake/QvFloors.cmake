@@ -51,7 +51,7 @@ qv_floor(qvxferui         parts     yes  qvxfer qvforms qvcommondlgs qveditor qv
 qv_floor(qvdevexport      parts     no   qvmodel qvtools qvplatform)
 qv_floor(qvfaceplate      parts     no   qvmodel qvtools)
 qv_floor(qvscanlist       parts     no   qvmodel qvtools qveditor qvruntime)
-qv_floor(qvdevdlgs        parts     yes  qvscanlist qvforms qvmodel qvcommondlgs qveditor qvtools qvplatform_ui qvplatform Qt6::Widgets)
+qv_floor(qvdevdlgs        parts     yes  qvscanlist qvforms qvmodel qvcommondlgs qveditor qvruntime qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvfaceplateui    parts     yes  qvfaceplate qvforms qvmodel qvgraphics qveditor qvplatform_gdi qvplatform_ui qvtools Qt6::Widgets)
 qv_floor(qviodev          parts     yes  qviodevprog qvdevdlgs qvfaceplateui qvxferui qvxfer qvcommondlgs qvscanlist qveditor qvforms qvgraphics qvhist qvlivepage qvruntime qvmodel qvtools qvplatform_ui qvplatform Qt6::Widgets)
 qv_floor(qvcommpane       parts     yes  qvscanlist qvxferui qvcommdlgs qvdevdlgs qvcommondlgs qveditor qvforms qvruntime qvmodel qvtools qvplatform Qt6::Widgets)

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "commDlgs/rtqvnetwrapper.h"
+#include "runtime/rtqvnetwrapper.h"
 
 class CommDef;
 class Form;

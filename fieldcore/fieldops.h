@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/devrecords.h"
+#include "runtime/devcommands.h"
 
 class AppMsgLogger;
 class qvNet;
@@ -21,10 +22,10 @@ struct UploadOem {
   std::vector<std::string> hexFileSearch;
   std::string applicationName = "DEBUGqvUPLOAD";
 };
-// Lists split at blanks, commas, tabs and line ends; a key whose value is
-// only separators keeps its default.
+// Lists split at blanks, commas, tabs and line ends (readOemList of
+// model/oemlists.h); a key whose value is only separators keeps its
+// default.
 void readUploadOem(const char* text, UploadOem& oem);
-std::vector<std::string> splitOemList(const char* value);
 
 // The offset of a dialog of size own over a parent of size parent: centred,
 // but never 10 or less and never past the parent's far edge.
@@ -55,10 +56,9 @@ class DeviceRun {
 };
 
 // Baud rates of the device ports, index 0..4 (the table's value is index + 1).
-constexpr int32_t kBaudRateCount = 5;
 extern const char* const kBaudRateTexts[kBaudRateCount];
 // The three requests of a rate change (parameter mode, register 12 or 13,
-// reset); false with the failing result's text.
+// reset: cmdSetBaudRate); false with the failing result's text.
 bool setDeviceBaudRate(qvNet* net, int32_t address, int32_t port, int32_t rateIndex, std::string& error);
 
 // A Modbus unit address (1..247) to another one.

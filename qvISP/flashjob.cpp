@@ -6,8 +6,6 @@
 #include "model/devmodels.h"
 #include "model/devrecords.h"
 #include "qvISP/isplog.h"
-#include "qvtoolslib/mbframe.h"
-#include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/tokens.h"
 #include "runtime/devcommands.h"
@@ -21,7 +19,6 @@ constexpr int32_t kStepAttempts = 5;
 constexpr int32_t kStepNextDevice = 8;
 // Identification byte 9: the hardware revision.
 constexpr int kRevisionShift = 8;
-constexpr uint16_t kModelTopBit = 0x80;
 
 struct StepTexts {
   const char* failure;
@@ -145,28 +142,16 @@ void FlashJob::retry(const std::string& error) {
 }
 
 void FlashJob::readModel() {
-  const uint8_t pdu[] = {0x03, 0x00, 0x07, 0x00, 0x01};
-  std::unique_ptr<MBResult> r(qvNet::Request(setup_.net, static_cast<uint8_t>(address()), pdu, sizeof pdu, true, 0));
-  if (!r || r->GetState() != kMBComplete) {
-    retry(formatted("Read Model error: %s", r ? r->GetErrorText() : "No response"));
-    return;
-  }
-  if (r->GetPduLength() <= 3) {
-    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
-    retry(formatted("Read Model error: bad response, Modbus ExceptionCode:%d( %s )", code,
-                    modbusExceptionName(code)));
-    return;
-  }
-  const auto value = static_cast<uint16_t>(r->GetPdu()[2] << 8 | r->GetPdu()[3]);
+  int32_t model = 0;
+  // Without an identification the revision stays 0.
   DeviceIdentRecord ident;
   RTStatus status;
-  if (cmdIdentScan(status, setup_.net, address(), ident).IsOk()) {
-    model_ = devTypeOfModel(ident.model);
-    revision_ = static_cast<int32_t>((ident.stamp >> kRevisionShift) & 0xFF);
-  } else {
-    // Without an identification the register decides, its top bit cleared.
-    model_ = devTypeOfModel(value & ~kModelTopBit);
+  if (!cmdReadModel(status, setup_.net, address(), model, &ident).IsOk()) {
+    retry(status.text);
+    return;
   }
+  model_ = devTypeOfModel(model);
+  revision_ = static_cast<int32_t>((ident.stamp >> kRevisionShift) & 0xFF);
   succeed(1);
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/devicerules.h"
 #include "model/devmodels.h"
-#include "fieldcore/fieldops.h"
+#include "model/oemlists.h"
 #include "fieldcore/progfile.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int32_t kFirstNamedModel = 3;
 constexpr int32_t kLastNamedModel = 23;
-constexpr size_t kOemItemMax = 255;
 
 // The build's own tables; index 23 has no entry.
 const char* const kBuiltInNames[kIspModelCount - 1] = {
@@ -33,9 +33,7 @@ const std::string& unknownDevice() {
 }
 
 void replaceFrom(std::array<std::string, kIspModelCount>& table, const char* value) {
-  if (isSeparatorsOnly(value)) return;
-  const std::vector<std::string> items = splitOemList(value);
-  for (size_t i = 0; i < items.size() && i < table.size(); ++i) table[i] = items[i].substr(0, kOemItemMax);
+  replaceOemEntries(table, readOemList(value, OemListSplit::kSeparators));
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ void readIspOem(const char* text, IspOem& oem) {
   replaceFrom(oem.names, table->Lookup("ShortHwCoreNames"));
   replaceFrom(oem.search, table->Lookup("HexFileSearchStr"));
   const char* app = table->Lookup("ApplicationName");
-  if (!isSeparatorsOnly(app)) oem.applicationName = std::string(app).substr(0, kOemItemMax);
+  if (!isSeparatorsOnly(app)) oem.applicationName = std::string(app).substr(0, kOemEntryMax);
 }
 
 const std::string& ispModelName(const IspOem& oem, int32_t index) {
@@ -77,8 +75,8 @@ std::string hexFileTitle(const char* hexPath) { return PathParts(hexPath).name; 
 bool hexFileSuits(const char* hexPath, const std::string& search, int32_t index, int32_t revision) {
   if (search.empty()) return false;
   const std::string title = hexFileTitle(hexPath);
-  if (findNoCase(title.c_str(), search.c_str()) == nullptr) return false;
+  if (!hexNameHoldsSearch(title.c_str(), search.c_str())) return false;
   if (index != kIspRevisionModel || revision == 0) return true;
-  const bool rev2 = findNoCase(title.c_str(), "rev2") != nullptr;
+  const bool rev2 = hexNameHoldsSearch(title.c_str(), "rev2");
   return revision <= 6 ? rev2 : !rev2;
 }

@@ -58,9 +58,30 @@ RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int
 RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t capacity,
                                 int32_t& count);
 RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
-// Holding register 7 with plain Modbus, then the model byte of an "Ident
-// Scan" when that succeeds; success whether or not it does.
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model);
+// The device's model code: holding register 7 with plain Modbus, then an
+// "Ident Scan". The model is the identification's model byte when that
+// answers (ident, when given, then holds the identification; else it is
+// left as it was), otherwise the register without its top bit; success
+// whether or not the identification answers. Failures of the register
+// read: "Read Model error: <the transport's text>" or "Read Model error:
+// bad response, Modbus ExceptionCode:<code>( <name> )".
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model,
+                       DeviceIdentRecord* ident = nullptr);
+
+// A device port's baud rate: port 0 (COM1, register 12) or 1 (COM2,
+// register 13), rate index 0..4 for 9600, 19200, 38400, 57600 and 115200
+// (the register takes index + 1). The device goes into its Modbus parameter
+// mode (command 14 with 2), then the register is written (function 6), each
+// request waiting 1000 ms; with kPlainRequest a device reset (command 8,
+// the net's time-out) follows, judged like the others. Each step goes only
+// after the one before succeeded; a step fails when its result does not
+// complete: code 101004 with the result's text ("No reply" without one).
+// kByCaller leaves the reset to the caller (the workbench asks its runtime,
+// which a remote controller carries out itself).
+enum class BaudRateReset { kByCaller, kPlainRequest };
+constexpr int32_t kBaudRateCount = 5;
+RTStatus& cmdSetBaudRate(RTStatus& status, qvNet* net, int32_t address, int32_t port, int32_t rateIndex,
+                         BaudRateReset reset);
 
 // What the presence probe saw. state: the result's state (kMBNotSent when
 // the transport gave none; 0 when no transaction ran). An exception reply

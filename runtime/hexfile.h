@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qvtoolslib/pstream.h"
 
@@ -40,3 +41,12 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
 // Why a reader cannot be flashed: its own text when it is not loaded (a
 // partly read image); null when it can be flashed.
 const char* hexFlashRefusal(HexFileReader& reader);
+
+// The flashing blob a controller's flash job takes (ControllerRT::
+// DevInitFlash): one record, tag 5001 version 100, whose body is the
+// reader's own record; empty when memory runs out.
+std::vector<uint8_t> writeHexFlashBlob(HexFileReader& reader);
+// The reader of such a blob: the child record at the start of the one
+// record's body (neither tag is tested). A blob that holds no whole record
+// gives a reader that is not loaded.
+HexFileReader* CreateHexFileReaderFromBlob(const uint8_t* blob, int32_t length);

@@ -8,12 +8,11 @@
 #include "Quorvel/commpane/comflash_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/itemdef.h"
+#include "model/devicerules.h"
 #include "model/devmodels.h"
 #include "model/oemconfig.h"
 #include "platform/datadir.h"
-#include "qvtoolslib/bstream.h"
 #include "qvtoolslib/dirfiles.h"
-#include "qvtoolslib/pstream.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/hexfile.h"
 
@@ -45,17 +44,6 @@ uint32_t numberSuffix(const std::string& name) {
   return static_cast<uint32_t>(v);
 }
 
-// The reader's image as the controller's flash job takes it: record 5001.
-std::vector<uint8_t> hexImageRecord(HexFileReader& reader) {
-  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
-  if (stream.isEmpty()) return {};
-  {
-    pStreamWriter w(stream.get(), 9, 1);
-    reader.Save(w);
-  }
-  return std::vector<uint8_t>(stream->Data(), stream->Data() + static_cast<Blob*>(stream.get())->Size());
-}
-
 }  // namespace
 
 const char* hexSearchTextOfModel(uint8_t model) { return hexSearchNameOf(devTypeOfModel(model)); }
@@ -64,7 +52,7 @@ std::string chooseHexFile(const std::vector<std::string>& names, const char* sea
   std::string taken;
   bool found = false;
   for (const std::string& name : names) {
-    if (findNoCase(name.c_str(), searchText) == nullptr) continue;
+    if (!hexNameHoldsSearch(name.c_str(), searchText)) continue;
     // Ties keep the earlier file.
     if (!found || numberSuffix(name) > numberSuffix(taken)) taken = name;
     found = true;
@@ -184,7 +172,7 @@ void ComFlashingForm::startGroup() {
     const char* search = hexSearchTextOfModel(model);
     bool found = false;
     for (size_t i = 0; i < readers_.size(); ++i) {
-      if (readers_[i] && findNoCase(readers_[i]->GetFileName(), search) != nullptr) {
+      if (readers_[i] && hexNameHoldsSearch(readers_[i]->GetFileName(), search)) {
         currentReader_ = i;
         found = true;
       }
@@ -208,7 +196,7 @@ void ComFlashingForm::startGroup() {
   appendFlashLog();
   // The controller queues one flash job per device of the group and runs
   // them in turn; the polls follow them through FlashStatus.
-  const std::vector<uint8_t> image = hexImageRecord(*readers_[currentReader_]);
+  const std::vector<uint8_t> image = writeHexFlashBlob(*readers_[currentReader_]);
   for (int32_t address : group.addresses) {
     DefCord device = DefCord::withLevel(comm_, kCordDevice);
     device.deviceAddress = address;

@@ -1,6 +1,6 @@
 // The baud-rate form: the device into its Modbus parameter mode, the rate
-// written to the port's register, then a reset; each step only after the
-// previous one succeeded.
+// written to the port's register (cmdSetBaudRate through the runtime), then
+// the runtime's reset; each step only after the previous one succeeded.
 #include <cstdint>
 #include <memory>
 
@@ -10,22 +10,15 @@
 #include "editor/mainform.h"
 #include "forms_src/form.h"
 #include "model/controllerrt.h"
-#include "qvtoolslib/mbresult.h"
+#include "runtime/devcommands.h"
+#include "runtime/rtqvnetwrapper.h"
 
 namespace {
 
 const char* const kBaudRateNames[] = {"9600", "19200", "38400", "57600", "115000", nullptr};
-constexpr int32_t kBaudRateCount = 5;
 const ComboItemDef kBaudRateCombo(IDC_BAUD_RATE, kBaudRateNames, 0);
 const ItemDef* const kBaudRateDefs[] = {&kBaudRateCombo, nullptr};
 
-constexpr uint8_t kControllerFunction = 0x46;
-constexpr uint8_t kSetModbusMode = 0x0E;
-constexpr uint8_t kModbusParameterMode = 2;
-constexpr uint8_t kWriteSingleRegister = 6;
-constexpr uint16_t kCom1RateRegister = 12;
-constexpr uint16_t kCom2RateRegister = 13;
-constexpr int32_t kTransactionOk = 1;
 // The success notice: the check-mark icon, gone by itself after 1.5 s.
 constexpr int kSuccessIcon = 2063;
 constexpr int kSuccessTicks = 30;
@@ -67,13 +60,10 @@ class SetBaudRate : public Form {
   }
 
   void set() {
-    const uint8_t mode[] = {kControllerFunction, kSetModbusMode, kModbusParameterMode};
-    const uint16_t reg = port_ == 1 ? kCom2RateRegister : kCom1RateRegister;
-    const uint16_t value = static_cast<uint16_t>(rate_ + 1);
-    const uint8_t write[] = {kWriteSingleRegister, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg),
-                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     const int32_t address = cord_.deviceAddress;
-    const bool ok = transact(mode, sizeof mode) && transact(write, sizeof write) &&
+    std::unique_ptr<RTqvNetWrapper> net(newRTqvNetWrapper(runtime_, cord_, callWithSync));
+    const bool ok = net != nullptr &&
+                    cmdSetBaudRate(status_, net.get(), address, port_, rate_, BaudRateReset::kByCaller).IsOk() &&
                     (status_ = callWithSync(cord_, runtime_, [&] { return runtime_->CommSendReset(cord_, address); }),
                      status_.IsOk());
     if (!ok) {
@@ -83,24 +73,6 @@ class SetBaudRate : public Form {
     baudRateIndex() = rate_;
     showSplashSuccess("Baud Rate Set", kSuccessIcon, "Successfully set the baud rate", this, kSuccessTicks);
     Close();
-  }
-
-  // One raw request; a reply that is not complete fails with the
-  // transport's text.
-  bool transact(const uint8_t* pdu, int32_t length) {
-    MBResult* raw = nullptr;
-    status_ = callWithSync(cord_, runtime_, [&] {
-      delete raw;
-      raw = nullptr;
-      return runtime_->CommMBTransaction(cord_, cord_.deviceAddress, pdu, length, raw, true);
-    });
-    std::unique_ptr<MBResult> result(raw);
-    if (!status_.IsOk()) return false;
-    if (result == nullptr || result->GetState() != kTransactionOk) {
-      status_.Set(kRtDeviceComm, result != nullptr ? result->GetErrorText() : "");
-      return false;
-    }
-    return true;
   }
 
   ControllerRT* runtime_;

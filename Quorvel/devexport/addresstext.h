@@ -1,7 +1,8 @@
 // The address rules of the device commands: the address text of the Add
 // Device(s) dialog and the address a pasted device takes. Devices answer
 // on Modbus unit addresses 1 to 247; anything else is never given to a new
-// device (0 is the broadcast address, 248 and above are reserved).
+// device (0 is the broadcast address, 248 and above are reserved): the
+// model's isDeviceAddress.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,8 @@
 
 class CommDef;
 
-constexpr int32_t kLowestUnitAddress = 1;
-constexpr int32_t kHighestUnitAddress = 247;
 // The dialog keeps at most this many characters of the address text.
 constexpr int32_t kAddressTextLimit = 264;
-
-inline bool isUnitAddress(int32_t address) {
-  return address >= kLowestUnitAddress && address <= kHighestUnitAddress;
-}
 
 // "3,10, 101:110": numbers and ranges ("first-last" or "first:last"), each
 // address once in the order first named; 0, reversed ranges and addresses

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "Quorvel/iodev/devrules.h"
 #include "common_dlgs/commondlgs.h"
 #include "editor/mainform.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "model/devicerules.h"
 #include "model/project_mgr.h"
 
 void renameDevice(DeviceDef* device, const char* name) {

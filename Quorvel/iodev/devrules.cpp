@@ -9,17 +9,6 @@
 #include "qvtoolslib/namelist.h"
 #include "qvtoolslib/pstream.h"
 
-int32_t deviceAddressOfText(const char* text) {
-  if (text == nullptr || *text == '\0') return -1;
-  int32_t value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return -1;
-    value = value * 10 + (*p - '0');
-    if (value > kHighestDeviceAddress) return -1;  // also stops long texts from overflowing
-  }
-  return value >= kLowestDeviceAddress ? value : -1;
-}
-
 int32_t devicePictureOfType(int32_t devType) {
   switch (devType) {
     case 8:

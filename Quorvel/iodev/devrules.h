@@ -1,6 +1,7 @@
-// The device panes' rules that need no window: which texts are addresses a
-// device may take, the picture of a device type, the notes text as the
-// device keeps it, and the history tab's stored choice of parameters.
+// The device panes' rules that need no window (the addresses a device may
+// take are the model's, model/devicerules.h): the picture of a device type,
+// the notes text as the device keeps it, and the history tab's stored
+// choice of parameters.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,6 @@
 
 class DeviceDef;
 class NameList;
-
-// Modbus unit addresses a device may take: 0 is the broadcast, above 247
-// are reserved.
-constexpr int32_t kLowestDeviceAddress = 1;
-constexpr int32_t kHighestDeviceAddress = 247;
-
-// The address a typed text names, or -1 when the text is no whole decimal
-// number in 1..247 (an empty or part-typed text, a broadcast, a sign,
-// letters).
-int32_t deviceAddressOfText(const char* text);
 
 // The bitmap of a device type's picture on the identification tab.
 int32_t devicePictureOfType(int32_t devType);

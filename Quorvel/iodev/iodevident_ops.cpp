@@ -15,26 +15,14 @@
 #include "forms_src/formintl.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
+#include "model/devicerules.h"
 #include "model/oemconfig.h"
 #include "platform/datadir.h"
 #include "platform/ui/uiwindow.h"
-#include "qvtoolslib/bstream.h"
-#include "qvtoolslib/countedptr.h"
-#include "qvtoolslib/pstream.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/hexfile.h"
 
 namespace {
-
-// Case-insensitive search of a text inside another.
-bool containsNoCase(const char* text, const char* part) {
-  const size_t n = std::strlen(part);
-  if (n == 0) return true;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (strncasecmp(p, part, n) == 0) return true;
-  }
-  return false;
-}
 
 // The name part of a path.
 const char* fileNameOf(const char* path) {
@@ -113,8 +101,7 @@ void IODEVIdent::applyChange() {
   if (!rt) return;
   // Only a device that answers at a unit address moves, and only elsewhere:
   // never from the broadcast address 0.
-  if (prevAddress_ < kLowestDeviceAddress || prevAddress_ > kHighestDeviceAddress ||
-      prevAddress_ == device_->getAddress()) {
+  if (!isDeviceAddress(prevAddress_) || prevAddress_ == device_->getAddress()) {
     return;
   }
   const DefCord cord = deviceCord();
@@ -215,7 +202,7 @@ void IODEVIdent::updateFirmware() {
   }
   const int32_t type = device_->getDevType();
   const char* name = reader->GetFileName();
-  if (!containsNoCase(fileNameOf(name), hexSearchNameOf(type))) {
+  if (!hexNameHoldsSearch(fileNameOf(name), hexSearchNameOf(type))) {
     char mismatch[256], question[600];
     std::snprintf(mismatch, sizeof mismatch, "The HEX file does not correspond to the device model(%s)",
                   oemHwCoreName(type));
@@ -223,14 +210,10 @@ void IODEVIdent::updateFirmware() {
                   static_cast<int>(device_->getAddress()), name);
     if (askYesNoCancel(IDI_IODEV_ERROR, "Device Hex miss-match", question, this, 0) != kAnswerFirst) return;
   }
-  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
-  if (stream.isEmpty()) return;
-  {
-    pStreamWriter w(stream.get(), kHexRecordTag, kHexRecordVersion);
-    reader->Save(w);
-  }
+  const std::vector<uint8_t> blob = writeHexFlashBlob(*reader);
+  if (blob.empty()) return;
   active_ = false;
-  if (!runFlashForm(this, rt.get(), device_, stream->Data(), stream->BlobSize())) return;
+  if (!runFlashForm(this, rt.get(), device_, blob.data(), static_cast<int32_t>(blob.size()))) return;
   active_ = true;
   scanStatus();
 }

@@ -14,6 +14,7 @@
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
+#include "model/devicerules.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
 #include "model/qvdef.h"
@@ -176,7 +177,7 @@ void QVMainFormImpl::addDeviceList(int32_t devType, const std::vector<int32_t>& 
   bool skipAll = false, overwriteAll = false;
   TreeLoc last;
   for (int32_t address : list) {
-    if (!isUnitAddress(address)) continue;
+    if (!isDeviceAddress(address)) continue;
     if (comm->isAddressFree(address)) {
       CountedPtr<DeviceDef> device(newDefaultDevice(devType, "IO", address, 0));
       if (device.isEmpty()) continue;

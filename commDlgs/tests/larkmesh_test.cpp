@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commDlgs/larkmeshradio.h"
-#include "commDlgs/rtqvnetwrapper.h"
+#include "runtime/rtqvnetwrapper.h"
 #include "commdlg_fixture.h"
 #include "common_dlgs/commondlgs_ids.h"
 #include "model/controllerdef.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/oemlists.h"
 #include "platform/resources.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
@@ -110,10 +111,8 @@ void readText(LogNameMgr& t, const char* key, char* out) {
 
 // Field i goes to entry i; fields past the list are not stored.
 void readTextList(LogNameMgr& t, const char* key, char (*out)[kOemTextSize]) {
-  const char* v = t.Lookup(key);
-  if (isBlankText(v)) return;
-  const csvTokens fields(v, true);
-  for (int32_t i = 0; i < fields.Count() && i < kOemModelCount; ++i) copyString(out[i], fields.Item(i), kOemTextSize);
+  const std::vector<std::string> entries = readOemList(t.Lookup(key), OemListSplit::kCommas);
+  for (size_t i = 0; i < entries.size() && i < kOemModelCount; ++i) copyString(out[i], entries[i].c_str(), kOemTextSize);
 }
 
 void readIntList(LogNameMgr& t, const char* key, int32_t* out) {

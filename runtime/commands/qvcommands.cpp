@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qvtoolslib/bytes.h"
+#include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commands/qvcommands_impl.h"
 
@@ -33,6 +34,10 @@ constexpr int32_t kIdentMinLength = 49;
 constexpr uint8_t kPreConfigReply = 69;
 constexpr int32_t kPreConfigMinLength = 5;
 constexpr uint8_t kOverrideReply = 83;
+
+// The model register; its top bit is not part of the model code.
+constexpr uint16_t kModelRegister = 7;
+constexpr int32_t kModelTopBit = 0x80;
 
 // The upload manager waits this long for the device to check the image
 // after its last page.
@@ -255,28 +260,34 @@ RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address) {
   return ackCommand(status, net, address, QVCommandFrame(kClearNV), 0, "Clear NV");
 }
 
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model) {
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model, DeviceIdentRecord* ident) {
   // Holding register 7, one register, with plain Modbus.
   QVCommandFrame frame;
   frame.AddByte(0x03);
-  frame.AddWord(7);
+  frame.AddWord(kModelRegister);
   frame.AddWord(1);
   std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, 0);
   if (result == nullptr || result->GetState() != kMBComplete) {
-    const char* why = result != nullptr ? result->GetErrorText() : "no result";
-    status.Format(kRtBadReply, "MB Read error: %s", why != nullptr ? why : "");
+    const char* why = result != nullptr ? result->GetErrorText() : "No response";
+    status.Format(kRtBadReply, "Read Model error: %s", why != nullptr ? why : "");
     return status;
   }
   const uint8_t* p = result->GetPdu();
   const int32_t n = p != nullptr ? result->GetPduLength() : 0;
   if (n <= 3) {
-    status.Format(kRtBadReply, "MB Read response error: ExceptionCode:%d", n >= 2 ? p[1] : 0);
+    const int32_t code = n >= 2 ? p[1] : 0;
+    status.Format(kRtBadReply, "Read Model error: bad response, Modbus ExceptionCode:%d( %s )", code,
+                  modbusExceptionName(code));
     return status;
   }
-  model = loadBE16(p + 2);
-  DeviceIdentRecord ident;
+  DeviceIdentRecord identity;
   RTStatus identStatus;
-  if (cmdIdentScan(identStatus, net, address, ident).IsOk()) model = ident.model;
+  if (cmdIdentScan(identStatus, net, address, identity).IsOk()) {
+    model = identity.model;
+    if (ident != nullptr) *ident = identity;
+  } else {
+    model = loadBE16(p + 2) & ~kModelTopBit;
+  }
   status.SetOk();
   return status;
 }

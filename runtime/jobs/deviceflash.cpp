@@ -4,9 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "qvtoolslib/blob.h"
-#include "qvtoolslib/pstream.h"
-
 namespace {
 
 RTStatus failed(const char* text) {
@@ -23,9 +20,7 @@ DeviceFlashMgr::DeviceFlashMgr()
 RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t length, AsyncProgressMonitor* monitor,
                                int32_t& pageCount) {
   std::lock_guard<std::mutex> hold(mutex_);
-  BlobRef bytes(blob, blob != nullptr && length > 0 ? length : 0);
-  pStreamR outer(&bytes);
-  std::unique_ptr<HexFileReader> reader(CreateHexFileReaderFromStream(outer));
+  std::unique_ptr<HexFileReader> reader(CreateHexFileReaderFromBlob(blob, length));
   // A reader that is not loaded holds a partly read image or none.
   if (const char* refusal = hexFlashRefusal(*reader)) return failed(refusal);
   reader_ = std::move(reader);

@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/countedptr.h"
+
 namespace {
 
 constexpr int32_t kLinePiece = 255;
@@ -257,4 +261,20 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent) {
 const char* hexFlashRefusal(HexFileReader& reader) {
   const char* text = nullptr;
   return reader.IsLoaded(&text) ? nullptr : text;
+}
+
+std::vector<uint8_t> writeHexFlashBlob(HexFileReader& reader) {
+  CountedPtr<bStreamPlus> stream(newbStreamPlusMem());
+  if (stream.isEmpty()) return {};
+  {
+    pStreamWriter w(stream.get(), kHexRecordTag, kHexRecordVersion);
+    reader.Save(w);
+  }
+  return std::vector<uint8_t>(stream->Data(), stream->Data() + stream->BlobSize());
+}
+
+HexFileReader* CreateHexFileReaderFromBlob(const uint8_t* blob, int32_t length) {
+  BlobRef bytes(blob, blob != nullptr && length > 0 ? length : 0);
+  pStreamR outer(&bytes);
+  return CreateHexFileReaderFromStream(outer);
 }

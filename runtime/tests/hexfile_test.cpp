@@ -357,4 +357,26 @@ TEST_F(HexFileTest, FlashingBlobSeedsAreWhatTheReaderWrites) {
   }
 }
 
+// The blob both flashing forms hand to a runtime: the outer record is the
+// reader's own tag and version, the rest is the test's envelope byte for
+// byte, and the blob reader gives the image back.
+TEST_F(HexFileTest, TheFlashBlobWriterAndItsReader) {
+  auto r = load(hexLine(0, 0x0100, counting(8)) + kEof);
+  const std::vector<uint8_t> blob = writeHexFlashBlob(*r);
+  EXPECT_EQ(le32(blob, 0), 5001u);
+  EXPECT_EQ(le32(blob, 4), 100u);
+  const std::vector<uint8_t> theirs = flashingBlob(*r, 5001);
+  // The test envelope writes version 1 outside; all else is the same.
+  EXPECT_TRUE(std::equal(blob.begin() + 8, blob.end(), theirs.begin() + 8, theirs.end()));
+  std::unique_ptr<HexFileReader> back(CreateHexFileReaderFromBlob(blob.data(), static_cast<int32_t>(blob.size())));
+  ASSERT_TRUE(back->IsLoaded(nullptr));
+  EXPECT_EQ(back->GetPageCount(), r->GetPageCount());
+  EXPECT_TRUE(std::equal(back->GetPage(2), back->GetPage(2) + kHexPageSize, r->GetPage(2)));
+  // Nothing, or a blob cut inside the image, is no image to flash.
+  for (int32_t cut : {0, 24, 1000}) {
+    std::unique_ptr<HexFileReader> part(CreateHexFileReaderFromBlob(cut == 0 ? nullptr : blob.data(), cut));
+    EXPECT_NE(hexFlashRefusal(*part), nullptr) << cut;
+  }
+}
+
 }  // namespace
