@@ -54,24 +54,23 @@ uint64_t programStampOf(DeviceDef* device) {
 }  // namespace
 
 bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
-  if (status.IsOk()) return false;
-  if (status.code < kRtControllerNotSynced || status.code > kRtProgramNotSynced) return false;
-  if (!syncDefinition(runtime, cord, status.code - kRtControllerNotSynced)) return false;
+  SyncKind kind;
+  if (!syncKindOfStatus(status, kind) || !syncDefinition(runtime, cord, kind)) return false;
   for (PaneKind k : {kCommPane, kIODevicePane}) {
     if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
   }
   return true;
 }
 
-bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t kind) {
+bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
   trace(__FILE__, __LINE__, "QVMainFormImpl syncDefinition kind=%d.", static_cast<int>(kind));
   if (!theProject || runtime == nullptr) return false;
   RTStatus result = rtStatusOk;
   ControllerDef* node = theProject->controllerOfCord(cord);
-  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == 3;
+  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == SyncKind::kDeviceProgram;
   char text[512];
   switch (kind) {
-    case 0: {
+    case SyncKind::kController: {
       if (node == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
@@ -80,7 +79,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
     }
-    case 1: {
+    case SyncKind::kComm: {
       CommDef* comm = theProject->commOfCord(cord);
       if (comm == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -90,7 +89,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetCommDef(runtime, comm, this)) return false;
       break;
     }
-    case 2: {
+    case SyncKind::kDeviceDef: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -101,7 +100,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       result = runtime->DevSyncDef(cord, device);
       break;
     }
-    case 3: {
+    case SyncKind::kDeviceProgram: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       const char* name = device->getDisplayName(cordOf(device));
@@ -165,7 +164,7 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
   if (ident.stamp != programStampOf(device)) {
     DefCord at = cord;
     at.level = kCordDevice;
-    return syncDefinition(runtime, at, 3);
+    return syncDefinition(runtime, at, SyncKind::kDeviceProgram);
   }
   DefCord first = cord;
   first.level = kCordBlock;

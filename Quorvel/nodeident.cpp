@@ -13,7 +13,7 @@
 #include "Quorvel/nodestatus.h"
 #include "Quorvel/panes.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/maintree.h"
 #include "forms_src/formvalue.h"
 #include "forms_src/itemdef.h"
 #include "model/commdef.h"
@@ -277,7 +277,7 @@ void ControllerDefIdent::renameNode(const char* text) {
   node->setName(text);
   node->getCord(cord_);
   rebuildRuntime();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(cord_);
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(cord_);
 }
 
 void ControllerDefIdent::changeOwnAddress(const char* text) {

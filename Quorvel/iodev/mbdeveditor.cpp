@@ -11,7 +11,8 @@
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -134,7 +135,7 @@ void MBDEVEditor::applyAddress() {
   }
   moveDeviceAddress(device_, address);
   showAddress();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(deviceCord());
 }
 
 void MBDEVEditor::scanStatus() {
