@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/blkpastebuffer.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "editor/proqvcontents.h"
 #include "model/blk_pidfx.h"
 #include "model/devicedef.h"

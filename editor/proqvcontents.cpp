@@ -2,7 +2,7 @@
 #include <new>
 
 #include "editor/contentsmgrparent.h"
-#include "editor/mainform.h"
+#include "mainform/mainedit.h"
 #include "editor/proqvcontents_impl.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
@@ -148,7 +148,7 @@ void ProqvContentsImpl::setFlag(int32_t index, int32_t flag, bool on) {
 }
 
 void ProqvContentsImpl::refreshBlockCommands() {
-  if (theMainForm != nullptr) theMainForm->enableBlockCommands(selectedLogic_ > 0);
+  if (mainFormEdit() != nullptr) mainFormEdit()->enableBlockCommands(selectedLogic_ > 0);
 }
 
 void ProqvContentsImpl::Select(int32_t index) {
@@ -165,7 +165,7 @@ void ProqvContentsImpl::Deselect(int32_t index) {
 
 void ProqvContentsImpl::DeselectAll() {
   for (int32_t i = 0; i < GetBlockCount(); ++i) Deselect(i);
-  if (theMainForm != nullptr) theMainForm->enableBlockCommands(false);
+  if (mainFormEdit() != nullptr) mainFormEdit()->enableBlockCommands(false);
 }
 
 void ProqvContentsImpl::SetDragging(int32_t index) { setFlag(index, ProqvBlockImpl::kDragging, true); }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editor/blkpastebuffer.h"
-#include "editor/mainform.h"
+#include "mainform/mainedit.h"
 #include "editor/proqvcontents_impl.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
@@ -36,7 +36,7 @@ void makeNameUnique(DeviceDef* device, FncBlkDef* copy) {
 void ProqvContentsImpl::CopySelected() {
   std::vector<FncBlkDef*> defs;
   for (int32_t i : ListBlocks(kProqvLogic, ProqvBlockImpl::kSelected)) defs.push_back(blocks_[static_cast<size_t>(i)]->Def());
-  if (theMainForm != nullptr) theMainForm->enablePasteBlocks();
+  if (mainFormEdit() != nullptr) mainFormEdit()->enablePasteBlocks();
   if (g_blkPasteBuffer.isSet()) g_blkPasteBuffer->Put(defs);
 }
 

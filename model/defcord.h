@@ -66,3 +66,11 @@ static_assert(sizeof(DefCord) == 328, "DefCord is a 328-byte value");
 
 // The cord that operations finding no node hand out.
 extern const DefCord emptyDefCord;
+
+// A node name is used in every DefCord of its subtree, whose name fields
+// hold 47 characters.
+constexpr int32_t kMaxNodeNameLength = DefCord::kNameSize - 1;
+
+// A name that every cord below a node can carry: not blank (blanks and
+// tabs only), and within the name fields of DefCord.
+bool isUsableNodeName(const char* text);

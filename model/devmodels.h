@@ -10,5 +10,8 @@ int32_t devCategory(int32_t devType);
 uint8_t devModelCode(int32_t devType);
 // The type of the first pair whose code equals the low byte; 0 when none.
 int32_t devTypeOfModel(int32_t modelCode);
+// The device type a definition's type expects the device to report: the
+// types 12 and 11 run on the hardware of 8 and 6.
+int32_t expectedHwType(int32_t devType);
 // Types whose program image has 15-byte block records.
 bool isPIC18Device(int32_t devType);

@@ -12,7 +12,7 @@
 #include "Graphics/itemfmt/gritemfmt.h"
 #include "QVAPPS/pageedit/pageitemtools.h"
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
-#include "editor/mainform.h"
+#include "mainform/mainedit.h"
 #include "model/fncblkdef.h"
 #include "model/pagedef.h"
 #include "model/pageitemdef.h"
@@ -113,7 +113,7 @@ class PageContentsImpl final : public PageContents {
     tellMainWindow();
   }
   void tellMainWindow() {
-    if (theMainForm != nullptr) theMainForm->enableBlockCommands(!GetSelection().empty());
+    if (mainFormEdit() != nullptr) mainFormEdit()->enableBlockCommands(!GetSelection().empty());
   }
 
   PageDef* page_;

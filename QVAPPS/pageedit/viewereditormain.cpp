@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "QVAPPS/pageedit/pageedit_ids.h"
-#include "editor/mainform.h"
+#include "mainform/mainedit.h"
 #include "forms_src/itemdef.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
@@ -162,7 +162,7 @@ void ViewerEditorMainForm::usermsg(intptr_t wparam, intptr_t lparam) {
     Form::usermsg(wparam, lparam);
     return;
   }
-  if (!blankName(pendingPage_) && theMainForm != nullptr) theMainForm->selectPage(pendingPage_);
+  if (!blankName(pendingPage_) && mainFormEdit() != nullptr) mainFormEdit()->selectPage(pendingPage_);
 }
 
 void ViewerEditorMainForm::UpdateToolbar() { SetNum(kPagePaneToolbar, 1, kPagePointerButton); }

@@ -2,7 +2,8 @@
 // (control 129) in the same place, switched by the tool bar: "Run Mode"
 // shows the page live, every other button returns to editing. The controls
 // are never hidden, only moved out of sight. The workbench wraps it as its
-// page pane; the pane reaches the main window through theMainForm.
+// page pane; the pane reaches the main window through its editing part
+// (mainform/mainedit.h).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/maintree.h"
 #include "forms_src/formvalue.h"
 #include "forms_src/itemdef.h"
 #include "model/commdef.h"
@@ -232,7 +232,7 @@ void COMMEditorImpl::chooseKind(int32_t kind) {
   if (port->getPortKind() != kind) portDefChanged();
   port->setPortKind(kind);
   showPortKind();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(commCord());
 }
 
 bool COMMEditorImpl::newvalue(int id, FormValue& value, int) {
@@ -273,19 +273,8 @@ void COMMEditorImpl::renameComm(const char* text) {
   node->changed(0);
   // The scan list follows its comm under the new name.
   if (listCord_.equals(oldCord)) listCord_ = commCord();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(commCord());
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(commCord());
   portDefChanged();
-}
-
-// A name that every cord of the comm can carry: not blank, and within the
-// name fields of DefCord.
-bool isUsableNodeName(const char* text) {
-  const size_t n = std::strlen(text);
-  if (n == 0 || n > static_cast<size_t>(kMaxNodeNameLength)) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] != ' ' && text[i] != '\t') return true;
-  }
-  return false;
 }
 
 QVDevPagePlus* newCommPane(Form* owner) { return new (std::nothrow) COMMEditorImpl(owner); }

@@ -17,18 +17,11 @@
 #include "commDlgs/commportdlg.h"
 #include "editor/qvdevpage.h"
 #include "forms_src/form.h"
+#include "model/defcord.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/msgmgr.h"
 
 class CommDef;
-
-// A node name is used in every DefCord of its subtree, whose name fields
-// hold 47 characters.
-constexpr int32_t kMaxNodeNameLength = 47;
-
-// A name that every cord below a node can carry: not blank (blanks and
-// tabs only), and within the name fields of DefCord.
-bool isUsableNodeName(const char* text);
 
 // The device password the upload commands compare and write (15
 // characters and the terminator).

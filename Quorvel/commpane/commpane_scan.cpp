@@ -10,7 +10,9 @@
 #include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/scanlist/scanrefresh.h"
-#include "editor/mainform.h"
+#include "mainform/maindevices.h"
+#include "mainform/mainsync.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
 #include "model/devmodels.h"
@@ -192,7 +194,7 @@ bool COMMEditorImpl::readStep(ScanDlg* dlg, char* msg, int msgLen) {
   dlg->setText(progress);
   dlg->pause();
   RTStatus status;
-  const bool ok = theMainForm != nullptr && theMainForm->readNonVolatiles(runtime.get(), device, status);
+  const bool ok = mainFormDevices() != nullptr && mainFormDevices()->readNonVolatiles(runtime.get(), device, status);
   dlg->resume();
   if (ok) {
     stepText(msg, msgLen, "Dev(%d) Non-Volatiles read.", address);
@@ -220,9 +222,9 @@ bool COMMEditorImpl::writeOrClearStep(ScanDlg* dlg, char* msg, int msgLen, bool 
   dlg->setText(progress);
   RTStatus status;
   bool ok = false;
-  if (theMainForm != nullptr) {
-    ok = clear ? theMainForm->clearNonVolatiles(runtime.get(), device, status)
-               : theMainForm->writeNonVolatiles(runtime.get(), device, status);
+  if (mainFormDevices() != nullptr) {
+    ok = clear ? mainFormDevices()->clearNonVolatiles(runtime.get(), device, status)
+               : mainFormDevices()->writeNonVolatiles(runtime.get(), device, status);
   }
   if (ok) {
     stepText(msg, msgLen, clear ? "Dev(%d) Non-Volatiles Cleared." : "Dev(%d) Non-Volatiles written.", line.address);
@@ -280,7 +282,7 @@ bool COMMEditorImpl::addStep(ScanDlg* dlg, char* msg, int msgLen) {
   const DefCord cord = cordOf(device.get());
   runtime->DevSyncDef(cord, device.get());
   SetNum(IDC_CPANE_SCAN_LIST, kImageOnly | 1, index);
-  if (theMainForm != nullptr) theMainForm->addTreeItem(cord);
+  if (mainFormTree() != nullptr) mainFormTree()->addTreeItem(cord);
   stepText(msg, msgLen, "Dev(%d) added.", line.address);
   return true;
 }

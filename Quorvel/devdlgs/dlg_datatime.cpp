@@ -4,7 +4,7 @@
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "forms_src/form.h"
 #include "forms_src/form_dates.h"
 #include "model/controllerrt.h"

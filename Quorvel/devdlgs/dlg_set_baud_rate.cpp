@@ -7,7 +7,7 @@
 #include "Quorvel/devdlgs/devdlgs.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "forms_src/form.h"
 #include "model/controllerrt.h"
 #include "runtime/devcommands.h"

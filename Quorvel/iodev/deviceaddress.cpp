@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -17,7 +17,7 @@ void renameDevice(DeviceDef* device, const char* name) {
   device->setName(name);
   DefCord cord;
   device->getCord(cord);
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(cord);
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(cord);
 }
 
 int32_t typedDeviceAddress(DeviceDef* device, const char* text) {

@@ -1,6 +1,7 @@
 #include "Quorvel/iodev/iodevhwconfig.h"
 
 #include "Quorvel/iodev/iodev_ids.h"
+#include "model/defcopy.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
@@ -41,7 +42,7 @@ void IODEVHWConfig::setCord(DefCord cord) {
     device_ = nullptr;
   } else {
     noDevice_ = false;
-    device_ = dynamic_cast<DeviceDef*>(theProject->defOfCord(cord));
+    device_ = asDeviceDef(theProject->defOfCord(cord));
   }
   if (faceplate_ != nullptr) faceplate_->setDevice(device_);
 }

@@ -16,7 +16,9 @@
 #include "Quorvel/scanlist/scanlist.h"
 #include "Quorvel/scanlist/scanops.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainproject.h"
+#include "mainform/mainsync.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -205,7 +207,7 @@ void IODEVIdent::statusPoll() {
 
 void IODEVIdent::showUsage(int32_t format) {
   char project[256] = {};
-  if (theMainForm != nullptr) theMainForm->getProjectName(project, sizeof project);
+  if (mainFormProject() != nullptr) mainFormProject()->getProjectName(project, sizeof project);
   std::unique_ptr<qvHwProg> image(compileDevice(project, device_, format));
   if (!image) return;
   float usage[kUsageCount] = {};
@@ -340,5 +342,5 @@ void IODEVIdent::applyAddress() {
   addressMoved_ = true;
   setAddressTexts();
   filling_ = false;
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(deviceCord());
 }

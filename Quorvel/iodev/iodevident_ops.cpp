@@ -11,7 +11,8 @@
 #include "Quorvel/iodev/iodevident.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/maindevices.h"
+#include "mainform/mainsync.h"
 #include "forms_src/formintl.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
@@ -159,7 +160,7 @@ void IODEVIdent::readNV() {
   const RuntimeRef rt = runtime();
   if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->readNonVolatiles(rt.get(), device_, status)) {
+  if (mainFormDevices() != nullptr && mainFormDevices()->readNonVolatiles(rt.get(), device_, status)) {
     showNVSummary();
     return;
   }
@@ -170,7 +171,7 @@ void IODEVIdent::writeNV() {
   const RuntimeRef rt = runtime();
   if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->writeNonVolatiles(rt.get(), device_, status)) {
+  if (mainFormDevices() != nullptr && mainFormDevices()->writeNonVolatiles(rt.get(), device_, status)) {
     showSplashSuccess("Success", IDI_IODEV_ONLINE, "Successfully Wrote Non-Volatiles", this, 30);
     return;
   }
@@ -181,7 +182,7 @@ void IODEVIdent::clearNV() {
   const RuntimeRef rt = runtime();
   if (!rt) return;
   RTStatus status;
-  if (theMainForm != nullptr && theMainForm->clearNonVolatiles(rt.get(), device_, status)) {
+  if (mainFormDevices() != nullptr && mainFormDevices()->clearNonVolatiles(rt.get(), device_, status)) {
     showSplashSuccess("Success", IDI_IODEV_ONLINE, "Successfully Cleared Non-Volatiles", this, 30);
     return;
   }
@@ -219,10 +220,10 @@ void IODEVIdent::updateFirmware() {
 }
 
 void IODEVIdent::distributePassword() {
-  if (theMainForm == nullptr) return;
+  if (mainFormDevices() == nullptr) return;
   std::vector<DeviceDef*> others;
   comm_->getOtherDevices(others, device_, 0);
-  const std::vector<DeviceDef*> picked = theMainForm->chooseTargetDevices("Password", others, this);
+  const std::vector<DeviceDef*> picked = mainFormDevices()->chooseTargetDevices("Password", others, this);
   for (DeviceDef* d : picked) {
     if (d != nullptr) d->setPassword(device_->getPassword());
   }

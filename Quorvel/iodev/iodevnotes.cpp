@@ -2,6 +2,7 @@
 
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
+#include "model/defcopy.h"
 #include "model/devicedef.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
@@ -39,7 +40,7 @@ void IODEVNotes::setCord(DefCord cord) {
 }
 
 void IODEVNotes::loadText() {
-  auto* device = dynamic_cast<DeviceDef*>(def_);
+  auto* device = asDeviceDef(def_);
   if (device == nullptr) return;  // nothing to load: the edit keeps its text
   filling_ = true;
   SetText(IDC_NOTES_EDIT, loadDeviceNotes(*device).c_str());
@@ -48,7 +49,7 @@ void IODEVNotes::loadText() {
 
 bool IODEVNotes::newvalue(int id, FormValue& value, int) {
   if (filling_ || id != IDC_NOTES_EDIT) return true;
-  auto* device = dynamic_cast<DeviceDef*>(def_);
+  auto* device = asDeviceDef(def_);
   if (noDevice_ || device == nullptr) return true;
   storeDeviceNotes(*device, value.Text());
   return true;

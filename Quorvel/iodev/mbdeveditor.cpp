@@ -11,7 +11,8 @@
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/scanlist/scanrefresh.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -120,7 +121,7 @@ void MBDEVEditor::applyAddress() {
   }
   moveDeviceAddress(device_, address);
   showAddress();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(deviceCord());
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(deviceCord());
 }
 
 // "Online" when the device answers with the register; else the runtime's

@@ -10,7 +10,7 @@
 
 #include "QVAPPS/deftree/defcordtree.h"
 #include "Quorvel/mainwnd/panekinds.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
 #include "forms_src/treecontrol.h"
@@ -49,7 +49,7 @@ class QVMainFormImpl : public Form,
   // QVMainForm (the synchronisation and the non-volatile services in
   // QVmainform_sync.cpp).
   bool checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) override;
-  bool syncDefinition(ControllerRT* runtime, DefCord cord, int32_t kind) override;
+  bool syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) override;
   bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
   bool readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) override;
   bool writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) override;
@@ -165,9 +165,8 @@ class QVMainFormImpl : public Form,
   // however it was begun (New Project, or a first comm or device added).
   void noteProjectContent();
   void selectAndExpand(const TreeCord& key);
-  bool dropDevice(const TreeCord& source, const TreeCord& target);
-  bool dropComm(const TreeCord& source, const TreeCord& target);
-  // The program kind of syncDefinition: the device's own program uploaded.
+  // SyncKind::kDeviceProgram of syncDefinition: the device's own program
+  // uploaded.
   bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
   // The key of the item the commands act on.
   TreeCord commandKey();

@@ -2,10 +2,10 @@
 // Paste of controllers, comms and devices, and Copy Multi Devices. Each
 // changes the model, then places, refreshes or removes the tree items so
 // that the tree stays as a full rebuild would make it.
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "QVAPPS/deftree/treeplace.h"
 #include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/devexport/addresstext.h"
 #include "Quorvel/mainwnd/devicedlgs.h"
@@ -13,6 +13,7 @@
 #include "common_dlgs/commondlgs.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
+#include "model/defcopy.h"
 #include "model/devicedef.h"
 #include "model/devicerules.h"
 #include "model/oemconfig.h"
@@ -23,41 +24,6 @@
 namespace {
 
 TreeCord keyOfDef(QVDef* def) { return TreeCord::fromCord(cordOf(def)); }
-
-// A deep copy of a controller, comm or device (by the level it sits on).
-CountedPtr<QVDef> deepCopy(QVDef* def, int32_t level) {
-  if (def == nullptr) return CountedPtr<QVDef>();
-  switch (level) {
-    case kTreeController:
-      return CountedPtr<QVDef>(cloneControllerDef(dynamic_cast<ControllerDef*>(def)));
-    case kTreeComm:
-      return CountedPtr<QVDef>(cloneCommDef(dynamic_cast<CommDef*>(def)));
-    case kTreeDevice:
-      return CountedPtr<QVDef>(cloneDeviceDef(dynamic_cast<DeviceDef*>(def)));
-    default:
-      return CountedPtr<QVDef>();
-  }
-}
-
-// The tree children a rebuild puts below a key, in order: implicit nodes
-// give their children in their place.
-void collectTreeChildren(const DefCord& parent, std::vector<TreeCord>& out) {
-  for (DefCord c = theProject->firstChildCord(parent); !c.isEmpty() && c.level <= kTreeDevice;
-       c = theProject->nextSiblingCord(c)) {
-    const TreeCord key = TreeCord::fromCord(c);
-    if (isImplicitNode(key)) {
-      collectTreeChildren(c, out);
-    } else {
-      out.push_back(key);
-    }
-  }
-}
-
-// Where a new or pasted comm goes: the default controller when nothing is
-// selected, else the controller of the selected item.
-ControllerDef* controllerFor(const TreeCord& key) {
-  return key.level == kTreeRoot ? theProject->getDefaultController() : theProject->controllerOfCord(key.cord);
-}
 
 void showNoFreeAddress(Form* owner, CommDef* comm) {
   char text[kDlgTextSize];
@@ -84,18 +50,13 @@ void QVMainFormImpl::selectLocation(TreeLoc location) {
 }
 
 TreeLoc QVMainFormImpl::placeNewItem(const TreeCord& key) {
-  TreeCord parent = key.parent();
-  while (parent.level != kTreeRoot && isImplicitNode(parent)) parent = parent.parent();
+  const TreeCord parent = placementParent(key);
   const TreeLoc parentLoc = parent.level == kTreeRoot ? TreeLoc() : tree_->findItem(parent);
   if (parent.level != kTreeRoot && parentLoc.Depth() == 0) return TreeLoc();
-  std::vector<TreeCord> order;
-  collectTreeChildren(parent.cord, order);
-  int32_t index = 0;
-  while (index < static_cast<int32_t>(order.size()) && !order[static_cast<size_t>(index)].matches(key)) ++index;
   // The tree model appends only: the items from the new one's place on
   // are taken off and come again after it.
   const int32_t count = tree_->childCount(parentLoc);
-  index = std::min(index, count);
+  const int32_t index = placementIndex(key, count);
   std::vector<TreeCord> following;
   for (int32_t i = index; i < count; ++i) following.push_back(tree_->keyOf(parentLoc.Child(i)));
   for (int32_t i = count - 1; i >= index; --i) tree_->removeItem(parentLoc.Child(i));
@@ -148,7 +109,7 @@ void QVMainFormImpl::addComm(int32_t kind) {
     if (in == nullptr) return;
     added = keyOfDef(in);
   } else if (kind >= kAddRS485 && kind <= kAddServerGateway) {
-    ControllerDef* node = controllerFor(key);
+    ControllerDef* node = commTargetOf(key);
     if (node == nullptr) return;
     CountedPtr<CommDef> comm(newCommDef(kind - kAddRS485, 0, node->uniqueCommNameOfKind(0)));
     if (comm.isEmpty()) return;
@@ -224,7 +185,7 @@ void QVMainFormImpl::copyDevice() {
   if (!theProject || commandLoc_.Depth() == 0) return;
   const TreeCord key = commandKey();
   if (key.level < kTreeController || key.level > kTreeDevice) return;
-  CountedPtr<QVDef> copy = deepCopy(theProject->defOfCord(key.cord), key.level);
+  CountedPtr<QVDef> copy = cloneDefOfLevel(theProject->defOfCord(key.cord), key.level);
   if (copy.isEmpty()) return;
   setDeviceClipboard(copy, key.level);
   updateMenus();
@@ -237,7 +198,7 @@ void QVMainFormImpl::pasteDevice() {
   QVDef* held = deviceClipboard_.get();
   TreeCord added;
   if (clipboardKind_ == kTreeController) {
-    auto* source = dynamic_cast<ControllerDef*>(held);
+    auto* source = asControllerDef(held);
     CountedPtr<ControllerDef> node(source != nullptr ? cloneControllerDef(source) : nullptr);
     if (node.isEmpty()) return;
     node->setName(theProject->uniqueName(node->getName()));
@@ -245,8 +206,8 @@ void QVMainFormImpl::pasteDevice() {
     if (in == nullptr) return;
     added = keyOfDef(in);
   } else if (clipboardKind_ == kTreeComm) {
-    ControllerDef* target = controllerFor(key);
-    auto* source = dynamic_cast<CommDef*>(held);
+    ControllerDef* target = commTargetOf(key);
+    auto* source = asCommDef(held);
     CountedPtr<CommDef> comm(source != nullptr && target != nullptr ? cloneCommDef(source) : nullptr);
     if (comm.isEmpty()) return;
     comm->setName(target->uniqueCommName(comm->getName()));
@@ -254,8 +215,8 @@ void QVMainFormImpl::pasteDevice() {
     if (in == nullptr) return;
     added = keyOfDef(in);
   } else if (clipboardKind_ == kTreeDevice) {
-    CommDef* comm = key.level >= kTreeComm ? theProject->commOfCord(key.cord) : nullptr;
-    auto* source = dynamic_cast<DeviceDef*>(held);
+    CommDef* comm = deviceTargetOf(key);
+    auto* source = asDeviceDef(held);
     if (comm == nullptr || source == nullptr) return;
     const int32_t address = nextFreeUnitAddress(comm, source->getAddress());
     if (address == 0) {

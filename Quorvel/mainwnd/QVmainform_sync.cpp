@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char* kBuiltInNode = "DefaultController";
 
-// What syncDefinition brings up to date, in the order of the runtime's
-// out-of-sync codes (controller, comm, device, program not synced).
-enum SyncKind : int32_t { kSyncController, kSyncComm, kSyncDeviceDefinition, kSyncDeviceProgram };
 constexpr int kIdentTries = 3;
 constexpr int kIdentPauseMs = 100;
 
@@ -58,24 +55,23 @@ uint64_t programStampOf(DeviceDef* device) {
 }  // namespace
 
 bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
-  if (status.IsOk()) return false;
-  if (status.code < kRtControllerNotSynced || status.code > kRtProgramNotSynced) return false;
-  if (!syncDefinition(runtime, cord, status.code - kRtControllerNotSynced)) return false;
+  SyncKind kind;
+  if (!syncKindOfStatus(status, kind) || !syncDefinition(runtime, cord, kind)) return false;
   for (PaneKind k : {kCommPane, kIODevicePane}) {
     if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
   }
   return true;
 }
 
-bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t kind) {
+bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
   trace(__FILE__, __LINE__, "QVMainFormImpl syncDefinition kind=%d.", static_cast<int>(kind));
   if (!theProject || runtime == nullptr) return false;
   RTStatus result = rtStatusOk;
   ControllerDef* node = theProject->controllerOfCord(cord);
-  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == kSyncDeviceProgram;
+  const bool ask = node == nullptr || std::string(node->getName()) != kBuiltInNode || kind == SyncKind::kDeviceProgram;
   char text[512];
   switch (kind) {
-    case kSyncController: {
+    case SyncKind::kController: {
       if (node == nullptr) return false;
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
@@ -84,7 +80,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetControllerDef(runtime, node, true, this)) return false;
       break;
     }
-    case kSyncComm: {
+    case SyncKind::kComm: {
       CommDef* comm = theProject->commOfCord(cord);
       if (comm == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -94,7 +90,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       if (!runSetCommDef(runtime, comm, this)) return false;
       break;
     }
-    case kSyncDeviceDefinition: {
+    case SyncKind::kDeviceDef: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       formatToBuffer(text, sizeof text,
@@ -105,7 +101,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, int32_t
       result = runtime->DevSyncDef(cord, device);
       break;
     }
-    case kSyncDeviceProgram: {
+    case SyncKind::kDeviceProgram: {
       DeviceDef* device = theProject->deviceOfCord(cord);
       if (device == nullptr) return false;
       const char* name = device->getDisplayName(cordOf(device));
@@ -169,7 +165,7 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
   if (ident.stamp != programStampOf(device)) {
     DefCord at = cord;
     at.level = kCordDevice;
-    return syncDefinition(runtime, at, kSyncDeviceProgram);
+    return syncDefinition(runtime, at, SyncKind::kDeviceProgram);
   }
   DefCord first = cord;
   first.level = kCordBlock;

@@ -2,6 +2,7 @@
 // the delete key and drags of comms and devices.
 #include "Quorvel/mainwnd/QVmainform.h"
 #include "QVAPPS/deftree/deftreefill.h"
+#include "QVAPPS/deftree/treeplace.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -41,7 +42,7 @@ TreeLoc QVMainFormImpl::addChildren(TreeLoc location, const TreeCord& key) {
 TreeLoc QVMainFormImpl::appendChild(TreeLoc parent, const TreeCord& key) {
   const int32_t n = tree_->childCount(parent);
   const TreeLoc last = parent.Child(n > 0 ? n - 1 : 0);
-  if (n > 0 && tree_->keyOf(last).level == kTreeViewerPages && key.level != kTreeViewerPages) {
+  if (n > 0 && staysLast(tree_->keyOf(last), key)) {
     // The folder stays last: the new item takes its place and the folder,
     // with its pages, comes again after it.
     tree_->removeItem(last);
@@ -108,9 +109,7 @@ void QVMainFormImpl::TreeDelKey(int id) {
 }
 
 bool QVMainFormImpl::TreeBeginDrag(int, int32_t*, TreeLoc& location) {
-  if (location.Depth() == 0) return false;
-  const int32_t level = tree_->keyOf(location).level;
-  if (level != kTreeComm && level != kTreeDevice) return false;
+  if (location.Depth() == 0 || !isDraggable(tree_->keyOf(location).level)) return false;
   dragSource_ = location;
   return true;
 }
@@ -118,54 +117,14 @@ bool QVMainFormImpl::TreeBeginDrag(int, int32_t*, TreeLoc& location) {
 // The tree asks before it offers a drop: comms and devices may take one.
 bool QVMainFormImpl::TreeDragOver(int, int32_t*, TreeLoc& location) {
   if (location.Depth() == 0 || dragSource_.Depth() == 0) return false;
-  const int32_t level = tree_->keyOf(location).level;
-  return level == tree_->keyOf(dragSource_).level && (level == kTreeComm || level == kTreeDevice);
+  return takesDrop(tree_->keyOf(location), tree_->keyOf(dragSource_));
 }
 
 bool QVMainFormImpl::TreeDrop(int, int32_t*, TreeLoc& location) {
   if (location.Depth() == 0 || dragSource_.Depth() == 0 || !theProject) return false;
-  const TreeCord target = tree_->keyOf(location);
   const TreeCord source = tree_->keyOf(dragSource_);
-  bool moved = false;
-  if (target.level == kTreeDevice && source.level == kTreeDevice) {
-    moved = dropDevice(source, target);
-  } else if (target.level == kTreeComm && source.level == kTreeComm) {
-    moved = dropComm(source, target);
-  }
-  if (!moved) return false;
+  if (!dropTreeItem(source, tree_->keyOf(location))) return false;
   rebuildTree(TreeCord(), TreeLoc());
   selectAndExpand(source);
-  return true;
-}
-
-// The dragged device lands just before the target device of its own comm.
-bool QVMainFormImpl::dropDevice(const TreeCord& source, const TreeCord& target) {
-  CommDef* comm = theProject->commOfCord(source.cord);
-  if (comm == nullptr || comm != theProject->commOfCord(target.cord)) return false;
-  // A device dropped on itself stays where it is (moving it would remove
-  // it before the place it should land at).
-  if (source.cord.deviceAddress == target.cord.deviceAddress) return false;
-  const int32_t from = comm->indexOfAddress(source.cord.deviceAddress);
-  DeviceDef* device = from >= 0 ? comm->getDeviceAt(from) : nullptr;
-  if (device == nullptr || comm->indexOfAddress(target.cord.deviceAddress) < 0) return false;
-  CountedPtr<DeviceDef> copy(cloneDeviceDef(device));
-  if (copy.isEmpty()) return false;
-  comm->removeDeviceAt(from);
-  comm->addDevice(copy, comm->indexOfAddress(target.cord.deviceAddress));
-  return true;
-}
-
-// The dragged comm lands just before the target comm of its own node.
-bool QVMainFormImpl::dropComm(const TreeCord& source, const TreeCord& target) {
-  ControllerDef* node = theProject->controllerOfCord(source.cord);
-  if (node == nullptr || node != theProject->controllerOfCord(target.cord)) return false;
-  const int32_t from = node->findComm(source.cord.commName);
-  if (from < 0 || from == node->findComm(target.cord.commName) || node->findComm(target.cord.commName) < 0) {
-    return false;
-  }
-  CountedPtr<CommDef> copy(cloneCommDef(node->getCommAt(from)));
-  if (copy.isEmpty()) return false;
-  node->removeComm(from);
-  node->addComm(copy, node->findComm(target.cord.commName));
   return true;
 }

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "Quorvel/commpane/commpane.h"
+#include "model/defcord.h"
 #include "Quorvel/iodev/deviceaddress.h"
 #include "Quorvel/nodepane/nodepane_ids.h"
 #include "Quorvel/nodepane/nodestatus.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/maintree.h"
 #include "forms_src/formvalue.h"
 #include "forms_src/itemdef.h"
 #include "model/commdef.h"
@@ -276,7 +276,7 @@ void ControllerDefIdent::renameNode(const char* text) {
   node->setName(text);
   node->getCord(cord_);
   rebuildRuntime();
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(cord_);
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(cord_);
 }
 
 void ControllerDefIdent::changeOwnAddress(const char* text) {

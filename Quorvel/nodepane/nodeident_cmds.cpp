@@ -12,7 +12,9 @@
 #include "Quorvel/nodepane/scanctrldef.h"
 #include "RemoteQV/lanfinder.h"
 #include "common_dlgs/commondlgs.h"
-#include "editor/mainform.h"
+#include "mainform/mainproject.h"
+#include "mainform/mainsync.h"
+#include "mainform/maintree.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
@@ -102,7 +104,7 @@ void ControllerDefIdent::connect() {
   char name[256];
   copyString(name, node->getName(), sizeof name);
   node->setName(name);
-  if (theMainForm != nullptr) theMainForm->updateTreeItem(cord_);
+  if (mainFormTree() != nullptr) mainFormTree()->updateTreeItem(cord_);
 }
 
 void ControllerDefIdent::find() {
@@ -208,7 +210,7 @@ void ControllerDefIdent::reboot() {
 // Steps 1 and 2 of the send: the save question, then the controller's
 // definition replaced in the runtime.
 bool ControllerDefIdent::sendDefinition() {
-  if (theMainForm != nullptr && !theMainForm->askSaveProject()) return false;
+  if (mainFormProject() != nullptr && !mainFormProject()->askSaveProject()) return false;
   ControllerDef* node = controller();
   if (node == nullptr) return false;
   const RuntimeRef rt = runtime();
@@ -269,7 +271,7 @@ void ControllerDefIdent::retrieveProject() {
   if (copy.isEmpty()) return;
   const int32_t at = theProject->findController(cord_.controllerName);
   // The panes let go of the node's comms and devices before they go.
-  if (at >= 0 && theMainForm != nullptr) theMainForm->releasePanes();
+  if (at >= 0 && mainFormTree() != nullptr) mainFormTree()->releasePanes();
   if (at >= 0) theProject->removeController(at);
   ControllerDef* added = theProject->addController(copy);
   if (added == nullptr) return;
@@ -283,5 +285,5 @@ void ControllerDefIdent::retrieveProject() {
   rebuildRuntime();
   refresh();
   scanStatus();
-  if (theMainForm != nullptr) theMainForm->rebuildTree(cord_);
+  if (mainFormTree() != nullptr) mainFormTree()->rebuildTree(cord_);
 }

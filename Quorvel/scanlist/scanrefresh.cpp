@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 #include "model/controllerrt.h"

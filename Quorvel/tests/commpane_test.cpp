@@ -20,7 +20,7 @@
 #include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/panes.h"
 #include "common_dlgs/commondlgs_ids.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "main_fixture.h"
 #include "model/asyncprogress.h"
 #include "model/commportdef.h"

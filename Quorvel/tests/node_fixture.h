@@ -23,7 +23,7 @@
 #include "Quorvel/nodepane/nodepane.h"
 #include "Quorvel/nodepane/nodepane_ids.h"
 #include "Quorvel/panes.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "forms_src/form_pictures.h"
 #include "main_fixture.h"
 #include "model/asyncprogress.h"

@@ -20,7 +20,7 @@
 #include "Quorvel/commpane/commpane.h"
 #include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "forms_src/form_listview.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"

@@ -11,7 +11,7 @@
 #include "Quorvel/commpane/commpane_ids.h"
 #include "Quorvel/devdlgs/devdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "forms_src/form_listview.h"
 #include "main_fixture.h"
 #include "Quorvel/tests/scanpane_fixture.h"

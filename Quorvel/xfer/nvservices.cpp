@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "model/qvdef.h"

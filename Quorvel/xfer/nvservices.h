@@ -1,7 +1,7 @@
 // A device's non-volatile values between the device and its definition: read
 // into the definition's "NVInfo" item, written back from it in batches, and
 // cleared in the device, for the workbench's main window and its transfer
-// forms; the runtime calls go through callWithSync (editor/mainform.h).
+// forms; the runtime calls go through callWithSync (mainform/mainsync.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Quorvel/xfer/uploadprechecks.h"
 
-#include "editor/mainform.h"
+#include "mainform/mainproject.h"
+#include "mainform/mainsync.h"
 #include "model/devicedef.h"
 #include "model/devmodels.h"
 #include "model/qvdef.h"
@@ -49,12 +50,6 @@ bool usageWithinCapacity(const float* usage, int32_t count) {
   return true;
 }
 
-int32_t expectedHwType(int32_t devType) {
-  if (devType == 12) return 8;
-  if (devType == 11) return 6;
-  return devType;
-}
-
 bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* comparePassword, const char* imagePassword,
                      CountedPtr<qvHwProg>& image, PreConfigRecord& preconfig, char* errorText, int errorSize) {
   image.reset();
@@ -78,7 +73,7 @@ bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* compa
     return refuse(errorText, errorSize, "Device HW model miss-match");
 
   char project[256] = {};
-  if (theMainForm != nullptr) theMainForm->getProjectName(project, sizeof project);
+  if (mainFormProject() != nullptr) mainFormProject()->getProjectName(project, sizeof project);
   const int32_t format = preconfig.model;
   image.reset(compileDevice(project, device, format));
   if (image.isEmpty()) {

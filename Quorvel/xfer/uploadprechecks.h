@@ -1,7 +1,7 @@
 // The checks before a program upload and the hand-over of the image to the
 // runtime, for the workbench's upload forms.
 // Runtime calls that may meet an out-of-sync definition go through the
-// main window's synchronisation (callWithSync, editor/mainform.h); without
+// main window's synchronisation (callWithSync, mainform/mainsync.h); without
 // a main window they are made once.
 #pragma once
 
@@ -30,10 +30,6 @@ bool sendProgram(ControllerRT* runtime, DeviceDef* device, qvHwProg* image, Asyn
 // Whether the first count usage percentages of an image fit the device:
 // none above 100.
 bool usageWithinCapacity(const float* usage, int32_t count);
-
-// The device type a definition's type expects the device to report: the
-// types 12 and 11 run on the hardware of 8 and 6.
-int32_t expectedHwType(int32_t devType);
 
 // The result text of a multi-device upload with failures: "%d/%d Failed\n
 // Device%s (%s) failed to complete uploading ", at most twelve addresses

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/iodev_prog/iodevprog.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "forms_src/itemdef.h"
 #include "model/devicedef.h"
 #include "model/devtables.h"
@@ -118,7 +118,7 @@ bool IODEVProg::toolbarSelect(int id, int command, int selected) {
       if (runFlag_) {
         followDeviceProgram();
         if (canvas_ != nullptr) canvas_->SetRunMode();
-      } else if (theMainForm != nullptr && theMainForm->syncDeviceProgram(runtime().get(), device_)) {
+      } else if (mainFormSync() != nullptr && mainFormSync()->syncDeviceProgram(runtime().get(), device_)) {
         followDeviceProgram();
         if (canvas_ != nullptr) canvas_->SetRunMode();
         runFlag_ = true;

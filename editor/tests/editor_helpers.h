@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/contentsmgrparent.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "model/blk_io.h"
 #include "model/blk_pidfx.h"
 #include "model/devicedef.h"

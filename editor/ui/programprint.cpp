@@ -8,7 +8,7 @@
 
 #include "Graphics/drawtools.h"
 #include "Graphics/sizedtools.h"
-#include "editor/mainform.h"
+#include "mainform/mainproject.h"
 #include "editor/ui/blkdrawingtools.h"
 #include "editor/ui/connectiongraphics.h"
 #include "editor/ui/progeometry.h"
@@ -142,7 +142,7 @@ void ProgramPrintContext::drawStatusStrip() {
   const std::string date = fileTimeToLocalDateText(now);
   std::snprintf(when, sizeof when, "%s %s", date.c_str(), fileTimeToLocalTimeText(now));
   char project[256] = {};
-  if (theMainForm != nullptr) theMainForm->getProjectName(project, sizeof project);
+  if (mainFormProject() != nullptr) mainFormProject()->getProjectName(project, sizeof project);
 
   const int32_t third = s.width() / 3;
   const GdiRect c1{s.left, s.top, s.left + third, s.bottom};

@@ -169,3 +169,12 @@ void DefCord::save(pStreamW& parent) const {
   w.Write(controllerStamp + 8, 8);
   w.Write(controllerStamp, 8);
 }
+
+bool isUsableNodeName(const char* text) {
+  const size_t n = std::strlen(text);
+  if (n == 0 || n > static_cast<size_t>(kMaxNodeNameLength)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != ' ' && text[i] != '\t') return true;
+  }
+  return false;
+}

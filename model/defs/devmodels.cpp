@@ -15,6 +15,14 @@ const ModelPair kModelCodes[] = {
     {19, 179}, {20, 61},  {20, 189}, {20, 62}, {20, 190}, {14, 0}, {22, 63}, {22, 191}, {21, 1},
 };
 
+// Types built on another type's hardware, which is what such a device
+// reports.
+struct HardwarePair {
+  int32_t devType;
+  int32_t hwType;
+};
+const HardwarePair kHardwareOf[] = {{12, 8}, {11, 6}};
+
 const int32_t kCategories[23] = {2, 2, 2, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 2, 0};
 
 }  // namespace
@@ -29,6 +37,13 @@ uint8_t devModelCode(int32_t devType) {
     if (p.devType == devType) return p.code;
   }
   return 0;
+}
+
+int32_t expectedHwType(int32_t devType) {
+  for (const auto& h : kHardwareOf) {
+    if (h.devType == devType) return h.hwType;
+  }
+  return devType;
 }
 
 int32_t devTypeOfModel(int32_t modelCode) {

@@ -231,3 +231,18 @@ TEST(DefCord, DamagedRecordsGiveEmptyFields) {
 }
 
 }  // namespace
+
+// A node name fills the name fields of every cord below the node: at most
+// 47 characters, and something other than blanks and tabs.
+TEST(DefCord, UsableNodeNames) {
+  const std::string longest(kMaxNodeNameLength, 'n');
+  struct Case {
+    std::string name;
+    bool usable;
+  };
+  const Case cases[] = {{"comm1", true},       {"", false},     {" ", false},      {"\t \t", false},
+                        {" a ", true},         {"\ta", true},   {longest, true},   {longest + "n", false},
+                        {"   " + longest, false}, {"Node 2", true}, {"\n", true}};
+  for (const Case& c : cases) EXPECT_EQ(isUsableNodeName(c.name.c_str()), c.usable) << "[" << c.name << "]";
+  EXPECT_EQ(kMaxNodeNameLength, 47);
+}

@@ -35,3 +35,10 @@ TEST(DevModels, CategoriesAndFamily) {
     EXPECT_EQ(isPIC18Device(t.devType), t.pic18) << t.devType;
   }
 }
+
+// Thermostat types built on another type's board report that board's type.
+TEST(DevModels, ExpectedHardware) {
+  struct Case { int32_t devType; int32_t hwType; };
+  const Case cases[] = {{12, 8}, {11, 6}, {14, 14}, {8, 8}, {6, 6}, {0, 0}, {21, 21}, {-1, -1}, {23, 23}};
+  for (const Case& c : cases) EXPECT_EQ(expectedHwType(c.devType), c.hwType) << c.devType;
+}

@@ -12,7 +12,7 @@
 
 #include "Graphics/sizedtools.h"
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"

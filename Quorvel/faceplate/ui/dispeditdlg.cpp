@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "Quorvel/faceplate/ui/faceplate_ids.h"
-#include "editor/mainform.h"
+#include "mainform/maindevices.h"
 #include "forms_src/form_scrlsect.h"
 #include "model/commdef.h"
 #include "model/devicedef.h"
@@ -197,10 +197,10 @@ void EditTivra5DispImpl::distribute() {
   DefCord cord;
   device_->getCord(cord);
   CommDef* comm = theProject ? theProject->commOfCord(cord) : nullptr;
-  if (comm != nullptr && theMainForm != nullptr) {
+  if (comm != nullptr && mainFormDevices() != nullptr) {
     std::vector<DeviceDef*> others;
     comm->getOtherDevices(others, device_, 0);
-    if (!others.empty()) chosen = theMainForm->chooseTargetDevices("Display Parameters List", others, this);
+    if (!others.empty()) chosen = mainFormDevices()->chooseTargetDevices("Display Parameters List", others, this);
   }
   // The change notice goes out even when nothing was picked.
   edit_.distribute(chosen);

@@ -17,7 +17,7 @@
 
 #include "Graphics/devhistqv.h"
 #include "Quorvel/faceplate/ui/devtmplqv.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "editor/ui/devprogqv.h"
 #include "forms_src/form.h"
 #include "common_dlgs/commondlgs_ids.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "iodev_fixture.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"

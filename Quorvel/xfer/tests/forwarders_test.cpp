@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Quorvel/xfer/asyncprogress_impl.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "testing/fakes/xfer/xferfakes.h"
 
 namespace {

@@ -80,9 +80,6 @@ TEST(UploadPrechecks, DevicePasswords) {
 }
 
 TEST(UploadPrechecks, HardwareModels) {
-  EXPECT_EQ(expectedHwType(12), 8);
-  EXPECT_EQ(expectedHwType(11), 6);
-  EXPECT_EQ(expectedHwType(14), 14);
   struct Case {
     int32_t defType, hwType;
     bool match;

@@ -7,7 +7,7 @@
 #include "Quorvel/xfer/ui/xferdisplay.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferforms.h"
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 #include "model/devicedef.h"
 #include "model/qvdef.h"
 #include "qvtoolslib/textutil.h"
@@ -78,8 +78,8 @@ void FlashForm::otherMessage(intptr_t kind) {
   if (kind != kXferQueued || queued_.IsOk()) return;
   // The questions of a re-synchronisation are asked here, on the
   // user-interface thread, never on the worker's.
-  if (resyncs_ < kMostResyncs && theMainForm != nullptr &&
-      theMainForm->checkSync(cordOf(device_), runtime_, queued_)) {
+  if (resyncs_ < kMostResyncs && mainFormSync() != nullptr &&
+      mainFormSync()->checkSync(cordOf(device_), runtime_, queued_)) {
     ++resyncs_;
     startQueueing();
     return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "model/devicedef.h"
 #include "model/devmodels.h"
 #include "testing/fakes/model/fakecontrollerrt.h"

@@ -8,7 +8,7 @@
 
 #include "Quorvel/faceplate/ui/dispeditdlg.h"
 #include "Quorvel/faceplate/ui/faceplate_ids.h"
-#include "editor/mainform.h"
+#include "mainform/mainform.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
 #include "model/devicedef.h"

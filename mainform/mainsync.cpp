@@ -1,13 +1,15 @@
-#include "editor/mainform.h"
+#include "mainform/mainsync.h"
 
-QVMainForm* theMainForm = nullptr;
-
-void setMainForm(QVMainForm* form) { theMainForm = form; }
+bool syncKindOfStatus(const RTStatus& status, SyncKind& kind) {
+  if (status.IsOk() || status.code < kRtControllerNotSynced || status.code > kRtProgramNotSynced) return false;
+  kind = static_cast<SyncKind>(status.code - kRtControllerNotSynced);
+  return true;
+}
 
 RTStatus callWithSyncCounted(DefCord cord, ControllerRT* runtime, const std::function<RTStatus()>& call,
                              int& resyncs) {
   RTStatus status = call();
-  while (resyncs < kMostResyncs && theMainForm != nullptr && theMainForm->checkSync(cord, runtime, status)) {
+  while (resyncs < kMostResyncs && mainFormSync() != nullptr && mainFormSync()->checkSync(cord, runtime, status)) {
     ++resyncs;
     status = call();
   }

@@ -1,0 +1,23 @@
+// The main window's tree-update part, for the panes that rename, add or
+// replace definitions: the project tree follows them.
+#pragma once
+
+#include "model/defcord.h"
+
+class MainFormTree {
+ public:
+  virtual ~MainFormTree() = default;
+  // The selected tree item and its children take the definition's new keys
+  // and labels.
+  virtual void updateTreeItem(DefCord /*cord*/) {}
+  // Appends the definition's item under the selected item and selects it.
+  virtual void addTreeItem(DefCord /*cord*/) {}
+  virtual void nop() {}
+  // Rebuilds the whole tree and selects the definition's item.
+  virtual void rebuildTree(DefCord /*cord*/) {}
+  // The panes let go of a node's definitions before they are replaced.
+  virtual void releasePanes() {}
+};
+
+// The installed main window's part; null while none is installed.
+MainFormTree* mainFormTree();
