@@ -59,7 +59,7 @@ bool AppInit(const char* cmdLine) {
   // there is nothing to empty here.
   theLedManager.reset(newLEDManager());
   setTheLogger(&debugLogger());
-  theLogger().Log(5, "QVmain", "Started.");
+  theLogger().Log(kAppLogInfo, "QVmain", "Started.");
   // The OEM text is not read yet: the log goes out under the compiled name.
   theMsgMgr.SetTransport(CountedPtr<MsgMgrTransport>(
       newMsgMgrTransportUDP(oemApplicationName(), "localhost", logViewerPort(kWorkbenchLogPort))));

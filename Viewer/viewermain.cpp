@@ -97,7 +97,7 @@ void ViewerMainForm::fail(const char* format, const char* detail) {
 }
 
 bool ViewerMainForm::Action(int id) {
-  if (id != 2) return false;
+  if (id != kIdCancel) return false;
   if (viewer_ != nullptr) viewer_->SetPage(nullptr);
   page_ = nullptr;
   theProject.release();
@@ -152,7 +152,7 @@ void ViewerMainForm::GetBlockText(DefCord device, int32_t block, char* text) {
 
 bool viewerAppInit(const char* cmdLine) {
   setTheLogger(&debugLogger());
-  theLogger().Log(5, "viewermain", cmdLine != nullptr ? cmdLine : "");
+  theLogger().Log(kAppLogInfo, "viewermain", cmdLine != nullptr ? cmdLine : "");
   theMsgMgr.SetTransport(CountedPtr<MsgMgrTransport>(newMsgMgrTransportUDP("Viewer", "localhost", logViewerPort(kViewerLogPort))));
   installControllerRuntimeFactory();
   createHistRecorder();

@@ -116,16 +116,16 @@ struct LivePage {
     clock.Push(6);
     for (;;) {
       PointItemList* list = viewer->Points();
-      if (list->State() == 2 && viewer->Fetch()->done.load() != 0 && list->Cursor() == 0) return;
+      if (list->State() == PointListState::Apply && viewer->Fetch()->done.load() != 0 && list->Cursor() == 0) return;
       viewer->Tick();
-      if (list->State() == 2) std::this_thread::yield();
+      if (list->State() == PointListState::Apply) std::this_thread::yield();
     }
   }
   // Ticks until every item has its value; the seconds it took.
   double ShowValues() {
     const auto t0 = std::chrono::steady_clock::now();
     PointItemList* list = viewer->Points();
-    while (list->State() == 2 && list->Cursor() < list->Count()) viewer->Tick();
+    while (list->State() == PointListState::Apply && list->Cursor() < list->Count()) viewer->Tick();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
 

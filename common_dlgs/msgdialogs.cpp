@@ -9,38 +9,45 @@ namespace {
 class OkIgnoreForm : public AnswerForm {
  public:
   OkIgnoreForm(Form* parent, int* a)
-      : AnswerForm(IDD_OK_IGNORE, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {2, 0}}) {}
+      : AnswerForm(IDD_OK_IGNORE, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {kIdCancel, 0}}) {}
 };
 
 class OkRebootForm : public AnswerForm {
  public:
   OkRebootForm(Form* parent, int* a)
-      : AnswerForm(IDD_OK_REBOOT, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_SKIP, 0}, {2, 0}, {IDC_DLG_CANCEL, 0}}) {}
+      : AnswerForm(IDD_OK_REBOOT, parent, a,
+                   {{IDC_DLG_OK, 1}, {IDC_DLG_SKIP, 0}, {kIdCancel, 0}, {IDC_DLG_CANCEL, 0}}) {}
 };
 
 class ContinueSkipStopForm : public AnswerForm {
  public:
   ContinueSkipStopForm(Form* parent, int* a, int templateId)
       : AnswerForm(templateId, parent, a,
-                   {{IDC_DLG_CONTINUE, 0}, {IDC_DLG_SKIP_DEVICE, 1}, {IDC_DLG_STOP, 2}, {2, 2}, {IDC_DLG_CANCEL, 2}}) {}
+                   {{IDC_DLG_CONTINUE, 0},
+                    {IDC_DLG_SKIP_DEVICE, 1},
+                    {IDC_DLG_STOP, 2},
+                    {kIdCancel, 2},
+                    {IDC_DLG_CANCEL, 2}}) {}
 };
 
 class OkCancelForm : public AnswerForm {
  public:
   OkCancelForm(Form* parent, int* a)
-      : AnswerForm(IDD_OK_CANCEL, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {2, 0}}) {}
+      : AnswerForm(IDD_OK_CANCEL, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {kIdCancel, 0}}) {}
 };
 
 class OkSkipForm : public AnswerForm {
  public:
   OkSkipForm(Form* parent, int* a)
-      : AnswerForm(IDD_OK_SKIP, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_SKIP, 0}, {2, 0}, {IDC_DLG_CANCEL, 0}}) {}
+      : AnswerForm(IDD_OK_SKIP, parent, a,
+                   {{IDC_DLG_OK, 1}, {IDC_DLG_SKIP, 0}, {kIdCancel, 0}, {IDC_DLG_CANCEL, 0}}) {}
 };
 
 class SplashSuccessForm : public AnswerForm {
  public:
   SplashSuccessForm(Form* parent, int* a, int limit)
-      : AnswerForm(IDD_OK_CANCEL, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {2, 0}}), limit_(limit) {}
+      : AnswerForm(IDD_OK_CANCEL, parent, a, {{IDC_DLG_OK, 1}, {IDC_DLG_CANCEL, 0}, {kIdCancel, 0}}),
+        limit_(limit) {}
   void timer() override {
     if (++ticks_ > limit_) Close();
   }
@@ -54,13 +61,15 @@ class YesNoCancelForm : public AnswerForm {
  public:
   YesNoCancelForm(Form* parent, int* a)
       : AnswerForm(IDD_YES_NO_CANCEL, parent, a,
-                   {{IDC_DLG_CONTINUE, 0}, {IDC_DLG_SKIP_DEVICE, 1}, {IDC_DLG_CANCEL, 2}, {2, 2}}) {}
+                   {{IDC_DLG_CONTINUE, 0}, {IDC_DLG_SKIP_DEVICE, 1}, {IDC_DLG_CANCEL, 2}, {kIdCancel, 2}}) {}
 };
 
 class YesNoAllCancelForm : public AnswerForm {
  public:
   YesNoAllCancelForm(Form* parent, int* a, bool* yesAll, bool* noAll)
-      : AnswerForm(IDD_YES_NO_ALL_CANCEL, parent, a, {{IDC_DLG_CANCEL, 2}, {2, 2}}), yesAll_(yesAll), noAll_(noAll) {}
+      : AnswerForm(IDD_YES_NO_ALL_CANCEL, parent, a, {{IDC_DLG_CANCEL, 2}, {kIdCancel, 2}}),
+        yesAll_(yesAll),
+        noAll_(noAll) {}
   bool Action(int id) override {
     bool yes = id == IDC_DLG_CONTINUE || id == IDC_DLG_YES_ALL;
     bool no = id == IDC_DLG_SKIP_DEVICE || id == IDC_DLG_NO_ALL;
@@ -81,7 +90,11 @@ class YesSkipForm : public AnswerForm {
  public:
   YesSkipForm(Form* parent, int* a)
       : AnswerForm(IDD_YES_SKIP, parent, a,
-                   {{IDC_DLG_YS_YES, 0}, {IDC_DLG_YS_YES_ALL, 1}, {IDC_DLG_SKIP, 2}, {IDC_DLG_SKIP_ALL, 3}, {2, 3}}) {}
+                   {{IDC_DLG_YS_YES, 0},
+                    {IDC_DLG_YS_YES_ALL, 1},
+                    {IDC_DLG_SKIP, 2},
+                    {IDC_DLG_SKIP_ALL, 3},
+                    {kIdCancel, 3}}) {}
 };
 
 class ErrorDialogForm : public Form {

@@ -21,7 +21,8 @@ void copyText(char* to, const char* from) {
 
 class AskForStringForm : public AnswerForm {
  public:
-  AskForStringForm(Form* parent, int* a) : AnswerForm(IDD_ASK_STRING, parent, a, {{1, 1}, {2, 0}, {IDC_DLG_CANCEL, 0}}, kPasswordDefs) {}
+  AskForStringForm(Form* parent, int* a)
+      : AnswerForm(IDD_ASK_STRING, parent, a, {{kIdOk, 1}, {kIdCancel, 0}, {IDC_DLG_CANCEL, 0}}, kPasswordDefs) {}
   ~AskForStringForm() override { clearSecret(text, sizeof text); }
   bool newvalue(int id, FormValue& v, int) override {
     if (id == IDC_DLG_EDIT) copyText(text, v.Text());
@@ -33,7 +34,7 @@ class AskForStringForm : public AnswerForm {
 class PasswordResetForm : public AnswerForm {
  public:
   PasswordResetForm(Form* parent, int* a)
-      : AnswerForm(IDD_PASSWORD_RESET, parent, a, {{2, 0}, {IDC_DLG_CANCEL, 0}}, kPasswordDefs) {}
+      : AnswerForm(IDD_PASSWORD_RESET, parent, a, {{kIdCancel, 0}, {IDC_DLG_CANCEL, 0}}, kPasswordDefs) {}
   ~PasswordResetForm() override {
     clearSecret(current, sizeof current);
     clearSecret(fresh, sizeof fresh);
@@ -46,7 +47,7 @@ class PasswordResetForm : public AnswerForm {
     return true;
   }
   bool Action(int id) override {
-    if (id != 1) return AnswerForm::Action(id);
+    if (id != kIdOk) return AnswerForm::Action(id);
     if (std::strcmp(fresh, again) != 0) {
       showErrorDialog("Error", "New passwords entered do not match", this);
       return true;  // the form stays open

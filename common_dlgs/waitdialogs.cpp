@@ -10,7 +10,9 @@ namespace {
 class WaitForDev : public AnswerForm {
  public:
   WaitForDev(Form* parent, int* a, const DefCord& device, ControllerRT* runtime)
-      : AnswerForm(IDD_WAIT_FOR_DEV, parent, a, {{IDC_DLG_CANCEL, 0}, {2, 0}}), block_(device), runtime_(runtime) {
+      : AnswerForm(IDD_WAIT_FOR_DEV, parent, a, {{IDC_DLG_CANCEL, 0}, {kIdCancel, 0}}),
+        block_(device),
+        runtime_(runtime) {
     block_.level = kCordBlock;  // the device's first block
     block_.blockIndex = 0;
   }

@@ -11,7 +11,7 @@
 
 #include "qvtoolslib/appmsg.h"
 
-// Levels used: 0 errors ("E"), 5 progress and success ("I").
+// Levels used: kAppLogError and kAppLogInfo.
 class AppMsgLogger {
  public:
   virtual ~AppMsgLogger() = default;

@@ -19,7 +19,7 @@ Form::Form(int templateId, const ItemDef* const* defs, Form* parent, bool owner,
 Form::~Form() { delete intl_; }
 
 bool Form::Action(int id) {
-  if (id == 2) Close();
+  if (id == kIdCancel) Close();
   return true;
 }
 

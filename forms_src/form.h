@@ -15,6 +15,10 @@
 class Formintl;
 class ScrollSection;
 
+// The ids of a dialog's OK and Cancel: Enter presses OK where no other
+// button is the default; Escape and the close box press Cancel.
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
 constexpr int kFormMenuId = -1;
 constexpr int kFormVScrollId = -2;
 constexpr int kFormHScrollId = -3;

@@ -212,7 +212,7 @@ bool Formintl::uiDialogKey(DialogKey key, UiControl*) { return HandleDialogKey(k
 
 void Formintl::uiCloseRequest() {
   if (window_.isNull()) return;
-  Command(2, window_->control(2), false);
+  Command(kIdCancel, window_->control(kIdCancel), false);
 }
 
 UiWindow* Formintl::ShowChildDialog(int templateId) {
@@ -280,7 +280,7 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
     Command(focused->id, focused, false);  // Enter presses the focused button
     return true;
   }
-  int defId = 1;
+  int defId = kIdOk;
   for (UiControl* c : window_->controls()) {
     if (controlKindOf(*c) == ControlKind::PushButton && (c->style & 0xF) == platform::ui::kBsDefPushButton) {
       defId = c->id;
@@ -302,13 +302,13 @@ bool Formintl::EscapeKey() {
   auto* top = dynamic_cast<UiWindow*>(window_->window());
   auto* dialog = top != nullptr ? dynamic_cast<Formintl*>(top->handler()) : nullptr;
   if (dialog == nullptr || dialog->IsMainWindow()) return false;
-  dialog->Command(2, top->control(2), false);
+  dialog->Command(kIdCancel, top->control(kIdCancel), false);
   return true;
 }
 
 void Formintl::Command(int id, UiControl* from, bool fromEnter) {
   if (window_.isNull()) return;
-  if (fromEnter && id == 1) {
+  if (fromEnter && id == kIdOk) {
     // Enter reaches the focused control (an edit commits its text) rather
     // than pressing the default button.
     if (UiControl* f = window_->focusedControl()) {

@@ -23,6 +23,9 @@ class pStreamW;
 constexpr int32_t kDeviceRecordTag = 3001;
 constexpr int32_t kDeviceRecordVersion = 108;
 constexpr int32_t kDeviceStampSize = 16;
+// Where the device stamp's second half starts: the program and configuration
+// times, the 8-byte stamp a device reports for the program it runs.
+constexpr int32_t kDeviceProgramStampAt = 8;
 constexpr int32_t kDevicePasswordSize = 16;
 constexpr int32_t kReservedTextSize = 8192;
 constexpr int32_t kReservedFieldSize = 40;

@@ -1,10 +1,6 @@
 // Resource ids of the firmware loader.
 #pragma once
 
-#ifndef IDCANCEL
-#define IDCANCEL 2
-#endif
-
 #define IDI_ISP_APP 1
 #define IDR_ISP_OEM 102
 #define IDD_ISP_MAIN 104

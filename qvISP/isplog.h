@@ -9,10 +9,10 @@
 
 #include "fieldcore/uploadlog.h"
 
-// Kinds: 0 "E", 1 "W1", 5 "I".
-constexpr int kIspLogError = 0;
-constexpr int kIspLogWarning = 1;
-constexpr int kIspLogInfo = 5;
+// The kinds the loader logs: levels of the application log.
+constexpr int kIspLogError = kAppLogError;
+constexpr int kIspLogWarning = kAppLogWarning;
+constexpr int kIspLogInfo = kAppLogInfo;
 constexpr size_t kIspWindowLogLimit = 4092;
 
 class DlgParent {

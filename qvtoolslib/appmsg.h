@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <mutex>
 
+// The level of a log line, shown as the line's level name.
+enum AppLogLevel : int {
+  kAppLogError = 0,     // "E"
+  kAppLogWarning = 1,   // "W1"
+  kAppLogWarning2 = 2,  // "W2"
+  kAppLogWarning3 = 3,  // "W3"
+  kAppLogWarning4 = 4,  // "W4"
+  kAppLogInfo = 5,      // "I": progress and success
+};
+
 class MsgSink {
  public:
   virtual ~MsgSink() = default;
@@ -15,7 +25,7 @@ class AppMsgLog : public MsgSink {
  public:
   void Write(const char* text) override { Output(text); }
   virtual void Output(const char* text) = 0;
-  // Level names: 0 "E", 1 "W1" .. 4 "W4", 5 "I". A new day first gets a
+  // level: an AppLogLevel; another has no name. A new day first gets a
   // header line with the date. Returns the line, in a buffer of this log
   // that the next line overwrites.
   __attribute__((format(printf, 4, 5))) const char* Log(int level, const char* source, const char* format, ...);

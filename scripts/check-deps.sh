@@ -7,26 +7,36 @@
 #     included: a file belongs to the library of the nearest folder above it;
 #   - each target includes only the folders it may see: its own and those of
 #     the libraries it links (which the floor table holds to the plan);
-#   - a quoted include with a folder names a top folder of the tree.
+#   - a quoted include with a folder names a top folder of the tree;
+#   - the production sources write no log level and no Cancel id as a bare
+#     number (scripts/check-names.sh).
 # What it knows of the targets comes from CMake (BUILD_DIR/deps/targets.txt,
 # written by qv_write_deps): staged include roots with their folders, the
 # folders of each library with its Qt mark, each target's sources and its
 # include folders.
-# Each fault is one line "file:line: includes <X>: why"; the exit status is 1
-# when there is any.
+# Each fault is one line "file:line: includes <X>: why" (or "file:line: why"
+# for a bare number); the exit status is 1 when there is any.
 set -euo pipefail
 src=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 build=$(cd "${1:?usage: check-deps.sh BUILD_DIR}" && pwd)
 deps=$build/deps/targets.txt
 [ -f "$deps" ] || { echo "$deps missing: configure the build first" >&2; exit 2; }
 cd "$src"
+status=0
+
+# Every source and header of the tree, in order.
+sources() {
+  find . -mindepth 1 \( -name '.*' -o -path './build*' \) -prune -o -type f \
+    \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.hpp' \) -printf '%P\n' | sort
+}
+
+# Production sources: neither tests nor test peers, fuzz targets or benchmarks.
+sources | grep -vE '(^|/)tests/|^(testing|fuzz|bench)/|/bench/' | xargs -r scripts/check-names.sh || status=1
 
 # Top-level folders of the tree: an include naming one of them is ours.
 topdirs=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -printf '%f ')
 
-find . -mindepth 1 \( -name '.*' -o -path './build*' \) -prune -o -type f \
-  \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.hpp' \) -printf '%P\n' |
-  sort | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' |
+sources | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' |
   awk -v topdirs="$topdirs" -v deps="$deps" '
 function dirname(p,   i) { i = match(p, /\/[^\/]*$/); return i ? substr(p, 1, i - 1) : "" }
 function under(p, d) { return p == d || substr(p, 1, length(d) + 1) == d "/" }
@@ -122,4 +132,5 @@ BEGIN {
     }
   }
 }
-END { exit bad }'
+END { exit bad }' || status=1
+exit "$status"

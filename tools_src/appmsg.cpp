@@ -26,7 +26,7 @@ const char* AppMsgLog::Log(int level, const char* source, const char* format, ..
     copyString(header, formatDateTime(4, &now), sizeof header);
     Output(header);
   }
-  const char* name = (level >= 0 && level <= 5) ? kLevelNames[level] : "";
+  const char* name = (level >= kAppLogError && level <= kAppLogInfo) ? kLevelNames[level] : "";
   formatToBuffer(line_, sizeof line_, "%s:%s:%s ", currentClockText(), name, source != nullptr ? source : "");
   int used = textLength(line_);
   if (format != nullptr && used < static_cast<int>(sizeof line_) - 1) {

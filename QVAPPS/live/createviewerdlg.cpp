@@ -63,7 +63,7 @@ class CreateViewerDlg : public Form {
   }
 
   bool Action(int id) override {
-    if (id == 2) Close();
+    if (id == kIdCancel) Close();
     if (id == IDC_CV_CREATE) create();
     return true;
   }

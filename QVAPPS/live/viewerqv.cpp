@@ -72,7 +72,7 @@ void ViewerqvImpl::SetPage(PageDef* page) {
   }
   if (Window() != nullptr) Window()->setFocus();
   updateFlags_ |= kViewerRebuild;
-  tickPhase_ = 0;
+  tickPhase_ = ViewerTickPhase::Start;
   pointLevel_ = computePointLevel();
   fetch_ = std::make_shared<PointFetch>();
 }
@@ -97,14 +97,14 @@ void ViewerqvImpl::Refresh() {
 void ViewerqvImpl::Tick() {
   if (updateFlags_ < kViewerRebuild) {
     switch (tickPhase_) {
-      case 0:
-        tickPhase_ = 1;
+      case ViewerTickPhase::Start:
+        tickPhase_ = ViewerTickPhase::Points;
         break;
-      case 1:
-        if (!pointList_ || !pointList_->Step()) tickPhase_ = 2;
+      case ViewerTickPhase::Points:
+        if (!pointList_ || !pointList_->Step()) tickPhase_ = ViewerTickPhase::Histories;
         break;
-      default:
-        if (!histList_ || !histList_->Step()) tickPhase_ = 0;
+      case ViewerTickPhase::Histories:
+        if (!histList_ || !histList_->Step()) tickPhase_ = ViewerTickPhase::Start;
         break;
     }
     for (auto& item : items_) item->Tick();

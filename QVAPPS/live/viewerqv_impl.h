@@ -22,6 +22,10 @@ enum ViewerUpdate : int32_t {
   kViewerInvalidate = 0x01,
 };
 
+// Where the tick's work is: a start, then the point list's steps while they
+// do something, then the history list's.
+enum class ViewerTickPhase : int32_t { Start, Points, Histories };
+
 // The hit map's "no item" index; only the first 255 items react to input.
 constexpr int32_t kViewerNoItem = 255;
 
@@ -94,6 +98,6 @@ class ViewerqvImpl final : public Viewerqv, public Cctrl, public PageItemLinkPar
   int32_t pointLevel_ = 4;
   std::mutex lock_;  // a page change never meets a half-built item set
   std::unique_ptr<GdiFont> footerFont_;
-  int32_t tickPhase_ = 0;
+  ViewerTickPhase tickPhase_ = ViewerTickPhase::Start;
   char footer_[512] = {};
 };

@@ -31,7 +31,7 @@ class ViewPageSizeDlg final : public Form {
     SetNum(IDC_SIZE_TRACK, positionOfPageScale(scale));
   }
   bool Action(int id) override {
-    if (id == 2 || id == 5 || id == IDC_SIZE_OK) {
+    if (id == kIdCancel || id == 5 || id == IDC_SIZE_OK) {
       Close();
       return true;
     }
@@ -58,7 +58,7 @@ class ViewMagDlg final : public Form {
     SetNum(IDC_SIZE_TRACK, position_);
   }
   bool Action(int id) override {
-    if (id == 2 || id == 5) {
+    if (id == kIdCancel || id == 5) {
       Close();
       return true;
     }

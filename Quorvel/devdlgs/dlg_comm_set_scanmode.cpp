@@ -25,7 +25,7 @@ class CommSetScanModeForm : public Form {
   bool Action(int id) override {
     if (id == IDC_SCANMODE_APPLY) {
       Close();
-    } else if (id == 2 || id == 5) {
+    } else if (id == kIdCancel || id == 5) {
       *result_ = kScanModeCancelled;
       Close();
     }

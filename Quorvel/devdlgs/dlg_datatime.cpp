@@ -51,7 +51,7 @@ class DateTimeForm : public Form {
         break;
       case IDC_DT_READ_DEVICE: readDeviceClock(); break;
       case IDC_DT_WRITE: writeClocks(); break;
-      case 2: Close(); break;
+      case kIdCancel: Close(); break;
       default: break;
     }
     return true;

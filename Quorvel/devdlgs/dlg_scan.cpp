@@ -23,7 +23,7 @@ class ScanningForm : public Form, public ScanDlg {
   ScanningForm(ScanDlgParent* owner, int operation) : Form(IDD_SCANNING), owner_(owner), operation_(operation) {}
 
   bool Action(int id) override {
-    if (id == 2 || id == 5) Close();
+    if (id == kIdCancel || id == 5) Close();
     return true;
   }
 
@@ -45,7 +45,7 @@ class ScanningForm : public Form, public ScanDlg {
   void pause() override { paused_ = true; }
   void resume() override { paused_ = false; }
   void resize(int width, int height) override {
-    MoveItem(2, width - ItemWidth(2) - 20, height - ItemHeight(2) - 40);
+    MoveItem(kIdCancel, width - ItemWidth(kIdCancel) - 20, height - ItemHeight(kIdCancel) - 40);
   }
 
  private:

@@ -48,7 +48,7 @@ class SetBaudRate : public Form {
   bool Action(int id) override {
     if (id == IDC_BAUD_SET) {
       set();
-    } else if (id == 2) {
+    } else if (id == kIdCancel) {
       Close();
     }
     return true;

@@ -54,9 +54,9 @@ class SetPasswordForm : public Form {
     return true;
   }
   bool Action(int id) override {
-    if (id == 1) {
+    if (id == kIdOk) {
       Close();
-    } else if (id == 2) {
+    } else if (id == kIdCancel) {
       cancelled_ = true;
       Close();
     }
@@ -88,7 +88,7 @@ class GetPasswordForm : public Form {
     if (id == IDC_PWD_OK) {
       ok_ = true;
       Close();
-    } else if (id == 2 || id == 5) {
+    } else if (id == kIdCancel || id == 5) {
       ok_ = false;
       Close();
     }

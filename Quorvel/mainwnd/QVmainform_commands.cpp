@@ -43,7 +43,7 @@ const PopupEntry kSeparator{0, ""};
 bool QVMainFormImpl::Action(int id) {
   trace(__FILE__, __LINE__, "QVMainFormImpl::Action id=%d", id);
   switch (id) {
-    case 2:
+    case kIdCancel:
     case ID_EXIT:
       exitProgram();
       return true;

@@ -17,7 +17,7 @@ AboutForm::AboutForm(Form* owner) : Form(IDD_ABOUT, nullptr, owner, true) {
 }
 
 bool AboutForm::Action(int id) {
-  if (id == 2 || id == 5) Close();
+  if (id == kIdCancel || id == 5) Close();
   return true;
 }
 

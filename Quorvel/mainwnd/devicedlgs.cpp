@@ -27,7 +27,7 @@ class AddChoiceForm : public Form {
     if (id == IDC_ADD_ACCEPT) {
       accepted_ = true;
       Close();
-    } else if (id == IDC_ADD_CANCEL || id == 2) {
+    } else if (id == IDC_ADD_CANCEL || id == kIdCancel) {
       Close();
     }
     return true;
@@ -123,7 +123,7 @@ class ApplyMultiForm : public Form {
         if (selected_[i]) chosen_.push_back(static_cast<int32_t>(i));
       }
       Close();
-    } else if (id == 2) {
+    } else if (id == kIdCancel) {
       Close();
     }
     return true;

@@ -89,7 +89,7 @@ class PagePane : public Workbench {
     for (int i = 0; i < 4000; ++i) {
       pane->timer();
       PointItemList* list = viewer()->Points();
-      if (list != nullptr && list->State() == 2 && list->Cursor() == list->Count() && list->Count() > 0) {
+      if (list != nullptr && list->State() == PointListState::Apply && list->Cursor() == list->Count() && list->Count() > 0) {
         pane->timer();
         return true;
       }

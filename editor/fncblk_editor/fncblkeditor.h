@@ -24,7 +24,7 @@ using EditorHelpers = std::vector<std::unique_ptr<EditorHelper>>;
 
 // Ids of the controls every block dialog may have.
 enum CommonBlockControl : int {
-  kCtlCancel = 2,
+  kCtlCancel = kIdCancel,
   kCtlClose = 1025,
   kCtlFloat32 = 1058,
   kCtlInt16 = 1059,

@@ -25,7 +25,7 @@ class errormsgform : public Form {
     SetText(IDC_ISP_ERROR_TEXT, text != nullptr ? text : "");
     if (parent != nullptr) {
       // Dialog units to pixels through the Ok button's known width of 50.
-      const int offset = ItemWidth(IDCANCEL) * kErrorOffsetUnits / 50;
+      const int offset = ItemWidth(kIdCancel) * kErrorOffsetUnits / 50;
       MoveTo(parent->ItemLeft(0) + offset, parent->ItemTop(0) + offset);
     }
   }
@@ -53,7 +53,7 @@ class ScanningForm : public Form {
   }
 
   bool Action(int id) override {
-    if (id == IDCANCEL) {
+    if (id == kIdCancel) {
       done_ = true;
       Close();
     }
@@ -117,7 +117,7 @@ void FlashingForm::usermsg(intptr_t wparam, intptr_t) { job_->message(static_cas
 
 // "Stop", Escape and the close box: the summary closes the form.
 bool FlashingForm::Action(int id) {
-  if (id == IDCANCEL) {
+  if (id == kIdCancel) {
     if (job_->done()) Close();
     else job_->stop();
   }

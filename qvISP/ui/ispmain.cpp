@@ -188,7 +188,7 @@ void ISPMainForm::browse() {
 
 bool ISPMainForm::Action(int id) {
   switch (id) {
-    case IDCANCEL:
+    case kIdCancel:
       writeIspSettings(settingsPath_, settings_);
       Close();
       break;

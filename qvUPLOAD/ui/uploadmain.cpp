@@ -215,7 +215,7 @@ bool UPLOADMainForm::command(int id) {
   // acts on what is left of it.
   std::vector<int32_t> addresses;
   std::string badList;
-  if (!splitAddressList(addresses, settings_.address, badList)) log(0, "%s", badList.c_str());
+  if (!splitAddressList(addresses, settings_.address, badList)) log(kAppLogError, "%s", badList.c_str());
   prepareNet();
   if (id == IDC_UP_UPLOAD) {
     uploadProgram();
@@ -228,10 +228,10 @@ bool UPLOADMainForm::command(int id) {
     }
     COMMPortDef* port = settings_.comm->getPortDef();
     if (methodSlot(settings_.commMethod) == 0) {
-      log(5, "Scanning Devices(%s) from %s", settings_.address, port->serialPort()->getPortName());
+      log(kAppLogInfo, "Scanning Devices(%s) from %s", settings_.address, port->serialPort()->getPortName());
     } else {
       const bool gateway = settings_.commMethod == 1;
-      log(5, "Scanning Devices(%s) from %s:%d", settings_.address,
+      log(kAppLogInfo, "Scanning Devices(%s) from %s:%d", settings_.address,
           gateway ? port->mbGateway()->getHost() : port->serverGateway()->getHost(),
           static_cast<int>(gateway ? port->mbGateway()->getTcpPort() : port->serverGateway()->getTcpPort()));
     }
@@ -240,7 +240,7 @@ bool UPLOADMainForm::command(int id) {
   }
   const CommandTexts* texts = commandTexts(id);
   if (addresses.empty()) {
-    log(0, "No valid device address specified.");
+    log(kAppLogError, "No valid device address specified.");
     const std::string text = badList.empty() ? std::string(texts->noAddress) : texts->noAddress + ("\n" + badList);
     showUploadError(this, "Error", text.c_str());
     return false;
@@ -276,7 +276,7 @@ void UPLOADMainForm::copyToFile() {
 }
 
 bool UPLOADMainForm::Action(int id) {
-  if (id == 2) {
+  if (id == kIdCancel) {
     saveSettings();
     Close();
     return false;

@@ -63,7 +63,7 @@ class ProgressForm : public Form, public AsyncProgressMonitor {
     }
   }
   bool Action(int id) override {
-    if (id == 2 || id == IDC_UP_ABORT) stop();
+    if (id == kIdCancel || id == IDC_UP_ABORT) stop();
     return true;
   }
 
@@ -140,15 +140,15 @@ bool UploadOpForm::Action(int id) {
     startRun();
     return true;
   }
-  if (id == 2) {
+  if (id == kIdCancel) {
     // An abort keeps a failure already recorded and adds none.
-    if (run_.abort()) logger_->log(5, "Operation Aborted");
+    if (run_.abort()) logger_->log(kAppLogInfo, "Operation Aborted");
     Close();
   }
   return true;
 }
 
-void UploadOpForm::ownerStop() { Action(2); }
+void UploadOpForm::ownerStop() { Action(kIdCancel); }
 
 void UploadOpForm::timer() {
   if (!run_.running()) return;
@@ -158,7 +158,7 @@ void UploadOpForm::timer() {
     return;
   }
   if (request(address)) {
-    logger_->log(5, successFormat(), static_cast<int>(address));
+    logger_->log(kAppLogInfo, successFormat(), static_cast<int>(address));
   } else {
     run_.fail();
   }
@@ -180,7 +180,7 @@ bool statusRequest(AppMsgLogger* logger, Call call) {
   RTStatus status;
   call(status);
   if (status.IsOk()) return true;
-  logger->log(0, "%s", status.text);
+  logger->log(kAppLogError, "%s", status.text);
   return false;
 }
 
@@ -333,7 +333,7 @@ class SetBaudRateForm : public UploadOpForm {
   bool request(int32_t a) override {
     std::string error;
     if (!setDeviceBaudRate(net_, a, port_, rate_, error)) {
-      logger_->log(0, "%s", error.c_str());
+      logger_->log(kAppLogError, "%s", error.c_str());
       return false;
     }
     uploadRateIndex() = rate_;
@@ -349,7 +349,7 @@ class SetBaudRateForm : public UploadOpForm {
       return;
     }
     if (statusRequest(logger_, [&](RTStatus& s) { cmdAddressChange(s, net_, current_, next_); })) {
-      logger_->log(5, "Successfully Changed device address (%d) set to (%d)", static_cast<int>(current_),
+      logger_->log(kAppLogInfo, "Successfully Changed device address (%d) set to (%d)", static_cast<int>(current_),
                    static_cast<int>(next_));
       Close();
       return;
@@ -370,10 +370,10 @@ class ReadNVForm : public UploadOpForm {
   ReadNVForm(std::vector<int32_t> addresses, Form* parent, AppMsgLogger* logger, qvNet* net)
       : UploadOpForm(IDD_UPLOAD_READNV, "Read Non-Volatiles", std::move(addresses), parent, logger, net, true) {}
   bool Action(int id) override {
-    if (id == 2) {
+    if (id == kIdCancel) {
       // Logged on every close, before a run too; a recorded failure stays.
       run_.abort();
-      logger_->log(5, "Operation Aborted");
+      logger_->log(kAppLogInfo, "Operation Aborted");
       Close();
       return true;
     }
@@ -385,13 +385,13 @@ class ReadNVForm : public UploadOpForm {
     NvDumpFile dump;
     std::string error;
     if (!readDeviceNv(net_, address, dump, error)) {
-      logger_->log(0, "%s", error.c_str());
+      logger_->log(kAppLogError, "%s", error.c_str());
       run_.fail();
     } else if (!writeNvDumpFile(nvDumpPath(), dump)) {
-      logger_->log(0, "File Error");
+      logger_->log(kAppLogError, "File Error");
       run_.fail();
     } else {
-      logger_->log(5, successFormat(), static_cast<int>(address));
+      logger_->log(kAppLogInfo, successFormat(), static_cast<int>(address));
     }
     run_.finish();
     Close();
@@ -440,14 +440,14 @@ class WriteNVForm : public UploadOpForm {
     std::string error;
     NvWritePlan plan;
     if (!prepareNvWrite(path_, nvDumpPath(), plan, error)) {
-      logger_->log(0, "%s", error.c_str());
+      logger_->log(kAppLogError, "%s", error.c_str());
       run_.fail();
       run_.finish();
       Close();
       return;
     }
     if (!checkNvTarget(net_, address, plan, path_, error)) {
-      logger_->log(0, "%s", error.c_str());
+      logger_->log(kAppLogError, "%s", error.c_str());
       run_.fail();
     } else {
       writeEntries(address, plan);
@@ -466,13 +466,13 @@ class WriteNVForm : public UploadOpForm {
     std::string error;
     for (int i = 0; i < total; ++i) {
       if (!writeNvEntry(net_, address, plan.entries[static_cast<size_t>(i)], error)) {
-        logger_->log(0, "%s", error.c_str());
+        logger_->log(kAppLogError, "%s", error.c_str());
         run_.fail();
         return;
       }
       report(i + 1, total);
     }
-    logger_->log(5, successFormat(), static_cast<int>(address));
+    logger_->log(kAppLogInfo, successFormat(), static_cast<int>(address));
   }
   char path_[kUploadTextSize] = {};
 };
@@ -521,11 +521,11 @@ class ScanningForm : public Form {
       line = text;
     }
     SetText(IDC_UP_STATUS, line.c_str());
-    logger_->log(5, "%s", line.c_str());
+    logger_->log(kAppLogInfo, "%s", line.c_str());
     ++index_;
   }
   bool Action(int id) override {
-    if (id == 2) Close();
+    if (id == kIdCancel) Close();
     return true;
   }
 

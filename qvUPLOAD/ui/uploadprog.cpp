@@ -33,7 +33,7 @@ class GetUploadsInfoForm : public Form {
     SetText(IDC_UP_PATH, path_);
   }
   bool Action(int id) override {
-    if (id == IDC_UP_START || id == 2) {
+    if (id == IDC_UP_START || id == kIdCancel) {
       ok_ = id == IDC_UP_START;
       Close();
     } else if (id == IDC_UP_BROWSE) {
@@ -92,7 +92,7 @@ class ProgForm : public Form {
     ++next_;
   }
   bool Action(int id) override {
-    if ((id == 2 || id == IDC_UP_ABORT) && !done_) {
+    if ((id == kIdCancel || id == IDC_UP_ABORT) && !done_) {
       error_ = "Upload Aborted";
       finish();
     }
@@ -146,13 +146,13 @@ bool runProgForm(Form* parent, int x, int y, QVProgrammer* uploader, std::string
 bool UPLOADMainForm::uploadToDevice(QVProgrammer* uploader) {
   const char* error = nullptr;
   if (!uploader->checkPreConfig(error)) {
-    log(0, "%s", error);
+    log(kAppLogError, "%s", error);
     return false;
   }
   const int y = ItemTop(0) + ItemTop(IDC_UP_UPLOAD) - ItemHeight(IDC_UP_UPLOAD) / 2;
   std::string text;
   if (!runProgForm(this, ItemLeft(0), y, uploader, text)) {
-    log(0, "%s", text.c_str());
+    log(kAppLogError, "%s", text.c_str());
     return false;
   }
   return true;
@@ -163,31 +163,31 @@ void UPLOADMainForm::uploadProgram() {
   std::string badList;
   splitAddressList(addresses, settings_.address, badList);  // the command frame logged a refusal
   if (addresses.empty()) {
-    log(0, "No valid device address specified.");
+    log(kAppLogError, "No valid device address specified.");
     return;
   }
   std::vector<int32_t> selected;
   if (!runGetUploadsInfoForm(addresses, this, settings_.programPath, selected)) return;
   if (selected.empty()) {
-    log(0, "No valid device address selected.");
+    log(kAppLogError, "No valid device address selected.");
     showUploadError(this, "Error", "Upload Failed to start");
     return;
   }
   if (isSeparatorsOnly(settings_.programPath)) {
-    log(0, "No valid hex file selected.");
+    log(kAppLogError, "No valid hex file selected.");
     showUploadError(this, "Error", "Upload Failed to start");
     return;
   }
   std::unique_ptr<QVProgrammer> uploader(newQVProgrammer(active_, selected.front()));
   const char* error = nullptr;
   if (!uploader->load(settings_.programPath, error)) {
-    log(0, "Error:%s, Starting program upload", error);
+    log(kAppLogError, "Error:%s, Starting program upload", error);
     showUploadError(this, "Error", "Upload Failed to start");
     return;
   }
   bool anyFailed = false;
   for (int32_t a : selected) {
-    log(5, "Uploading Device(%d) with %s", static_cast<int>(a), settings_.programPath);
+    log(kAppLogInfo, "Uploading Device(%d) with %s", static_cast<int>(a), settings_.programPath);
     uploader->setAddress(a);
     if (!uploadToDevice(uploader.get())) anyFailed = true;
   }

@@ -121,7 +121,7 @@ CountedPtr<DevRT> CommRTDevImpl::makeDevice(DeviceDef* def) {
 // The sum of every device's program stamp and both halves of the comm's.
 void CommRTDevImpl::computeConfigStamp() {
   uint64_t sum = 0;
-  for (const CountedPtr<DevRT>& d : devices()) sum += loadLE64(d->GetIdent() + 8);
+  for (const CountedPtr<DevRT>& d : devices()) sum += loadLE64(d->GetIdent() + kDeviceProgramStampAt);
   std::lock_guard<std::mutex> hold(stateMutex_);
   sum += loadLE64(defId_) + loadLE64(defId_ + 8);
   configStamp_.store(sum);
@@ -231,7 +231,7 @@ bool CommRTDevImpl::clockPhase() {
 bool CommRTDevImpl::StopScanning() {
   stopMonitor_->Signal();
   if (threadStarted_.load() && !stopMonitor_->Wait(stopWaitMs_.load())) {
-    theLogger().Log(1, "~CommRTDev()", "Timed out waiting to stop scanner thread.");
+    theLogger().Log(kAppLogWarning, "~CommRTDev()", "Timed out waiting to stop scanner thread.");
     return false;
   }
   stopped_.store(true);

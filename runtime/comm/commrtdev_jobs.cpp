@@ -2,6 +2,7 @@
 // firmware flash, and the two phases of the cycle that step them. While a
 // job runs, the line's wrapper belongs to the job's device: its scans and
 // writes fail as busy while the other devices go on being scanned.
+#include "model/devicedef.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/comm/commrtdev_impl.h"
 
@@ -60,7 +61,7 @@ bool CommRTDevImpl::uploadPhase() {
   if (uploadJob_.Accepted()) {
     // The device runs the program of its definition again.
     CountedPtr<DevRT> device = findDevice(address);
-    if (device && loadLE64(device->GetIdent() + 8) == uploadJob_.Stamp()) device->MarkSynced();
+    if (device && loadLE64(device->GetIdent() + kDeviceProgramStampAt) == uploadJob_.Stamp()) device->MarkSynced();
     Log(kLogMsg, "DONE UPLOAD");
   }
   return false;

@@ -17,8 +17,8 @@ const SimCommBase::Traits kNCTraits{
     "CommRTNCInt",
     14,
     kNCDestroyWaitMs,
-    {0, "~CommRTNCInt()", "StopScanning Timed out waiting to stop scanner thread."},
-    {1, "~CommRTNCInt()", "Timed out waiting to stop CommRTNCInt scanner thread."},
+    {kAppLogError, "~CommRTNCInt()", "StopScanning Timed out waiting to stop scanner thread."},
+    {kAppLogWarning, "~CommRTNCInt()", "Timed out waiting to stop CommRTNCInt scanner thread."},
 };
 
 }  // namespace

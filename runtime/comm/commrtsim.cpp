@@ -108,8 +108,8 @@ const SimCommBase::Traits kSimTraits{
     "CommRTSim",
     0,
     kSimDestroyWaitMs,
-    {0, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
-    {0, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
+    {kAppLogError, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
+    {kAppLogError, "~CommRTSim()", "Timed out waiting to stop scanner thread."},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
@@ -41,7 +42,7 @@ class SimCommBase : public CThread, public CommRTBase, public MsgBase, public Si
  public:
   // A log line for a stop that timed out.
   struct TimeOutLine {
-    int level;
+    AppLogLevel level;
     const char* where;
     const char* text;
   };

@@ -210,7 +210,7 @@ void DevRTImpl::identify(qvNet* net) {
   {
     std::lock_guard<std::mutex> hold(valueLock_);
     ident_.errorCount = 0;
-    ident_.synced = synced = ident.stamp == loadLE64(identity_ + 8);
+    ident_.synced = synced = ident.stamp == loadLE64(identity_ + kDeviceProgramStampAt);
     ident_.checked = true;
   }
   LogMsg("_status.synced  %d _status.checked %d", synced ? 1 : 0, 1);

@@ -82,7 +82,7 @@ bool EMSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
   if (trigger_ >= 0) {
     const float x = table.GetValue(table.Data(), trigger_);
     if (edge_.Update(x)) {
-      theLogger().Log(1, "EMSimBlkImpl", "EMAIL reset_v:%f  e:%d", static_cast<double>(x), triggerMode_);
+      theLogger().Log(kAppLogWarning, "EMSimBlkImpl", "EMAIL reset_v:%f  e:%d", static_cast<double>(x), triggerMode_);
       if (mayStartSend()) send(table);
     }
   }
@@ -94,8 +94,9 @@ bool EMSimBlkImpl::mayStartSend() {
   const int64_t now = theClock().MonotonicMs();
   const int64_t sinceMs = now - lastSendMs_;
   if (sentOnce_ && sinceMs < static_cast<int64_t>(config_.intervalSec) * 1000) {
-    theLogger().Log(1, "EMSimBlkImpl", "EMAIL %s: message not sent, the last went %lld s ago (at most one in %d s)",
-                    name_, static_cast<long long>(sinceMs / 1000), config_.intervalSec);
+    theLogger().Log(kAppLogWarning, "EMSimBlkImpl",
+                    "EMAIL %s: message not sent, the last went %lld s ago (at most one in %d s)", name_,
+                    static_cast<long long>(sinceMs / 1000), config_.intervalSec);
     return false;
   }
   sentOnce_ = true;

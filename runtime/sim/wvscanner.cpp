@@ -23,7 +23,7 @@ bool WeatherItem::checkValid(bool valid, const char* format, const char* text) {
     ok_.store(true);
     return true;
   }
-  if (ok_.exchange(false)) theLogger().Log(0, kSource, format, text != nullptr ? text : "");
+  if (ok_.exchange(false)) theLogger().Log(kAppLogError, kSource, format, text != nullptr ? text : "");
   return false;
 }
 

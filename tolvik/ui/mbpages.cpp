@@ -246,7 +246,7 @@ void MbPageForm::Hide() { Form::Hide(); }
 
 // Escape in a page leaves the program as it does in the main window.
 bool MbPageForm::Action(int id) {
-  if (id == 2) return parent_->Action(2);
+  if (id == kIdCancel) return parent_->Action(kIdCancel);
   return true;
 }
 

@@ -237,7 +237,7 @@ bool TolvikMainForm::Action(int id) {
     Close();
     return true;
   }
-  if (id == 2) {
+  if (id == kIdCancel) {
     Close();  // Escape and the close box leave the settings file alone
     return true;
   }

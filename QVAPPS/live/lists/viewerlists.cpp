@@ -25,10 +25,10 @@ PointFetch::~PointFetch() {
 
 bool PointItemList::Step() {
   switch (state_) {
-    case 0:
-      state_ = 1;
+    case PointListState::Start:
+      state_ = PointListState::Request;
       return false;
-    case 1: {
+    case PointListState::Request: {
       const uint64_t now = theClock().UtcNow();
       const bool due = lastRequest_ == 0 || now < lastRequest_ ||
                        (now - lastRequest_) / kFetchTicksPerSecond >= static_cast<uint64_t>(kFetchSeconds);
@@ -37,13 +37,13 @@ bool PointItemList::Step() {
       fetch_->manager->Trigger(&fetch_->done);
       lastRequest_ = now;
       cursor_ = 0;
-      state_ = 2;
+      state_ = PointListState::Apply;
       return true;
     }
-    default: {
+    case PointListState::Apply: {
       if (fetch_->done.load() == 0) return false;
       if (cursor_ >= items_.size()) {
-        state_ = 0;
+        state_ = PointListState::Start;
         cursor_ = 0;
         return false;
       }
@@ -54,37 +54,41 @@ bool PointItemList::Step() {
       return true;
     }
   }
+  return false;
 }
 
-void HistItemList::next(int32_t state) {
+void HistItemList::next(HistListState state) {
   state_ = state;
   cursor_ = 0;
 }
 
 bool HistItemList::Step() {
   switch (state_) {
-    case 0:
+    case HistListState::Start:
       ++cycles_;
-      next(1);
+      next(HistListState::FollowTime);
       return false;
-    case 1:
-    case 2:
+    case HistListState::FollowTime:
+    case HistListState::Request: {
+      const bool following = state_ == HistListState::FollowTime;
       if (cursor_ >= items_.size()) {
-        next(state_ + 1);
+        next(following ? HistListState::Request : HistListState::Apply);
         return false;
       }
-      if (state_ == 1)
+      if (following)
         items_[cursor_++]->FollowTime();
       else
         items_[cursor_++]->RequestData();
       return true;
-    default:
+    }
+    case HistListState::Apply:
       if (cursor_ >= items_.size()) {
-        next(0);
+        next(HistListState::Start);
         return false;
       }
       if (!items_[cursor_]->ApplyData()) return false;
       ++cursor_;
       return true;
   }
+  return false;
 }

@@ -32,6 +32,14 @@ struct HistItemFetch {
   ~HistItemFetch();
 };
 
+// A round of the point list: a start, the request that goes out when the
+// next fetch falls due, then the fetch's values handed to the items.
+enum class PointListState : int32_t { Start, Request, Apply };
+
+// A cycle of the history list: a start, then one pass over the trend charts
+// for each of following the time, requesting and applying their history.
+enum class HistListState : int32_t { Start, FollowTime, Request, Apply };
+
 class PointItemList {
  public:
   // Values are fetched at most this often.
@@ -45,14 +53,14 @@ class PointItemList {
   void Add(ViewerPageItemPoint* item) { items_.push_back(item); }
   // One step; true when it did something.
   bool Step();
-  int32_t State() const { return state_; }
+  PointListState State() const { return state_; }
   size_t Cursor() const { return cursor_; }
   size_t Count() const { return items_.size(); }
 
  private:
   std::shared_ptr<PointFetch> fetch_;
   std::vector<ViewerPageItemPoint*> items_;  // owned by the viewer's items
-  int32_t state_ = 0;
+  PointListState state_ = PointListState::Start;
   size_t cursor_ = 0;
   uint64_t lastRequest_ = 0;  // FILETIME; zero: the first request goes out at once
 };
@@ -62,13 +70,13 @@ class HistItemList {
   void Add(ViewerPageItemHist* item) { items_.push_back(item); }
   // One step; true when it did something.
   bool Step();
-  int32_t State() const { return state_; }
+  HistListState State() const { return state_; }
   int32_t Cycles() const { return cycles_; }
 
  private:
-  void next(int32_t state);
+  void next(HistListState state);
   std::vector<ViewerPageItemHist*> items_;  // owned by the viewer's items
-  int32_t state_ = 0;
+  HistListState state_ = HistListState::Start;
   size_t cursor_ = 0;
   int32_t cycles_ = 0;
 };

@@ -138,11 +138,12 @@ class LiveFixture : public ::testing::Test {
     for (int i = 0; i < limit; ++i) {
       api_->Tick();
       PointItemList* list = viewer_->Points();
-      if (list != nullptr && list->State() == 2 && list->Cursor() == list->Count() && list->Count() > 0) {
+      const bool applying = list != nullptr && list->State() == PointListState::Apply;
+      if (applying && list->Cursor() == list->Count() && list->Count() > 0) {
         api_->Tick();
         return true;
       }
-      if (viewer_->Points() != nullptr && viewer_->Points()->State() == 2) std::this_thread::yield();
+      if (applying) std::this_thread::yield();
     }
     return false;
   }

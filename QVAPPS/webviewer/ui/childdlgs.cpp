@@ -73,8 +73,8 @@ class WebUserDlg : public Form {
 
   bool Action(int id) override {
     switch (id) {
-      case 1: accepted = true; Close(); break;
-      case 2:
+      case kIdOk: accepted = true; Close(); break;
+      case kIdCancel:
       case 5: Close(); break;
       case IDC_WU_RESET: resetPassword(); break;
       default: break;
@@ -124,13 +124,13 @@ class WebUserResetPassDlg : public Form {
     clearSecret(fresh_, sizeof fresh_);
   }
   bool Action(int id) override {
-    if (id == 1) {
+    if (id == kIdOk) {
       // Stays open until the server takes the password.
       if (owner_ != nullptr && owner_->resetUserPassword(admin_, user_, fresh_)) {
         accepted = true;
         Close();
       }
-    } else if (id == 2 || id == 5) {
+    } else if (id == kIdCancel || id == 5) {
       Close();
     }
     return true;
@@ -160,8 +160,8 @@ class UpdateViewerWebsiteForm : public Form {
   ~UpdateViewerWebsiteForm() override { clearSecret(password, sizeof password); }
   bool Action(int id) override {
     switch (id) {
-      case 1: accepted = true; Close(); break;
-      case 2:
+      case kIdOk: accepted = true; Close(); break;
+      case kIdCancel:
       case 5: Close(); break;
       case IDC_UW_FORGOT:
         if (owner_ != nullptr) owner_->mailPassword();
@@ -204,14 +204,14 @@ class CreateWebViewerDlg : public Form {
     clearSecret(retyped_, sizeof retyped_);
   }
   bool Action(int id) override {
-    if (id == 1) {
+    if (id == kIdOk) {
       if (std::strcmp(fields.password, retyped_) != 0) {
         showErrorDialog("Error", "The passwords you entered do not match", this);
         return true;  // stays open
       }
       accepted = true;
       Close();
-    } else if (id == 2 || id == 5) {
+    } else if (id == kIdCancel || id == 5) {
       Close();
     }
     return true;

@@ -77,7 +77,7 @@ bool UpdateWebViewerDlg::Action(int id) {
     case IDC_WV_EDIT: editUser(); break;
     case IDC_WV_GOTO: gotoSite(); break;
     case IDC_WV_PUBLISH: publish(); break;
-    case 2:
+    case kIdCancel:
     case 5: Close(); break;
     default: break;
   }

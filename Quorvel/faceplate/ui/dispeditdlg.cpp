@@ -214,7 +214,7 @@ bool EditTivra5DispImpl::Action(int id) {
     case IDC_DE_MOVE_UP: selected_ = edit_.moveUp(selected_); break;
     case IDC_DE_MOVE_DOWN: selected_ = edit_.moveDown(selected_); break;
     case IDC_DE_DIST: distribute(); return true;
-    case 2: case 5: case IDC_DE_CLOSE: Close(); return true;
+    case kIdCancel: case 5: case IDC_DE_CLOSE: Close(); return true;
     default: return false;
   }
   refreshList();

@@ -45,7 +45,7 @@ void FlashForm::detach() { theProgressMonitor.setMonitor(nullptr); }
 
 bool FlashForm::Action(int id) {
   trace(__FILE__, __LINE__, "FlashForm::Action id=%d", id);
-  if (id != 2 && id != IDC_XFER_CLOSE && id != IDC_XFER_ABORT) return true;
+  if (id != kIdCancel && id != IDC_XFER_CLOSE && id != IDC_XFER_ABORT) return true;
   detach();
   runtime_->Disconnect();
   if (id == IDC_XFER_ABORT) runtime_->CancelFlash(cordOf(device_));

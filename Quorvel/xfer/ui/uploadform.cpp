@@ -22,14 +22,14 @@ UploadForm::UploadForm(Form* owner, DeviceDef* device, bool* completed)
   SetReal(IDC_XFER_PROGRESS, 0);
   ShowItem(IDC_XFER_ERROR, false);
   ShowItem(IDC_XFER_CLOSE, false);
-  ShowItem(2, false);
+  ShowItem(kIdCancel, false);
 }
 
 UploadForm::~UploadForm() { returnJobMonitor(monitor_); }
 
 bool UploadForm::Action(int id) {
   trace(__FILE__, __LINE__, "UploadForm::Action id=%d", id);
-  if ((id == 2 || id == IDC_XFER_CLOSE) && failed_) Close();
+  if ((id == kIdCancel || id == IDC_XFER_CLOSE) && failed_) Close();
   return true;
 }
 

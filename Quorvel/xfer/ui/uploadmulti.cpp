@@ -41,7 +41,7 @@ UploadMultiForm::~UploadMultiForm() {
 
 bool UploadMultiForm::Action(int id) {
   trace(__FILE__, __LINE__, "UploadMultiForm::Action id=%d", id);
-  if (id == 2) {
+  if (id == kIdCancel) {
     SetText(IDC_XFER_DEVICE_TEXT, "Canceling uploads...");
     cancelRequested_ = true;
     // The upload under way stops before its next page.

@@ -92,7 +92,7 @@ TEST_F(IspWindowTest, StoredKindShowsItsRadioAndShowingAgainUnchecksTheOthers) {
   main->newselect(IDC_ISP_GATEWAY, 0, 1);
   EXPECT_FALSE(checked(main.get(), IDC_ISP_VEYNET));
   EXPECT_TRUE(checked(main.get(), IDC_ISP_GATEWAY));
-  main->Action(IDCANCEL);
+  main->Action(kIdCancel);
   IspSettings back;
   ASSERT_TRUE(readIspSettings(settingsPath_, back));
   EXPECT_EQ(back.commKind, kIspKindGateway);
@@ -153,7 +153,7 @@ TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
   stopWhenWriting = [&](Form* f) {
     if (textOf(f, IDC_ISP_STATUS).find("Flashing Device(4): 1 of 1") == 0) {
       renderForm(f, "dialog_png/flashing_174.png");
-      press(f, IDCANCEL);
+      press(f, kIdCancel);
       return;
     }
     whenShown(IDD_ISP_SCAN, stopWhenWriting);
@@ -202,7 +202,7 @@ TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
   whenShown(IDD_ISP_ERROR, [&](Form* f) {
     caption = captionOf(f);
     text = textOf(f, IDC_ISP_ERROR_TEXT);
-    press(f, IDCANCEL);
+    press(f, kIdCancel);
   });
   main->Action(IDC_ISP_FLASH);
   EXPECT_EQ(caption, "qvISP Hex File Error");
@@ -250,7 +250,7 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
     std::string shown;
     whenShown(IDD_ISP_ERROR, [&](Form* f) {
       shown = textOf(f, IDC_ISP_ERROR_TEXT);
-      press(f, IDCANCEL);
+      press(f, kIdCancel);
     });
     main->Action(IDC_ISP_FLASH);
     EXPECT_EQ(shown.rfind("Hex file is corrupt", 0), 0u) << what << ": " << shown;
@@ -282,7 +282,7 @@ TEST_F(IspWindowTest, BadAddressListsAreRefusedAsAWhole) {
       whenShown(IDD_ISP_ERROR, [&](Form* f) {
         shown = textOf(f, IDC_ISP_ERROR_TEXT);
         caption = captionOf(f);
-        press(f, IDCANCEL);
+        press(f, kIdCancel);
       });
       main->Action(command);
       EXPECT_EQ(shown.rfind(std::string("Invalid device address(es): ") + c.named + " (", 0), 0u)

@@ -105,7 +105,7 @@ class ListsFixture : public ::testing::Test {
   }
   // Steps until the list asked for a fetch and the fetch is over.
   static void fetchOnce(PointItemList& list, PointFetch& fetch) {
-    while (list.State() != 2) list.Step();
+    while (list.State() != PointListState::Apply) list.Step();
     while (fetch.done.load() == 0) std::this_thread::yield();
   }
 
@@ -123,26 +123,26 @@ TEST_F(ListsFixture, AFetchsValuesReachEveryItemInPageOrderWithinOneStep) {
     items.push_back(std::make_unique<RecordingPoint>(fetch->manager.get(), i, &seen));
     list.Add(items.back().get());
   }
-  EXPECT_FALSE(list.Step());  // state 0 -> 1
+  EXPECT_FALSE(list.Step());  // Start -> Request
   EXPECT_TRUE(list.Step());   // the request goes out at once
   fetchOnce(list, *fetch);
   EXPECT_TRUE(list.Step());
   EXPECT_EQ(seen, (std::vector<float>{7.0f, 21.5f, 63.0f}));
-  EXPECT_FALSE(list.Step());  // all through: back to state 0
-  EXPECT_EQ(list.State(), 0);
+  EXPECT_FALSE(list.Step());  // all through: back to Start
+  EXPECT_EQ(list.State(), PointListState::Start);
 }
 
 TEST_F(ListsFixture, TheNextFetchWaitsFiveSeconds) {
   auto fetch = fetcher();
   PointItemList list(fetch);
   fetchOnce(list, *fetch);
-  while (list.State() != 1) list.Step();
+  while (list.State() != PointListState::Request) list.Step();
   clock_.AdvanceMs(4999);
   EXPECT_FALSE(list.Step());
-  EXPECT_EQ(list.State(), 1);
+  EXPECT_EQ(list.State(), PointListState::Request);
   clock_.AdvanceMs(1);
   EXPECT_TRUE(list.Step());
-  EXPECT_EQ(list.State(), 2);
+  EXPECT_EQ(list.State(), PointListState::Apply);
 }
 
 TEST_F(ListsFixture, AStepServesTheItemsThatFitInItsBudgetInPageOrder) {
@@ -170,7 +170,7 @@ TEST_F(ListsFixture, APageWithoutPointsStillAsksAndEndsTheCycleReadingNothing) {
   PointItemList list(fetch);
   fetchOnce(list, *fetch);
   EXPECT_FALSE(list.Step());
-  EXPECT_EQ(list.State(), 0);
+  EXPECT_EQ(list.State(), PointListState::Start);
 }
 
 TEST_F(ListsFixture, TheDoneFlagsOutliveRebuildsAndPageChangesDuringFetches) {
