@@ -6,7 +6,6 @@
 
 #include "model/devmodels.h"
 #include "qvISP/ispmodels.h"
-#include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/textutil.h"
 #include "model/devrecords.h"
 #include "runtime/devcommands.h"
@@ -31,11 +30,6 @@ class DevScannerImpl : public DevScanner {
   DeviceIdent* scan(int32_t address) override;
 
  private:
-  using Result = std::unique_ptr<MBResult>;
-  Result request(int32_t address, const std::vector<uint8_t>& pdu, int32_t timeoutMs) {
-    return Result(qvNet::Request(net_, static_cast<uint8_t>(address), pdu.data(), static_cast<int32_t>(pdu.size()),
-                                 true, timeoutMs));
-  }
   // The tab-separated line of a valid identification, or empty.
   std::string identLine(int32_t address);
 
@@ -56,18 +50,18 @@ std::string DevScannerImpl::identLine(int32_t address) {
 }
 
 DeviceIdent* DevScannerImpl::scan(int32_t address) {
-  const Result r = request(address, {0x03, 0x00, 0x07, 0x00, 0x01}, kIspModelReadTimeoutMs);
-  if (!r || r->GetState() != kMBComplete) return new DeviceIdentImpl(false, r ? r->GetErrorText() : "No response");
+  ModelRegister reg;
+  RTStatus status;
   char text[512];
-  if (r->GetPduLength() <= 3) {
+  if (!cmdReadModelRegister(status, net_, address, kIspModelReadTimeoutMs, reg).IsOk()) {
+    if (!reg.refused) return new DeviceIdentImpl(false, reg.text);
     formatToBuffer(text, sizeof text, "Device(%d), ExceptionCode %d", static_cast<int>(address),
-                   r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0);
+                   static_cast<int>(reg.exceptionCode));
     return new DeviceIdentImpl(false, text);
   }
   // The scan looks the register's low byte up as it stands, top bit included.
-  const int32_t value = r->GetPdu()[2] << 8 | r->GetPdu()[3];
   formatToBuffer(text, sizeof text, "Device(%d), %s", static_cast<int>(address),
-                 ispModelName(*oem_, devTypeOfModel(value & 0xFF)).c_str());
+                 ispModelName(*oem_, devTypeOfModel(reg.value & 0xFF)).c_str());
   const std::string ident = identLine(address);
   return new DeviceIdentImpl(true, ident.empty() ? text : ident);
 }

@@ -68,6 +68,20 @@ RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
 RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model,
                        DeviceIdentRecord* ident = nullptr);
 
+// The model register (holding register 7) as it stands, top bit included,
+// with plain Modbus; timeoutMs 0 is the net's own. A reply of three bytes
+// or fewer is a refusal: code kRtBadReply, refused set and exceptionCode
+// its second byte (0 without one). No whole reply: kRtDeviceComm with the
+// transport's text ("No response" without a result).
+struct ModelRegister {
+  uint16_t value = 0;
+  bool refused = false;
+  int32_t exceptionCode = 0;
+  std::string text;
+};
+RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, int32_t timeoutMs,
+                               ModelRegister& reg);
+
 // A device port's baud rate: port 0 (COM1, register 12) or 1 (COM2,
 // register 13), rate index 0..4 for 9600, 19200, 38400, 57600 and 115200
 // (the register takes index + 1). The device goes into its Modbus parameter

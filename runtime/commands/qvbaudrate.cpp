@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commands/qvcommands_impl.h"
 
@@ -12,7 +13,6 @@ namespace {
 constexpr uint8_t kParameterModeCommand = 0x0E;
 constexpr uint8_t kModbusParameterMode = 2;
 constexpr uint8_t kResetCommand = 0x08;
-constexpr uint8_t kWriteSingleRegister = 6;
 constexpr uint16_t kCom1RateRegister = 12;
 constexpr uint16_t kCom2RateRegister = 13;
 constexpr int32_t kParameterTimeoutMs = 1000;
@@ -27,10 +27,10 @@ bool plainStep(RTStatus& status, qvNet* net, int32_t address, const QVCommandFra
 }
 
 QVCommandFrame rateFrame(int32_t port, int32_t rateIndex) {
+  const MBPdu pdu = mbWriteSingleRequest(kMBWriteSingleReg, port == 1 ? kCom2RateRegister : kCom1RateRegister,
+                                         static_cast<uint16_t>(rateIndex + 1));
   QVCommandFrame frame;
-  frame.AddByte(kWriteSingleRegister);
-  frame.AddWord(port == 1 ? kCom2RateRegister : kCom1RateRegister);
-  frame.AddWord(static_cast<uint16_t>(rateIndex + 1));
+  frame.AddBytes(pdu.data(), static_cast<int32_t>(pdu.size()));
   return frame;
 }
 

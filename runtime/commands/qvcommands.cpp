@@ -5,6 +5,7 @@
 
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/mbframe.h"
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commands/qvcommands_impl.h"
 
@@ -260,24 +261,41 @@ RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address) {
   return ackCommand(status, net, address, QVCommandFrame(kClearNV), 0, "Clear NV");
 }
 
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model, DeviceIdentRecord* ident) {
-  // Holding register 7, one register, with plain Modbus.
+RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, int32_t timeoutMs,
+                               ModelRegister& reg) {
   QVCommandFrame frame;
-  frame.AddByte(0x03);
-  frame.AddWord(kModelRegister);
-  frame.AddWord(1);
-  std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, 0);
+  const MBPdu pdu = mbReadRequest(kMBReadHoldingRegs, kModelRegister, 1);
+  frame.AddBytes(pdu.data(), static_cast<int32_t>(pdu.size()));
+  std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, timeoutMs);
   if (result == nullptr || result->GetState() != kMBComplete) {
     const char* why = result != nullptr ? result->GetErrorText() : "No response";
-    status.Format(kRtBadReply, "Read Model error: %s", why != nullptr ? why : "");
+    reg.text = why != nullptr ? why : "";
+    status.Set(kRtDeviceComm, reg.text.c_str());
     return status;
   }
   const uint8_t* p = result->GetPdu();
   const int32_t n = p != nullptr ? result->GetPduLength() : 0;
   if (n <= 3) {
-    const int32_t code = n >= 2 ? p[1] : 0;
-    status.Format(kRtBadReply, "Read Model error: bad response, Modbus ExceptionCode:%d( %s )", code,
-                  modbusExceptionName(code));
+    reg.refused = true;
+    reg.exceptionCode = n >= 2 ? p[1] : 0;
+    status.Format(kRtBadReply, "Modbus ExceptionCode:%d", reg.exceptionCode);
+    return status;
+  }
+  reg.value = loadBE16(p + 2);
+  status.SetOk();
+  return status;
+}
+
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model, DeviceIdentRecord* ident) {
+  ModelRegister reg;
+  RTStatus readStatus;
+  if (!cmdReadModelRegister(readStatus, net, address, 0, reg).IsOk()) {
+    if (reg.refused) {
+      status.Format(kRtBadReply, "Read Model error: bad response, Modbus ExceptionCode:%d( %s )", reg.exceptionCode,
+                    modbusExceptionName(reg.exceptionCode));
+    } else {
+      status.Format(kRtBadReply, "Read Model error: %s", reg.text.c_str());
+    }
     return status;
   }
   DeviceIdentRecord identity;
@@ -286,7 +304,7 @@ RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& m
     model = identity.model;
     if (ident != nullptr) *ident = identity;
   } else {
-    model = loadBE16(p + 2) & ~kModelTopBit;
+    model = reg.value & ~kModelTopBit;
   }
   status.SetOk();
   return status;
