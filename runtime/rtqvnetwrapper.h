@@ -6,13 +6,12 @@
 
 #include <functional>
 
+#include "model/controllerrt.h"
 #include "model/defcord.h"
 #include "model/project_mgr.h"
 #include "runtime/qvnet.h"
 
 class CommDef;
-class ControllerRT;
-struct RTStatus;
 
 // Where the runtime of a cord's controller is found. It is asked again for
 // every transaction: a runtime rebuilt in between is the one used, and none
@@ -33,7 +32,13 @@ using RuntimeCall =
 // back as a result of state 3 holding the text. The last request and
 // response are none; Close, Lock, Unlock and SetServer do nothing; the name
 // is empty.
-class RTqvNetWrapper : public qvNet {};
+class RTqvNetWrapper : public qvNet {
+ public:
+  // The runtime's own status of the last transaction (ok before the first;
+  // kRtNotFound without a runtime), for a caller whose re-synchronisation
+  // must see an out-of-sync answer rather than a failed transaction.
+  virtual RTStatus LastRuntimeStatus() const = 0;
+};
 
 // On a comm: its DefCord as the comm gives it now. Neither the comm nor
 // anything the lookup hands out is owned.

@@ -13,39 +13,9 @@
 #include "qvtoolslib/msgmgr.h"
 #include "runtime/devcommands.h"
 #include "runtime/qvnet.h"
+#include "runtime/rtqvnetwrapper.h"
 
 namespace {
-
-// The runtime's raw transaction on one cord as a transport. It keeps the
-// runtime's own status: an out-of-sync answer must reach callWithSync.
-class RuntimeCordNet : public qvNet {
- public:
-  RuntimeCordNet(ControllerRT* runtime, DefCord cord) : runtime_(runtime), cord_(cord) {}
-
-  MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t) override {
-    MBResult* out = nullptr;
-    status = runtime_->CommMBTransaction(cord_, address, pdu, length, out, wait);
-    return out;
-  }
-  const uint8_t* GetLastRequest(int32_t& length) override { return none(length); }
-  const uint8_t* GetLastResponse(int32_t& length) override { return none(length); }
-  void Close() override {}
-  void Lock() override {}
-  void Unlock() override {}
-  const char* GetName() override { return ""; }
-  void SetServer(const qvNetSettings&) override {}
-
-  RTStatus status = rtStatusOk;
-
- private:
-  static const uint8_t* none(int32_t& length) {
-    length = 0;
-    return nullptr;
-  }
-
-  ControllerRT* runtime_;
-  DefCord cord_;
-};
 
 // Whether the device answers; portError gets the transport's text when the
 // request could not go out.
@@ -109,12 +79,15 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
 
 RTStatus probeDevice(ControllerRT* runtime, DefCord cord, int32_t address, DeviceProbe& probe) {
   return callWithSync(cord, runtime, [&] {
-    RuntimeCordNet net(runtime, cord);
+    // The runtime's own status goes back as it is: an out-of-sync answer
+    // must reach callWithSync.
+    std::unique_ptr<RTqvNetWrapper> net(newRTqvNetWrapper(runtime, cord, RuntimeCall()));
     RTStatus status;
-    cmdProbeDevice(status, &net, address, probe);
-    if (net.status.IsOk()) return status;
+    cmdProbeDevice(status, net.get(), address, probe);
+    const RTStatus rt = net != nullptr ? net->LastRuntimeStatus() : rtStatusOk;
+    if (rt.IsOk()) return status;
     probe = DeviceProbe{};
-    probe.text = net.status.text;
-    return net.status;
+    probe.text = rt.text;
+    return rt;
   });
 }

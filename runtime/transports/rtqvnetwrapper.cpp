@@ -24,10 +24,10 @@ class RTqvNetWrapperImpl : public RTqvNetWrapper {
 
   MBResult* Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool, int32_t) override {
     MBResult* out = nullptr;
-    const RTStatus status = transact_(address, pdu, length, out);
-    if (status.code != kRtOk) {
+    last_ = transact_(address, pdu, length, out);
+    if (last_.code != kRtOk) {
       delete out;
-      return newMBResultError(status.text, kMBNetError);
+      return newMBResultError(last_.text, kMBNetError);
     }
     return out != nullptr ? out : newMBResultError("No reply from the runtime", kMBNetError);
   }
@@ -44,9 +44,11 @@ class RTqvNetWrapperImpl : public RTqvNetWrapper {
   void Unlock() override {}
   const char* GetName() override { return ""; }
   void SetServer(const qvNetSettings&) override {}
+  RTStatus LastRuntimeStatus() const override { return last_; }
 
  private:
   Transact transact_;
+  RTStatus last_ = rtStatusOk;
 };
 
 }  // namespace
