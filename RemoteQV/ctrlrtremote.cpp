@@ -57,12 +57,17 @@ bool ControllerRTRemote::ensureConnected(int32_t commandId, RTStatus& out) {
 
 pStreamR* ControllerRTRemote::exchange(int32_t commandId, int32_t opTimeoutMs, RTStatus& out) {
   writer_->Flush();
+  return transact(commandId, opTimeoutMs, payload_.get(), nullptr, out);
+}
+
+pStreamR* ControllerRTRemote::transact(int32_t commandId, int32_t opTimeoutMs, Blob* request, Blob* next,
+                                       RTStatus& out) {
   reply_.Load(static_cast<Blob*>(nullptr));
   if (!ensureConnected(commandId, out)) return nullptr;
   int32_t replyId = 0;
   {
     std::lock_guard<std::mutex> one(*transactLock_);
-    replyId = client_->Transact(commandId, payload_.get(), replyBytes_, opTimeoutMs + ReplyTimeout());
+    replyId = client_->TransactAhead(commandId, request, next, replyBytes_, opTimeoutMs + ReplyTimeout());
   }
   if (replyId == kShpReplyDone) {
     out.SetOk();

@@ -126,6 +126,9 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // Connects when needed and transacts; the reply record when the server
   // sent data, else null with the status in out.
   pStreamR* exchange(int32_t commandId, int32_t opTimeoutMs, RTStatus& out);
+  // The same for a request written elsewhere; the client may encrypt next,
+  // the following request, while this one's reply is awaited.
+  pStreamR* transact(int32_t commandId, int32_t opTimeoutMs, Blob* request, Blob* next, RTStatus& out);
   RTStatus broken(int32_t commandId, const char* what);
   // One chunked or single exchange under the held runtime lock; the reply
   // record, if any, is dropped.
@@ -162,6 +165,9 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   // touch than the writing itself.
   std::unique_ptr<bStreamPlus> defScratch_;
   std::vector<uint8_t> packScratch_;
+  // A chunked transfer's requests, in turn: each is written before the
+  // reply to the one before it comes.
+  std::unique_ptr<bStreamPlus> chunkRequests_[2];
 };
 
 // A runtime whose connection is the caller's: each Connect asks connect for

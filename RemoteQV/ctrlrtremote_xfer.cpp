@@ -143,10 +143,25 @@ RTStatus ControllerRTRemote::sendChunksLocked(int32_t commandId, const uint8_t* 
   const uint32_t count = shpChunkCount(total);
   const auto n = static_cast<int32_t>(count);
   progress(monitor, 0, n);
+  // Chunk i's request is in chunkRequests_[(i - 1) % 2].
+  auto request = [&](uint32_t i) -> Blob* {
+    std::unique_ptr<bStreamPlus>& stream = chunkRequests_[(i - 1) % 2];
+    if (!stream) stream.reset(newbStreamPlusMem());
+    {
+      pStreamWriter w;
+      beginShpRequest(w, stream.get(), commandId);
+      writeShpChunk(w, bytes, total, i);
+    }
+    return stream.get();
+  };
+  Blob* current = request(1);
   for (uint32_t i = 1; i <= count; ++i) {
     if (stopAsked(monitor)) return stopped(monitor, static_cast<int32_t>(i), n);
     progress(monitor, static_cast<int32_t>(i), n);
-    RTStatus s = send(commandId, 12000, [&](pStreamW& w) { writeShpChunk(w, bytes, total, i); });
+    Blob* next = i < count ? request(i + 1) : nullptr;
+    RTStatus s;
+    transact(commandId, 12000, current, next, s);
+    current = next;
     if (!s.IsOk()) {
       error(monitor, s.text, static_cast<int32_t>(i), n);
       return s;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "RemoteNetworkControllerIntf/shpcommands.h"
 
@@ -109,19 +110,28 @@ int32_t QVTransactionClientImpl::fail(CountedPtr<Blob>& reply) {
   return kShpErrorCmdId;
 }
 
-bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload, int32_t length) {
+int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload, int32_t length) {
   header_.id = transactionId_;
   header_.checksum = static_cast<int32_t>(payloadChecksum(payload, length));
-  if (!writeTransactionEnvelope(envelope_.get(), header_, payload, length)) {
+  if (into == nullptr || !writeTransactionEnvelope(into, header_, payload, length)) {
     setError("out of memory");
-    return false;
+    return 0;
   }
   // Sealed where it was written: no copy of the request for the cipher.
-  const int32_t sealed = sealEnvelopeInPlace(envelope_.get(), cipher_);
+  const int32_t sealed = sealEnvelopeInPlace(into, cipher_);
   if (sealed <= 0) {
     setError("Encryption failed");
-    return false;
+    return 0;
   }
+  return sealed;
+}
+
+bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload, int32_t length) {
+  const int32_t sealed = seal(envelope_.get(), payload, length);
+  return sealed > 0 && sendSealed(commandId, sealed);
+}
+
+bool QVTransactionClientImpl::sendSealed(int32_t commandId, int32_t sealed) {
   // Frames that came before the request are handed on before Arm clears them.
   holding_ = socket_->HoldReading();
   receiver_.Arm();
@@ -202,6 +212,45 @@ int32_t QVTransactionClientImpl::Transact(int32_t commandId, Blob* payload, Coun
     return fail(reply);
   }
   return GetResponse(timeoutMs, reply);
+}
+
+// The socket has taken the request's bytes when Send returns: the next
+// one is sealed while the server works on this one.
+int32_t QVTransactionClientImpl::TransactAhead(int32_t commandId, Blob* payload, Blob* next, CountedPtr<Blob>& reply,
+                                               int32_t timeoutMs) {
+  const bool readied =
+      payload != nullptr && payload == aheadPayload_ && payload->Size() == aheadSize_ && aheadSealed_ > 0;
+  aheadPayload_ = nullptr;
+  if (!readied && next == nullptr) return Transact(commandId, payload, reply, timeoutMs);
+  errorBlob_.release();
+  if (!haveId_ && !get_initial_transid()) {
+    log_.Log(kLogErr, "!connected(err) %s", errorText_);
+    return fail(reply);
+  }
+  bool sent = false;
+  if (readied) {
+    std::swap(envelope_, ahead_);
+    sent = sendSealed(commandId, aheadSealed_);
+  } else {
+    sent = send_cmd(commandId, payload != nullptr ? payload->Data() : nullptr, payload != nullptr ? payload->Size() : 0);
+  }
+  if (!sent) {
+    log_.Log(kLogErr, "!send_cmd(err) %s", errorText_);
+    return fail(reply);
+  }
+  sealAhead(next);
+  return GetResponse(timeoutMs, reply);
+}
+
+// A request that cannot be sealed ahead is sealed when it goes.
+void QVTransactionClientImpl::sealAhead(Blob* next) {
+  aheadSealed_ = 0;
+  if (next == nullptr) return;
+  if (!ahead_) ahead_.reset(newbStreamPlusMem());
+  aheadSealed_ = seal(ahead_.get(), next->Data(), next->Size());
+  if (aheadSealed_ <= 0) return;
+  aheadPayload_ = next;
+  aheadSize_ = next->Size();
 }
 
 QVTransactionClient* newQVTransactionClient(const CountedPtr<SHPSocket>& socket, QVTransactionClientParent* parent) {

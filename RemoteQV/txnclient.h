@@ -39,6 +39,15 @@ class QVTransactionClient {
   // valid until the next call. On any failure 1, with the error text and
   // its NUL in reply. One thread at a time.
   virtual int32_t Transact(int32_t commandId, Blob* payload, CountedPtr<Blob>& reply, int32_t timeoutMs) = 0;
+  // Requests that follow one another, as the chunks of a transfer: as
+  // Transact, and while the reply is awaited the client may encrypt next,
+  // the payload of the caller's following call, whose bytes stay as they
+  // are until then. The default readies nothing ahead.
+  virtual int32_t TransactAhead(int32_t commandId, Blob* payload, Blob* next, CountedPtr<Blob>& reply,
+                                int32_t timeoutMs) {
+    (void)next;
+    return Transact(commandId, payload, reply, timeoutMs);
+  }
 };
 
 // A client over a connected socket; it becomes the socket's receiver. A

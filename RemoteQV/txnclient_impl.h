@@ -58,9 +58,16 @@ class QVTransactionClientImpl : public QVTransactionClient {
 
   void SetClientName(const char* text) override;
   int32_t Transact(int32_t commandId, Blob* payload, CountedPtr<Blob>& reply, int32_t timeoutMs) override;
+  int32_t TransactAhead(int32_t commandId, Blob* payload, Blob* next, CountedPtr<Blob>& reply,
+                        int32_t timeoutMs) override;
 
  private:
   bool get_initial_transid();
+  // The request's envelope written and encrypted where it stays: its
+  // length, 0 on failure (with the error text).
+  int32_t seal(bStreamPlus* into, const uint8_t* payload, int32_t length);
+  bool sendSealed(int32_t commandId, int32_t sealed);
+  void sealAhead(Blob* next);
   bool send_cmd(int32_t commandId, const uint8_t* payload, int32_t length);
   int32_t GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply);
   int32_t fail(CountedPtr<Blob>& reply);
@@ -78,6 +85,12 @@ class QVTransactionClientImpl : public QVTransactionClient {
   bool holding_ = false;
   TransactionHeader header_;
   std::unique_ptr<bStreamPlus> envelope_;
+  // The next request of TransactAhead, sealed while the reply before it
+  // was awaited: its payload and size as the caller gave them.
+  std::unique_ptr<bStreamPlus> ahead_;
+  Blob* aheadPayload_ = nullptr;
+  int32_t aheadSize_ = 0;
+  int32_t aheadSealed_ = 0;
   CountedPtr<Blob> errorBlob_;
   char errorText_[1024] = {};
 };

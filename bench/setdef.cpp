@@ -99,11 +99,16 @@ void BM_PackAndSendBare(benchmark::State& state) {
 }
 BENCHMARK(BM_PackAndSendBare)->UseRealTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
-// Writing the definition alone: the part of SetDef that the bare side
-// leaves out.
+// Writing the definition alone, into a stream kept from one SetDef to the
+// next as SetDef keeps it: the part of SetDef that the bare side leaves out.
 void BM_WriteDef(benchmark::State& state) {
   std::unique_ptr<ControllerDef> def = generated();
-  for (auto _ : state) benchmark::DoNotOptimize(written(def.get()).size());
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  for (auto _ : state) {
+    stream->Reset();
+    pStreamWriter w(stream.get(), 1, 1);
+    def->save(w);
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WriteDef)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/blkunits.h"
 #include "qvtoolslib/countedptr.h"
+#include "qvtoolslib/pstreamrun.h"
 
 class pStreamR;
 class pStreamW;
@@ -77,3 +79,9 @@ void readFixedText(pStreamR& r, char* field, int32_t size);
 // The name record 1001 version 120: a 16-byte name.
 void loadNameRecord(pStreamR& parent, char* field);
 void saveNameRecord(pStreamW& parent, const char* field);
+constexpr int32_t kNameRecordBytes = kRecordHeaderSize + kBlockNameSize;
+// The name record inside a run of the parent's (kNameRecordBytes).
+inline void saveNameRecord(pStreamRun& run, const char* field) {
+  pStreamRun::Child w(run, kNameRecordTag, kBlockRecordVersion);
+  run.Write(field, kBlockNameSize);
+}

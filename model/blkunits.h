@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "qvtoolslib/pstreamrun.h"
+
 class pStreamR;
 class pStreamW;
 
@@ -60,6 +62,15 @@ class BlkUnits {
 
   // Record 1002: units text (16 raw bytes), format, low, high.
   void saveRecord(pStreamW& parent) const;
+  static constexpr int32_t kRecordBytes = kRecordHeaderSize + kUnitsTextSize + 12;
+  // The record inside a run of the parent's (kRecordBytes).
+  void saveRecord(pStreamRun& run) const {
+    pStreamRun::Child w(run, kUnitsRecordTag, kBlockRecordVersion);
+    run.Write(unitsText, kUnitsTextSize);
+    run.PutInt(format);
+    run.PutFloat(low);
+    run.PutFloat(high);
+  }
   void loadRecord(pStreamR& parent);
 };
 

@@ -74,9 +74,18 @@ class pStreamW {
   int32_t PutTwoInts(int32_t a, int32_t b) { return PutInt(a) + PutInt(b); }
   int32_t PutBlob(Blob* blob);
 
+  // Room for a run of n bytes at the tree's end (pstreamrun.h), or null
+  // when none can be made; EndRun takes the run's bytes up to end.
+  uint8_t* RunRoom(int32_t n) {
+    if (stage_ != nullptr && stage_->end - stage_->next >= n) return stage_->next;
+    return moreRunRoom(n);
+  }
+  void EndRun(uint8_t* end) { stage_->next = end; }
+
  protected:
   // A write the staging buffer has no room for (or no buffer at all).
   virtual int32_t WriteOutside(const void* bytes, int32_t n) = 0;
+  uint8_t* moreRunRoom(int32_t n);
   void encodeHeader(uint8_t* out) const {
     storeLE32(out, static_cast<uint32_t>(tag_));
     storeLE32(out + 4, static_cast<uint32_t>(version_));
@@ -116,6 +125,8 @@ class pStreamWChild : public pStreamW {
 
  private:
   inline void close();
+  uint8_t* header_ = nullptr;  // where the header was staged, while roomMoves_ holds
+  uint32_t roomMoves_ = 0;
 };
 
 // A top-level record at a stream's position. An unopened writer writes
@@ -152,8 +163,10 @@ class pStreamWriter : public pStreamW {
 
  private:
   friend class pStreamWChild;
+  friend class pStreamW;  // room for runs
   void drain();
   void fail();
+  bool makeRoom(int64_t n);
 
   // A stream over memory lends its own (direct_): fields land where they
   // stay, and a length learnt at closing is patched there. Otherwise they
@@ -166,6 +179,9 @@ class pStreamWriter : public pStreamW {
   uint8_t* base_ = nullptr;  // where body offset stagedFrom_ is staged or lent
   bool direct_ = false;
   int64_t stagedFrom_ = 0;  // body offset of base_; bytes before it are in the stream
+  // Moves on whenever staged bytes leave or the room moves: a child's
+  // header written under the same count is still where it was written.
+  uint32_t roomMoves_ = 0;
 };
 
 // A child's body is the bytes the top record gained since the child's own
@@ -176,14 +192,33 @@ pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
   root_ = rootOf(parent);
   if (root_ == nullptr) return;  // under an unopened writer: nothing is written
   stage_ = &root_->room_;
+  // The header's fields are stored where they stay: a header built aside
+  // and copied would be read back before its stores have landed.
+  uint8_t* at = RunRoom(kRecordHeaderSize);
+  if (at != nullptr) {
+    bodyStart_ = root_->stagedFrom_ + (at - root_->base_) + kRecordHeaderSize;
+    storeLE32(at, static_cast<uint32_t>(tag));
+    storeLE32(at + 4, static_cast<uint32_t>(version));
+    storeLE32(at + 8, 0);
+    EndRun(at + kRecordHeaderSize);
+    header_ = at;
+    roomMoves_ = root_->roomMoves_;
+    return;
+  }
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);
   Write(header, kRecordHeaderSize);
   bodyStart_ = root_->pStreamWriter::Size();
 }
 
+// Most children close with their header still where it was staged: only
+// its length is stored there.
 void pStreamWChild::close() {
   if (root_ == nullptr) return;
+  if (header_ != nullptr && roomMoves_ == root_->roomMoves_) {
+    storeLE32(header_ + 8, static_cast<uint32_t>(stage_->next - header_ - kRecordHeaderSize));
+    return;
+  }
   bodySize_ = static_cast<int32_t>(root_->pStreamWriter::Size() - bodyStart_);
   uint8_t header[kRecordHeaderSize];
   encodeHeader(header);

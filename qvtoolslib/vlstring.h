@@ -4,6 +4,7 @@
 
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/pstream.h"
+#include "qvtoolslib/pstreamrun.h"
 
 constexpr int32_t kVlStringTag = 100;
 constexpr int32_t kVlStringVersion = 100;
@@ -42,3 +43,11 @@ vlString* newvlString(const char* text);
 int32_t viewvlString(pStreamR& parent, const char*& text);
 // Writes text as a vlString child record, as vlString(text).Save would.
 void savevlString(pStreamW& writer, const char* text);
+// The bytes of a vlString record of size bytes (its NUL counted).
+constexpr int32_t vlStringRecordSize(int32_t size) { return kRecordHeaderSize + 4 + size; }
+// The record inside a run: text's first size bytes, the last its NUL.
+inline void savevlString(pStreamRun& run, const char* text, int32_t size) {
+  pStreamRun::Child child(run, kVlStringTag, kVlStringVersion);
+  run.PutInt(size);
+  run.Write(text, size);
+}

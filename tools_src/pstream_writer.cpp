@@ -37,6 +37,7 @@ void pStreamWriter::Begin(bStream* stream, int32_t tag, int32_t version) {
   direct_ = false;
   base_ = buffer_.get();
   room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
+  ++roomMoves_;
   if (stream_ == nullptr) return;
   root_ = this;
   stage_ = &room_;
@@ -61,6 +62,7 @@ bool pStreamWriter::openRoom(int64_t n) {
   direct_ = true;
   base_ = at;
   room_ = pStreamStage{at, at + room};
+  ++roomMoves_;
   return true;
 }
 
@@ -72,12 +74,14 @@ void pStreamWriter::fail() {
   direct_ = false;
   base_ = nullptr;
   room_ = pStreamStage{};
+  ++roomMoves_;
 }
 
 // The staged bytes go to the stream, which is kept at the end of them.
 void pStreamWriter::drain() {
   const int64_t used = room_.next - base_;
   if (used <= 0) return;
+  ++roomMoves_;
   if (direct_) {
     // The bytes are in place: the stream only takes them on.
     stream_->Commit(used);
@@ -95,24 +99,38 @@ void pStreamWriter::drain() {
   room_.next = buffer_.get();
 }
 
-int32_t pStreamWriter::WriteOutside(const void* bytes, int32_t n) {
-  if (stream_ == nullptr || n <= 0) return 0;
-  if (room_.end - room_.next >= n) return Write(bytes, n);
+uint8_t* pStreamW::moreRunRoom(int32_t n) {
+  if (root_ == nullptr || !root_->makeRoom(n)) return nullptr;
+  return stage_->next;
+}
+
+// Makes room for n more bytes in the staging buffer or the stream's lent
+// memory; false for bytes as many as the buffer holds.
+bool pStreamWriter::makeRoom(int64_t n) {
+  if (stream_ == nullptr) return false;
+  if (room_.end - room_.next >= n) return true;
   drain();
   if (direct_) {
     // More of the stream's memory (it grows by steps of its own).
-    if (openRoom(std::max<int64_t>(n, kFirstStage))) return Write(bytes, n);
+    if (openRoom(std::max<int64_t>(n, kFirstStage))) return true;
     direct_ = false;
     base_ = buffer_.get();
     room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
+    ++roomMoves_;
   }
   if (capacity_ < kMostStage) {
     capacity_ = capacity_ == 0 ? kFirstStage : capacity_ * 2;
     buffer_.reset(new uint8_t[static_cast<size_t>(capacity_)]);
     base_ = buffer_.get();
     room_ = pStreamStage{buffer_.get(), buffer_.get() + capacity_};
+    ++roomMoves_;
   }
-  if (n < capacity_) return Write(bytes, n);
+  return n < capacity_;
+}
+
+int32_t pStreamWriter::WriteOutside(const void* bytes, int32_t n) {
+  if (stream_ == nullptr || n <= 0) return 0;
+  if (makeRoom(n)) return Write(bytes, n);
   // A run as big as the buffer goes straight on.
   try {
     stream_->Write(bytes, n);

@@ -37,9 +37,8 @@ bool vlString::EqualsNoCase(const char* text) const {
 }
 
 void vlString::Save(pStreamW& writer) const {
-  pStreamWChild child(writer, kVlStringTag, kVlStringVersion);
-  child.PutInt(size_);
-  child.Write(text_, size_);
+  pStreamRun run(writer, vlStringRecordSize(size_));
+  savevlString(run, text_, size_);
 }
 
 vlString::vlString(pStreamR& parent) {
@@ -67,9 +66,8 @@ int32_t viewvlString(pStreamR& parent, const char*& text) {
 void savevlString(pStreamW& writer, const char* text) {
   if (text == nullptr) text = "";
   const int32_t size = static_cast<int32_t>(std::strlen(text)) + 1;
-  pStreamWChild child(writer, kVlStringTag, kVlStringVersion);
-  child.PutInt(size);
-  child.Write(text, size);
+  pStreamRun run(writer, vlStringRecordSize(size));
+  savevlString(run, text, size);
 }
 
 vlString* newvlString(const char* text) { return new (std::nothrow) vlString(text); }

@@ -12,6 +12,7 @@
 #include "RemoteQV/txnserver.h"
 #include "testing/fakes/logcapture.h"
 #include "qvtoolslib/aesblob.h"
+#include "qvtoolslib/bstream.h"
 #include "qvtoolslib/scrambled.h"
 #include "qvtoolslib/shpsocket.h"
 #include "testing/remote/shpserverpeer.h"
@@ -195,6 +196,36 @@ TEST(TxnLoopback, RepliesThatComeInPiecesDecryptToTheSameBytes) {
     ASSERT_EQ(c.transact(11107, ping()), 11107) << cuts.front();
     EXPECT_EQ(c.bytes(), padded(record)) << cuts.front() << " of " << cuts.size();
   }
+}
+
+// The chunks of a transfer: each next request is sealed while the reply
+// before it is awaited. Another caller's request between them, and a next
+// request whose size changed before it went, still go out as they stand.
+TEST(TxnLoopback, RequestsSealedAheadGoOutAsTheyStandAmongOthers) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  Client c(peer.Port());
+  auto chunk = [](size_t n, uint8_t seed) {
+    std::vector<uint8_t> body(n);
+    for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(seed + i * 7);
+    return Wire().record(11101, 113, Wire().raw(body)).b;
+  };
+  const std::vector<uint8_t> a = chunk(70000, 1), b = chunk(333, 2), later = chunk(1000, 3), changed = chunk(17, 4);
+  BlobRef first(a.data(), static_cast<int32_t>(a.size()));
+  BlobRef second(b.data(), static_cast<int32_t>(b.size()));
+  CountedPtr<bStreamPlus> third(newbStreamPlus(later.data(), static_cast<int32_t>(later.size())));
+  ASSERT_EQ(c.client->TransactAhead(11101, &first, &second, c.reply, 5000), 22101);
+  ASSERT_EQ(c.transact(11145, ping()), 22101);
+  ASSERT_EQ(c.client->TransactAhead(11101, &second, third.get(), c.reply, 5000), 22101);
+  third->Reset();
+  third->Write(changed.data(), static_cast<int32_t>(changed.size()));
+  ASSERT_EQ(c.client->TransactAhead(11101, third.get(), nullptr, c.reply, 5000), 22101);
+  EXPECT_EQ(peer.FrameTypes(), (std::vector<int32_t>{101, 11101, 11145, 11101, 11101}));
+  const std::vector<PeerCommand> got = peer.Commands();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got[0].request == a);
+  EXPECT_EQ(got[1].request, ping());
+  EXPECT_TRUE(got[2].request == b);
+  EXPECT_TRUE(got[3].request == changed);
 }
 
 TEST(TxnLoopback, TransactionIdsArePositiveAndVary) {

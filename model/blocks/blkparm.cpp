@@ -136,6 +136,6 @@ void loadNameRecord(pStreamR& parent, char* field) {
 }
 
 void saveNameRecord(pStreamW& parent, const char* field) {
-  pStreamWChild w(parent, kNameRecordTag, kBlockRecordVersion);
-  w.Write(field, kBlockNameSize);
+  pStreamRun run(parent, kNameRecordBytes);
+  saveNameRecord(run, field);
 }

@@ -86,11 +86,8 @@ float BlkUnits::snap(float x) const {
 }
 
 void BlkUnits::saveRecord(pStreamW& parent) const {
-  pStreamWChild w(parent, kUnitsRecordTag, kBlockRecordVersion);
-  w.Write(unitsText, kUnitsTextSize);
-  w.PutInt(format);
-  w.PutFloat(low);
-  w.PutFloat(high);
+  pStreamRun run(parent, kRecordBytes);
+  saveRecord(run);
 }
 
 void BlkUnits::loadRecord(pStreamR& parent) {

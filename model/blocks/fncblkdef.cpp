@@ -1,5 +1,6 @@
 #include "model/fncblkdef.h"
 
+#include <cstring>
 #include <new>
 
 #include "model/blk_clock.h"
@@ -123,20 +124,25 @@ FncBlkDef::FncBlkDef(pStreamR& record) : QVDef(record) {
   if (v < 119 || common.ReadUInt(stamp) != 4) stamp = nextUniqueSeconds();
 }
 
+// Every block writes this part: one run of fields.
 void FncBlkDef::save(pStreamW& w) {
   QVDef::save(w);
-  pStreamWChild common(w, kCommonRecordTag, kBlockRecordVersion);
-  saveNameRecord(common, blockName);
-  common.PutInt(reg);
-  units.saveRecord(common);
-  common.PutInt(canvasX);
-  common.PutInt(canvasY);
-  common.PutByte(acceptBroadcasts ? 1 : 0);
-  common.PutByte(reserved);
-  common.PutInt(registerFormat);
-  savevlString(common, description);
-  common.PutByte(manualOverride ? 1 : 0);
-  common.PutUInt(stamp);
+  const char* text = description;
+  const auto size = static_cast<int32_t>(std::strlen(text)) + 1;
+  constexpr int32_t kFixedBytes = kRecordHeaderSize + kNameRecordBytes + 4 + BlkUnits::kRecordBytes + 14 + 5;
+  pStreamRun run(w, kFixedBytes + vlStringRecordSize(size));
+  pStreamRun::Child common(run, kCommonRecordTag, kBlockRecordVersion);
+  saveNameRecord(run, blockName);
+  run.PutInt(reg);
+  units.saveRecord(run);
+  run.PutInt(canvasX);
+  run.PutInt(canvasY);
+  run.PutByte(acceptBroadcasts ? 1 : 0);
+  run.PutByte(reserved);
+  run.PutInt(registerFormat);
+  savevlString(run, text, size);
+  run.PutByte(manualOverride ? 1 : 0);
+  run.PutUInt(stamp);
 }
 
 void FncBlkDef::getCord(DefCord& out) {

@@ -1,5 +1,7 @@
 #include "model/qvdef.h"
 
+#include <cstring>
+
 #include "model/textfield.h"
 #include "qvtoolslib/pstream.h"
 #include "qvtoolslib/vlstring.h"
@@ -29,7 +31,10 @@ const char* QVDef::getName() { return name_; }
 void QVDef::setName(const char* text) { name_.assign(text); }
 
 void QVDef::save(pStreamW& parent) const {
-  pStreamWChild w(parent, kQVDefTag, kQVDefVersion);
-  savevlString(w, name_);
-  w.PutByte(kind_);
+  const char* name = name_;
+  const auto size = static_cast<int32_t>(std::strlen(name)) + 1;
+  pStreamRun run(parent, kRecordHeaderSize + vlStringRecordSize(size) + 1);
+  pStreamRun::Child w(run, kQVDefTag, kQVDefVersion);
+  savevlString(run, name, size);
+  run.PutByte(kind_);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qvtoolslib/pstreamrun.h"
 #include "qvtoolslib/vlstring.h"
 #include "testing/tempfolder.h"
 
@@ -275,9 +276,26 @@ void writeRun(pStreamW& w, const std::vector<uint8_t>& run) {
   }
 }
 
+void writeNodeInRun(pStreamRun& run, const Node& n) {
+  run.Write(n.before.data(), static_cast<int32_t>(n.before.size()));
+  for (const Node& c : n.children) {
+    pStreamRun::Child child(run, c.tag, 1);
+    writeNodeInRun(run, c);
+  }
+  run.Write(n.after.data(), static_cast<int32_t>(n.after.size()));
+}
+
+// Children of even tags go as one run of fields each (those bigger than
+// the writer's buffer are gathered aside), the others field by field.
 void writeNode(pStreamW& w, const Node& n) {
   writeRun(w, n.before);
   for (const Node& c : n.children) {
+    if (c.tag % 2 == 0) {
+      pStreamRun run(w, static_cast<int32_t>(encode(c).size()));
+      pStreamRun::Child child(run, c.tag, 1);
+      writeNodeInRun(run, c);
+      continue;
+    }
     pStreamWChild child(w, c.tag, 1);
     writeNode(child, c);
   }
@@ -392,6 +410,11 @@ TEST(pStream, UnopenedWriterWritesNothing) {
   CountedPtr<bStreamPlus> s(newbStreamPlusMem());
   pStreamWriter w;
   EXPECT_EQ(w.PutInt(5), 0);
+  {
+    pStreamRun run(w, 16);
+    pStreamRun::Child c(run, 9, 9);
+    run.PutInt(6);
+  }
   w.Begin(s.get(), 3, 4);
   w.PutInt(5);
   w.Flush();
