@@ -59,9 +59,24 @@ bool MsgQueue::Push(const LogRecord& record) {
   slot.record = record;
   // Published before the flags are read (see settle).
   slot.turn.store(claim + 1);
+  ownAhead(slots_[(claim + kSlotsAhead) % kRing]);
   if (signaled_.load()) return true;
   if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kSlots / 2)) wake();
   return true;
+}
+
+// A record's bytes go to the log thread's core, and its slot comes back
+// when it is next written: that wait, which the publishing fence would
+// otherwise pay, is asked for a few records ahead, for the whole slot.
+void MsgQueue::ownAhead(Slot& slot) {
+  const char* at = reinterpret_cast<const char*>(&slot);
+  for (size_t line = 0; line < sizeof(Slot); line += 64) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*(at + line)));
+#else
+    __builtin_prefetch(at + line, 1);
+#endif
+  }
 }
 
 void MsgQueue::wake() {

@@ -40,7 +40,8 @@ class MsgQueue {
 
  private:
   static constexpr uint64_t kRing = kSlots - 1;
-  struct Slot {
+  // Each in lines of its own, so that a slot changes hands whole.
+  struct alignas(64) Slot {
     // The claim count at which the slot is next free (a multiple of the
     // ring's turns), or that count + 1 once its record is published.
     std::atomic<uint64_t> turn{0};
@@ -52,6 +53,8 @@ class MsgQueue {
   // sides, unlike ready).
   bool published();
   void release(Slot* slot);
+  static void ownAhead(Slot& slot);
+  static constexpr uint64_t kSlotsAhead = 4;
   void wake();
   // Once the thread has taken: the events that say what remains, looked
   // at again after the flags are down, so that a poster that read the
