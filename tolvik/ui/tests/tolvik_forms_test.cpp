@@ -29,6 +29,7 @@
 #include "platform/ui/uiwindow.h"
 #include "qvtoolslib/commport.h"
 #include "qvtoolslib/mbresult.h"
+#include "runtime/gatewaynet.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwnet.h"
 #include "testing/modbusrtuserver.h"
@@ -330,7 +331,8 @@ TEST_F(TolvikWindow, ASilentUnitLeavesTheWindowAnswering) {
   EXPECT_FALSE(widgetOf(page(0), IDC_SEND)->isEnabled());
   page(0)->Action(IDC_SEND);  // Enter on the other page: refused
   EXPECT_FALSE(static_cast<MbPageForm*>(m->Page(0))->Sending());
-  ASSERT_TRUE(waitFor([&] { return !m->PageRequestRunning(); }));
+  // The gateway waits its whole reply time for the silent unit.
+  ASSERT_TRUE(waitFor([&] { return !m->PageRequestRunning(); }, kGatewayReplyMs + 5000));
   EXPECT_TRUE(widgetOf(page(1), IDC_SEND)->isEnabled());
   EXPECT_TRUE(waitFor([&] { return textOf(m, IDC_IN_LINE).rfind("len=0 Comm Error: ", 0) == 0; }))
       << textOf(m, IDC_IN_LINE);
