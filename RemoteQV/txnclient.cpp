@@ -198,19 +198,27 @@ bool QVTransactionClientImpl::get_initial_transid() {
   return true;
 }
 
+// The connection's id is fetched with its first request.
+bool QVTransactionClientImpl::haveTransactionId() {
+  if (haveId_ || get_initial_transid()) return true;
+  log_.Log(kLogErr, "!connected(err) %s", errorText_);
+  return false;
+}
+
+int32_t QVTransactionClientImpl::failedSend(CountedPtr<Blob>& reply) {
+  log_.Log(kLogErr, "!send_cmd(err) %s", errorText_);
+  return fail(reply);
+}
+
+bool QVTransactionClientImpl::sendPayload(int32_t commandId, Blob* payload) {
+  return send_cmd(commandId, payload != nullptr ? payload->Data() : nullptr, payload != nullptr ? payload->Size() : 0);
+}
+
 int32_t QVTransactionClientImpl::Transact(int32_t commandId, Blob* payload, CountedPtr<Blob>& reply,
                                           int32_t timeoutMs) {
   errorBlob_.release();
-  if (!haveId_ && !get_initial_transid()) {
-    log_.Log(kLogErr, "!connected(err) %s", errorText_);
-    return fail(reply);
-  }
-  const uint8_t* bytes = payload != nullptr ? payload->Data() : nullptr;
-  const int32_t length = payload != nullptr ? payload->Size() : 0;
-  if (!send_cmd(commandId, bytes, length)) {
-    log_.Log(kLogErr, "!send_cmd(err) %s", errorText_);
-    return fail(reply);
-  }
+  if (!haveTransactionId()) return fail(reply);
+  if (!sendPayload(commandId, payload)) return failedSend(reply);
   return GetResponse(timeoutMs, reply);
 }
 
@@ -223,21 +231,9 @@ int32_t QVTransactionClientImpl::TransactAhead(int32_t commandId, Blob* payload,
   aheadPayload_ = nullptr;
   if (!readied && next == nullptr) return Transact(commandId, payload, reply, timeoutMs);
   errorBlob_.release();
-  if (!haveId_ && !get_initial_transid()) {
-    log_.Log(kLogErr, "!connected(err) %s", errorText_);
-    return fail(reply);
-  }
-  bool sent = false;
-  if (readied) {
-    std::swap(envelope_, ahead_);
-    sent = sendSealed(commandId, aheadSealed_);
-  } else {
-    sent = send_cmd(commandId, payload != nullptr ? payload->Data() : nullptr, payload != nullptr ? payload->Size() : 0);
-  }
-  if (!sent) {
-    log_.Log(kLogErr, "!send_cmd(err) %s", errorText_);
-    return fail(reply);
-  }
+  if (!haveTransactionId()) return fail(reply);
+  if (readied) std::swap(envelope_, ahead_);
+  if (!(readied ? sendSealed(commandId, aheadSealed_) : sendPayload(commandId, payload))) return failedSend(reply);
   sealAhead(next);
   return GetResponse(timeoutMs, reply);
 }

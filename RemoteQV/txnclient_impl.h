@@ -63,6 +63,9 @@ class QVTransactionClientImpl : public QVTransactionClient {
 
  private:
   bool get_initial_transid();
+  bool haveTransactionId();
+  int32_t failedSend(CountedPtr<Blob>& reply);
+  bool sendPayload(int32_t commandId, Blob* payload);
   // The request's envelope written and encrypted where it stays: its
   // length, 0 on failure (with the error text).
   int32_t seal(bStreamPlus* into, const uint8_t* payload, int32_t length);

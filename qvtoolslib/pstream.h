@@ -197,9 +197,7 @@ pStreamWChild::pStreamWChild(pStreamW& parent, int32_t tag, int32_t version) {
   uint8_t* at = RunRoom(kRecordHeaderSize);
   if (at != nullptr) {
     bodyStart_ = root_->stagedFrom_ + (at - root_->base_) + kRecordHeaderSize;
-    storeLE32(at, static_cast<uint32_t>(tag));
-    storeLE32(at + 4, static_cast<uint32_t>(version));
-    storeLE32(at + 8, 0);
+    encodeHeader(at);
     EndRun(at + kRecordHeaderSize);
     header_ = at;
     roomMoves_ = root_->roomMoves_;

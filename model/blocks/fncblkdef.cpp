@@ -129,6 +129,8 @@ void FncBlkDef::save(pStreamW& w) {
   QVDef::save(w);
   const char* text = description;
   const auto size = static_cast<int32_t>(std::strlen(text)) + 1;
+  // Header, name, register, units, canvas place (8), two flags, register
+  // format (4), override flag, stamp (4); then the description.
   constexpr int32_t kFixedBytes = kRecordHeaderSize + kNameRecordBytes + 4 + BlkUnits::kRecordBytes + 14 + 5;
   pStreamRun run(w, kFixedBytes + vlStringRecordSize(size));
   pStreamRun::Child common(run, kCommonRecordTag, kBlockRecordVersion);
