@@ -28,9 +28,7 @@ class pStreamRun {
       at_ = aside_.get();
     }
     start_ = at_;
-#ifndef NDEBUG
     end_ = at_ + most;
-#endif
   }
   // Handing bytes gathered aside to the writer may pass on its stream's
   // failure, as any write of the writer's does.
@@ -83,8 +81,6 @@ class pStreamRun {
   pStreamW& w_;
   uint8_t* at_ = nullptr;
   uint8_t* start_ = nullptr;
-#ifndef NDEBUG
-  uint8_t* end_ = nullptr;
-#endif
+  uint8_t* end_ = nullptr;  // checked in debug builds
   std::unique_ptr<uint8_t[]> aside_;
 };
