@@ -91,7 +91,7 @@ endfunction()
 #              [RESOURCE_LOCK lock...])
 # A CTest entry that walks one road of a person at the screen
 # (testing/harness/roads/SCRIPT, on the road library qvroad.sh): the
-# programs under `xvfb-run -a` driven by xdotool, a screenshot after each
+# programs on a virtual X server of their own (xdisplay.sh) driven by xdotool, a screenshot after each
 # step kept in <build>/dialog_png/roads/NAME/.
 set(QV_ROAD_DIR ${CMAKE_SOURCE_DIR}/testing/harness/roads)
 function(qv_road_test name)

@@ -8,7 +8,7 @@
 #                --expect-window TITLE [--window-shot PNG]] [--exit CODE]
 #                [--] [ARGS...]
 #
-# The program runs under `xvfb-run -a` with QT_QPA_PLATFORM=xcb. Its window
+# The program runs on a display of its own (xdisplay.sh) with QT_QPA_PLATFORM=xcb. Its window
 # is found by its exact title (xdotool search --sync --name) and must be on
 # the screen (mapped), as a person would see it; nothing is done to a window
 # that stays hidden. It is shot with ImageMagick's import once it has drawn
@@ -49,9 +49,9 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$program" ] && [ -n "$title" ] && [ -n "$xclose" ] || { echo "usage: see $0" >&2; exit 2; }
 
-# Once on a display of its own: the rest runs inside xvfb-run.
+# Once on a display of its own: the rest runs inside xdisplay.sh.
 if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
-  for tool in xvfb-run xdotool import convert; do
+  for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages.txt: xvfb xdotool imagemagick)" >&2; exit 1; }
   done
   args=(--program "$program" --title "$title" --close "$xclose" --exit "$want_exit")
@@ -61,7 +61,7 @@ if [ -z "${QV_HARNESS_DISPLAY:-}" ]; then
   [ -n "$want_titles" ] && args+=(--menu-titles "$want_titles")
   [ -n "$window_shot" ] && args+=(--window-shot "$window_shot")
   for c in "${colours[@]}"; do args+=(--expect-colour "$c"); done
-  exec env QV_HARNESS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" -- "$@"
+  exec env QV_HARNESS_DISPLAY=1 "$(dirname "$0")/xdisplay.sh" "$0" "${args[@]}" -- "$@"
 fi
 
 work=$(mktemp -d)

@@ -3,7 +3,7 @@
 # never run. A road:
 #
 #   source "$(dirname "$0")/../qvroad.sh"
-#   road_begin "$@"              # re-runs the script under xvfb-run -a
+#   road_begin "$@"              # re-runs the script on a display of its own
 #   road_start EXE ARGS...       # a program of the suite (QT_QPA_PLATFORM=xcb)
 #   wid=$(road_window "Title")   # its window, by exact title
 #   road_click "$wid" X Y        # a click at window coordinates
@@ -18,6 +18,7 @@
 set -euo pipefail
 
 ROAD_SHOTS="" ROAD_CLIP="" ROAD_ARGS=()
+ROAD_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 road_pids=()
 road_step_no=0
 road_last_shot=""
@@ -47,13 +48,13 @@ road_begin() {
   done
   ROAD_ARGS=("$@")
   if [ -z "${QV_ROAD_DISPLAY:-}" ]; then
-    for tool in xvfb-run xdotool import convert; do
+    for tool in Xvfb xdotool import convert; do
       command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages.txt: xvfb xdotool imagemagick)" >&2; exit 1; }
     done
     local common=()
     [ -n "$ROAD_SHOTS" ] && common+=(--shots "$ROAD_SHOTS")
     [ -n "$ROAD_CLIP" ] && common+=(--clip "$ROAD_CLIP")
-    exec env QV_ROAD_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "${common[@]}" "$@"
+    exec env QV_ROAD_DISPLAY=1 "$ROAD_LIB_DIR/xdisplay.sh" bash "$0" "${common[@]}" "$@"
   fi
   ROAD_WORK=$(mktemp -d)
   [ -n "$ROAD_SHOTS" ] || ROAD_SHOTS=$ROAD_WORK/shots
