@@ -1,6 +1,7 @@
 // The history recorder: one recording step for 50 devices of 40 points (the
 // time its lock is held), beside a copy of the record bytes; AddData with
-// its per-call log line enabled and muted; and a history query of 8 hours at
+// its per-call log line enabled and muted (with the share of the enabled
+// lines that reached the log transport); and a history query of 8 hours at
 // about 1000 samples, in blob bytes per second beside memcpy of the blob: as
 // a live chart asks, the window moves on by one recording step between
 // queries while the recorder adds a record (the headline), and, beside it,
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,15 +40,19 @@ class ManualClock : public Clock {
   int64_t ms = 0;
 };
 
-// A log transport that drops every record; through its parent the
-// recorder's lines are muted or let through.
+// A log transport that counts the recorder's records and drops them;
+// through its parent the recorder's lines are muted or let through.
 class DropTransport : public MsgMgrTransport {
  public:
   void SetParent(MsgMgrTransportParent* p) override { parent = p; }
   bool Init() override { return true; }
   void Close() override {}
-  bool Send(const LogRecord&) override { return true; }
+  bool Send(const LogRecord& record) override {
+    if (std::strcmp(record.objectName, "HistRecorder") == 0) received.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
   MsgMgrTransportParent* parent = nullptr;
+  std::atomic<int64_t> received{0};
 };
 
 DropTransport* installDropTransport() {
@@ -128,14 +134,23 @@ void BM_MemcpyStepBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyStepBytes)->Unit(benchmark::kMicrosecond);
 
-// range(0): 1 with the per-call log line let through, 0 muted.
+// range(0): 1 with the per-call log line let through, 0 muted. The
+// "delivered" counter is the share of the lines that reached the transport
+// (the rest overflowed the log's ring, which is cheaper for the caller).
 void BM_AddData(benchmark::State& state) {
   muteRecorder(state.range(0) == 0);
   Recorder rec(1);
   const std::vector<float> v = sample();
   const HistDeviceKey key = keyOf(0);
+  DropTransport* transport = installDropTransport();
+  transport->received.store(0);
   for (auto _ : state) rec.impl->AddData(key, v.data());
   state.SetItemsProcessed(state.iterations());
+  theMsgMgr.Flush();
+  if (state.range(0) == 1) {
+    state.counters["delivered"] =
+        static_cast<double>(transport->received.load()) / static_cast<double>(state.iterations());
+  }
   muteRecorder(true);
 }
 BENCHMARK(BM_AddData)->Arg(1)->Arg(0);

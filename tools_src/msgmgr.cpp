@@ -1,7 +1,10 @@
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <thread>
 
+#include "platform/barriers.h"
 #include "platform/filetime.h"
 #include "qvtoolslib/textutil.h"
 #include "tools_src/msgmgr_impl.h"
@@ -30,8 +33,46 @@ void MsgMgrTransportParent::DisableType(int) {}
 void MsgMgrTransportParent::RemoveName(const char*) {}
 void MsgMgrTransportParent::AddName(const char*) {}
 
+namespace {
+
+template <size_t N>
+uint16_t packText(char* to, const char (&field)[N]) {
+  const size_t n = strnlen(field, N);
+  std::memcpy(to, field, n);
+  return static_cast<uint16_t>(n);
+}
+
+template <size_t N>
+const char* unpackText(char (&field)[N], const char* from, uint16_t n) {
+  std::memcpy(field, from, n);
+  std::memset(field + n, 0, N - n);
+  return from + n;
+}
+
+}  // namespace
+
+void PackedLogRecord::Pack(const LogRecord& record) {
+  magic = record.magic;
+  type = record.type;
+  time = record.time;
+  char* at = texts;
+  at += lengths[0] = packText(at, record.source);
+  at += lengths[1] = packText(at, record.objectName);
+  lengths[2] = packText(at, record.text);
+}
+
+void PackedLogRecord::Unpack(LogRecord* record) const {
+  record->magic = magic;
+  record->type = type;
+  record->time = time;
+  const char* at = unpackText(record->source, texts, lengths[0]);
+  at = unpackText(record->objectName, at, lengths[1]);
+  unpackText(record->text, at, lengths[2]);
+}
+
 MsgQueue::MsgQueue()
     : slots_(kRing), dataEvent_(newEventFlag(false, true)), takenEvent_(newEventFlag(false, true)) {
+  platform::processWideBarriers();  // chosen before the first record
   for (uint64_t i = 0; i < kRing; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
 }
 
@@ -56,9 +97,10 @@ bool MsgQueue::Push(const LogRecord& record) {
     }
   }
   Slot& slot = slots_[claim % kRing];
-  slot.record = record;
+  slot.record.Pack(record);
+  slot.turn.store(claim + 1, std::memory_order_release);
   // Published before the flags are read (see settle).
-  slot.turn.store(claim + 1);
+  platform::lightBarrier();
   ownAhead(slots_[(claim + kSlotsAhead) % kRing]);
   if (signaled_.load()) return true;
   if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kSlots / 2)) wake();
@@ -67,10 +109,11 @@ bool MsgQueue::Push(const LogRecord& record) {
 
 // A record's bytes go to the log thread's core, and its slot comes back
 // when it is next written: that wait, which the publishing fence would
-// otherwise pay, is asked for a few records ahead, for the whole slot.
+// otherwise pay, is asked for a few records ahead, for the lines that a
+// usual record fills.
 void MsgQueue::ownAhead(Slot& slot) {
   const char* at = reinterpret_cast<const char*>(&slot);
-  for (size_t line = 0; line < sizeof(Slot); line += 64) {
+  for (size_t line = 0; line < kLinesAhead * 64; line += 64) {
 #if defined(__x86_64__)
     asm volatile("prefetchw %0" : : "m"(*(at + line)));
 #else
@@ -97,7 +140,12 @@ bool MsgQueue::published() {
 void MsgQueue::release(Slot* slot) {
   const uint64_t at = taken_.load(std::memory_order_relaxed);
   slot->turn.store(at + kRing, std::memory_order_release);
-  taken_.store(at + 1);
+  taken_.store(at + 1, std::memory_order_release);
+}
+
+bool MsgQueue::Waiting(int count) const {
+  const uint64_t last = taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1;
+  return slots_[last % kRing].turn.load(std::memory_order_acquire) == last + 1;
 }
 
 bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
@@ -105,7 +153,7 @@ bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
 int MsgQueue::PopSome(LogRecord* records, int most) {
   int popped = 0;
   for (Slot* slot; popped < most && (slot = ready()) != nullptr; ++popped) {
-    records[popped] = slot->record;
+    slot->record.Unpack(&records[popped]);
     release(slot);
   }
   settle(popped > 0);
@@ -118,6 +166,10 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 // it, and the thread reads the ring after lowering them, so one of the two
 // sees the other. The data event is reset before its flag goes down, so a
 // poster's wake is never undone.
+// The posters' side of that handshake is a compiler barrier only; the thread
+// pays for both (a barrier every thread of the process passes) when it may
+// sleep without a time limit. While it polls, a poster that misses the
+// lowered flag at a half-full ring costs a record at most kPollMs.
 void MsgQueue::settle(bool took) {
   // Written only when it changes: posters read it with every record.
   if (polled_.load() != took) polled_.store(took);
@@ -125,6 +177,7 @@ void MsgQueue::settle(bool took) {
     dataEvent_->Reset();
     signaled_.store(false);
   }
+  if (!took) platform::heavyBarrier();
   if (published()) wake();
   if (flushers_.load() > 0) takenEvent_->Set();
 }
@@ -253,7 +306,8 @@ void MsgMgrImpl::RemoveName(const char* name) {
   anyMuted_.store(!muted_.empty());
 }
 
-bool MsgMgrImpl::sendRecord(const LogRecord& record) {
+// A take of records under one hold of the transport's lock.
+bool MsgMgrImpl::sendRecords(const LogRecord* records, int n) {
   SyncLockGuard guard(transportLock_.get());
   if (!transport_ || failed_.load()) return false;
   if (!connected_.load()) {
@@ -263,20 +317,48 @@ bool MsgMgrImpl::sendRecord(const LogRecord& record) {
     }
     connected_.store(true);
   }
-  if (transport_->Send(record)) return true;
-  failed_.store(true);
-  return false;
+  for (int i = 0; i < n; ++i) {
+    if (!transport_->Send(records[i])) {
+      failed_.store(true);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
   LogRecord record;
   logRecordMake(&record, type, "ALL", "MsgMgr", text);
-  return sendRecord(record);
+  return sendRecords(&record, 1);
+}
+
+namespace {
+
+// A spinning thread's breath: it leaves the core's other work the room.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// During a flood the next run comes within microseconds: looking for it
+// costs this thread some pauses, where sleeping would cost the poster a
+// wake-up for every half ring.
+bool MsgMgrImpl::awaitRun() {
+  for (int look = 0; look < kRunLooks; ++look) {
+    if (queue_->Waiting(kRun)) return true;
+    for (int i = 0; i < kPausesPerLook; ++i) cpuRelax();
+  }
+  return false;
 }
 
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
-  int which = EventFlag::WaitAny(events_, false, polling_ ? MsgQueue::kPollMs : idleWaitMs_);
+  const bool run = flooded_ && awaitRun();
+  const int waitMs = run ? 0 : polling_ ? MsgQueue::kPollMs : idleWaitMs_;
+  int which = EventFlag::WaitAny(events_, false, waitMs);
   if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
   if (which < 0 && !polling_) {
     if (++idleCount_ * 10 >= 300) {
@@ -294,13 +376,11 @@ bool MsgMgrImpl::Step() {
     queue_->Clear();
     return true;
   }
-  // The waiting records in one take of the ring's lock, sent without it.
+  // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = n > 0;
-  for (int i = 0; i < n; ++i) {
-    if (!sendRecord(batch_[i])) return false;
-  }
-  return true;
+  flooded_ = n >= kRun;
+  return n == 0 || sendRecords(batch_, n);
 }
 
 MsgBase::MsgBase(const char* name, int instance) {
@@ -345,14 +425,13 @@ int MsgBase::LogMsg(const char* format, ...) {
 }
 
 // The object's name never changes after construction, so a call whose type
-// is not enabled returns before the record is locked.
+// is not enabled returns before the record is locked; Post asks again.
 void MsgBase::vLog(int type, const char* format, va_list args) {
   MsgMgr* mgr = msgMgrInstance();
   if (mgr == nullptr || format == nullptr || !mgr->IsEnabled(type, record_.objectName)) return;
   std::lock_guard<std::mutex> lk(recordMutex_);
   vformatToBuffer(record_.text, sizeof record_.text, format, args);
   record_.type = static_cast<uint32_t>(type);
-  if (!mgr->IsEnabled(type, record_.objectName)) return;
   record_.time = platform::nowFileTime();
   mgr->Post(record_);
 }

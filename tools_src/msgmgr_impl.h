@@ -12,6 +12,21 @@
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
 
+// A record as it waits in the ring: the fixed fields, then each text's
+// characters up to its end, one text after the other. A short record so
+// fills only the first cache lines of its slot, and only those change hands
+// between the posting core and the log thread's. Unpacked, each field holds
+// its text and zero bytes after it.
+struct PackedLogRecord {
+  uint32_t magic = 0;
+  uint32_t type = 0;
+  uint64_t time = 0;
+  uint16_t lengths[3] = {};  // source, objectName, text
+  char texts[sizeof LogRecord::source + sizeof LogRecord::objectName + sizeof LogRecord::text];
+  void Pack(const LogRecord& record);
+  void Unpack(LogRecord* record) const;
+};
+
 // A fixed ring of 100 records: at most 99 wait. Posting threads claim a
 // slot with one atomic step and publish the record in it without a lock;
 // the log thread takes records in the order their slots were claimed. A
@@ -33,6 +48,11 @@ class MsgQueue {
   int TakeOverflows();
   // Drops the records that wait.
   void Clear();
+  // Whether at least count records (at most kSlots / 2) wait published. It
+  // reads the slot of the last of them, which a poster writes only later,
+  // and so does not hold up the posters the way a look at the oldest slot
+  // or at the claim count would.
+  bool Waiting(int count) const;
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
   // Waits up to ms until every record posted before the call has left the
   // ring; false when some still wait.
@@ -45,7 +65,7 @@ class MsgQueue {
     // The claim count at which the slot is next free (a multiple of the
     // ring's turns), or that count + 1 once its record is published.
     std::atomic<uint64_t> turn{0};
-    LogRecord record;
+    PackedLogRecord record;
   };
   // The slot of the oldest record when one is published there; else null.
   Slot* ready();
@@ -55,6 +75,8 @@ class MsgQueue {
   void release(Slot* slot);
   static void ownAhead(Slot& slot);
   static constexpr uint64_t kSlotsAhead = 4;
+  // The lines asked for ahead: those of a record with up to ~100 characters.
+  static constexpr size_t kLinesAhead = 2;
   void wake();
   // Once the thread has taken: the events that say what remains, looked
   // at again after the flags are down, so that a poster that read the
@@ -108,7 +130,7 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
  private:
   void prepare();
   void setTypes(int type, bool on);
-  bool sendRecord(const LogRecord& record);
+  bool sendRecords(const LogRecord* records, int n);
   bool sendOwn(uint32_t type, const char* text);
 
   const int idleWaitMs_;
@@ -132,8 +154,16 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   std::atomic<bool> prepared_{false};
   int idleCount_ = 0;  // worker thread only
   static constexpr int kBatch = 50;
+  // A take of at least kRun records is a flood: the thread then looks for
+  // the next run of kRun itself, pausing between looks, up to kRunLooks
+  // times before it sleeps; the poster need not wake it while it floods.
+  static constexpr int kRun = 32;
+  static constexpr int kRunLooks = 100;
+  static constexpr int kPausesPerLook = 16;
+  bool awaitRun();
   LogRecord batch_[kBatch];  // worker thread only
   bool polling_ = false;      // worker thread only: records came at the last look
+  bool flooded_ = false;      // worker thread only: the last take was a run
   // [0] wake, [1] data, [2] the thread's stop event
   std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;

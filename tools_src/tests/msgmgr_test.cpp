@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -164,6 +165,74 @@ TEST(MsgMgr, RecordsOfThreadsPostingAtOnceArriveWholeAndInEachThreadsOrder) {
       ++next[p];
     }
   }
+}
+
+// A record waits in the ring as its texts only; it comes out with each
+// field holding its text and zero bytes after it, a field filled to its
+// last byte whole, whatever bytes followed a text's end when it was posted.
+TEST(MsgMgr, RecordsArriveWithTheirTextsWholeAndZerosAfterThem) {
+  struct Case {
+    const char* name;
+    size_t source, object, text;  // characters in each field
+  } const cases[] = {
+      {"empty", 0, 0, 0},
+      {"short", 4, 12, 40},
+      {"beyond the first lines", 63, 31, 200},
+      {"every field full, no end", 64, 32, 256},
+  };
+  MsgMgrImpl mgr(600000);
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  std::vector<LogRecord> expected;
+  for (const Case& c : cases) {
+    LogRecord posted;
+    posted.type = 8;
+    posted.time = 0x0123456789abcdefULL;
+    std::memset(posted.source, 'x', sizeof posted.source);  // left over past each end
+    std::memset(posted.objectName, 'y', sizeof posted.objectName);
+    std::memset(posted.text, 'z', sizeof posted.text);
+    LogRecord want = posted;
+    std::memset(want.source, 0, sizeof want.source);
+    std::memset(want.objectName, 0, sizeof want.objectName);
+    std::memset(want.text, 0, sizeof want.text);
+    auto fill = [](char* p, char* w, size_t n, size_t size, char first) {
+      for (size_t i = 0; i < n; ++i) p[i] = w[i] = static_cast<char>(first + i % 26);
+      if (n < size) p[n] = '\0';
+    };
+    fill(posted.source, want.source, c.source, sizeof posted.source, 'a');
+    fill(posted.objectName, want.objectName, c.object, sizeof posted.objectName, 'A');
+    fill(posted.text, want.text, c.text, sizeof posted.text, 'a');
+    ASSERT_TRUE(mgr.Post(posted)) << c.name;
+    expected.push_back(want);
+  }
+  ASSERT_TRUE(fake->waitFor(expected.size()));
+  const auto got = fake->records();
+  for (size_t i = 0; i < expected.size(); ++i) {
+    uint8_t wantBytes[kLogRecordSize];
+    uint8_t gotBytes[kLogRecordSize];
+    logRecordEncode(expected[i], wantBytes);
+    logRecordEncode(got[i], gotBytes);
+    EXPECT_EQ(0, std::memcmp(wantBytes, gotBytes, sizeof wantBytes)) << cases[i].name;
+  }
+}
+
+// Records posted one at a time, each just as the thread may be going back
+// to sleep after the one before (its idle wait here is ten minutes, so a
+// missed wake times the test out), every one at another moment of that.
+TEST(MsgMgr, ARecordPostedAsTheThreadGoesToSleepWakesIt) {
+  MsgMgrImpl mgr(600000);
+  auto* fake = new FakeTransport();
+  CountedPtr<MsgMgrTransport> t(fake);
+  ASSERT_TRUE(mgr.SetTransport(t));
+  constexpr int kRecords = 300;
+  for (int i = 0; i < kRecords; ++i) {
+    ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+    ASSERT_TRUE(fake->waitFor(static_cast<size_t>(i + 1))) << "record " << i << " was never taken";
+    // Around the thread's poll time, at steps of a quarter of a millisecond.
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * (i % 12)));
+  }
+  EXPECT_EQ(fake->records().size(), static_cast<size_t>(kRecords));
 }
 
 TEST(MsgMgr, TypeFlagsAndMutedNames) {
