@@ -150,14 +150,24 @@ bool MsgQueue::Waiting(int count) const {
 
 bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
 
+// The published records are counted first and the rest of their lines
+// asked for at once, so that they come from the posters' cores together
+// rather than one after the other as each is copied out.
 int MsgQueue::PopSome(LogRecord* records, int most) {
-  int popped = 0;
-  for (Slot* slot; popped < most && (slot = ready()) != nullptr; ++popped) {
-    slot->record.Unpack(&records[popped]);
+  const uint64_t at = taken_.load(std::memory_order_relaxed);
+  int count = 0;
+  while (count < most && slots_[(at + count) % kRing].turn.load(std::memory_order_acquire) == at + count + 1) ++count;
+  for (int i = 0; i < count; ++i) {
+    const char* slot = reinterpret_cast<const char*>(&slots_[(at + i) % kRing]);
+    for (size_t line = 64; line < kLinesAhead * 64; line += 64) __builtin_prefetch(slot + line);
+  }
+  for (int i = 0; i < count; ++i) {
+    Slot* slot = &slots_[(at + i) % kRing];
+    slot->record.Unpack(&records[i]);
     release(slot);
   }
-  settle(popped > 0);
-  return popped;
+  settle(count > 0);
+  return count;
 }
 
 // Records taken: the thread looks again soon unasked. None: the next poster
@@ -187,10 +197,13 @@ int MsgQueue::TakeOverflows() {
   return n > 0 ? n : 0;
 }
 
+// Dropped records count as taken: the thread looks again within kPollMs,
+// as after a take, instead of waiting for a poster to wake it.
 void MsgQueue::Clear() {
-  for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
+  bool dropped = false;
+  for (Slot* slot; (slot = ready()) != nullptr; dropped = true) release(slot);
   overflows_.store(0);
-  settle(false);
+  settle(dropped);
 }
 
 // The thread sets the event after each take while someone waits here; the
