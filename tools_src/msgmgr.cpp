@@ -197,13 +197,10 @@ int MsgQueue::TakeOverflows() {
   return n > 0 ? n : 0;
 }
 
-// Dropped records count as taken: the thread looks again within kPollMs,
-// as after a take, instead of waiting for a poster to wake it.
 void MsgQueue::Clear() {
-  bool dropped = false;
-  for (Slot* slot; (slot = ready()) != nullptr; dropped = true) release(slot);
+  for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
   overflows_.store(0);
-  settle(dropped);
+  settle(false);
 }
 
 // The thread sets the event after each take while someone waits here; the
