@@ -60,6 +60,12 @@ class FakeTransport : public MsgMgrTransport {
   bool holdInit_;
 };
 
+// A fake transport set on mgr; null when the manager refused it.
+FakeTransport* attachFake(MsgMgrImpl& mgr) {
+  auto* fake = new FakeTransport();
+  return mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)) ? fake : nullptr;
+}
+
 LogRecord record(uint32_t type, const char* object, const char* text) {
   LogRecord r;
   logRecordMake(&r, type, "test", object, text);
@@ -75,9 +81,8 @@ TEST(MsgMgr, NothingIsPostedWithoutATransport) {
 
 TEST(MsgMgr, PostedRecordsReachTheTransportInOrder) {
   MsgMgrImpl mgr;
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   EXPECT_EQ(fake->parent, static_cast<MsgMgrTransportParent*>(&mgr));
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
   ASSERT_TRUE(fake->waitFor(5));
@@ -114,9 +119,8 @@ TEST(MsgMgr, AFullQueueCountsOverflowsAndIsEmptied) {
 // is ten minutes, so a missed wake would time the test out).
 TEST(MsgMgr, ABurstArrivesWholeAndALaterRecordWakesTheThread) {
   MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 99; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(round * 100 + i).c_str())));
     ASSERT_TRUE(fake->waitFor(static_cast<size_t>(round * 100 + 99)));
@@ -133,9 +137,8 @@ TEST(MsgMgr, ABurstArrivesWholeAndALaterRecordWakesTheThread) {
 // their own order, and the ring takes up to 99 of them between two takes.
 TEST(MsgMgr, RecordsOfThreadsPostingAtOnceArriveWholeAndInEachThreadsOrder) {
   MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   constexpr int kThreads = 4;
   constexpr int kEach = 24;  // 96 at most wait at once: none is lost
   for (int round = 0; round < 20; ++round) {
@@ -181,9 +184,8 @@ TEST(MsgMgr, RecordsArriveWithTheirTextsWholeAndZerosAfterThem) {
       {"every field full, no end", 64, 32, 256},
   };
   MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   std::vector<LogRecord> expected;
   for (const Case& c : cases) {
     LogRecord posted;
@@ -222,9 +224,8 @@ TEST(MsgMgr, RecordsArriveWithTheirTextsWholeAndZerosAfterThem) {
 // missed wake times the test out), every one at another moment of that.
 TEST(MsgMgr, ARecordPostedAsTheThreadGoesToSleepWakesIt) {
   MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   constexpr int kRecords = 300;
   for (int i = 0; i < kRecords; ++i) {
     ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
@@ -331,9 +332,8 @@ TEST(MsgMgr, FlushTellsWhetherEverythingWentOut) {
 
 TEST(MsgMgr, IdleRecordAfterThirtyEmptyWaits) {
   MsgMgrImpl mgr(1);
-  auto* fake = new FakeTransport();
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
+  FakeTransport* fake = attachFake(mgr);
+  ASSERT_NE(fake, nullptr);
   ASSERT_TRUE(fake->waitFor(1));
   auto got = fake->records();
   EXPECT_EQ(got[0].type, 1u);
