@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform/barriers.h"
 #include "platform/filetime.h"
@@ -126,10 +125,13 @@ void MsgQueue::wake() {
   if (!signaled_.load() && !signaled_.exchange(true)) dataEvent_->Set();
 }
 
+bool MsgQueue::isPublished(uint64_t n) const {
+  return slots_[n % kRing].turn.load(std::memory_order_acquire) == n + 1;
+}
+
 MsgQueue::Slot* MsgQueue::ready() {
   const uint64_t at = taken_.load(std::memory_order_relaxed);
-  Slot& slot = slots_[at % kRing];
-  return slot.turn.load(std::memory_order_acquire) == at + 1 ? &slot : nullptr;
+  return isPublished(at) ? &slots_[at % kRing] : nullptr;
 }
 
 bool MsgQueue::published() {
@@ -144,8 +146,7 @@ void MsgQueue::release(Slot* slot) {
 }
 
 bool MsgQueue::Waiting(int count) const {
-  const uint64_t last = taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1;
-  return slots_[last % kRing].turn.load(std::memory_order_acquire) == last + 1;
+  return isPublished(taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1);
 }
 
 bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
@@ -156,7 +157,7 @@ bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
 int MsgQueue::PopSome(LogRecord* records, int most) {
   const uint64_t at = taken_.load(std::memory_order_relaxed);
   int count = 0;
-  while (count < most && slots_[(at + count) % kRing].turn.load(std::memory_order_acquire) == at + count + 1) ++count;
+  while (count < most && isPublished(at + static_cast<uint64_t>(count))) ++count;
   for (int i = 0; i < count; ++i) {
     const char* slot = reinterpret_cast<const char*>(&slots_[(at + i) % kRing]);
     for (size_t line = 64; line < kLinesAhead * 64; line += 64) __builtin_prefetch(slot + line);

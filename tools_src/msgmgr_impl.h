@@ -67,6 +67,8 @@ class MsgQueue {
     std::atomic<uint64_t> turn{0};
     PackedLogRecord record;
   };
+  // Whether the record of claim n (counted from the first) is published.
+  bool isPublished(uint64_t n) const;
   // The slot of the oldest record when one is published there; else null.
   Slot* ready();
   // Whether the oldest slot holds a published record (a full fence on both
