@@ -110,13 +110,17 @@ int32_t QVTransactionClientImpl::fail(CountedPtr<Blob>& reply) {
   return kShpErrorCmdId;
 }
 
-int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload, int32_t length) {
+int32_t QVTransactionClientImpl::frame(bStreamPlus* into, const uint8_t* payload, int32_t length) {
   header_.id = transactionId_;
   header_.checksum = static_cast<int32_t>(payloadChecksum(payload, length));
-  if (into == nullptr || !writeTransactionEnvelope(into, header_, payload, length)) {
-    setError("out of memory");
-    return 0;
-  }
+  const bool written = into != nullptr && writeTransactionEnvelope(into, header_, payload, length);
+  const int32_t framed = written ? padEnvelope(into) : 0;
+  if (framed <= 0) setError("out of memory");
+  return framed;
+}
+
+int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload, int32_t length) {
+  if (frame(into, payload, length) <= 0) return 0;
   // Sealed where it was written: no copy of the request for the cipher.
   const int32_t sealed = sealEnvelopeInPlace(into, cipher_);
   if (sealed <= 0) {
@@ -126,17 +130,29 @@ int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload,
   return sealed;
 }
 
+// The request is encrypted as it goes: the server decrypts its first
+// piece while the second is encrypted.
 bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload, int32_t length) {
-  const int32_t sealed = seal(envelope_.get(), payload, length);
-  return sealed > 0 && sendSealed(commandId, sealed);
+  const int32_t framed = frame(envelope_.get(), payload, length);
+  if (framed <= 0) return false;
+  uint8_t* bytes = envelope_->Data();
+  return sendFrame(commandId, framed, [this, bytes](int32_t from, int32_t n) {
+    return cipher_.EncryptPiece(bytes + from, bytes + from, n, from > 0 ? bytes + from - 16 : nullptr);
+  });
 }
 
 bool QVTransactionClientImpl::sendSealed(int32_t commandId, int32_t sealed) {
+  return sendFrame(commandId, sealed, [](int32_t, int32_t) { return true; });
+}
+
+bool QVTransactionClientImpl::sendFrame(int32_t commandId, int32_t count,
+                                        const std::function<bool(int32_t, int32_t)>& ready) {
   // Frames that came before the request are handed on before Arm clears them.
   holding_ = socket_->HoldReading();
   receiver_.Arm();
   char text[kTcpTextSize] = {};
-  if (!socket_->Send(static_cast<uint32_t>(commandId), envelope_->Data(), sealed, text, sizeof text)) {
+  const auto type = static_cast<uint32_t>(commandId);
+  if (!socket_->SendReadied(type, envelope_->Data(), count, ready, text, sizeof text)) {
     release();
     setError(text);
     return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -69,7 +70,11 @@ class QVTransactionClientImpl : public QVTransactionClient {
   // The request's envelope written and encrypted where it stays: its
   // length, 0 on failure (with the error text).
   int32_t seal(bStreamPlus* into, const uint8_t* payload, int32_t length);
+  // The same envelope left plain: its padded length, 0 on failure.
+  int32_t frame(bStreamPlus* into, const uint8_t* payload, int32_t length);
   bool sendSealed(int32_t commandId, int32_t sealed);
+  // Sends the envelope's first count bytes, ready finishing them as they go.
+  bool sendFrame(int32_t commandId, int32_t count, const std::function<bool(int32_t, int32_t)>& ready);
   void sealAhead(Blob* next);
   bool send_cmd(int32_t commandId, const uint8_t* payload, int32_t length);
   int32_t GetResponse(int32_t timeoutMs, CountedPtr<Blob>& reply);

@@ -174,11 +174,16 @@ const char* checkTransactionHeader(const TransactionHeader& header, int32_t conn
   return nullptr;
 }
 
-int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher) {
+int32_t padEnvelope(bStreamPlus* stream) {
   const auto size = static_cast<int32_t>(stream->StreamSize());
   const int32_t rounded = aesRoundedSize(size);
   if (rounded <= 0 || !stream->Seek(size)) return 0;
   static const uint8_t kZeros[16] = {};
   if (rounded > size && stream->Write(kZeros, rounded - size) != rounded - size) return 0;
-  return cipher.EncryptInPlace(stream->Data(), rounded) ? rounded : 0;
+  return rounded;
+}
+
+int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher) {
+  const int32_t rounded = padEnvelope(stream);
+  return rounded > 0 && cipher.EncryptInPlace(stream->Data(), rounded) ? rounded : 0;
 }

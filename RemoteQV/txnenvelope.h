@@ -56,6 +56,9 @@ bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& head
 // where it stands: the stream's first bytes are then the wire's. Returns
 // their count, 0 when the cipher fails.
 int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher);
+// The written envelope zero-filled to the cipher's blocks, still plain:
+// the count of bytes the cipher is to run over, 0 on a failure.
+int32_t padEnvelope(bStreamPlus* stream);
 
 // The server's reading of a decrypted envelope, child by child from the
 // envelope reader's position. False on any fault.

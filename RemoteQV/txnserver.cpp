@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <random>
@@ -55,6 +56,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
   void ProcessingCmd(int32_t commandId, const uint8_t* bytes, int32_t length);
   void sendTransactionError(const char* text) { SendStatus(kRtTransactionFailed, text); }
   void sendTransactionId();
+  bool sendEncrypted(int32_t replyId, Blob* payload, char* errorText, int32_t size);
 
   CountedPtr<SHPSocket> socket_;
   QVTransactionServerParent* handler_;
@@ -139,14 +141,6 @@ void QVTransactionServerImpl::ProcessingCmd(int32_t commandId, const uint8_t* by
 bool QVTransactionServerImpl::SendResponseCmd(int32_t replyId, Blob* payload, char* errorText, int32_t size,
                                               bool encrypt) {
   const int64_t prepared = theClock().MonotonicMs();
-  CountedPtr<Blob> sealed;
-  Blob* out = payload;
-  if (encrypt && payload != nullptr) {
-    sealed.reset(cipher_.Encrypt(payload->Data(), payload->Size()));
-    out = sealed.get();
-  }
-  const uint8_t* data = out != nullptr ? out->Data() : nullptr;
-  const int32_t n = out != nullptr ? out->Size() : 0;
   const int64_t now = theClock().MonotonicMs();
   int64_t started;
   int64_t called;
@@ -160,7 +154,34 @@ bool QVTransactionServerImpl::SendResponseCmd(int32_t replyId, Blob* payload, ch
   const int preparing = static_cast<int>(now - prepared);
   log_.Log(kLogMsg, ",Client(%s),SendResponseCmd(%s), %d,%d,%d,  %d, ms", label_, shpCommandName(replyId),
            untilHandler, inHandler, preparing, untilHandler + inHandler + preparing);
+  if (encrypt && payload != nullptr) return sendEncrypted(replyId, payload, errorText, size);
+  const uint8_t* data = payload != nullptr ? payload->Data() : nullptr;
+  const int32_t n = payload != nullptr ? payload->Size() : 0;
   return socket_->Send(static_cast<uint32_t>(replyId), data, n, errorText, size);
+}
+
+// The response is encrypted as it goes: the client decrypts its first
+// piece while the second is encrypted.
+// Nothing to encrypt, or no room for it, goes as an empty response.
+bool QVTransactionServerImpl::sendEncrypted(int32_t replyId, Blob* payload, char* errorText, int32_t size) {
+  const auto type = static_cast<uint32_t>(replyId);
+  const int32_t n = payload->Size();
+  const int32_t rounded = aesRoundedSize(n);
+  const uint8_t* from = payload->Data();
+  std::unique_ptr<uint8_t[]> out;
+  if (from != nullptr && n > 0 && rounded > 0) out.reset(new (std::nothrow) uint8_t[static_cast<size_t>(rounded)]);
+  if (!out) return socket_->Send(type, nullptr, 0, errorText, size);
+  uint8_t* to = out.get();
+  if (rounded != n) {
+    // A ragged end is zero-filled: the cipher runs over the copy.
+    std::memcpy(to, from, static_cast<size_t>(n));
+    std::memset(to + n, 0, static_cast<size_t>(rounded - n));
+    from = to;
+  }
+  auto encryptPiece = [this, from, to](int32_t at, int32_t count) {
+    return cipher_.EncryptPiece(from + at, to + at, count, at > 0 ? to + at - 16 : nullptr);
+  };
+  return socket_->SendReadied(type, to, rounded, encryptPiece, errorText, size);
 }
 
 bool QVTransactionServerImpl::SendErrorText(const char* text) {

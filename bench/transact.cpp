@@ -5,7 +5,11 @@
 // 64 KB the two encryptions of a round trip (the request's and the
 // reply's, serial CBC) bound the rate: the ceiling line sets the
 // transaction's rate against a bare round trip plus two encryptions alone,
-// all measured in this run.
+// all measured in this run. Beside it, the floor line: the rate of a round
+// trip that did nothing but the bare exchange, the two encryptions and the
+// work the protocol adds to them (each peer decrypts what it receives, the
+// client sums the request and the server checks the sum), each measured
+// alone, as a share of that ceiling.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -136,6 +140,28 @@ static void BM_Aes128CbcAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_Aes128CbcAlone)->Arg(kSizes[1])->Arg(kSizes[2]);
 
+static void BM_Aes128CbcDecryptAlone(benchmark::State& state) {
+  const std::vector<uint8_t> payload = request(state.range(0));
+  AesCbcCipher cipher;  // as a peer holds it, and as it decrypts what arrives
+  for (auto _ : state) {
+    std::unique_ptr<Blob> opened(cipher.Decrypt(payload.data(), static_cast<int32_t>(payload.size())));
+    benchmark::DoNotOptimize(opened->Data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Aes128CbcDecryptAlone)->Arg(kSizes[2]);
+
+static void BM_PayloadChecksumAlone(benchmark::State& state) {
+  const std::vector<uint8_t> payload = request(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(payloadChecksum(payload.data(), static_cast<int32_t>(payload.size())));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PayloadChecksumAlone)->Arg(kSizes[2]);
+
 int main(int argc, char** argv) {
   std::vector<BenchPair> pairs;
   for (int64_t size : {kSizes[0], kSizes[1]}) {
@@ -157,5 +183,11 @@ int main(int argc, char** argv) {
     const double ceiling = 1.0 / (1.0 / bare + 2.0 / aes);
     std::printf("%-40s ours %12.0f/s  ceiling %9.0f/s  ratio %.2f (bound 0.90)\n",
                 ("Transact / (bare + 2 AES), payload " + arg).c_str(), ours, ceiling, ours / ceiling);
+    const double decrypt = r.Rate("BM_Aes128CbcDecryptAlone/" + arg);
+    const double sum = r.Rate("BM_PayloadChecksumAlone/" + arg);
+    if (decrypt <= 0 || sum <= 0) return;
+    const double floor = 1.0 / (1.0 / ceiling + 2.0 / decrypt + 2.0 / sum);
+    std::printf("%-40s floor %11.0f/s  ceiling %9.0f/s  ratio %.2f (the most a round trip can reach)\n",
+                ("+ 2 decryptions + 2 sums, payload " + arg).c_str(), floor, ceiling, floor / ceiling);
   });
 }

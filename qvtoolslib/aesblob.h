@@ -55,6 +55,9 @@ class AesCbcCipher {
   // so the pieces run in turn give the bytes of one run over the whole
   // message. n a positive multiple of 16.
   bool DecryptPiece(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain);
+  // The same for encryption: chain is the last cipher block written before
+  // the piece (in may equal out).
+  bool EncryptPiece(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain);
 
  private:
   Blob* copyAndRun(const uint8_t* data, int32_t n, bool encrypt);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/tcpsocket.h"
@@ -70,7 +71,19 @@ class SHPSocket {
     return kTcpReceiveError;
   }
   virtual void ReleaseReading() {}
+  // Sends one frame of length payload bytes that ready(from, n) finishes
+  // piece by piece (the bytes [from, from + n), in order) just before they
+  // go: a long payload goes in two pieces, so that the peer works on the
+  // first while the second is readied. A piece that cannot be readied
+  // still goes, so the frame stays whole on the wire, and the send fails
+  // with errorText.
+  // (The base sends the frame whole once ready ran over all of it.)
+  virtual bool SendReadied(uint32_t type, uint8_t* payload, int32_t length,
+                           const std::function<bool(int32_t from, int32_t n)>& ready, char* errorText, int32_t size);
 };
+
+// The text of a send whose payload could not be readied.
+inline constexpr const char* kSHPNotReadied = "The payload could not be readied";
 
 // Connects to host:port within 2000 ms. Null on failure with
 // "(%s:%d) %s" (host, port, reason) in errorText (size bytes).

@@ -162,6 +162,11 @@ bool AesCbcCipher::DecryptPiece(const uint8_t* in, uint8_t* out, int32_t n, cons
 
 Blob* AesCbcCipher::Decrypt(const uint8_t* data, int32_t n) { return copyAndRun(data, n, false); }
 
+bool AesCbcCipher::EncryptPiece(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* chain) {
+  std::lock_guard<std::mutex> hold(encryptLock_);
+  return runFrom(encrypt_, in, out, n, chain);
+}
+
 Blob* aesEncryptBlob(Blob* blob) { return cbcBlob(blob, true); }
 
 Blob* aesDecryptBlob(Blob* blob) { return cbcBlob(blob, false); }

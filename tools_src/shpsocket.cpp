@@ -24,6 +24,9 @@ class SHPSocketImpl : public TcpReceiver, public SHPSocket {
 
   bool Send(uint32_t type, const void* payload, int32_t length, char* errorText, int32_t size) override;
   bool SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) override;
+  bool SendReadied(uint32_t type, uint8_t* payload, int32_t length,
+                   const std::function<bool(int32_t from, int32_t n)>& ready, char* errorText,
+                   int32_t size) override;
   void Listen(SHPReceiver* receiver) override;
   void Close() override { transport_->Close(); }
   SHPResult* Result(int32_t timeoutMs) override;
@@ -64,6 +67,31 @@ bool SHPSocketImpl::Send(uint32_t type, const void* payload, int32_t length, cha
   shpWriteHeader(header, type, length);
   std::lock_guard<std::mutex> g(sendMutex_);
   return transport_->SendFrame(header, kSHPHeaderSize, payload, length, errorText, size);
+}
+
+// A payload this long goes in two pieces. The first, three quarters of it
+// ending on a 16-byte boundary (so that a block cipher may ready it alone),
+// leaves with the header; while the second is readied the peer wakes,
+// reads and works on the first, and what it does after the last byte
+// comes is only the short second piece.
+constexpr int32_t kSHPPiecesFrom = 16384;
+
+bool SHPSocketImpl::SendReadied(uint32_t type, uint8_t* payload, int32_t length,
+                                const std::function<bool(int32_t from, int32_t n)>& ready, char* errorText,
+                                int32_t size) {
+  if (length < kSHPPiecesFrom || length > kSHPMaxPayload) {
+    return SHPSocket::SendReadied(type, payload, length, ready, errorText, size);
+  }
+  const int32_t first = length / 4 * 3 / 16 * 16;
+  uint8_t header[kSHPHeaderSize];
+  shpWriteHeader(header, type, length);
+  std::lock_guard<std::mutex> g(sendMutex_);
+  bool readied = ready(0, first);
+  if (!transport_->SendFrame(header, kSHPHeaderSize, payload, first, errorText, size)) return false;
+  readied = ready(first, length - first) && readied;
+  if (!transport_->Send(payload + first, length - first, errorText, size)) return false;
+  if (!readied) std::snprintf(errorText, static_cast<size_t>(size), "%s", kSHPNotReadied);
+  return readied;
 }
 
 bool SHPSocketImpl::SendRaw(const void* bytes, int32_t count, char* errorText, int32_t size) {
@@ -114,6 +142,15 @@ SHPResult* SHPSocketImpl::Result(int32_t timeoutMs) {
 }
 
 }  // namespace
+
+bool SHPSocket::SendReadied(uint32_t type, uint8_t* payload, int32_t length,
+                            const std::function<bool(int32_t from, int32_t n)>& ready, char* errorText,
+                            int32_t size) {
+  const bool readied = length <= 0 || ready(0, length);
+  if (!Send(type, payload, length, errorText, size)) return false;
+  if (!readied) std::snprintf(errorText, static_cast<size_t>(size), "%s", kSHPNotReadied);
+  return readied;
+}
 
 SHPSocket* newSHPSocket(const CountedPtr<TcpSocket>& transport) {
   if (!transport) return nullptr;

@@ -32,6 +32,10 @@ constexpr size_t kTcpStashSize = 8192;
 // still read for it; a late frame waits at most this long (or until the
 // next caller holds reading).
 constexpr int kParkedLookMs = 50;
+// The rest of a frame whose first bytes came is usually on its way (its
+// sender readies the rest as it sends): the reader looks for it without
+// sleeping for up to this long before it waits.
+constexpr auto kRestOfFrameLook = std::chrono::microseconds(50);
 
 // What one read made of the socket.
 enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
@@ -57,6 +61,7 @@ class TcpSocketImpl : public TcpSocket {
   bool waitWritable(Clock::time_point deadline);
   int32_t receiveHere(RecieveBuffer* b, int32_t timeoutMs);
   int waitReadable(Clock::time_point deadline, bool limited);
+  bool restCame();
   ReadStep readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
   ReadStep readSocket(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
   bool keepAhead(const uint8_t* bytes, int32_t count);
@@ -102,6 +107,8 @@ class TcpSocketImpl : public TcpSocket {
   // The last read took fewer bytes than it had room for: the socket was
   // empty after it, and the next read waits first rather than find nothing.
   bool drained_ = false;
+  // The last read left a frame begun but not whole.
+  bool partial_ = false;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
   // Bytes read past the frame in progress, still to be handed on: in the
   // socket's own room, or in a larger block once a read-ahead left more.
@@ -203,6 +210,7 @@ void TcpSocketImpl::Listen(RecieveBuffer* buffer, TcpReceiver* receiver) {
   buffer_ = buffer;
   if (receiver == receiver_ && running_) return;
   stopThread();
+  partial_ = false;
   receiver_ = receiver;
   startThread(receiver);
 }
@@ -230,6 +238,7 @@ int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const c
   receiver_ = nullptr;
   buffer->Reset();
   buffer_ = buffer;
+  partial_ = false;
   return receiveHere(buffer, timeoutMs);
 }
 
@@ -377,6 +386,20 @@ bool TcpSocketImpl::keepAhead(const uint8_t* bytes, int32_t count) {
   return true;
 }
 
+// Looks whether more bytes came, without sleeping, until kRestOfFrameLook
+// has passed or the socket is stopped.
+bool TcpSocketImpl::restCame() {
+  const auto until = Clock::now() + kRestOfFrameLook;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) return true;  // a failure shows in the read
+    if (stopping_ || Clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
+#endif
+  }
+}
+
 // Composes the text of a failed read or wait; the status it gives.
 int32_t TcpSocketImpl::readError(int err) {
   char sys[200];
@@ -466,6 +489,7 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     int r = 1;
     int err = 0;
     pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+    if (waited && partial_ && restCame()) waited = false;
     if (waited) {
       lock.unlock();
       r = poll(p, 2, -1);
@@ -500,6 +524,7 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
       fail(receiver, code);
       return false;
     }
+    partial_ = !b->IsComplete();
     if (b->IsComplete()) {
       receiver->FrameReceived();
     } else {
@@ -545,6 +570,7 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
       return code;
     case ReadStep::kData: break;
   }
+  partial_ = !b->IsComplete();
   if (!b->IsComplete()) {
     receiver_->FrameProgress();
     return -1;
@@ -556,7 +582,8 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
 
 // As receiveHere: the first read blocks, bounded by the socket's receive
 // time-out; the rest of a frame is read without blocking, with a wait for
-// what is left of the time only when a read finds nothing.
+// what is left of the time once a read found or left the socket empty (a
+// frame begun is first looked for without sleeping: restCame).
 int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
   if (!held_.owns_lock()) return kTcpReceiveError;
   if (ended_) return kTcpConnectionClosed;
@@ -565,7 +592,7 @@ int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
   int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
   bool wait = false;
   for (;;) {
-    if (wait) {
+    if (wait && !(partial_ && restCame())) {
       const int ready = waitReadable(deadline, limited);
       if (ready == 0) return kTcpTimeOut;
       if (ready < 0) {
@@ -578,7 +605,8 @@ int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
     const int32_t status = pumpStep(flags);
     flags = MSG_DONTWAIT;
     if (status == -1) {
-      wait = false;
+      // A read that left the socket empty: the next one would find nothing.
+      wait = drained_ && stashEnd_ == stashStart_;
     } else if (status == kTcpTimeOut) {
       wait = true;
     } else {

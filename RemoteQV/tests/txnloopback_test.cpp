@@ -318,6 +318,43 @@ TEST(TxnServer, ChecksEveryEnvelopeBeforeTheHandler) {
   EXPECT_EQ(peer.Commands()[0].clientText, "raw");
 }
 
+// Requests and replies long enough to travel in pieces, each encrypted as
+// it goes: the server decrypts and checks a request sealed whole by hand,
+// a hand decryption of the whole reply gives its record, and our client's
+// requests and replies cross as they stand.
+TEST(TxnServer, LongRequestsAndRepliesCrossWhole) {
+  auto body = [](size_t n, uint8_t seed) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 11);
+    return b;
+  };
+  ShpServerPeer peer([](const PeerCommand& c) {
+    // The reply: the request's record, its bytes turned.
+    std::vector<uint8_t> reply = c.request;
+    for (uint8_t& b : reply) b = static_cast<uint8_t>(~b);
+    return PeerReply::data(reply);
+  });
+  RawClient raw(peer.Port());
+  const int32_t id = raw.fetchId();
+  ASSERT_GT(id, 0);
+  Client ours(peer.Port());
+  size_t asked = 0;
+  for (size_t n : {16000u, 16371u, 70000u, 65536u, 1000000u}) {
+    const std::vector<uint8_t> request = Wire().record(11101, 113, Wire().raw(body(n, static_cast<uint8_t>(n)))).b;
+    std::vector<uint8_t> turned = request;
+    for (uint8_t& b : turned) b = static_cast<uint8_t>(~b);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(raw.exchange(11101, handEnvelope(id, djb2(request), request), reply), 11101) << n;
+    EXPECT_TRUE(reply == padded(turned)) << n;
+    ASSERT_EQ(ours.transact(11101, request), 11101) << n;
+    EXPECT_TRUE(ours.bytes() == padded(turned)) << n;
+    asked += 2;
+    ASSERT_EQ(peer.Commands().size(), asked);
+    EXPECT_TRUE(peer.Commands()[asked - 2].request == request) << n;
+    EXPECT_TRUE(peer.Commands()[asked - 1].request == request) << n;
+  }
+}
+
 TEST(TxnServer, ForwardedErrorIsAnsweredAsATransactionError) {
   ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
   RawClient raw(peer.Port());

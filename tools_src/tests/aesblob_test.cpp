@@ -116,6 +116,33 @@ TEST(AesCbcCipher, EveryMessageIsTheOneShotCiphersBytes) {
   }
 }
 
+// A message encrypted piece by piece, each piece chained to the last block
+// before it, in place or into another buffer, is the whole message's bytes.
+TEST(AesCbcCipher, PiecesChainedGiveTheWholeMessagesBytes) {
+  AesCbcCipher cipher;
+  const std::vector<uint8_t> plain = pattern(65536, 7);
+  BlobRef in(plain.data(), static_cast<int32_t>(plain.size()));
+  std::unique_ptr<Blob> expected(aesEncryptBlob(&in));
+  const std::vector<std::vector<int32_t>> cutsTable = {{16}, {49152}, {16, 32, 65520}, {4096, 8192}};
+  for (const std::vector<int32_t>& cuts : cutsTable) {
+    std::vector<uint8_t> inPlace = plain;
+    std::vector<uint8_t> copied(plain.size());
+    int32_t from = 0;
+    for (size_t i = 0; i <= cuts.size(); ++i) {
+      const int32_t to = i < cuts.size() ? cuts[i] : static_cast<int32_t>(plain.size());
+      const uint8_t* chainInPlace = from > 0 ? inPlace.data() + from - 16 : nullptr;
+      const uint8_t* chainCopied = from > 0 ? copied.data() + from - 16 : nullptr;
+      ASSERT_TRUE(cipher.EncryptPiece(inPlace.data() + from, inPlace.data() + from, to - from, chainInPlace));
+      ASSERT_TRUE(cipher.EncryptPiece(plain.data() + from, copied.data() + from, to - from, chainCopied));
+      from = to;
+    }
+    EXPECT_EQ(inPlace, bytesOf(expected.get())) << cuts.front();
+    EXPECT_EQ(copied, bytesOf(expected.get())) << cuts.front();
+  }
+  std::vector<uint8_t> ragged(40, 1);
+  EXPECT_FALSE(cipher.EncryptPiece(ragged.data(), ragged.data(), 40, nullptr));
+}
+
 TEST(AesCbcCipher, PartialBlocksAndNothingAreRefused) {
   AesCbcCipher cipher;
   std::vector<uint8_t> bytes(33, 1);

@@ -364,3 +364,70 @@ TEST(SHPSocket, FramesThatComeAlongALargerOneKeepTheirOrder) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(ok->Data()), static_cast<size_t>(ok->GetLength())), "ok");
   ASSERT_TRUE(s->SendRaw("x", 1, text, sizeof text));
 }
+
+namespace {
+
+// What the peer read: each frame's header and payload bytes as they came.
+std::vector<std::vector<uint8_t>> readFrames(int fd, size_t count) {
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> f(12);
+    if (!TcpTestPeer::ReadExact(fd, f.data(), f.size())) break;
+    f.resize(12 + shpReadU32(f.data() + 8));
+    if (!TcpTestPeer::ReadExact(fd, f.data() + 12, f.size() - 12)) break;
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+}  // namespace
+
+// A readied payload goes out as the bytes ready made of it, whole and in
+// order; a long one in two pieces, the first ending on a 16-byte boundary.
+// A piece that cannot be readied still goes, so the next frame is read as
+// it should be, and the send reports the failure.
+TEST(SHPSocket, ReadiedPayloadsGoOutAsReadiedAndWhole) {
+  const std::vector<int32_t> lengths = {0, 100, 16383, 16384, 65536, 65549, 2000000};
+  std::promise<std::vector<std::vector<uint8_t>>> got;
+  TcpTestPeer peer([&](int fd) { got.set_value(readFrames(fd, lengths.size() + 2)); });
+  CountedPtr<SHPSocket> s(connectShp(peer));
+  ASSERT_TRUE(s);
+  std::vector<std::vector<uint8_t>> expected;
+  for (int32_t length : lengths) {
+    std::vector<uint8_t> payload(static_cast<size_t>(length));
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<uint8_t> wire = frame(kSHPStartWord, 33, length);
+    for (uint8_t b : payload) wire.push_back(b ^ 0x5A);
+    expected.push_back(wire);
+    std::vector<std::pair<int32_t, int32_t>> pieces;
+    char text[kTcpTextSize] = "";
+    ASSERT_TRUE(s->SendReadied(33, payload.data(), length, [&](int32_t from, int32_t n) {
+      pieces.emplace_back(from, n);
+      for (int32_t i = from; i < from + n; ++i) payload[static_cast<size_t>(i)] ^= 0x5A;
+      return true;
+    }, text, sizeof text)) << text;
+    int32_t at = 0;
+    for (const auto& [from, n] : pieces) {
+      EXPECT_EQ(from, at) << length;
+      at += n;
+    }
+    EXPECT_EQ(at, length);
+    EXPECT_EQ(pieces.size(), length >= 16384 ? 2u : length > 0 ? 1u : 0u) << length;
+    if (pieces.size() == 2) {
+      EXPECT_EQ(pieces[0].second % 16, 0) << length;
+    }
+  }
+  std::vector<uint8_t> payload(40000, 1);
+  char text[kTcpTextSize] = "";
+  EXPECT_FALSE(s->SendReadied(34, payload.data(), 40000, [](int32_t from, int32_t) { return from == 0; }, text,
+                              sizeof text));
+  EXPECT_STREQ(text, kSHPNotReadied);
+  expected.push_back(frame(kSHPStartWord, 34, 40000, std::string(40000, '\1')));
+  ASSERT_TRUE(s->Send(35, "after", 5, text, sizeof text)) << text;
+  expected.push_back(frame(kSHPStartWord, 35, 5, "after"));
+  auto future = got.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const std::vector<std::vector<uint8_t>> frames = future.get();
+  ASSERT_EQ(frames.size(), expected.size());
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i] == expected[i]) << i;
+}
