@@ -29,36 +29,74 @@ constexpr Powers kPowers;
 
 // The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
 // 64: lane k runs its own Horner chain over bytes k, k + 64, ... with the
-// factor 33^64, and the lanes meet at the end weighted 33^63 .. 33^0. The
-// lanes are independent, so they run as vectors, enough of them that no
-// multiplication waits for the one before; the last bytes go one by one.
-__attribute__((always_inline)) inline uint32_t laneChecksum(const uint8_t* bytes, int32_t n) {
-  uint32_t h = 5381;
-  if (bytes == nullptr || n <= 0) return h;
-  const int32_t whole = n / kLanes * kLanes;
-  if (whole > 0) {
-    uint32_t lane[kLanes] = {};
-    for (int32_t i = 0; i < whole; i += kLanes) {
-      for (int k = 0; k < kLanes; ++k) lane[k] = lane[k] * kPowers.of[kLanes] + bytes[i + k];
-      h *= kPowers.of[kLanes];
-    }
-    for (int k = 0; k < kLanes; ++k) h += lane[k] * kPowers.of[kLanes - 1 - k];
+// factor 33^64 (and h, the start, takes the factor once a block), and the
+// lanes meet at the end weighted 33^63 .. 33^0. The lanes are
+// independent, so they run as vectors, enough of them that no
+// multiplication waits for the one before.
+__attribute__((always_inline)) inline void laneBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
+                                                      uint32_t& h) {
+  uint32_t lane[kLanes];
+  uint32_t start = h;
+  for (int k = 0; k < kLanes; ++k) lane[k] = lanes[k];
+  for (int32_t b = 0; b < blocks; ++b, bytes += kLanes) {
+    for (int k = 0; k < kLanes; ++k) lane[k] = lane[k] * kPowers.of[kLanes] + bytes[k];
+    start *= kPowers.of[kLanes];
   }
-  for (int32_t i = whole; i < n; ++i) h = h * 33 + bytes[i];
-  return h;
+  for (int k = 0; k < kLanes; ++k) lanes[k] = lane[k];
+  h = start;
+}
+
+void laneBlocksNarrow(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
+  laneBlocks(bytes, blocks, lanes, h);
 }
 
 // The same code for processors with 256-bit integer lanes, chosen at the
 // first call (not by a loader-time resolver, which sanitizers cannot run).
-__attribute__((target("avx2"))) uint32_t laneChecksumWide(const uint8_t* bytes, int32_t n) {
-  return laneChecksum(bytes, n);
+__attribute__((target("avx2"))) void laneBlocksWide(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
+                                                    uint32_t& h) {
+  laneBlocks(bytes, blocks, lanes, h);
+}
+
+void runBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  if (wide) {
+    laneBlocksWide(bytes, blocks, lanes, h);
+  } else {
+    laneBlocksNarrow(bytes, blocks, lanes, h);
+  }
 }
 
 }  // namespace
 
+void PayloadSum::Add(const uint8_t* bytes, int32_t n) {
+  if (bytes == nullptr || n <= 0) return;
+  if (carried_ > 0) {
+    const int32_t take = n < kLanes - carried_ ? n : kLanes - carried_;
+    std::memcpy(carry_ + carried_, bytes, static_cast<size_t>(take));
+    carried_ += take;
+    bytes += take;
+    n -= take;
+    if (carried_ < kLanes) return;
+    runBlocks(carry_, 1, lanes_, h_);
+    carried_ = 0;
+  }
+  const int32_t blocks = n / kLanes;
+  if (blocks > 0) runBlocks(bytes, blocks, lanes_, h_);
+  carried_ = n - blocks * kLanes;
+  std::memcpy(carry_, bytes + blocks * kLanes, static_cast<size_t>(carried_));
+}
+
+uint32_t PayloadSum::Value() const {
+  uint32_t h = h_;
+  for (int k = 0; k < kLanes; ++k) h += lanes_[k] * kPowers.of[kLanes - 1 - k];
+  for (int32_t i = 0; i < carried_; ++i) h = h * 33 + carry_[i];
+  return h;
+}
+
 uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
-  static const bool wide = __builtin_cpu_supports("avx2") != 0;
-  return wide ? laneChecksumWide(bytes, n) : laneChecksum(bytes, n);
+  PayloadSum sum;
+  sum.Add(bytes, n);
+  return sum.Value();
 }
 
 void setHeaderClientText(TransactionHeader& header, const char* text) {
@@ -168,10 +206,33 @@ bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const Cou
 }
 
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload) {
+  const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : 5381u;
+  return checkTransactionHeader(header, connectionId, sum);
+}
+
+const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, uint32_t payloadSum) {
   if (header.id != connectionId) return kTxnInvalidId;
-  const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : payloadChecksum(nullptr, 0);
-  if (static_cast<uint32_t>(header.checksum) != sum) return kTxnInvalidChecksum;
+  if (static_cast<uint32_t>(header.checksum) != payloadSum) return kTxnInvalidChecksum;
   return nullptr;
+}
+
+bool locateTransactionPayload(const uint8_t* plain, int32_t have, int32_t& at, int32_t& length) {
+  constexpr int32_t kHeaderChild = kRecordHeaderSize;         // the header child's record header
+  constexpr int32_t kContainer = kHeaderChild + kRecordHeaderSize;  // its container's size
+  if (plain == nullptr || have < kContainer + 4) return false;
+  if (static_cast<int32_t>(loadLE32(plain)) != kTxnEnvelopeTag ||
+      static_cast<int32_t>(loadLE32(plain + kHeaderChild)) != kTxnHeaderTag)
+    return false;
+  const uint32_t container = loadLE32(plain + kContainer);
+  if (container > kTxnContainerMax) return false;
+  const int32_t payloadChild = kContainer + 4 + static_cast<int32_t>(container);
+  const int32_t count = payloadChild + kRecordHeaderSize;
+  if (have < count + 4 || static_cast<int32_t>(loadLE32(plain + payloadChild)) != kTxnPayloadTag) return false;
+  const uint32_t m = loadLE32(plain + count);
+  if (m > static_cast<uint32_t>(INT32_MAX - count - 4)) return false;
+  at = count + 4;
+  length = static_cast<int32_t>(m);
+  return true;
 }
 
 int32_t padEnvelope(bStreamPlus* stream) {

@@ -41,6 +41,21 @@ void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]);
 // DJB2 over the request record's bytes: 5381, then h * 33 + b, wrapping.
 uint32_t payloadChecksum(const uint8_t* bytes, int32_t n);
 
+// The same sum over bytes that come in runs: after Add of runs in turn,
+// Value is payloadChecksum of them all.
+class PayloadSum {
+ public:
+  void Add(const uint8_t* bytes, int32_t n);
+  uint32_t Value() const;
+
+ private:
+  static constexpr int kLanes = 64;
+  uint32_t h_ = 5381;
+  uint32_t lanes_[kLanes] = {};
+  uint8_t carry_[kLanes] = {};  // the bytes of a block not yet whole
+  int32_t carried_ = 0;
+};
+
 // Copies at most 63 characters of text into the header's client text.
 void setHeaderClientText(TransactionHeader& header, const char* text);
 
@@ -69,3 +84,10 @@ bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const Cou
 // Null when the header holds the connection's id and the payload's sum;
 // else the text to answer.
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload);
+// The same with the payload's sum already taken.
+const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, uint32_t payloadSum);
+// Where the payload lies in an envelope's first have plaintext bytes, as
+// the readers above would find it: true, with its offset and length, once
+// the bytes before it are there and their tags are the envelope's. A
+// caller compares the place with what the readers found in the end.
+bool locateTransactionPayload(const uint8_t* plain, int32_t have, int32_t& at, int32_t& length);

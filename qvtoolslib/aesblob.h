@@ -88,6 +88,10 @@ class AesCbcArrivals {
   Blob* Take(const uint8_t* bytes, int32_t length);
   // Drops a message that will not complete.
   void Forget();
+  // The message's plaintext so far: its first Decrypted() bytes at Plain()
+  // (null and 0 when none is kept).
+  const uint8_t* Plain() const { return plain_; }
+  int32_t Decrypted() const { return plain_ != nullptr ? done_ : 0; }
 
  private:
   bool runTo(const uint8_t* bytes, int32_t to);

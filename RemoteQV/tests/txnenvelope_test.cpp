@@ -48,6 +48,21 @@ TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
     }
   }
   EXPECT_EQ(payloadChecksum(bytes.data(), -1), 5381u);
+  // The same bytes in runs cut anywhere (inside a block, at its end, a
+  // byte at a time, empty runs) sum as they do whole.
+  const std::vector<std::vector<int32_t>> cutsTable = {
+      {}, {1}, {63}, {64}, {65}, {0, 0, 100}, {1, 2, 3, 4, 5, 127, 128, 129}, {40000}, {16, 32, 48, 63899}};
+  for (const std::vector<int32_t>& cuts : cutsTable) {
+    const auto n = static_cast<int32_t>(bytes.size());
+    PayloadSum sum;
+    int32_t from = 0;
+    for (int32_t cut : cuts) {
+      sum.Add(bytes.data() + from, cut - from);
+      from = cut;
+    }
+    sum.Add(bytes.data() + from, n - from);
+    EXPECT_EQ(sum.Value(), byteWise(bytes.data(), n)) << cuts.size();
+  }
 }
 
 TEST(TxnEnvelope, HeaderRecordIs84BytesAndTheClientTextKeeps63Characters) {
@@ -166,6 +181,39 @@ TEST(TxnEnvelope, PayloadAndChecks) {
   ASSERT_TRUE(readTransactionHeader(r2, h));
   CountedPtr<Blob> none;
   EXPECT_FALSE(readTransactionPayload(r2, none));
+}
+
+// The payload's place, told from an envelope's first bytes, is where the
+// readers find it; it is told only once the bytes before it came, and not
+// for bytes that are no envelope.
+TEST(TxnEnvelope, ThePayloadIsLocatedWhereTheReadersFindIt) {
+  std::vector<uint8_t> request(5000);
+  for (size_t i = 0; i < request.size(); ++i) request[i] = static_cast<uint8_t>(i * 3);
+  TransactionHeader h;
+  h.id = 9;
+  h.checksum = static_cast<int32_t>(payloadChecksum(request.data(), 5000));
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  ASSERT_TRUE(writeTransactionEnvelope(stream.get(), h, request.data(), 5000));
+  const std::vector<uint8_t> e(stream->Data(), stream->Data() + stream->StreamSize());
+  CountedPtr<Blob> holder(newBlobImplCopy(e.data(), static_cast<int32_t>(e.size())));
+  pStreamR r(holder.get());
+  TransactionHeader read;
+  CountedPtr<Blob> payload;
+  ASSERT_TRUE(readTransactionHeader(r, read));
+  ASSERT_TRUE(readTransactionPayload(r, payload, holder));
+  const auto at = static_cast<int32_t>(payload->Data() - holder->Data());
+  int32_t foundAt = -1;
+  int32_t length = -1;
+  for (int32_t have = 0; have < at; ++have) EXPECT_FALSE(locateTransactionPayload(e.data(), have, foundAt, length));
+  ASSERT_TRUE(locateTransactionPayload(e.data(), at, foundAt, length));
+  EXPECT_EQ(foundAt, at);
+  EXPECT_EQ(length, 5000);
+  for (size_t tagAt : {size_t{0}, size_t{12}, static_cast<size_t>(at) - 16}) {
+    std::vector<uint8_t> other = e;
+    other[tagAt] ^= 1;
+    EXPECT_FALSE(locateTransactionPayload(other.data(), static_cast<int32_t>(other.size()), foundAt, length)) << tagAt;
+  }
+  EXPECT_FALSE(locateTransactionPayload(nullptr, 100, foundAt, length));
 }
 
 // Read over the counted blob that holds the envelope, the payload is a view

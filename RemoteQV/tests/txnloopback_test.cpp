@@ -14,6 +14,7 @@
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/scrambled.h"
+#include "qvtoolslib/shpframe.h"
 #include "qvtoolslib/shpsocket.h"
 #include "testing/remote/shpserverpeer.h"
 #include "testing/tcppeer.h"
@@ -247,12 +248,15 @@ class RawClient {
     char text[256];
     socket_.reset(connectSHPSocket("127.0.0.1", port, text, sizeof text));
   }
-  // Sends the frame and returns the reply's id and decrypted record bytes.
-  int32_t exchange(uint32_t type, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply, bool seal = true) {
+  // Sends the frame and returns the reply's id and decrypted record bytes;
+  // split, the frame goes in two parts, the second a while after the first.
+  int32_t exchange(uint32_t type, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply, bool seal = true,
+                   bool split = false) {
     BlobRef plain(payload.data(), static_cast<int32_t>(payload.size()));
     CountedPtr<Blob> sealed(seal ? aesEncryptBlob(&plain) : newBlobImplCopy(&plain));
     char text[256];
-    if (!socket_->Send(type, sealed->Data(), sealed->Size(), text, sizeof text)) return -1;
+    if (split ? !sendSplit(type, sealed.get()) : !socket_->Send(type, sealed->Data(), sealed->Size(), text, sizeof text))
+      return -1;
     CountedPtr<SHPResult> r(socket_->Result(5000));
     if (r->GetState() != kSHPComplete) return -1;
     BlobRef got(r->Data(), r->GetLength());
@@ -267,6 +271,17 @@ class RawClient {
   }
 
  private:
+  bool sendSplit(uint32_t type, Blob* sealed) {
+    std::vector<uint8_t> wire(12);
+    shpWriteHeader(wire.data(), type, sealed->Size());
+    wire.insert(wire.end(), sealed->Data(), sealed->Data() + sealed->Size());
+    const size_t first = wire.size() / 2;
+    char text[256];
+    if (!socket_->SendRaw(wire.data(), static_cast<int32_t>(first), text, sizeof text)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return socket_->SendRaw(wire.data() + first, static_cast<int32_t>(wire.size() - first), text, sizeof text);
+  }
+
   CountedPtr<SHPSocket> socket_;
 };
 
@@ -346,10 +361,17 @@ TEST(TxnServer, LongRequestsAndRepliesCrossWhole) {
     std::vector<uint8_t> reply;
     ASSERT_EQ(raw.exchange(11101, handEnvelope(id, djb2(request), request), reply), 11101) << n;
     EXPECT_TRUE(reply == padded(turned)) << n;
+    // Summed as it comes in parts: a wrong sum is still found, a right one
+    // still passes.
+    ASSERT_EQ(raw.exchange(11101, handEnvelope(id, djb2(request) + 1, request), reply, true, true), 10) << n;
+    EXPECT_EQ(reply, txnError("invalid checksum")) << n;
+    ASSERT_EQ(raw.exchange(11101, handEnvelope(id, djb2(request), request), reply, true, true), 11101) << n;
+    asked += 1;
     ASSERT_EQ(ours.transact(11101, request), 11101) << n;
     EXPECT_TRUE(ours.bytes() == padded(turned)) << n;
     asked += 2;
     ASSERT_EQ(peer.Commands().size(), asked);
+    EXPECT_TRUE(peer.Commands()[asked - 3].request == request) << n;
     EXPECT_TRUE(peer.Commands()[asked - 2].request == request) << n;
     EXPECT_TRUE(peer.Commands()[asked - 1].request == request) << n;
   }
