@@ -141,9 +141,7 @@ bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload
   });
 }
 
-bool QVTransactionClientImpl::sendSealed(int32_t commandId, int32_t sealed) {
-  return sendFrame(commandId, sealed, [](int32_t, int32_t) { return true; });
-}
+bool QVTransactionClientImpl::sendSealed(int32_t commandId, int32_t sealed) { return sendFrame(commandId, sealed, {}); }
 
 bool QVTransactionClientImpl::sendFrame(int32_t commandId, int32_t count,
                                         const std::function<bool(int32_t, int32_t)>& ready) {
@@ -152,7 +150,10 @@ bool QVTransactionClientImpl::sendFrame(int32_t commandId, int32_t count,
   receiver_.Arm();
   char text[kTcpTextSize] = {};
   const auto type = static_cast<uint32_t>(commandId);
-  if (!socket_->SendReadied(type, envelope_->Data(), count, ready, text, sizeof text)) {
+  uint8_t* bytes = envelope_->Data();
+  const bool sent = ready ? socket_->SendReadied(type, bytes, count, ready, text, sizeof text)
+                          : socket_->Send(type, bytes, count, text, sizeof text);
+  if (!sent) {
     release();
     setError(text);
     return false;

@@ -73,7 +73,8 @@ class QVTransactionClientImpl : public QVTransactionClient {
   // The same envelope left plain: its padded length, 0 on failure.
   int32_t frame(bStreamPlus* into, const uint8_t* payload, int32_t length);
   bool sendSealed(int32_t commandId, int32_t sealed);
-  // Sends the envelope's first count bytes, ready finishing them as they go.
+  // Sends the envelope's first count bytes, ready (when given) finishing
+  // them as they go.
   bool sendFrame(int32_t commandId, int32_t count, const std::function<bool(int32_t, int32_t)>& ready);
   void sealAhead(Blob* next);
   bool send_cmd(int32_t commandId, const uint8_t* payload, int32_t length);
