@@ -235,6 +235,39 @@ bool locateTransactionPayload(const uint8_t* plain, int32_t have, int32_t& at, i
   return true;
 }
 
+void ArrivingPayloadSum::Arrived(const uint8_t* sealed, int32_t from, int32_t length, const uint8_t* plain,
+                                 int32_t have) {
+  if (from == 0) {
+    sum_ = PayloadSum();
+    sealed_ = sealed;
+    sealedLength_ = length;
+    plain_ = plain;
+    at_ = -1;
+    summed_ = 0;
+  }
+  if (plain_ == nullptr || plain != plain_ || sealed != sealed_ || length != sealedLength_) {
+    plain_ = nullptr;
+    return;
+  }
+  if (at_ < 0 && !locateTransactionPayload(plain, have, at_, length_)) {
+    at_ = -1;
+    return;
+  }
+  const int32_t upTo = have - at_ < length_ ? have - at_ : length_;
+  if (upTo <= summed_) return;
+  sum_.Add(plain + at_ + summed_, upTo - summed_);
+  summed_ = upTo;
+}
+
+uint32_t ArrivingPayloadSum::Finish(const uint8_t* sealed, int32_t length, const uint8_t* plain, Blob* payload) {
+  const bool summing = plain_ != nullptr && plain == plain_ && sealed == sealed_ && length == sealedLength_ &&
+                       at_ >= 0 && payload->Data() == plain_ + at_ && payload->Size() == length_;
+  plain_ = nullptr;
+  if (!summing) return payloadChecksum(payload->Data(), payload->Size());
+  sum_.Add(payload->Data() + summed_, length_ - summed_);
+  return sum_.Value();
+}
+
 int32_t padEnvelope(bStreamPlus* stream) {
   const auto size = static_cast<int32_t>(stream->StreamSize());
   const int32_t rounded = aesRoundedSize(size);

@@ -86,6 +86,33 @@ bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const Cou
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload);
 // The same with the payload's sum already taken.
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, uint32_t payloadSum);
+// A request's payload summed while the request is decrypted as it comes:
+// once the envelope's first bytes tell where the payload lies, what is
+// decrypted of it is summed while the rest is on its way.
+class ArrivingPayloadSum {
+ public:
+  // The frame's encrypted bytes (sealed, length) were told from `from` on
+  // (0 starts a frame); plain and have: what is decrypted of it so far.
+  // Bytes told out of turn, or of another frame, end the running sum.
+  void Arrived(const uint8_t* sealed, int32_t from, int32_t length, const uint8_t* plain, int32_t have);
+  // The sum of the payload that the envelope's readers found in plain, the
+  // decryption of the frame (sealed, length): the running sum finished
+  // when it is that frame's and the payload lies where it was summed, else
+  // a sum over the payload now. Ends the frame.
+  uint32_t Finish(const uint8_t* sealed, int32_t length, const uint8_t* plain, Blob* payload);
+  // The frame was received; no sum of it is asked.
+  void End() { plain_ = nullptr; }
+
+ private:
+  PayloadSum sum_;
+  const uint8_t* sealed_ = nullptr;
+  int32_t sealedLength_ = 0;
+  const uint8_t* plain_ = nullptr;  // null outside a frame told from its start
+  int32_t at_ = -1;                 // the payload's place, -1 before it is known
+  int32_t length_ = 0;
+  int32_t summed_ = 0;
+};
+
 // Where the payload lies in an envelope's first have plaintext bytes, as
 // the readers above would find it: true, with its offset and length, once
 // the bytes before it are there and their tags are the envelope's. A

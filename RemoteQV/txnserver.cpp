@@ -44,7 +44,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
     const auto id = static_cast<int32_t>(type);
     if (id == kShpFwdErrorId || id == kGetTxId) return;
     arrivals_.Arrived(payload, from, to, length);
-    sumArrived(payload, from, length);
+    arrivingSum_.Arrived(payload, from, length, arrivals_.Plain(), arrivals_.Decrypted());
   }
   void ReceiveError(const char* text) override {
     log_.Log(kLogErr, "Receive error:%s", text);
@@ -56,8 +56,6 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
 
  private:
   void ProcessingCmd(int32_t commandId, const uint8_t* bytes, int32_t length);
-  void sumArrived(const uint8_t* sealed, int32_t from, int32_t length);
-  uint32_t payloadSum(const uint8_t* sealed, int32_t length, const CountedPtr<Blob>& plain, Blob* payload);
   void sendTransactionError(const char* text) { SendStatus(kRtTransactionFailed, text); }
   void sendTransactionId();
   bool sendEncrypted(int32_t replyId, Blob* payload, char* errorText, int32_t size);
@@ -66,18 +64,7 @@ class QVTransactionServerImpl : public QVTransactionServer, public SHPReceiver {
   QVTransactionServerParent* handler_;
   AesCbcCipher cipher_;  // the connection's one: requests in, responses out
   AesCbcArrivals arrivals_{cipher_};  // a request decrypted as it comes
-  // The request's payload summed as it is decrypted, while the rest of it
-  // is on its way: the frame's encrypted bytes and the plaintext they gave
-  // (null outside a frame told from its start), the payload's place there
-  // once the envelope's first bytes told it (at -1 before), and the payload
-  // bytes summed. Each frame received ends it.
-  PayloadSum arrivingSum_;
-  const uint8_t* sumSealed_ = nullptr;
-  int32_t sumSealedLength_ = 0;
-  const uint8_t* sumPlain_ = nullptr;
-  int32_t sumAt_ = -1;
-  int32_t sumLength_ = 0;
-  int32_t summed_ = 0;
+  ArrivingPayloadSum arrivingSum_;     // its payload summed as it comes
   MsgBase log_{"QVTransactionServerImpl", -1};
   std::mutex mutex_;  // the id and the timing, shared with a handler's thread
   int32_t transactionId_ = 0;
@@ -94,45 +81,7 @@ void QVTransactionServerImpl::Received(uint32_t type, const uint8_t* payload, in
     handlerCalled_ = -1;
   }
   ProcessingCmd(static_cast<int32_t>(type), payload, length);
-  sumPlain_ = nullptr;
-}
-
-void QVTransactionServerImpl::sumArrived(const uint8_t* sealed, int32_t from, int32_t length) {
-  const uint8_t* plain = arrivals_.Plain();
-  const int32_t have = arrivals_.Decrypted();
-  if (from == 0) {
-    arrivingSum_ = PayloadSum();
-    sumSealed_ = sealed;
-    sumSealedLength_ = length;
-    sumPlain_ = plain;
-    sumAt_ = -1;
-    summed_ = 0;
-  }
-  // Bytes told out of turn, or of another message: the sum is taken anew.
-  if (sumPlain_ == nullptr || plain != sumPlain_ || sealed != sumSealed_ || length != sumSealedLength_) {
-    sumPlain_ = nullptr;
-    return;
-  }
-  if (sumAt_ < 0 && !locateTransactionPayload(plain, have, sumAt_, sumLength_)) {
-    sumAt_ = -1;
-    return;
-  }
-  const int32_t upTo = have - sumAt_ < sumLength_ ? have - sumAt_ : sumLength_;
-  if (upTo <= summed_) return;
-  arrivingSum_.Add(plain + sumAt_ + summed_, upTo - summed_);
-  summed_ = upTo;
-}
-
-// The sum taken as the request came when the frame is the one summed and
-// its payload lies where it was summed, else a sum over the payload now.
-uint32_t QVTransactionServerImpl::payloadSum(const uint8_t* sealed, int32_t length, const CountedPtr<Blob>& plain,
-                                             Blob* payload) {
-  const bool summing = sumPlain_ != nullptr && sealed == sumSealed_ && length == sumSealedLength_ && sumAt_ >= 0 &&
-                       plain && plain->Data() == sumPlain_ && payload->Data() == sumPlain_ + sumAt_ &&
-                       payload->Size() == sumLength_;
-  if (!summing) return payloadChecksum(payload->Data(), payload->Size());
-  arrivingSum_.Add(payload->Data() + summed_, sumLength_ - summed_);
-  return arrivingSum_.Value();
+  arrivingSum_.End();
 }
 
 void QVTransactionServerImpl::sendTransactionId() {
@@ -180,9 +129,9 @@ void QVTransactionServerImpl::ProcessingCmd(int32_t commandId, const uint8_t* by
     std::lock_guard<std::mutex> g(mutex_);
     id = transactionId_;
   }
+  const uint32_t sum = arrivingSum_.Finish(bytes, length, plain->Data(), payload.get());
   // Before the first id request no id is valid (drawn ids are never 0).
-  const char* fault =
-      id == 0 ? kTxnInvalidId : checkTransactionHeader(header, id, payloadSum(bytes, length, plain, payload.get()));
+  const char* fault = id == 0 ? kTxnInvalidId : checkTransactionHeader(header, id, sum);
   if (fault != nullptr) {
     sendTransactionError(fault);
     return;

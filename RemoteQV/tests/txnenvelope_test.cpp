@@ -216,6 +216,50 @@ TEST(TxnEnvelope, ThePayloadIsLocatedWhereTheReadersFindIt) {
   EXPECT_FALSE(locateTransactionPayload(nullptr, 100, foundAt, length));
 }
 
+// Summed as the decrypted bytes grow, or told out of turn, or of another
+// frame, the payload's sum is always the one taken over it whole.
+TEST(TxnEnvelope, APayloadSummedAsItArrivesSumsAsAWhole) {
+  std::vector<uint8_t> request(9000);
+  for (size_t i = 0; i < request.size(); ++i) request[i] = static_cast<uint8_t>(i * 5 + 1);
+  TransactionHeader h;
+  std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
+  ASSERT_TRUE(writeTransactionEnvelope(stream.get(), h, request.data(), 9000));
+  CountedPtr<Blob> plain(newBlobImplCopy(stream->Data(), static_cast<int32_t>(stream->StreamSize())));
+  const uint8_t* p = plain->Data();
+  const int32_t size = plain->Size();
+  pStreamR r(plain.get());
+  TransactionHeader read;
+  CountedPtr<Blob> payload;
+  ASSERT_TRUE(readTransactionHeader(r, read));
+  ASSERT_TRUE(readTransactionPayload(r, payload, plain));
+  const uint32_t whole = payloadChecksum(request.data(), 9000);
+  const uint8_t other = 0;
+  struct Run {
+    int32_t from;
+    int32_t have;
+    const uint8_t* plain;
+  };
+  const std::vector<std::vector<Run>> table = {
+      {{0, size, p}},                                  // one read
+      {{0, 20, p}, {20, 200, p}, {200, 4000, p}, {4000, size, p}},
+      {{0, 200, p}, {200, 8000, &other}},              // the plaintext went elsewhere
+      {{300, 4000, p}},                                // never told from its start
+      {},                                              // read whole
+  };
+  for (size_t i = 0; i < table.size(); ++i) {
+    ArrivingPayloadSum sum;
+    for (const Run& run : table[i]) sum.Arrived(p, run.from, size, run.plain, run.have);
+    EXPECT_EQ(sum.Finish(p, size, p, payload.get()), whole) << i;
+  }
+  // Another frame's bytes, or a frame ended: summed whole.
+  ArrivingPayloadSum sum;
+  sum.Arrived(p, 0, size, p, 5000);
+  EXPECT_EQ(sum.Finish(p + 1, size, p, payload.get()), whole);
+  sum.Arrived(p, 0, size, p, 5000);
+  sum.End();
+  EXPECT_EQ(sum.Finish(p, size, p, payload.get()), whole);
+}
+
 // Read over the counted blob that holds the envelope, the payload is a view
 // into it that outlives the caller's own hold.
 TEST(TxnEnvelope, PayloadOverItsHolderOutlivesIt) {
