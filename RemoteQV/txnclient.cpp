@@ -120,14 +120,14 @@ int32_t QVTransactionClientImpl::frame(bStreamPlus* into, const uint8_t* payload
 }
 
 int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload, int32_t length) {
-  if (frame(into, payload, length) <= 0) return 0;
+  const int32_t framed = frame(into, payload, length);
+  if (framed <= 0) return 0;
   // Sealed where it was written: no copy of the request for the cipher.
-  const int32_t sealed = sealEnvelopeInPlace(into, cipher_);
-  if (sealed <= 0) {
+  if (!cipher_.EncryptInPlace(into->Data(), framed)) {
     setError("Encryption failed");
     return 0;
   }
-  return sealed;
+  return framed;
 }
 
 // The request is encrypted as it goes: the server decrypts its first
