@@ -136,9 +136,15 @@ bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload
   const int32_t framed = frame(envelope_.get(), payload, length);
   if (framed <= 0) return false;
   uint8_t* bytes = envelope_->Data();
-  return sendFrame(commandId, framed, [this, bytes](int32_t from, int32_t n) {
-    return cipher_.EncryptPiece(bytes + from, bytes + from, n, from > 0 ? bytes + from - 16 : nullptr);
+  bool encrypted = true;
+  const bool sent = sendFrame(commandId, framed, [this, bytes, &encrypted](int32_t from, int32_t n) {
+    const uint8_t* chain = from > 0 ? bytes + from - 16 : nullptr;
+    encrypted = cipher_.EncryptPiece(bytes + from, bytes + from, n, chain) && encrypted;
+    return encrypted;
   });
+  // The caller hears what failed, as when a request is sealed whole.
+  if (!encrypted) setError("Encryption failed");
+  return sent;
 }
 
 bool QVTransactionClientImpl::sendSealed(int32_t commandId, int32_t sealed) { return sendFrame(commandId, sealed, {}); }
