@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -133,9 +134,12 @@ class LiveFixture : public ::testing::Test {
     api_->SetPage(page_);
     api_->Refresh();
   }
-  // Ticks until the point list has handed a fetch's values to every item.
+  // Ticks until the point list has handed a fetch's values to every item;
+  // the fetch runs on the runtime's threads, so a busy machine may take a
+  // while: at least limit ticks and up to 20 s.
   bool TickUntilValues(int limit = 4000) {
-    for (int i = 0; i < limit; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < limit || std::chrono::steady_clock::now() < deadline; ++i) {
       api_->Tick();
       PointItemList* list = viewer_->Points();
       const bool applying = list != nullptr && list->State() == PointListState::Apply;
@@ -143,7 +147,7 @@ class LiveFixture : public ::testing::Test {
         api_->Tick();
         return true;
       }
-      if (applying) std::this_thread::yield();
+      if (applying || i >= limit) std::this_thread::yield();
     }
     return false;
   }
