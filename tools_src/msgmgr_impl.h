@@ -159,9 +159,12 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   // A take of at least kRun records is a flood: the thread then looks for
   // the next run of kRun itself, pausing between looks, up to kRunLooks
   // times before it sleeps; the poster need not wake it while it floods.
-  static constexpr int kRun = 32;
-  static constexpr int kRunLooks = 100;
-  static constexpr int kPausesPerLook = 16;
+  // Each look, and each take, reads lines that the poster writes next and
+  // so costs it their return: the runs are nearly half the ring (the most
+  // Waiting looks for) and the looks are far apart.
+  static constexpr int kRun = MsgQueue::kSlots / 2 - 2;
+  static constexpr int kRunLooks = 13;
+  static constexpr int kPausesPerLook = 128;
   bool awaitRun();
   LogRecord batch_[kBatch];  // worker thread only
   bool polling_ = false;      // worker thread only: records came at the last look
