@@ -160,8 +160,9 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   // the next run of kRun itself, pausing between looks, up to kRunLooks
   // times before it sleeps; the poster need not wake it while it floods.
   // Each look, and each take, reads lines that the poster writes next and
-  // so costs it their return: the runs are nearly half the ring (the most
-  // Waiting looks for) and the looks are far apart.
+  // so costs it their return: the looks are far apart and the runs nearly
+  // half the ring, a little short of the half at which a poster wakes the
+  // thread, so that a flood is taken before its posters would.
   static constexpr int kRun = MsgQueue::kSlots / 2 - 2;
   static constexpr int kRunLooks = 13;
   static constexpr int kPausesPerLook = 128;
