@@ -206,7 +206,7 @@ bool readTransactionPayload(pStreamR& envelope, CountedPtr<Blob>& out, const Cou
 }
 
 const char* checkTransactionHeader(const TransactionHeader& header, int32_t connectionId, Blob* payload) {
-  const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : 5381u;
+  const uint32_t sum = payload != nullptr ? payloadChecksum(payload->Data(), payload->Size()) : payloadChecksum(nullptr, 0);
   return checkTransactionHeader(header, connectionId, sum);
 }
 
@@ -249,10 +249,7 @@ void ArrivingPayloadSum::Arrived(const uint8_t* sealed, int32_t from, int32_t le
     plain_ = nullptr;
     return;
   }
-  if (at_ < 0 && !locateTransactionPayload(plain, have, at_, length_)) {
-    at_ = -1;
-    return;
-  }
+  if (at_ < 0 && !locateTransactionPayload(plain, have, at_, length_)) return;
   const int32_t upTo = have - at_ < length_ ? have - at_ : length_;
   if (upTo <= summed_) return;
   sum_.Add(plain + at_ + summed_, upTo - summed_);
