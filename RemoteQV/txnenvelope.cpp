@@ -273,8 +273,3 @@ int32_t padEnvelope(bStreamPlus* stream) {
   if (rounded > size && stream->Write(kZeros, rounded - size) != rounded - size) return 0;
   return rounded;
 }
-
-int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher) {
-  const int32_t rounded = padEnvelope(stream);
-  return rounded > 0 && cipher.EncryptInPlace(stream->Data(), rounded) ? rounded : 0;
-}

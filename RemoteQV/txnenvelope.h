@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/countedptr.h"
@@ -67,10 +66,6 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
 bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
                               int32_t length);
 
-// The written envelope zero-filled to the cipher's blocks and encrypted
-// where it stands: the stream's first bytes are then the wire's. Returns
-// their count, 0 when the cipher fails.
-int32_t sealEnvelopeInPlace(bStreamPlus* stream, AesCbcCipher& cipher);
 // The written envelope zero-filled to the cipher's blocks, still plain:
 // the count of bytes the cipher is to run over, 0 on a failure.
 int32_t padEnvelope(bStreamPlus* stream);

@@ -120,7 +120,8 @@ static void BM_EnvelopeAndCipher(benchmark::State& state) {
   for (auto _ : state) {
     header.checksum = static_cast<int32_t>(payloadChecksum(payload.data(), static_cast<int32_t>(payload.size())));
     writeTransactionEnvelope(stream.get(), header, payload.data(), static_cast<int32_t>(payload.size()));
-    benchmark::DoNotOptimize(sealEnvelopeInPlace(stream.get(), cipher));
+    const int32_t framed = padEnvelope(stream.get());
+    benchmark::DoNotOptimize(cipher.EncryptInPlace(stream->Data(), framed));
     benchmark::DoNotOptimize(stream->Data());
   }
   state.SetItemsProcessed(state.iterations());
