@@ -1,3 +1,4 @@
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -34,11 +35,22 @@ void MsgMgrTransportParent::AddName(const char*) {}
 
 namespace {
 
+// Copies a field's text into to a word at a time; the last word may carry
+// bytes past the text's end, which its length leaves out (a field's words
+// never reach past its share of the packed texts). Returns the length.
 template <size_t N>
 uint16_t packText(char* to, const char (&field)[N]) {
-  const size_t n = strnlen(field, N);
-  std::memcpy(to, field, n);
-  return static_cast<uint16_t>(n);
+  static_assert(N % 8 == 0 && std::endian::native == std::endian::little);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  for (size_t at = 0; at < N; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, field + at, 8);
+    std::memcpy(to + at, &word, 8);
+    // The high bit of each zero byte; the lowest marks the text's end.
+    const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);
+    if (zeros != 0) return static_cast<uint16_t>(at + (static_cast<size_t>(__builtin_ctzll(zeros)) >> 3));
+  }
+  return N;
 }
 
 template <size_t N>

@@ -181,6 +181,7 @@ TEST(MsgMgr, RecordsArriveWithTheirTextsWholeAndZerosAfterThem) {
       {"empty", 0, 0, 0},
       {"short", 4, 12, 40},
       {"beyond the first lines", 63, 31, 200},
+      {"ending where a word starts", 8, 16, 248},
       {"every field full, no end", 64, 32, 256},
   };
   MsgMgrImpl mgr(600000);
