@@ -24,12 +24,10 @@ bool formatPlain(char* buf, int size, const char* format, va_list args, int64_t*
   };
   bool plain = true;
   for (const char* f = format; plain && *f != '\0';) {
-    const char* at = std::strchr(f, '%');
-    if (at == nullptr) {
-      put(f, std::strlen(f));
-      break;
-    }
+    // The next conversion, or the format's end: one pass over the text.
+    const char* at = strchrnul(f, '%');
     put(f, static_cast<size_t>(at - f));
+    if (*at == '\0') break;
     if (at[1] == '%') {
       put("%", 1);
     } else if (at[1] == 's') {
