@@ -213,7 +213,7 @@ int MsgQueue::TakeOverflows() {
 void MsgQueue::Clear() {
   for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
   overflows_.store(0);
-  settle(false);
+  settle(true);
 }
 
 // The thread sets the event after each take while someone waits here; the
@@ -396,7 +396,10 @@ bool MsgMgrImpl::Step() {
     char text[64];
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
     if (!sendOwn(kLogMessageClient, text)) return false;
+    // Records flood in: the thread looks for the next run as after a long
+    // take, and sleeps only once they stop.
     queue_->Clear();
+    polling_ = flooded_ = true;
     return true;
   }
   // The waiting records, oldest first.

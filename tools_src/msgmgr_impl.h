@@ -46,7 +46,8 @@ class MsgQueue {
   int PopSome(LogRecord* records, int most);
   // The overflow count, which starts again at 0.
   int TakeOverflows();
-  // Drops the records that wait.
+  // Drops the records that wait; as after a take, the thread looks again
+  // within kPollMs unasked.
   void Clear();
   // Whether at least count records (at most kSlots / 2) wait published. It
   // reads the slot of the last of them, which a poster writes only later,

@@ -90,8 +90,10 @@ TEST(MsgMgr, PostedRecordsReachTheTransportInOrder) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(got[static_cast<size_t>(i)].text), std::to_string(i));
 }
 
+// After the overflow the thread comes back for later records by itself (its
+// idle wait here is ten minutes, so a thread asleep would time the test out).
 TEST(MsgMgr, AFullQueueCountsOverflowsAndIsEmptied) {
-  MsgMgrImpl mgr;
+  MsgMgrImpl mgr(600000);
   auto* fake = new FakeTransport(true, true);
   CountedPtr<MsgMgrTransport> t(fake);
   ASSERT_TRUE(mgr.SetTransport(t));
