@@ -87,10 +87,11 @@ class MsgQueue {
   void settle(bool took);
 
   std::vector<Slot> slots_;
-  // Each in a cache line of its own: the posters' claims, the thread's
-  // takes, and the flags every poster reads, which change seldom.
+  // Each in a cache line of its own: the posters' claims, the overflow
+  // count (which the thread takes at every step), the thread's takes, and
+  // the flags every poster reads, which change seldom.
   alignas(64) std::atomic<uint64_t> claims_{0};  // slots ever claimed
-  std::atomic<int> overflows_{0};
+  alignas(64) std::atomic<int> overflows_{0};
   alignas(64) std::atomic<uint64_t> taken_{0};  // records ever taken or dropped
   std::atomic<int> flushers_{0};                // threads in WaitEmptied
   alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
