@@ -35,9 +35,9 @@ void MsgMgrTransportParent::AddName(const char*) {}
 
 namespace {
 
-// Copies a field's text into to a word at a time; the last word may carry
-// bytes past the text's end, which its length leaves out (a field's words
-// never reach past its share of the packed texts). Returns the length.
+// Copies a field's text a word at a time; the last word may carry bytes
+// past the text's end, which its length leaves out (a field's words never
+// reach past its share of the packed texts). Returns the length.
 template <size_t N>
 uint16_t packText(char* to, const char (&field)[N]) {
   static_assert(N % 8 == 0 && std::endian::native == std::endian::little);
