@@ -1,5 +1,9 @@
 #include "RemoteQV/txnenvelope.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,54 +20,71 @@ void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]) {
 
 namespace {
 
-// 33 to the powers 0 to 64, wrapping as the sum does.
-constexpr int kLanes = 64;
+constexpr int kBlock = 256;  // bytes a step
+constexpr int kGroups = kBlock / 4;
+
+// 33 to the powers 0, 4, 8 .. 256, wrapping as the sum does.
 struct Powers {
-  uint32_t of[kLanes + 1];
-  constexpr Powers() : of() {
-    of[0] = 1;
-    for (int i = 1; i <= kLanes; ++i) of[i] = of[i - 1] * 33u;
+  uint32_t of4[kGroups + 1];
+  constexpr Powers() : of4() {
+    of4[0] = 1;
+    for (int i = 1; i <= kGroups; ++i) of4[i] = of4[i - 1] * 33u * 33u * 33u * 33u;
   }
 };
 constexpr Powers kPowers;
+constexpr uint32_t kBlockFactor = kPowers.of4[kGroups];  // 33^256
 
 // The byte-by-byte sum h = h * 33 + b (modulo 2^32) over whole blocks of
-// 64: lane k runs its own Horner chain over bytes k, k + 64, ... with the
-// factor 33^64 (and h, the start, takes the factor once a block), and the
-// lanes meet at the end weighted 33^63 .. 33^0. The lanes are
-// independent, so they run as vectors, enough of them that no
-// multiplication waits for the one before.
-__attribute__((always_inline)) inline void laneBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
-                                                      uint32_t& h) {
-  uint32_t lane[kLanes];
-  uint32_t start = h;
-  for (int k = 0; k < kLanes; ++k) lane[k] = lanes[k];
-  for (int32_t b = 0; b < blocks; ++b, bytes += kLanes) {
-    for (int k = 0; k < kLanes; ++k) lane[k] = lane[k] * kPowers.of[kLanes] + bytes[k];
-    start *= kPowers.of[kLanes];
+// 256 bytes, seen as 64 groups of four: group g of a block adds
+// ((b0 * 33 + b1) * 33 + b2) * 33 + b3 to lane g, which runs its own Horner
+// chain over the blocks with the factor 33^256 (h, the start, takes the
+// factor once a block); at the end lane g weighs 33^(252 - 4g). The lanes
+// are independent, so they run as vectors.
+void groupBlocksNarrow(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
+  for (int32_t b = 0; b < blocks; ++b, bytes += kBlock) {
+    for (int g = 0; g < kGroups; ++g) {
+      const uint8_t* q = bytes + 4 * g;
+      lanes[g] = lanes[g] * kBlockFactor + ((q[0] * 33u + q[1]) * 33u + q[2]) * 33u + q[3];
+    }
+    h *= kBlockFactor;
   }
-  for (int k = 0; k < kLanes; ++k) lanes[k] = lane[k];
-  h = start;
 }
 
-void laneBlocksNarrow(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
-  laneBlocks(bytes, blocks, lanes, h);
+#if defined(__x86_64__)
+// The same with 256-bit integer lanes, chosen at the first call (not by a
+// loader-time resolver, which sanitizers cannot run): two byte pairs are
+// weighed (33, 1) into 16-bit sums, whose pairs are weighed (33^2, 1) into
+// the group's; 8 vectors of 8 groups make a block.
+__attribute__((target("avx2"))) void groupBlocksWide(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
+                                                     uint32_t& h) {
+  constexpr int kVectors = kGroups / 8;
+  const __m256i pairWeights = _mm256_set1_epi16(0x0121);      // bytes 33, 1
+  const __m256i groupWeights = _mm256_set1_epi32(0x00010441);  // words 1089, 1
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(kBlockFactor));
+  __m256i lane[kVectors];
+  for (int v = 0; v < kVectors; ++v) lane[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 * v));
+  for (int32_t b = 0; b < blocks; ++b, bytes += kBlock) {
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * v));
+      const __m256i group = _mm256_madd_epi16(_mm256_maddubs_epi16(in, pairWeights), groupWeights);
+      lane[v] = _mm256_add_epi32(_mm256_mullo_epi32(lane[v], factor), group);
+    }
+    h *= kBlockFactor;
+  }
+  for (int v = 0; v < kVectors; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8 * v), lane[v]);
 }
 
-// The same code for processors with 256-bit integer lanes, chosen at the
-// first call (not by a loader-time resolver, which sanitizers cannot run).
-__attribute__((target("avx2"))) void laneBlocksWide(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
-                                                    uint32_t& h) {
-  laneBlocks(bytes, blocks, lanes, h);
-}
+#endif
 
 void runBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
+#if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2") != 0;
   if (wide) {
-    laneBlocksWide(bytes, blocks, lanes, h);
-  } else {
-    laneBlocksNarrow(bytes, blocks, lanes, h);
+    groupBlocksWide(bytes, blocks, lanes, h);
+    return;
   }
+#endif
+  groupBlocksNarrow(bytes, blocks, lanes, h);
 }
 
 }  // namespace
@@ -71,24 +92,24 @@ void runBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& 
 void PayloadSum::Add(const uint8_t* bytes, int32_t n) {
   if (bytes == nullptr || n <= 0) return;
   if (carried_ > 0) {
-    const int32_t take = n < kLanes - carried_ ? n : kLanes - carried_;
+    const int32_t take = n < kBlock - carried_ ? n : kBlock - carried_;
     std::memcpy(carry_ + carried_, bytes, static_cast<size_t>(take));
     carried_ += take;
     bytes += take;
     n -= take;
-    if (carried_ < kLanes) return;
+    if (carried_ < kBlock) return;
     runBlocks(carry_, 1, lanes_, h_);
     carried_ = 0;
   }
-  const int32_t blocks = n / kLanes;
+  const int32_t blocks = n / kBlock;
   if (blocks > 0) runBlocks(bytes, blocks, lanes_, h_);
-  carried_ = n - blocks * kLanes;
-  std::memcpy(carry_, bytes + blocks * kLanes, static_cast<size_t>(carried_));
+  carried_ = n - blocks * kBlock;
+  std::memcpy(carry_, bytes + blocks * kBlock, static_cast<size_t>(carried_));
 }
 
 uint32_t PayloadSum::Value() const {
   uint32_t h = h_;
-  for (int k = 0; k < kLanes; ++k) h += lanes_[k] * kPowers.of[kLanes - 1 - k];
+  for (int g = 0; g < kGroups; ++g) h += lanes_[g] * kPowers.of4[kGroups - 1 - g];
   for (int32_t i = 0; i < carried_; ++i) h = h * 33 + carry_[i];
   return h;
 }

@@ -48,10 +48,10 @@ class PayloadSum {
   uint32_t Value() const;
 
  private:
-  static constexpr int kLanes = 64;
+  static constexpr int kBlock = 256;  // bytes summed a step, in groups of four
   uint32_t h_ = 5381;
-  uint32_t lanes_[kLanes] = {};
-  uint8_t carry_[kLanes] = {};  // the bytes of a block not yet whole
+  uint32_t lanes_[kBlock / 4] = {};
+  uint8_t carry_[kBlock] = {};  // the bytes of a block not yet whole
   int32_t carried_ = 0;
 };
 

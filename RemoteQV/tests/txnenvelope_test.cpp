@@ -25,7 +25,7 @@ TEST(TxnEnvelope, Djb2) {
   EXPECT_EQ(payloadChecksum(ff.data(), 256), static_cast<uint32_t>(h));
 }
 
-// The sum taken sixty-four bytes a step is the byte-by-byte one at every
+// The sum taken a block of bytes a step is the byte-by-byte one at every
 // length and alignment: short, odd, just past a block, a whole chunk.
 TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
   std::vector<uint8_t> bytes(63917 + 8);
@@ -41,7 +41,7 @@ TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
   };
   std::vector<int32_t> lengths;
   for (int32_t n = 0; n <= 70; ++n) lengths.push_back(n);
-  for (int32_t n : {127, 128, 129, 191, 192, 193, 255, 1023, 1024, 1025, 4097, 63899, 63900, 63917}) lengths.push_back(n);
+  for (int32_t n : {127, 128, 129, 191, 192, 193, 255, 256, 257, 511, 512, 513, 1023, 1024, 1025, 4097, 63899, 63900, 63917}) lengths.push_back(n);
   for (int32_t n : lengths) {
     for (int32_t at : {0, 1, 3, 7}) {
       EXPECT_EQ(payloadChecksum(bytes.data() + at, n), byteWise(bytes.data() + at, n)) << n << " at " << at;
@@ -51,7 +51,7 @@ TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
   // The same bytes in runs cut anywhere (inside a block, at its end, a
   // byte at a time, empty runs) sum as they do whole.
   const std::vector<std::vector<int32_t>> cutsTable = {
-      {}, {1}, {63}, {64}, {65}, {0, 0, 100}, {1, 2, 3, 4, 5, 127, 128, 129}, {40000}, {16, 32, 48, 63899}};
+      {}, {1}, {63}, {64}, {65}, {255}, {256}, {257}, {0, 0, 100}, {3, 300, 555, 811}, {1, 2, 3, 4, 5, 127, 128, 129}, {40000}, {16, 32, 48, 63899}};
   for (const std::vector<int32_t>& cuts : cutsTable) {
     const auto n = static_cast<int32_t>(bytes.size());
     PayloadSum sum;
