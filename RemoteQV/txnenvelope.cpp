@@ -139,14 +139,18 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
   return static_cast<int32_t>(stream->Position());
 }
 
-bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
-                              int32_t length) {
+namespace {
+
+// Empties the stream and writes the envelope of a request of m bytes,
+// whose bytes `fill` puts into the payload record: false when the
+// container cannot be made or fill fails.
+template <class Fill>
+bool writeEnvelope(bStreamPlus* stream, const TransactionHeader& header, int32_t m, Fill fill) {
   uint8_t buffer[kTxnHeaderBufferSize];
   const int32_t headerSize = writeTransactionHeader(header, buffer);
   int32_t containerSize = 0;
   std::unique_ptr<uint8_t[]> container(ScrambledContainer::Encode(buffer, headerSize, &containerSize));
   if (!container) return false;
-  const int32_t m = payload != nullptr && length > 0 ? length : 0;
   stream->Reset();
   pStreamWriter envelope(stream, kTxnEnvelopeTag, kTxnRecordVersion);
   {
@@ -154,12 +158,27 @@ bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& head
     h.PutUInt(static_cast<uint32_t>(containerSize));
     h.Write(container.get(), containerSize);
   }
-  {
-    pStreamWChild p(envelope, kTxnPayloadTag, kTxnRecordVersion);
-    p.PutUInt(static_cast<uint32_t>(m));
-    if (m > 0) p.Write(payload, m);
-  }
-  return true;
+  pStreamWChild p(envelope, kTxnPayloadTag, kTxnRecordVersion);
+  p.PutUInt(static_cast<uint32_t>(m));
+  return m <= 0 || fill(p);
+}
+
+}  // namespace
+
+bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
+                              int32_t length) {
+  const int32_t m = payload != nullptr && length > 0 ? length : 0;
+  return writeEnvelope(stream, header, m, [&](pStreamW& p) { return p.Write(payload, m) == m; });
+}
+
+int32_t writeTransactionEnvelopeRoom(bStreamPlus* stream, const TransactionHeader& header, int32_t length) {
+  const int32_t m = length > 0 ? length : 0;
+  const bool written = writeEnvelope(stream, header, m, [m](pStreamW& p) {
+    uint8_t* room = p.RunRoom(m);
+    if (room != nullptr) p.EndRun(room + m);
+    return room != nullptr;
+  });
+  return written ? static_cast<int32_t>(stream->StreamSize()) - m : -1;
 }
 
 bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out) {

@@ -65,6 +65,10 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
 // when the container cannot be made.
 bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
                               int32_t length);
+// The same envelope with room for length payload bytes left unwritten, for
+// the caller to fill: the payload's offset in the stream, -1 when the
+// container or the room cannot be made.
+int32_t writeTransactionEnvelopeRoom(bStreamPlus* stream, const TransactionHeader& header, int32_t length);
 
 // The written envelope zero-filled to the cipher's blocks, still plain:
 // the count of bytes the cipher is to run over, 0 on a failure.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,37 @@ TEST(TxnEnvelope, Djb2OverBlocksEqualsTheByteWiseSum) {
     }
     sum.Add(bytes.data() + from, n - from);
     EXPECT_EQ(sum.Value(), byteWise(bytes.data(), n)) << cuts.size();
+  }
+}
+
+// An envelope written with room for its payload, the room then filled,
+// is the envelope written whole: the same records, lengths and payload
+// (the scrambled containers may differ byte by byte).
+TEST(TxnEnvelope, AnEnvelopeWithRoomFilledIsTheEnvelopeWrittenWhole) {
+  TransactionHeader h;
+  h.id = 5000;
+  h.checksum = 77;
+  std::unique_ptr<bStreamPlus> whole(newbStreamPlusMem());
+  std::unique_ptr<bStreamPlus> room(newbStreamPlusMem());
+  for (int32_t n : {0, 1, 12, 15, 16, 17, 5000, 70000}) {
+    std::vector<uint8_t> payload(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) payload[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + 3);
+    ASSERT_TRUE(writeTransactionEnvelope(whole.get(), h, payload.data(), n));
+    const int32_t at = writeTransactionEnvelopeRoom(room.get(), h, n);
+    ASSERT_EQ(at, 28 + 256 + 16) << n;
+    ASSERT_EQ(room->StreamSize(), whole->StreamSize()) << n;
+    if (n > 0) std::memcpy(room->Data() + at, payload.data(), static_cast<size_t>(n));
+    const std::vector<uint8_t> a(whole->Data(), whole->Data() + whole->StreamSize());
+    const std::vector<uint8_t> b(room->Data(), room->Data() + room->StreamSize());
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 28, b.begin())) << n;
+    EXPECT_TRUE(std::equal(a.begin() + 28 + 256, a.end(), b.begin() + 28 + 256)) << n;
+    int32_t size = 0;
+    int32_t error = -1;
+    std::unique_ptr<uint8_t[]> header(ScrambledContainer::Decode(b.data() + 28, 256, &size, &error));
+    ASSERT_EQ(error, 0) << n;
+    EXPECT_EQ(std::vector<uint8_t>(header.get(), header.get() + size),
+              Wire().record(3011, 101, Wire().i32(5000).i32(77).fixed("", 64)).b)
+        << n;
   }
 }
 

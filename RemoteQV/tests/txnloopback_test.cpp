@@ -229,6 +229,35 @@ TEST(TxnLoopback, RequestsSealedAheadGoOutAsTheyStandAmongOthers) {
   EXPECT_TRUE(got[3].request == changed);
 }
 
+// The cipher reads a request's whole blocks where the caller keeps it and
+// the rest from the envelope: every place the payload can start and end in
+// a block, short requests and long ones that go in pieces, and the same
+// requests sealed ahead, reach the peer as they stand.
+TEST(TxnLoopback, RequestsOfEveryLengthReachThePeerAsTheyStand) {
+  ShpServerPeer peer([](const PeerCommand&) { return PeerReply::done(); });
+  Client c(peer.Port());
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (size_t n : {4090u, 16371u, 16372u, 16380u, 65531u, 65536u, 65541u}) lengths.push_back(n);
+  std::vector<std::vector<uint8_t>> requests;
+  for (size_t n : lengths) {
+    std::vector<uint8_t> body(n);
+    for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(n + i * 5);
+    requests.push_back(Wire().record(11101, 113, Wire().raw(body)).b);
+  }
+  for (const std::vector<uint8_t>& r : requests) ASSERT_EQ(c.transact(11101, r), 22101) << r.size();
+  for (size_t i = 0; i + 1 < requests.size(); ++i) {
+    BlobRef now(requests[i].data(), static_cast<int32_t>(requests[i].size()));
+    BlobRef next(requests[i + 1].data(), static_cast<int32_t>(requests[i + 1].size()));
+    ASSERT_EQ(c.client->TransactAhead(11101, &now, &next, c.reply, 5000), 22101) << requests[i].size();
+  }
+  const std::vector<PeerCommand> got = peer.Commands();
+  ASSERT_EQ(got.size(), 2 * requests.size() - 1);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(got[i].request == requests[i % requests.size()]) << i;
+  }
+}
+
 TEST(TxnLoopback, TransactionIdsArePositiveAndVary) {
   int32_t first = newTransactionId();
   bool varied = false;
