@@ -33,8 +33,8 @@ constexpr size_t kTcpStashSize = 8192;
 // next caller holds reading).
 constexpr int kParkedLookMs = 50;
 // The rest of a frame whose first bytes came is usually on its way (its
-// sender readies the rest as it sends): the reader looks for it without
-// sleeping for up to this long before it waits.
+// sender readies the rest as it sends): the reader tries reads that do not
+// block for up to this long before it waits.
 constexpr auto kRestOfFrameLook = std::chrono::microseconds(50);
 
 // What one read made of the socket.
@@ -61,7 +61,7 @@ class TcpSocketImpl : public TcpSocket {
   bool waitWritable(Clock::time_point deadline);
   int32_t receiveHere(RecieveBuffer* b, int32_t timeoutMs);
   int waitReadable(Clock::time_point deadline, bool limited);
-  bool restCame();
+  bool lookAgain();
   ReadStep readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
   ReadStep readSocket(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
   bool keepAhead(const uint8_t* bytes, int32_t count);
@@ -109,6 +109,9 @@ class TcpSocketImpl : public TcpSocket {
   bool drained_ = false;
   // The last read left a frame begun but not whole.
   bool partial_ = false;
+  // Reads found nothing of a begun frame's rest since lookStart_.
+  bool looking_ = false;
+  Clock::time_point lookStart_;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
   // Bytes read past the frame in progress, still to be handed on: in the
   // socket's own room, or in a larger block once a read-ahead left more.
@@ -210,7 +213,7 @@ void TcpSocketImpl::Listen(RecieveBuffer* buffer, TcpReceiver* receiver) {
   buffer_ = buffer;
   if (receiver == receiver_ && running_) return;
   stopThread();
-  partial_ = false;
+  partial_ = looking_ = false;
   receiver_ = receiver;
   startThread(receiver);
 }
@@ -238,7 +241,7 @@ int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const c
   receiver_ = nullptr;
   buffer->Reset();
   buffer_ = buffer;
-  partial_ = false;
+  partial_ = looking_ = false;
   return receiveHere(buffer, timeoutMs);
 }
 
@@ -344,6 +347,7 @@ ReadStep TcpSocketImpl::readSocket(RecieveBuffer* b, int32_t want, int flags, in
   m.msg_iovlen = 3;
   const ssize_t got = recvmsg(fd_, &m, flags);
   drained_ = got < static_cast<ssize_t>(static_cast<size_t>(want) + static_cast<size_t>(room) + kTcpStashSize);
+  if (got > 0) looking_ = false;
   if (got == 0) return ReadStep::kPeerClosed;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
   if (got < 0) {
@@ -386,18 +390,24 @@ bool TcpSocketImpl::keepAhead(const uint8_t* bytes, int32_t count) {
   return true;
 }
 
-// Looks whether more bytes came, without sleeping, until kRestOfFrameLook
-// has passed or the socket is stopped.
-bool TcpSocketImpl::restCame() {
-  const auto until = Clock::now() + kRestOfFrameLook;
-  for (;;) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) != 0) return true;  // a failure shows in the read
-    if (stopping_ || Clock::now() >= until) return false;
-#if defined(__x86_64__) || defined(__i386__)
-    for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
-#endif
+// Whether the next read of a begun frame may come without a wait: the
+// read itself looks whether more bytes came (a look and then a read would
+// cost two system calls), a pause after the one before, until
+// kRestOfFrameLook has passed since the first found nothing or the socket
+// is stopped. A read that brings bytes ends the look.
+bool TcpSocketImpl::lookAgain() {
+  if (!partial_ || stopping_) return false;
+  const auto now = Clock::now();
+  if (!looking_) {
+    looking_ = true;
+    lookStart_ = now;
+    return true;
   }
+  if (now - lookStart_ >= kRestOfFrameLook) return false;
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
+#endif
+  return true;
 }
 
 // Composes the text of a failed read or wait; the status it gives.
@@ -489,7 +499,7 @@ bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
     int r = 1;
     int err = 0;
     pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-    if (waited && partial_ && restCame()) waited = false;
+    if (waited && lookAgain()) waited = false;
     if (waited) {
       lock.unlock();
       r = poll(p, 2, -1);
@@ -583,7 +593,7 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
 // As receiveHere: the first read blocks, bounded by the socket's receive
 // time-out; the rest of a frame is read without blocking, with a wait for
 // what is left of the time once a read found or left the socket empty (a
-// frame begun is first looked for without sleeping: restCame).
+// frame begun is first looked for without sleeping: lookAgain).
 int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
   if (!held_.owns_lock()) return kTcpReceiveError;
   if (ended_) return kTcpConnectionClosed;
@@ -592,7 +602,7 @@ int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
   int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
   bool wait = false;
   for (;;) {
-    if (wait && !(partial_ && restCame())) {
+    if (wait && !lookAgain()) {
       const int ready = waitReadable(deadline, limited);
       if (ready == 0) return kTcpTimeOut;
       if (ready < 0) {
