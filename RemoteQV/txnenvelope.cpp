@@ -52,8 +52,8 @@ void groupBlocksNarrow(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, ui
 
 #if defined(__x86_64__)
 // The same with 256-bit integer lanes, chosen at the first call (not by a
-// loader-time resolver, which sanitizers cannot run): two byte pairs are
-// weighed (33, 1) into 16-bit sums, whose pairs are weighed (33^2, 1) into
+// loader-time resolver, which sanitizers cannot run): each pair of bytes
+// is weighed (33, 1) into a 16-bit sum, each pair of those (33^2, 1) into
 // the group's; 8 vectors of 8 groups make a block.
 __attribute__((target("avx2"))) void groupBlocksWide(const uint8_t* bytes, int32_t blocks, uint32_t* lanes,
                                                      uint32_t& h) {
@@ -73,7 +73,6 @@ __attribute__((target("avx2"))) void groupBlocksWide(const uint8_t* bytes, int32
   }
   for (int v = 0; v < kVectors; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8 * v), lane[v]);
 }
-
 #endif
 
 void runBlocks(const uint8_t* bytes, int32_t blocks, uint32_t* lanes, uint32_t& h) {
