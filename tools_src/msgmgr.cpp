@@ -202,6 +202,10 @@ void MsgQueue::settle(bool took) {
   }
   if (!took) platform::heavyBarrier();
   if (published()) wake();
+}
+
+void MsgQueue::Finished() {
+  finished_.store(taken_.load());
   if (flushers_.load() > 0) takenEvent_->Set();
 }
 
@@ -214,18 +218,20 @@ void MsgQueue::Clear() {
   for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
   overflows_.store(0);
   settle(true);
+  Finished();
 }
 
-// The thread sets the event after each take while someone waits here; the
-// count of records taken tells whether it reached the last one posted.
+// The thread sets the event each time it finished records while someone
+// waits here; the count of records finished tells whether it reached the
+// last one posted.
 bool MsgQueue::WaitEmptied(int ms) {
   const uint64_t posted = claims_.load();
   flushers_.fetch_add(1);
   takenEvent_->Reset();
-  bool emptied = taken_.load() >= posted;
+  bool emptied = finished_.load() >= posted;
   if (!emptied) {
     EventFlag::Wait(takenEvent_.get(), ms);
-    emptied = taken_.load() >= posted;
+    emptied = finished_.load() >= posted;
   }
   flushers_.fetch_sub(1);
   return emptied;
@@ -406,7 +412,10 @@ bool MsgMgrImpl::Step() {
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = n > 0;
   flooded_ = n >= kRun;
-  return n == 0 || sendRecords(batch_, n);
+  if (n == 0) return true;
+  if (!sendRecords(batch_, n)) return false;
+  queue_->Finished();
+  return true;
 }
 
 MsgBase::MsgBase(const char* name, int instance) {

@@ -49,14 +49,17 @@ class MsgQueue {
   // Drops the records that wait; as after a take, the thread looks again
   // within kPollMs unasked.
   void Clear();
+  // The thread handed on the records it took: a flush waits for this, not
+  // for the take, so that a record is out of the thread's hands too.
+  void Finished();
   // Whether at least count records (at most kSlots / 2) wait published. It
   // reads the slot of the last of them, which a poster writes only later,
   // and so does not hold up the posters the way a look at the oldest slot
   // or at the claim count would.
   bool Waiting(int count) const;
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
-  // Waits up to ms until every record posted before the call has left the
-  // ring; false when some still wait.
+  // Waits up to ms until every record posted before the call was handed
+  // on (or dropped); false when some still wait.
   bool WaitEmptied(int ms);
 
  private:
@@ -93,11 +96,12 @@ class MsgQueue {
   alignas(64) std::atomic<uint64_t> claims_{0};  // slots ever claimed
   alignas(64) std::atomic<int> overflows_{0};
   alignas(64) std::atomic<uint64_t> taken_{0};  // records ever taken or dropped
+  std::atomic<uint64_t> finished_{0};           // of those, the ones handed on
   std::atomic<int> flushers_{0};                // threads in WaitEmptied
   alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
   std::atomic<bool> polled_{false};  // the thread took records last time: it comes back unasked
   CountedPtr<EventFlag> dataEvent_;    // wakes the thread for waiting records
-  CountedPtr<EventFlag> takenEvent_;   // set when the thread took, while someone flushes
+  CountedPtr<EventFlag> takenEvent_;   // set when the thread finished, while someone flushes
 };
 
 // Orders names without regard to case; looks up plain texts without making

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -331,6 +332,23 @@ TEST(MsgMgr, FlushTellsWhetherEverythingWentOut) {
   fake->releaseInit->Set();
   EXPECT_FALSE(mgr.Flush());
   EXPECT_FALSE(mgr.IsEnabled(8, "A"));
+}
+
+// A flush waits until the records reached the transport, not only until
+// the thread took them: while the sending of a taken record is held up, it
+// keeps waiting (a log capture swapped after it, or a program ending after
+// it, would otherwise lose that record or hand it to the next transport).
+TEST(MsgMgr, FlushReturnsOnceTheRecordsReachedTheTransport) {
+  MsgMgrImpl mgr;
+  auto* fake = new FakeTransport(true, true);
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "a")));
+  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // "a" is taken; its sending waits
+  auto flushed = std::async(std::launch::async, [&mgr] { return mgr.Flush(); });
+  EXPECT_EQ(flushed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  fake->releaseInit->Set();
+  EXPECT_TRUE(flushed.get());
+  EXPECT_EQ(fake->records().size(), 1u);
 }
 
 TEST(MsgMgr, IdleRecordAfterThirtyEmptyWaits) {
