@@ -82,7 +82,7 @@ void PackedLogRecord::Unpack(LogRecord* record) const {
 }
 
 MsgQueue::MsgQueue()
-    : slots_(kRing), dataEvent_(newEventFlag(false, true)), takenEvent_(newEventFlag(false, true)) {
+    : slots_(kRing), dataEvent_(newEventFlag(false, true)), finishedEvent_(newEventFlag(false, true)) {
   platform::processWideBarriers();  // chosen before the first record
   for (uint64_t i = 0; i < kRing; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
 }
@@ -161,8 +161,6 @@ bool MsgQueue::Waiting(int count) const {
   return isPublished(taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1);
 }
 
-bool MsgQueue::Pop(LogRecord* record) { return PopSome(record, 1) == 1; }
-
 // The published records are counted first and the rest of their lines
 // asked for at once, so that they come from the posters' cores together
 // rather than one after the other as each is copied out.
@@ -206,7 +204,7 @@ void MsgQueue::settle(bool took) {
 
 void MsgQueue::Finished() {
   finished_.store(taken_.load());
-  if (flushers_.load() > 0) takenEvent_->Set();
+  if (flushers_.load() > 0) finishedEvent_->Set();
 }
 
 int MsgQueue::TakeOverflows() {
@@ -227,10 +225,10 @@ void MsgQueue::Clear() {
 bool MsgQueue::WaitEmptied(int ms) {
   const uint64_t posted = claims_.load();
   flushers_.fetch_add(1);
-  takenEvent_->Reset();
+  finishedEvent_->Reset();
   bool emptied = finished_.load() >= posted;
   if (!emptied) {
-    EventFlag::Wait(takenEvent_.get(), ms);
+    EventFlag::Wait(finishedEvent_.get(), ms);
     emptied = finished_.load() >= posted;
   }
   flushers_.fetch_sub(1);

@@ -40,7 +40,6 @@ class MsgQueue {
   MsgQueue();
   // False, and one more overflow, when the ring is full.
   bool Push(const LogRecord& record);
-  bool Pop(LogRecord* record);
   // Up to most records, oldest first, into records; returns how many.
   // One thread at a time takes records (and clears).
   int PopSome(LogRecord* records, int most);
@@ -101,7 +100,7 @@ class MsgQueue {
   alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
   std::atomic<bool> polled_{false};  // the thread took records last time: it comes back unasked
   CountedPtr<EventFlag> dataEvent_;    // wakes the thread for waiting records
-  CountedPtr<EventFlag> takenEvent_;   // set when the thread finished, while someone flushes
+  CountedPtr<EventFlag> finishedEvent_;  // set when the thread finished records, while someone flushes
 };
 
 // Orders names without regard to case; looks up plain texts without making
