@@ -138,46 +138,37 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
   return static_cast<int32_t>(stream->Position());
 }
 
-namespace {
-
-// Empties the stream and writes the envelope of a request of m bytes,
-// whose bytes `fill` puts into the payload record: false when the
-// container cannot be made or fill fails.
-template <class Fill>
-bool writeEnvelope(bStreamPlus* stream, const TransactionHeader& header, int32_t m, Fill fill) {
+int32_t writeTransactionEnvelopeRoom(bStreamPlus* stream, const TransactionHeader& header, int32_t length) {
   uint8_t buffer[kTxnHeaderBufferSize];
   const int32_t headerSize = writeTransactionHeader(header, buffer);
   int32_t containerSize = 0;
   std::unique_ptr<uint8_t[]> container(ScrambledContainer::Encode(buffer, headerSize, &containerSize));
-  if (!container) return false;
+  if (!container) return -1;
+  const int32_t m = length > 0 ? length : 0;
   stream->Reset();
-  pStreamWriter envelope(stream, kTxnEnvelopeTag, kTxnRecordVersion);
   {
-    pStreamWChild h(envelope, kTxnHeaderTag, kTxnRecordVersion);
-    h.PutUInt(static_cast<uint32_t>(containerSize));
-    h.Write(container.get(), containerSize);
+    pStreamWriter envelope(stream, kTxnEnvelopeTag, kTxnRecordVersion);
+    {
+      pStreamWChild h(envelope, kTxnHeaderTag, kTxnRecordVersion);
+      h.PutUInt(static_cast<uint32_t>(containerSize));
+      h.Write(container.get(), containerSize);
+    }
+    pStreamWChild p(envelope, kTxnPayloadTag, kTxnRecordVersion);
+    p.PutUInt(static_cast<uint32_t>(m));
+    uint8_t* room = m > 0 ? p.RunRoom(m) : nullptr;
+    if (m > 0 && room == nullptr) return -1;
+    if (room != nullptr) p.EndRun(room + m);
   }
-  pStreamWChild p(envelope, kTxnPayloadTag, kTxnRecordVersion);
-  p.PutUInt(static_cast<uint32_t>(m));
-  return m <= 0 || fill(p);
+  return static_cast<int32_t>(stream->StreamSize()) - m;
 }
-
-}  // namespace
 
 bool writeTransactionEnvelope(bStreamPlus* stream, const TransactionHeader& header, const uint8_t* payload,
                               int32_t length) {
   const int32_t m = payload != nullptr && length > 0 ? length : 0;
-  return writeEnvelope(stream, header, m, [&](pStreamW& p) { return p.Write(payload, m) == m; });
-}
-
-int32_t writeTransactionEnvelopeRoom(bStreamPlus* stream, const TransactionHeader& header, int32_t length) {
-  const int32_t m = length > 0 ? length : 0;
-  const bool written = writeEnvelope(stream, header, m, [m](pStreamW& p) {
-    uint8_t* room = p.RunRoom(m);
-    if (room != nullptr) p.EndRun(room + m);
-    return room != nullptr;
-  });
-  return written ? static_cast<int32_t>(stream->StreamSize()) - m : -1;
+  const int32_t at = writeTransactionEnvelopeRoom(stream, header, m);
+  if (at < 0) return false;
+  if (m > 0) std::memcpy(stream->Data() + at, payload, static_cast<size_t>(m));
+  return true;
 }
 
 bool readTransactionHeader(pStreamR& envelope, TransactionHeader& out) {
