@@ -111,73 +111,32 @@ int32_t QVTransactionClientImpl::fail(CountedPtr<Blob>& reply) {
   return kShpErrorCmdId;
 }
 
-// The payload's ragged first and last blocks are copied into the
-// envelope; the cipher reads the whole blocks between them from the payload.
-int32_t QVTransactionClientImpl::frame(bStreamPlus* into, const uint8_t* payload, int32_t length,
-                                       RequestPlain& plain) {
-  const int32_t m = payload != nullptr && length > 0 ? length : 0;
-  header_.id = transactionId_;
-  header_.checksum = static_cast<int32_t>(payloadChecksum(payload, m));
-  const int32_t at = into != nullptr ? writeTransactionEnvelopeRoom(into, header_, m) : -1;
-  const int32_t framed = at >= 0 ? padEnvelope(into) : 0;
-  if (framed <= 0) {
-    setError("out of memory");
-    return 0;
-  }
-  int32_t lo = (at + 15) / 16 * 16;
-  int32_t hi = (at + m) / 16 * 16;
-  if (hi <= lo) lo = hi = at + m;  // no whole block: all of it is copied
-  uint8_t* bytes = into->Data();
-  if (lo > at) std::memcpy(bytes + at, payload, static_cast<size_t>(lo - at));
-  if (at + m > hi) std::memcpy(bytes + hi, payload + (hi - at), static_cast<size_t>(at + m - hi));
-  plain = lo < hi ? RequestPlain{payload, at, lo, hi} : RequestPlain{};
-  return framed;
-}
-
-// In runs: the envelope's bytes before and after the payload's whole
-// blocks in place, those blocks from the payload into the envelope. Bytes
-// the cipher could not run over are zeroed: a piece that goes unreadied
-// carries neither the request in plain nor what its room held before.
-bool QVTransactionClientImpl::encrypt(const RequestPlain& plain, uint8_t* bytes, int32_t from, int32_t n) {
-  const int32_t end = from + n;
-  while (from < end) {
-    const bool inside = from >= plain.lo && from < plain.hi;
-    const int32_t stop = std::min(end, inside ? plain.hi : (from < plain.lo ? plain.lo : end));
-    const uint8_t* in = inside ? plain.payload + (from - plain.at) : bytes + from;
-    if (!cipher_.EncryptPiece(in, bytes + from, stop - from, from > 0 ? bytes + from - 16 : nullptr)) {
-      std::memset(bytes + from, 0, static_cast<size_t>(end - from));
-      return false;
-    }
-    from = stop;
-  }
-  return true;
-}
-
 int32_t QVTransactionClientImpl::seal(bStreamPlus* into, const uint8_t* payload, int32_t length) {
-  RequestPlain plain;
-  const int32_t framed = frame(into, payload, length, plain);
-  if (framed <= 0) return 0;
-  if (!encrypt(plain, into->Data(), 0, framed)) {
-    setError("Encryption failed");
-    return 0;
-  }
-  return framed;
+  header_.id = transactionId_;
+  const char* error = nullptr;
+  const int32_t sealed = sealRequest(cipher_, into, header_, payload, length, error);
+  if (sealed <= 0) setError(error);
+  return sealed;
 }
 
 // The request is encrypted as it goes: the server decrypts its first
 // piece while the second is encrypted.
 bool QVTransactionClientImpl::send_cmd(int32_t commandId, const uint8_t* payload, int32_t length) {
   RequestPlain plain;
-  const int32_t framed = frame(envelope_.get(), payload, length, plain);
-  if (framed <= 0) return false;
+  header_.id = transactionId_;
+  const int32_t framed = frameRequest(envelope_.get(), header_, payload, length, plain);
+  if (framed <= 0) {
+    setError(kTxnOutOfMemory);
+    return false;
+  }
   uint8_t* bytes = envelope_->Data();
   bool encrypted = true;
   const bool sent = sendFrame(commandId, framed, [this, &plain, bytes, &encrypted](int32_t from, int32_t n) {
-    encrypted = encrypt(plain, bytes, from, n) && encrypted;
+    encrypted = encryptRequest(cipher_, plain, bytes, from, n) && encrypted;
     return encrypted;
   });
   // The caller hears what failed, as when a request is sealed whole.
-  if (!encrypted) setError("Encryption failed");
+  if (!encrypted) setError(kTxnEncryptionFailed);
   return sent;
 }
 

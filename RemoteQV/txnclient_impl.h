@@ -8,6 +8,7 @@
 
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
+#include "RemoteQV/txnseal.h"
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/locks.h"
@@ -50,16 +51,6 @@ class QVTransactionReceiver : public SHPReceiver {
   CountedPtr<EventFlag> events_[3];
 };
 
-// A request's plaintext as the cipher reads it: the envelope's bytes, but
-// for the blocks from lo to hi, which hold payload bytes only and are read
-// where the caller keeps the payload (no copy of it is made).
-struct RequestPlain {
-  const uint8_t* payload = nullptr;
-  int32_t at = 0;  // the payload's offset in the envelope
-  int32_t lo = 0;
-  int32_t hi = 0;
-};
-
 class QVTransactionClientImpl : public QVTransactionClient {
  public:
   QVTransactionClientImpl(const CountedPtr<SHPSocket>& socket, QVTransactionClientParent* parent);
@@ -80,11 +71,6 @@ class QVTransactionClientImpl : public QVTransactionClient {
   // The request's envelope written and encrypted where it stays: its
   // length, 0 on failure (with the error text).
   int32_t seal(bStreamPlus* into, const uint8_t* payload, int32_t length);
-  // The same envelope left plain, its payload's whole blocks only in the
-  // caller's payload (plain tells where): its padded length, 0 on failure.
-  int32_t frame(bStreamPlus* into, const uint8_t* payload, int32_t length, RequestPlain& plain);
-  // Encrypts n bytes of the framed envelope from `from` where they lie.
-  bool encrypt(const RequestPlain& plain, uint8_t* bytes, int32_t from, int32_t n);
   bool sendSealed(int32_t commandId, int32_t sealed);
   // Sends the envelope's first count bytes, ready (when given) finishing
   // them as they go.

@@ -177,12 +177,7 @@ bool QVTransactionServerImpl::sendEncrypted(int32_t replyId, Blob* payload, char
   if (from != nullptr && n > 0 && rounded > 0) out.reset(new (std::nothrow) uint8_t[static_cast<size_t>(rounded)]);
   if (!out) return socket_->Send(type, nullptr, 0, errorText, size);
   uint8_t* to = out.get();
-  if (rounded != n) {
-    // A ragged end is zero-filled: the cipher runs over the copy.
-    std::memcpy(to, from, static_cast<size_t>(n));
-    std::memset(to + n, 0, static_cast<size_t>(rounded - n));
-    from = to;
-  }
+  from = aesBlockSource(from, n, to);
   auto encryptPiece = [this, from, to](int32_t at, int32_t count) {
     return cipher_.EncryptPiece(from + at, to + at, count, at > 0 ? to + at - 16 : nullptr);
   };

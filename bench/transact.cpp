@@ -24,6 +24,7 @@
 #include "side_by_side.h"
 #include "RemoteQV/txnclient.h"
 #include "RemoteQV/txnenvelope.h"
+#include "RemoteQV/txnseal.h"
 #include "RemoteQV/txnserver.h"
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/countedptr.h"
@@ -117,11 +118,11 @@ static void BM_EnvelopeAndCipher(benchmark::State& state) {
   TransactionHeader header;
   header.id = 1000;
   AesCbcCipher cipher;  // as a client holds it, one for its connection
+  const char* error = nullptr;
   for (auto _ : state) {
-    header.checksum = static_cast<int32_t>(payloadChecksum(payload.data(), static_cast<int32_t>(payload.size())));
-    writeTransactionEnvelope(stream.get(), header, payload.data(), static_cast<int32_t>(payload.size()));
-    const int32_t framed = padEnvelope(stream.get());
-    benchmark::DoNotOptimize(cipher.EncryptInPlace(stream->Data(), framed));
+    // As the client seals a request: the cipher reads the payload where it lies.
+    benchmark::DoNotOptimize(
+        sealRequest(cipher, stream.get(), header, payload.data(), static_cast<int32_t>(payload.size()), error));
     benchmark::DoNotOptimize(stream->Data());
   }
   state.SetItemsProcessed(state.iterations());

@@ -70,6 +70,10 @@ class AesCbcCipher {
 
 // n rounded up to the cipher's 16-byte blocks; -1 past the largest size.
 int32_t aesRoundedSize(int32_t n);
+// Where the cipher reads n bytes at data from: data itself when they are
+// whole blocks, else their copy in room (aesRoundedSize(n) bytes),
+// zero-filled to the blocks.
+const uint8_t* aesBlockSource(const uint8_t* data, int32_t n, uint8_t* room);
 
 // A message decrypted as its bytes arrive, so that little of it is left
 // once the last byte came: the plaintext equals AesCbcCipher::Decrypt of

@@ -47,13 +47,11 @@ Blob* cbcBlob(Blob* blob, bool encrypt) {
   const int32_t size = blob->Size();
   if (size > INT32_MAX - 15) return emptyResult();
   const int32_t rounded = (size + 15) / 16 * 16;
-  uint8_t* in = new (std::nothrow) uint8_t[rounded];
   uint8_t* out = new (std::nothrow) uint8_t[rounded];
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  bool ok = in != nullptr && out != nullptr && ctx != nullptr;
+  bool ok = out != nullptr && ctx != nullptr;
   if (ok) {
-    std::memcpy(in, blob->Data(), static_cast<size_t>(size));
-    std::memset(in + size, 0, static_cast<size_t>(rounded - size));
+    const uint8_t* in = aesBlockSource(blob->Data(), size, out);
     const CipherSecrets& s = cipherSecrets();
     int len = 0;
     int tail = 0;
@@ -63,7 +61,6 @@ Blob* cbcBlob(Blob* blob, bool encrypt) {
          EVP_CipherFinal_ex(ctx, out + len, &tail) == 1 && len + tail == rounded;
   }
   EVP_CIPHER_CTX_free(ctx);
-  delete[] in;
   if (!ok) {
     delete[] out;
     return emptyResult();
@@ -106,6 +103,14 @@ int32_t aesRoundedSize(int32_t n) {
   return (n + 15) / 16 * 16;
 }
 
+const uint8_t* aesBlockSource(const uint8_t* data, int32_t n, uint8_t* room) {
+  const int32_t rounded = aesRoundedSize(n);
+  if (rounded == n) return data;
+  std::memcpy(room, data, static_cast<size_t>(n));
+  std::memset(room + n, 0, static_cast<size_t>(rounded - n));
+  return room;
+}
+
 AesCbcCipher::AesCbcCipher() : encrypt_(newContext(true)), decrypt_(newContext(false)) {}
 
 AesCbcCipher::~AesCbcCipher() {
@@ -130,12 +135,7 @@ Blob* AesCbcCipher::copyAndRun(const uint8_t* data, int32_t n, bool encrypt) {
   if (data == nullptr || n <= 0 || rounded < 0) return emptyResult();
   uint8_t* bytes = new (std::nothrow) uint8_t[rounded];
   if (bytes == nullptr) return emptyResult();
-  const uint8_t* from = data;
-  if (rounded != n) {
-    std::memcpy(bytes, data, static_cast<size_t>(n));
-    std::memset(bytes + n, 0, static_cast<size_t>(rounded - n));
-    from = bytes;
-  }
+  const uint8_t* from = aesBlockSource(data, n, bytes);
   bool ok;
   if (encrypt) {
     std::lock_guard<std::mutex> hold(encryptLock_);
