@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr int32_t kCopiedWholeBelow = 4096;
+
+}  // namespace
+
 int32_t frameRequest(bStreamPlus* into, TransactionHeader& header, const uint8_t* payload, int32_t length,
                      RequestPlain& plain) {
   const int32_t m = payload != nullptr && length > 0 ? length : 0;
@@ -12,7 +18,9 @@ int32_t frameRequest(bStreamPlus* into, TransactionHeader& header, const uint8_t
   if (framed <= 0) return 0;
   int32_t lo = (at + 15) / 16 * 16;
   int32_t hi = (at + m) / 16 * 16;
-  if (hi <= lo) lo = hi = at + m;  // no whole block: all of it is copied
+  // A short payload is copied whole: the cipher then runs once, where
+  // reading it in place would cost two more runs than the copy.
+  if (hi <= lo || m < kCopiedWholeBelow) lo = hi = at + m;
   uint8_t* bytes = into->Data();
   if (lo > at) std::memcpy(bytes + at, payload, static_cast<size_t>(lo - at));
   if (at + m > hi) std::memcpy(bytes + hi, payload + (hi - at), static_cast<size_t>(at + m - hi));
