@@ -66,6 +66,14 @@ void BM_SetDef(benchmark::State& state) {
   server.Server().KeepRequests(false);  // a server keeps no chunk after taking it
   std::unique_ptr<ControllerRT> remote(newControllerRTRemoteDirect("127.0.0.1", server.Port(), "bench"));
   remote->Ping();
+  // A remote's first SetDef grows the buffers it keeps for the next ones
+  // (tens of milliseconds of page faults for a 10 MB definition). The
+  // warm-up runs in a call of its own, with a remote of its own: this one
+  // is warmed here.
+  if (!remote->SetDef(def.get(), nullptr).IsOk()) {
+    state.SkipWithError("the first SetDef failed");
+    return;
+  }
   for (auto _ : state) {
     RTStatus s = remote->SetDef(def.get(), nullptr);
     if (!s.IsOk()) {
@@ -76,7 +84,7 @@ void BM_SetDef(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["bytes"] = static_cast<double>(written(def.get()).size());
 }
-// Warm: the first SetDef grows the writer's and packer's buffers.
+// Warm: after a first SetDef that grew the writer's and packer's buffers.
 BENCHMARK(BM_SetDef)->UseRealTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 void BM_PackAndSendBare(benchmark::State& state) {
@@ -104,11 +112,13 @@ BENCHMARK(BM_PackAndSendBare)->UseRealTime()->MinWarmUpTime(0.5)->Unit(benchmark
 void BM_WriteDef(benchmark::State& state) {
   std::unique_ptr<ControllerDef> def = generated();
   std::unique_ptr<bStreamPlus> stream(newbStreamPlusMem());
-  for (auto _ : state) {
+  auto write = [&] {
     stream->Reset();
     pStreamWriter w(stream.get(), 1, 1);
     def->save(w);
-  }
+  };
+  write();  // grows the stream, as SetDef's first write does
+  for (auto _ : state) write();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WriteDef)->UseRealTime()->Unit(benchmark::kMillisecond);
