@@ -1,6 +1,5 @@
 #include "RemoteQV/txnclient_impl.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>

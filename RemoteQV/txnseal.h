@@ -1,6 +1,7 @@
 // Sealing a request for the wire: its envelope written and encrypted. The
-// payload's whole cipher blocks are read where the caller keeps them; only
-// its ragged first and last blocks are copied into the envelope.
+// whole cipher blocks of a payload of 4 KB or more are read where the
+// caller keeps them and only its ragged first and last blocks are copied
+// into the envelope; a shorter payload is copied whole.
 #pragma once
 
 #include <cstdint>
