@@ -5,7 +5,8 @@
 // its own later load, on both sides; the often side then pays only a
 // compiler barrier, and the seldom side makes every thread of the process
 // pass a full barrier (Linux membarrier). Where the kernel offers no such
-// call, both are full fences.
+// call, both are full fences. Also the pause of a thread that spins on such
+// a handshake.
 #pragma once
 
 #include <atomic>
@@ -38,5 +39,13 @@ inline void lightBarrier() {
 
 // The seldom side, between its store and its later load.
 void heavyBarrier();
+
+// A spinning thread's breath between two looks at what it waits for: it
+// leaves the core's other work the room.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace platform

@@ -359,24 +359,13 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
   return sendRecords(&record, 1);
 }
 
-namespace {
-
-// A spinning thread's breath: it leaves the core's other work the room.
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 // During a flood the next run comes within microseconds: looking for it
 // costs this thread some pauses, where sleeping would cost the poster a
 // wake-up for every half ring.
 bool MsgMgrImpl::awaitRun() {
   for (int look = 0; look < kRunLooks; ++look) {
     if (queue_->Waiting(kRun)) return true;
-    for (int i = 0; i < kPausesPerLook; ++i) cpuRelax();
+    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
   }
   return false;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/barriers.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -404,9 +405,7 @@ bool TcpSocketImpl::lookAgain() {
     return true;
   }
   if (now - lookStart_ >= kRestOfFrameLook) return false;
-#if defined(__x86_64__) || defined(__i386__)
-  for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
-#endif
+  for (int i = 0; i < 32; ++i) platform::cpuRelax();
   return true;
 }
 
