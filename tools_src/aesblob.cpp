@@ -45,8 +45,8 @@ Blob* emptyResult() { return new (std::nothrow) BlobSelfDel(nullptr, 0); }
 Blob* cbcBlob(Blob* blob, bool encrypt) {
   if (blob == nullptr || blob->Size() <= 0 || blob->Data() == nullptr) return emptyResult();
   const int32_t size = blob->Size();
-  if (size > INT32_MAX - 15) return emptyResult();
-  const int32_t rounded = (size + 15) / 16 * 16;
+  const int32_t rounded = aesRoundedSize(size);
+  if (rounded < 0) return emptyResult();
   uint8_t* out = new (std::nothrow) uint8_t[rounded];
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   bool ok = out != nullptr && ctx != nullptr;
