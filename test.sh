@@ -22,7 +22,12 @@ scripts/check-deps.sh "$build"
 cmake --build "$build" -j "$jobs"
 scripts/tsan.sh
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# The leak check's __tls_get_addr hook in GCC 12's runtime takes a dynamic
+# TLS block that happens to start 16 bytes into a page for a glibc 2.19 one and
+# reads a bogus range: the check's own thread then crashes at exit ("Tracer
+# caught signal 11") after every test passed. Without the hook the check
+# runs as before, minus dynamic TLS as a root.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
