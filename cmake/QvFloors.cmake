@@ -76,6 +76,12 @@ qv_program(qvISP    qvisp qvispui)
 qv_program(Quorvel  qvstudio_shell qvmainwnd)
 qv_program(Viewer   qvviewerprog)
 
+# Parts that one program uses are owned by it: another program's library
+# linking one is refused. What two programs share (qvfieldcore, qvcommdlgs)
+# stays unowned.
+qv_owned(Quorvel  qvrecent qvxfer qvxferui qvdevexport qvfaceplate qvscanlist qvdevdlgs
+                  qvfaceplateui qviodev qvcommpane qvnodepane)
+
 # Test peers, fakes and fixtures (testing/): linked by tests, benchmarks and
 # fuzz targets only, never by a library above.
 qv_floor(qvtesting        platform  no   PkgConfig::LIBMODBUS PkgConfig::QV_TESTCRYPTO pthread)

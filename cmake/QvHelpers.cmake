@@ -168,6 +168,22 @@ function(qv_program program)
   endforeach()
 endfunction()
 
+# qv_owned(PROGRAM LIB ...): parts of the parts floor that only PROGRAM uses.
+function(qv_owned program)
+  list(FIND QV_FLOOR_ORDER parts partslevel)
+  foreach(lib ${ARGN})
+    get_property(level GLOBAL PROPERTY QV_FLOOR_LEVEL_${lib})
+    if(NOT level STREQUAL "${partslevel}")
+      message(FATAL_ERROR "Floor table: ${lib}, owned by ${program}, is no row of the parts floor")
+    endif()
+    get_property(owner GLOBAL PROPERTY QV_FLOOR_PROGRAM_${lib})
+    if(owner)
+      message(FATAL_ERROR "Floor table: ${lib} belongs to two programs, ${owner} and ${program}")
+    endif()
+    set_property(GLOBAL PROPERTY QV_FLOOR_PROGRAM_${lib} ${program})
+  endforeach()
+endfunction()
+
 # The table itself keeps the plan: no link to a higher floor, nothing of Qt
 # below a Qt-free library, and no program's shell linking another
 # program's (what two programs share is a library of the floor below).
@@ -201,9 +217,14 @@ function(qv_check_floors)
         message(FATAL_ERROR "Floor table: ${lib} is Qt-free but may link the Qt library ${l}")
       endif()
       get_property(lprogram GLOBAL PROPERTY QV_FLOOR_PROGRAM_${l})
-      if(program AND lprogram AND NOT program STREQUAL lprogram)
-        message(FATAL_ERROR "Floor table: ${lib} of the program ${program} may not link ${l} of the program "
-                            "${lprogram}: what two programs share goes into a library of the parts floor")
+      if(lprogram AND NOT program STREQUAL lprogram)
+        if(program)
+          set(who "${lib} of the program ${program}")
+        else()
+          set(who "${lib}, shared by programs,")
+        endif()
+        message(FATAL_ERROR "Floor table: ${who} may not link ${l} of the program ${lprogram}: "
+                            "what two programs share goes into an unowned library of the parts floor")
       endif()
     endforeach()
   endforeach()
@@ -227,6 +248,17 @@ function(_qv_floor_check name qt)
       message(FATAL_ERROR "Library ${name} may not link ${l}: not in its row of ${table}")
     endif()
   endforeach()
+endfunction()
+
+# qv_test_sees(TARGET DIR [TREE])
+# TARGET, a test program, also sees the headers of DIR (the helpers of
+# another library's tests): DIR's own headers, or with TREE all below it.
+function(qv_test_sees target dir)
+  set(mode flat)
+  if("TREE" IN_LIST ARGN)
+    set(mode tree)
+  endif()
+  _qv_stage(${target} ${target} ${dir} ${mode})
 endfunction()
 
 # qv_private_includes(TARGET LIB)
