@@ -172,6 +172,17 @@ TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
   EXPECT_LT(writes, 300);
   settle();
   EXPECT_EQ(dev.Log().flashWrites, writes);
+  // The device stays in its boot loader, which refuses the model read that
+  // every flash begins with: the next Flash fails it (what the system does
+  // not do, in the README).
+  ASSERT_TRUE(dev.InBootLoader());
+  main->Action(IDC_ISP_FLASH);
+  const std::string again = main->logText();
+  EXPECT_NE(again.find("Device(4): Failed to get hw model: Read Model error: bad response, Modbus ExceptionCode:1"),
+            std::string::npos)
+      << again;
+  EXPECT_NE(again.find("Flashing completed: 1 failed"), std::string::npos) << again;
+  EXPECT_EQ(dev.Log().flashWrites, writes);
 }
 
 // The gateways' passwords go to their transports only: neither the window
