@@ -126,6 +126,9 @@ FrmProgressType::FrmProgressType(Formintl* form, UiControl* c, const ItemDef* de
   if (auto* p = qobject_cast<QProgressBar*>(c->widget)) p->setRange(low, high);
 }
 
+// A whole number is a position like any other.
+void FrmProgressType::SetNum(int value, int ix) { SetReal(value, ix); }
+
 void FrmProgressType::SetReal(double value, int) {
   auto* p = qobject_cast<QProgressBar*>(widget());
   if (p == nullptr || !std::isfinite(value)) return;

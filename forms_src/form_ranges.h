@@ -19,6 +19,7 @@ class FrmProgressType : public FrmItemType {
  public:
   FrmProgressType(Formintl* form, platform::ui::UiControl* control, const ItemDef* def);
   static QWidget* Make(platform::ui::UiControl& c, const platform::DialogControl& d, QWidget* parent);
+  void SetNum(int value, int ix) override;
   void SetReal(double value, int ix) override;
 };
 

@@ -7,6 +7,7 @@
 #include "scratch_file.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
+#include "runtime/devisp.h"
 #include "runtime/hexfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* page = r->GetPage(n);
     for (int32_t i = 0; page != nullptr && i < r->GetPageSize(n); ++i) sum = sum + page[i];
   }
-  sum = sum + (hexFlashRefusal(*r) != nullptr ? 1u : 0u);
+  for (int32_t mode : {kIspPlainRegisterMode, kIspCommandMode}) {
+    sum = sum + (hexFlashRefusal(*r, mode).empty() ? 0u : 1u);
+  }
   CountedPtr<bStream> sizer(newbStreamSizer());
   pStreamWriter w(sizer.get(), 1, 1);
   r->Save(w);

@@ -125,16 +125,22 @@ void FlashJob::succeed(int32_t next) {
 }
 
 void FlashJob::retry(const std::string& error) {
-  if (attempts_ == 0) {
-    const std::string line =
-        step_ == 6 ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
-                                        error.c_str())
-                   : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepTexts(step_).failure,
-                                        error.c_str());
-    host_->showStatus(line.c_str());
-  }
+  if (attempts_ == 0) showFailure(error);
   setup_.logger->log(kIspLogInfo, "\tRetrying...");
   if (++attempts_ < kStepAttempts) return;
+  deviceFailed();
+}
+
+void FlashJob::showFailure(const std::string& error) {
+  const std::string line =
+      step_ == 6 ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
+                                      error.c_str())
+                 : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepTexts(step_).failure,
+                                      error.c_str());
+  host_->showStatus(line.c_str());
+}
+
+void FlashJob::deviceFailed() {
   ++failed_;
   setup_.logger->log(kIspLogError, "Device(%d) Flashing FAILED", address());
   step_ = kStepNextDevice;
@@ -157,7 +163,18 @@ void FlashJob::readModel() {
 
 void FlashJob::createFlasher() {
   writer_.reset();  // it uses the interface replaced next
-  isp_.reset(CreateDevISPintf(ispVariantOfModel(model_), setup_.net, address()));
+  isp_.reset();
+  const int32_t variant = ispVariantOfModel(model_);
+  // An image whose pages this device's boot loader cannot name is refused
+  // before the device enters it (nothing erased, nothing written), and at
+  // once: trying again cannot change the answer.
+  const std::string refusal = setup_.reader != nullptr ? hexFlashRefusal(*setup_.reader, variant) : std::string();
+  if (!refusal.empty()) {
+    showFailure(refusal);
+    deviceFailed();
+    return;
+  }
+  isp_.reset(CreateDevISPintf(variant, setup_.net, address()));
   writer_.reset(newAsyncFlasher(isp_.get(), setup_.reader, setup_.timing.pageRetry));
   succeed(2);
 }

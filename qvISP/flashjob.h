@@ -115,6 +115,10 @@ class FlashJob : public AsyncProgressMonitor {
   void nextDevice();
   void succeed(int32_t next);
   void retry(const std::string& error);
+  // The step's failure line, logged and shown.
+  void showFailure(const std::string& error);
+  // The device counts as failed; the job goes on with the next one.
+  void deviceFailed();
   void summary();
   void showProgress();
   void logPendingError();

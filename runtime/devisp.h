@@ -31,3 +31,8 @@ class DevISPintf {
 
 // The net is not owned and must outlive the object.
 DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address);
+
+// Whether the variant's page write can name the page at this byte address:
+// the register variants send the byte address, command mode the page
+// number, each in a 16-bit field. An unknown variant names none.
+bool ispPageAddressable(int32_t mode, int32_t address);

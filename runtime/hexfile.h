@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qvtoolslib/pstream.h"
@@ -38,9 +39,12 @@ HexFileReader* CreateHexFileReader(const char* path);
 // (its tag is not tested).
 HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
 
-// Why a reader cannot be flashed: its own text when it is not loaded (a
-// partly read image); null when it can be flashed.
-const char* hexFlashRefusal(HexFileReader& reader);
+// Why a reader cannot be flashed through the boot loader variant ispMode
+// (runtime/devisp.h): its own text when it is not loaded (a partly read
+// image, or one with nothing for the device); a text when its highest page
+// lies beyond the pages that variant can name; empty when it can be
+// flashed. Asked before the device is touched.
+std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode);
 
 // The flashing blob a controller's flash job takes (ControllerRT::
 // DevInitFlash): one record, tag 5001 version 100, whose body is the

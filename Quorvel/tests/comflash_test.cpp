@@ -1,7 +1,9 @@
 // Multi-device flashing over a runtime that scripts FlashStatus and
 // GetFlashLog: the HEX choice per model, the groups one after another, the
 // polls and their texts, the layout for the groups there are, and the view
-// of a running job; the pictures of dialogs 531 and 532.
+// of a running job; the pictures of dialogs 531 and 532. And the hostile
+// HEX files over a controller run inside the program, against emulated
+// controllers.
 #include "Quorvel/commpane/comflash.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,14 @@
 #include "platform/datadir.h"
 #include "platform/ui/uidialogs.h"
 #include "qvtoolslib/blob.h"
+#include "model/commportdef.h"
+#include "model/controllerdef.h"
+#include "runtime/ctrlrtlocal.h"
 #include "runtime/hexfile.h"
+#include "runtime/qvnet.h"
 #include "testing/fixtures/fixtureprojects.h"
+#include "testing/hostilehex.h"
+#include "testing/p1/emugateway.h"
 
 namespace {
 
@@ -87,9 +95,9 @@ class ComFlash : public ::testing::Test {
     resetOemConfig();
   }
   void hex(const std::string& name) { folder.write("data/" + name, kHexText); }
-  void make(FlashModelGroups groups) {
+  void make(FlashModelGroups groups, ControllerRT* runtime = nullptr) {
     watch = std::make_unique<DialogWatch>(true);
-    form = std::make_unique<ComFlashingForm>(nullptr, &rt, comm, std::move(groups));
+    form = std::make_unique<ComFlashingForm>(nullptr, runtime != nullptr ? runtime : &rt, comm, std::move(groups));
     form->Show();
     QApplication::processEvents();
   }
@@ -110,6 +118,34 @@ class ComFlash : public ::testing::Test {
   FlashRuntime rt;
   std::unique_ptr<DialogWatch> watch;
   std::unique_ptr<ComFlashingForm> form;
+};
+
+// The form over a controller run inside the program whose comm "GW"
+// reaches emulated controllers (peer P1) behind a Modbus/TCP gateway peer.
+class ComFlashOnP1 : public ComFlash {
+ protected:
+  void SetUp() override {
+    ComFlash::SetUp();
+    qvNet::SetRequestPauseMs(0);
+    CountedPtr<CommDef> gw(newCommDef(PK_MBGATEWAY, 0, "GW"));
+    gw->getPortDef()->mbGateway()->setHost("127.0.0.1");
+    gw->getPortDef()->mbGateway()->setTcpPort(peer.Port());
+    node->addComm(gw, -1);
+    LocalRTSetup setup;
+    setup.useProgramRecorder = false;
+    local.reset(CreateControllerRTLocalWith(node.get(), setup));
+    gw->getCord(comm);  // with the stamps the runtime was made from
+  }
+  void TearDown() override {
+    ComFlash::TearDown();
+    local.reset();
+    qvNet::SetRequestPauseMs(20);
+  }
+
+  EmuDeviceSet devices;
+  ModbusGatewayPeer peer{emuGatewayForwarder(devices)};
+  CountedPtr<ControllerDef> node{newControllerDef(CT_LOCAL, 0, "Home")};
+  std::unique_ptr<ControllerRTLocal> local;
 };
 
 }  // namespace
@@ -330,4 +366,27 @@ TEST_F(ComFlash, TheCommPaneOpensTheFlashingFormOrTheViewOfARunningOne) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(captionOf(view), std::string("Viewing flashing in progress on ") + plant::kNodeComm);
   view->Close();
+}
+
+// The hostile set as the group's HEX file, started with "Start Flashing":
+// the controller's job refuses each file the reader refuses before the
+// device hears of it, and the log names the device and the reader's text.
+// (The two images past 64 KB are the job's to write: it numbers its pages;
+// the comm's job tests flash them.)
+TEST_F(ComFlashOnP1, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
+  EmuDevice& dev = devices.Add(4, kT6);
+  const std::vector<uint8_t> flashBefore = dev.Flash();
+  for (const HostileHexFile& f : hostileHexFiles()) {
+    if (f.reader.empty()) continue;
+    folder.write("data/T6_fw1.hex", f.text);
+    make(groups({{kT6, {4}}}), local.get());
+    press(form.get(), IDC_CF_FLASH);
+    EXPECT_NE(form->log().find("Device(4) Error: " + f.reader + "\r\n"), std::string::npos)
+        << f.what << "\n" << form->log();
+    form.reset();
+  }
+  EXPECT_EQ(dev.Log().ispEntries, 0);
+  EXPECT_EQ(dev.Log().erases, 0);
+  EXPECT_EQ(dev.Log().flashWrites, 0);
+  EXPECT_EQ(dev.Flash(), flashBefore);
 }

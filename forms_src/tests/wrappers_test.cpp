@@ -147,6 +147,20 @@ TEST_F(Wrappers, ValuesSetByTheProgramReportNothing) {
   EXPECT_TRUE(as<FrmCheckBtnType>(kCheckBmp)->State());
 }
 
+// A plain progress bar takes a whole number as it takes any position,
+// kept within its range.
+TEST_F(Wrappers, AProgressBarTakesWholeNumbers) {
+  auto* bar = static_cast<QProgressBar*>(form->widget(kWrapProgress));
+  const struct {
+    int set, shown;
+  } cases[] = {{250, 250}, {10, 10}, {9999, 500}, {-3, 10}};
+  for (const auto& c : cases) {
+    form->SetNum(kWrapProgress, c.set);
+    EXPECT_EQ(bar->value(), c.shown) << c.set;
+  }
+  EXPECT_TRUE(form->log.empty());
+}
+
 TEST_F(Wrappers, SliderReportsLiveOrFinalPositions) {
   auto* normal = as<FrmSliderType>(kSlider);
   auto* live = as<FrmSliderType>(kLiveSlider);

@@ -2,6 +2,7 @@
 #include "runtime/jobs/deviceflash.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -22,7 +23,8 @@ RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t len
   std::lock_guard<std::mutex> hold(mutex_);
   std::unique_ptr<HexFileReader> reader(CreateHexFileReaderFromBlob(blob, length));
   // A reader that is not loaded holds a partly read image or none.
-  if (const char* refusal = hexFlashRefusal(*reader)) return failed(refusal);
+  const std::string refusal = hexFlashRefusal(*reader, kIspCommandMode);
+  if (!refusal.empty()) return failed(refusal.c_str());
   reader_ = std::move(reader);
   failures_ = 0;
   return begin(address, reader_->GetPageCount(), monitor, pageCount);

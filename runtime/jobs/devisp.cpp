@@ -25,10 +25,20 @@ constexpr int32_t kPageTimeoutMs = 500;
 constexpr int32_t kPageSize = 128;
 // The boot loader's acknowledge: 0x46 and 'A' or 'B'.
 constexpr int32_t kAckPduLength = 2;
-// Register mode writes a page at its byte address in a 16-bit field.
-constexpr int32_t kRegisterModeTop = 0x10000;
+// A page write's start field is 16 bits.
+constexpr int32_t kPageStartTop = 0x10000;
 // The boot loader wants a moment between the two ISP-mode writes.
 constexpr int kIspSettleMs = 100;
+
+bool knownVariant(int32_t mode) {
+  return mode == kIspPlainRegisterMode || mode == kIspRegisterMode || mode == kIspCommandMode;
+}
+
+// What a page write sends as its start: the page number in command mode,
+// the byte address in the register variants.
+int32_t ispPageStart(int32_t mode, int32_t address) {
+  return mode == kIspCommandMode ? address / kPageSize : address;
+}
 
 bool allErased(const uint8_t* page, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
@@ -71,9 +81,7 @@ class DevISPintfImpl : public DevISPintf {
     if (!ok && errorText != nullptr) *errorText = errorText_;
     return ok;
   }
-  bool known() const {
-    return mode_ == kIspPlainRegisterMode || mode_ == kIspRegisterMode || mode_ == kIspCommandMode;
-  }
+  bool known() const { return knownVariant(mode_); }
   // A variant this interface does not know sends nothing: guessing one
   // would put a device's boot loader into a state nobody asked for.
   bool refuse(const char** errorText) {
@@ -137,8 +145,8 @@ bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t 
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page of %d bytes too long", length);
     return answer(false, errorText);
   }
-  const int32_t start = mode_ == kIspCommandMode ? address / kPageSize : address;
-  if (start < 0 || start >= kRegisterModeTop) {
+  const int32_t start = ispPageStart(mode_, address);
+  if (!ispPageAddressable(mode_, address)) {
     std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error:page address 0x%X out of range", address);
     return answer(false, errorText);
   }
@@ -179,4 +187,10 @@ bool DevISPintfImpl::SetIspEOF(const char** errorText) {
 
 DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address) {
   return new DevISPintfImpl(mode, net, address);
+}
+
+bool ispPageAddressable(int32_t mode, int32_t address) {
+  if (!knownVariant(mode)) return false;
+  const int32_t start = ispPageStart(mode, address);
+  return address >= 0 && start < kPageStartTop;
 }

@@ -1,9 +1,13 @@
 // The Intel HEX reader: one pass over the file in lines of at most 255
-// characters, data records (00) into the image, extended linear address
-// records (04) setting the upper address bits; every other valid type is
-// accepted and ignored. A file is used only when it is whole: every line a
-// valid record and the end-of-file record (01) present and last, so that a
-// truncated or empty file never reaches a device's flash.
+// characters, data records (00) into the image, extended segment (02) and
+// extended linear (04) address records setting the base of the addresses
+// that follow; start address records (03, 05) are accepted and ignored. A
+// file is used only when it is whole: every line a valid record and the
+// end-of-file record (01) present and last, so that a truncated or empty
+// file never reaches a device's flash. A file is used only when it is for
+// this image, too: every data record inside it and at least one there, so
+// that firmware built for another memory map is refused, not flashed as an
+// erased device.
 #include "runtime/hexfile.h"
 
 #include <algorithm>
@@ -16,13 +20,22 @@
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/countedptr.h"
+#include "runtime/devisp.h"
 
 namespace {
 
 constexpr int32_t kLinePiece = 255;
 constexpr int32_t kMostRecordBytes = 256;
 constexpr const char* kNotLoadedText = "Invalid Hex File";
+constexpr int32_t kDataType = 0;
 constexpr int32_t kEndOfFileType = 1;
+constexpr int32_t kSegmentType = 2;
+constexpr int32_t kLinearType = 4;
+// An address record's value: two bytes, big-endian.
+constexpr int32_t kAddressRecordLength = 2;
+// A segment base addresses 64 KB from it: the offset wraps at its end.
+constexpr int64_t kSegmentSize = 0x10000;
+constexpr const char* kNoDataText = "Hex file is corrupt, it holds no data for the device";
 
 // The value of each character as a hex digit, 0xFF for any other: one
 // look-up a character where a file of 128 KB has some 300,000.
@@ -146,30 +159,46 @@ class HexFileReaderImpl : public HexFileReader {
   void Save(pStreamW& parent) override;
 
  private:
-  bool takeRecord(const HexRecord& r);
+  const char* takeRecord(const HexRecord& r);
+  const char* takeData(const HexRecord& r);
 
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kHexImageSize]};
   char fileName_[kHexTextSize] = {};
   bool loaded_ = false;
   int64_t addressBase_ = 0;
+  bool segmented_ = false;  // the base came from a segment record
   int32_t highest_ = 0;
   int32_t lowest_ = kHexImageSize;
   char errorText_[kHexTextSize] = {};
 };
 
-bool HexFileReaderImpl::takeRecord(const HexRecord& r) {
-  if (r.type() == 4) {
-    addressBase_ = static_cast<int64_t>(r.data()[0] * 256 + r.data()[1]) << 16;
-    return true;
+// Why a valid record cannot be taken (what follows "line %d"), or null.
+// An address record of another length would take its value from the bytes
+// that happen to follow; data outside the image were built for another
+// memory map and would leave the device erased or half written.
+const char* HexFileReaderImpl::takeRecord(const HexRecord& r) {
+  if (r.type() == kSegmentType || r.type() == kLinearType) {
+    if (r.length() != kAddressRecordLength) return "is an address record whose length is not 2";
+    const int64_t value = r.data()[0] * 256 + r.data()[1];
+    segmented_ = r.type() == kSegmentType;
+    addressBase_ = segmented_ ? value * 16 : value << 16;
+    return nullptr;
   }
-  if (r.type() != 0 || r.length() == 0) return true;
+  if (r.type() != kDataType || r.length() == 0) return nullptr;
+  return takeData(r);
+}
+
+const char* HexFileReaderImpl::takeData(const HexRecord& r) {
+  // Under a segment base the offset wraps within its segment: such a
+  // record would be split around it, which no tool writes.
+  if (segmented_ && r.address() + r.length() > kSegmentSize) return "runs past the end of its segment";
   const int64_t start = r.address() + addressBase_;
   const int64_t last = start + r.length() - 1;
-  if (last >= kHexImageSize) return true;  // beyond the image: skipped silently
+  if (last >= kHexImageSize) return "holds data outside the device's 128 KB image";
   lowest_ = std::min(lowest_, static_cast<int32_t>(start));
   highest_ = std::max(highest_, static_cast<int32_t>(last));
   std::memcpy(image_.get() + start, r.data(), static_cast<size_t>(r.length()));
-  return true;
+  return nullptr;
 }
 
 void HexFileReaderImpl::Load(const char* path) {
@@ -203,11 +232,18 @@ void HexFileReaderImpl::Load(const char* path) {
       return;
     }
     ended = record.type() == kEndOfFileType;
-    takeRecord(record);
+    if (const char* refused = takeRecord(record)) {
+      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, line %d %s", number, refused);
+      return;
+    }
   }
   // A file cut short (or empty) lacks its last record.
   if (!ended) {
     putText(errorText_, kHexTextSize, "Hex file is corrupt, the end-of-file record is missing");
+    return;
+  }
+  if (lowest_ > highest_) {
+    putText(errorText_, kHexTextSize, kNoDataText);
     return;
   }
   errorText_[0] = '\0';
@@ -241,6 +277,10 @@ void HexFileReaderImpl::Read(pStreamR& parent) {
     highest_ = 0;
     loaded_ = false;
     putText(errorText_, kHexTextSize, kNotLoadedText);
+  } else if (loaded_ && lowest_ > highest_) {
+    // Written by a reader that took a file without data: nothing to flash.
+    loaded_ = false;
+    putText(errorText_, kHexTextSize, kNoDataText);
   }
 }
 
@@ -258,9 +298,17 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent) {
   return reader;
 }
 
-const char* hexFlashRefusal(HexFileReader& reader) {
+std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode) {
   const char* text = nullptr;
-  return reader.IsLoaded(&text) ? nullptr : text;
+  if (!reader.IsLoaded(&text)) return text != nullptr ? text : kNotLoadedText;
+  const int32_t page = reader.GetPageCount() - 1;
+  const int32_t address = reader.GetPageAddress(page);
+  if (ispPageAddressable(ispMode, address)) return {};
+  char refused[kHexTextSize];
+  std::snprintf(refused, sizeof refused,
+                "Hex file is corrupt, its page %d (at 0x%05X) lies beyond what the device's boot loader can address",
+                static_cast<int>(page), static_cast<unsigned>(address));
+  return refused;
 }
 
 std::vector<uint8_t> writeHexFlashBlob(HexFileReader& reader) {

@@ -21,6 +21,7 @@
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakejobs.h"
+#include "testing/hostilehex.h"
 #include "testing/runtime/devrt_fixture.h"
 #include "runtime/tests/qvcmd_codes.h"
 
@@ -490,3 +491,32 @@ TEST_F(CommJobsLineTest, TheScannerThreadRunsTheUpload) {
 }
 
 }  // namespace
+
+// The hostile set through the comm's job on the line: what the reader
+// refuses is refused at the start, before the device hears of it; the
+// images past 64 KB are the job's to write (it numbers its pages) and land
+// where their records put them.
+TEST_F(CommJobsLineTest, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
+  makeOnLine({5, 6});
+  EmuDevice* six = line_.Devices().Find(6);
+  for (const HostileHexFile& f : hostileHexFiles()) {
+    monitor.Reset();
+    line_.ClearRequests();
+    const RTStatus s = flash(6, flashBlobOf(folder_, f.text));
+    if (!f.reader.empty()) {
+      EXPECT_EQ(s.code, kRtNotFound) << f.what;
+      EXPECT_EQ(std::string(s.text), f.reader) << f.what;
+      runCycle();
+      EXPECT_EQ(six->Log().ispEntries, 0) << f.what;
+      continue;
+    }
+    ASSERT_TRUE(s.IsOk()) << f.what << ": " << s.text;
+    runUntilEnded(80);
+    EXPECT_EQ(monitor.Completes(), 1) << f.what;
+    const Bytes flashed = six->Flash();
+    EXPECT_EQ(Bytes(flashed.begin() + f.lands, flashed.begin() + f.lands + static_cast<ptrdiff_t>(f.data.size())),
+              f.data)
+        << f.what;
+  }
+  EXPECT_EQ(six->Log().erases, 2);
+}

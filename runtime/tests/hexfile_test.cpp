@@ -1,5 +1,6 @@
-// The Intel HEX reader: files written line by line (and one by objcopy),
-// the image and pages they give, the texts of bad files, and record 5001.
+// The Intel HEX reader: files written line by line (and by objcopy), the
+// image and pages they give, the texts of bad and hostile files, the
+// refusals by boot loader, and record 5001.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/bstream.h"
 #include "qvtoolslib/pstream.h"
+#include "runtime/devisp.h"
 #include "runtime/hexfile.h"
 #include "runtime/tests/qvcmd_codes.h"
+#include "testing/hostilehex.h"
 #include "testing/tempfolder.h"
 
 namespace {
@@ -84,12 +87,50 @@ TEST_F(HexFileTest, ExtendedAddressFillsTheTopOfTheImage) {
   EXPECT_EQ(r->GetPage(1024), nullptr);
 }
 
-TEST_F(HexFileTest, DataPastTheImageAreSkippedSilently) {
+// Data past the image were built for another memory map: the file is
+// refused at their line, not flashed without them.
+TEST_F(HexFileTest, DataPastTheImageAreRefused) {
   auto r = load(hexLine(0, 0x0000, {1, 2}) + extended(1) + hexLine(0, 0xFFF1, counting(16)) + kEof);
-  ASSERT_TRUE(r->IsLoaded(nullptr));
-  EXPECT_EQ(r->GetPageCount(), 1);
-  EXPECT_TRUE(allFF(*r, 1, 1023));
-  EXPECT_EQ(r->GetPage(0)[0], 1);
+  EXPECT_FALSE(r->IsLoaded(nullptr));
+  EXPECT_EQ(text(*r), "Hex file is corrupt, line 3 holds data outside the device's 128 KB image");
+}
+
+// The hostile set: the reader refuses the first six with their texts, and
+// any boot loader then; it takes the two that reach past 64 KB, which only
+// a register boot loader (its page addresses are 16-bit byte addresses)
+// refuses.
+TEST_F(HexFileTest, TheHostileSet) {
+  for (const HostileHexFile& f : hostileHexFiles()) {
+    auto r = load(f.text);
+    EXPECT_EQ(r->IsLoaded(nullptr), f.reader.empty()) << f.what;
+    EXPECT_EQ(text(*r), f.reader) << f.what;
+    for (int32_t mode : {kIspPlainRegisterMode, kIspRegisterMode})
+      EXPECT_EQ(hexFlashRefusal(*r, mode), f.registerLoader) << f.what << " " << mode;
+    EXPECT_EQ(hexFlashRefusal(*r, kIspCommandMode), f.reader) << f.what;
+    EXPECT_EQ(hexFlashRefusal(*r, 7).empty(), false) << f.what;  // no variant that names pages
+    if (!f.reader.empty()) continue;
+    for (size_t i = 0; i < f.data.size(); ++i) {
+      const uint32_t at = f.lands + static_cast<uint32_t>(i);
+      ASSERT_EQ(r->GetPage(static_cast<int32_t>(at / 128))[at % 128], f.data[i]) << f.what << " " << at;
+    }
+  }
+}
+
+// A segment record's value times 16 is the base of the offsets after it,
+// until the next address record; an offset does not run past its segment.
+TEST_F(HexFileTest, SegmentRecordsSetTheBase) {
+  // The linear base after them runs on past an offset of 0xFFFF.
+  auto r = load(hexLine(2, 0, {0x10, 0x00}) + hexLine(0, 0x0010, {1, 2}) + hexLine(2, 0, {0x00, 0x12}) +
+                hexLine(0, 0x0002, {3}) + extended(0) + hexLine(0, 0xFFFF, {4, 5}) + kEof);
+  ASSERT_TRUE(r->IsLoaded(nullptr)) << text(*r);
+  const struct {
+    int32_t address;
+    uint8_t value;
+  } bytes[] = {{0x10010, 1}, {0x10011, 2}, {0x122, 3}, {0xFFFF, 4}, {0x10000, 5}};
+  for (const auto& b : bytes) EXPECT_EQ(r->GetPage(b.address / 128)[b.address % 128], b.value) << b.address;
+  EXPECT_EQ(r->GetPageCount(), 0x10011 / 128 + 1);
+  auto wraps = load(hexLine(2, 0, {0x10, 0x00}) + hexLine(0, 0xFFFF, {1, 2}) + kEof);
+  EXPECT_EQ(text(*wraps), "Hex file is corrupt, line 2 runs past the end of its segment");
 }
 
 TEST_F(HexFileTest, BadFilesNameTheirLine) {
@@ -126,13 +167,26 @@ TEST_F(HexFileTest, WhatIsStoredBeforeAFailureStays) {
   EXPECT_EQ(r->GetPage(0)[0x10], 7);
 }
 
-TEST_F(HexFileTest, AcceptedFilesWithoutData) {
-  const std::string files[] = {kEof, ":00000001FF", ":00000001FF\r\n", ":020000021000EC\n:0400000300001000E9\n:04000005000000CD2A\n" + kEof};
+// A file with no data record for the image would leave a device erased.
+TEST_F(HexFileTest, FilesWithoutDataAreRefused) {
+  const std::string files[] = {kEof, ":00000001FF", ":00000001FF\r\n", hexLine(0, 0x100, {}) + kEof,
+                               ":020000021000EC\n:0400000300001000E9\n:04000005000000CD2A\n" + kEof};
   for (const std::string& f : files) {
     auto r = load(f);
-    EXPECT_TRUE(r->IsLoaded(nullptr)) << f;
-    EXPECT_EQ(r->GetPageCount(), 1) << f;
-    EXPECT_TRUE(allFF(*r, 0, 1023)) << f;
+    EXPECT_FALSE(r->IsLoaded(nullptr)) << f;
+    EXPECT_EQ(text(*r), "Hex file is corrupt, it holds no data for the device") << f;
+  }
+}
+
+// An address record holds its two bytes; another length would take its
+// value from whatever follows.
+TEST_F(HexFileTest, AddressRecordsOfAnotherLengthAreRefused) {
+  for (int type : {2, 4}) {
+    for (const std::vector<uint8_t>& value : {std::vector<uint8_t>{}, {1}, {0, 1, 2}}) {
+      auto r = load(hexLine(0, 0, {1}) + hexLine(type, 0, value) + hexLine(0, 0, {2}) + kEof);
+      EXPECT_EQ(text(*r), "Hex file is corrupt, line 2 is an address record whose length is not 2")
+          << type << " " << value.size();
+    }
   }
 }
 
@@ -175,7 +229,7 @@ TEST_F(HexFileTest, CutAndDamagedFilesAreRefused) {
     auto r = load(c.file);
     EXPECT_FALSE(r->IsLoaded(nullptr)) << c.what;
     EXPECT_EQ(text(*r), c.text) << c.what;
-    ASSERT_NE(hexFlashRefusal(*r), nullptr) << c.what;
+    EXPECT_EQ(hexFlashRefusal(*r, kIspCommandMode), c.text) << c.what;
   }
 }
 
@@ -217,20 +271,23 @@ TEST_F(HexFileTest, NamesThatLoadNothing) {
   EXPECT_EQ(std::string(r->GetFileName()), missing);
 }
 
-TEST_F(HexFileTest, ObjcopyImage) {
-  std::vector<uint8_t> bin;
-  for (int i = 0; i < 0x4000; ++i) bin.push_back(static_cast<uint8_t>((i * 7) ^ (i >> 8)));
-  folder_.write("fw.bin", std::string(bin.begin(), bin.end()));
-  const std::string cmd = "objcopy -I binary -O ihex " + folder_.file("fw.bin") + " " + folder_.file("fw.hex") +
-                          " 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "objcopy is not installed";
-  std::unique_ptr<HexFileReader> r(CreateHexFileReader(folder_.file("fw.hex").c_str()));
-  ASSERT_TRUE(r->IsLoaded(nullptr)) << text(*r);
-  ASSERT_EQ(r->GetPageCount(), 128);
-  for (int p = 0; p < 128; ++p) {
-    ASSERT_EQ(std::vector<uint8_t>(r->GetPage(p), r->GetPage(p) + 128),
-              std::vector<uint8_t>(bin.begin() + p * 128, bin.begin() + p * 128 + 128))
-        << p;
+// objcopy writes a segment record (02) at each 64 KB below 1 MB.
+TEST_F(HexFileTest, ObjcopyImages) {
+  for (int size : {0x4000, 0x18000}) {
+    std::vector<uint8_t> bin;
+    for (int i = 0; i < size; ++i) bin.push_back(static_cast<uint8_t>((i * 7) ^ (i >> 8) ^ (i >> 16)));
+    folder_.write("fw.bin", std::string(bin.begin(), bin.end()));
+    const std::string cmd = "objcopy -I binary -O ihex " + folder_.file("fw.bin") + " " + folder_.file("fw.hex") +
+                            " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "objcopy is not installed";
+    std::unique_ptr<HexFileReader> r(CreateHexFileReader(folder_.file("fw.hex").c_str()));
+    ASSERT_TRUE(r->IsLoaded(nullptr)) << text(*r);
+    ASSERT_EQ(r->GetPageCount(), size / 128);
+    for (int p = 0; p < size / 128; ++p) {
+      ASSERT_EQ(std::vector<uint8_t>(r->GetPage(p), r->GetPage(p) + 128),
+                std::vector<uint8_t>(bin.begin() + p * 128, bin.begin() + p * 128 + 128))
+          << size << " " << p;
+    }
   }
 }
 
@@ -313,13 +370,34 @@ TEST_F(HexFileTest, BrokenRecordsGiveReadersThatAreNotLoaded) {
 
 TEST_F(HexFileTest, FlashRefusals) {
   auto small = load(hexLine(0, 0x3FF0, counting(16)) + kEof);
-  EXPECT_EQ(hexFlashRefusal(*small), nullptr);
+  for (int32_t mode : {kIspPlainRegisterMode, kIspRegisterMode, kIspCommandMode})
+    EXPECT_EQ(hexFlashRefusal(*small, mode), "") << mode;
+  // The last page a register boot loader names is at 0xFF80.
+  auto top64 = load(hexLine(0, 0xFFF0, counting(16)) + kEof);
+  EXPECT_EQ(hexFlashRefusal(*top64, kIspPlainRegisterMode), "");
   auto whole = load(extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof);  // 1024 pages
-  EXPECT_EQ(hexFlashRefusal(*whole), nullptr);
+  EXPECT_EQ(hexFlashRefusal(*whole, kIspCommandMode), "");
+  EXPECT_EQ(hexFlashRefusal(*whole, kIspRegisterMode),
+            "Hex file is corrupt, its page 1023 (at 0x1FF80) lies beyond what the device's boot loader can address");
   auto bad = load("x\n");
-  EXPECT_EQ(std::string(hexFlashRefusal(*bad)), "Hex file is corrupt, can't interpret line 1");
+  EXPECT_EQ(hexFlashRefusal(*bad, kIspCommandMode), "Hex file is corrupt, can't interpret line 1");
   std::unique_ptr<HexFileReader> never(CreateHexFileReaderFromStream(*std::make_unique<pStreamR>()));
-  EXPECT_EQ(std::string(hexFlashRefusal(*never)), "Invalid Hex File");
+  EXPECT_EQ(hexFlashRefusal(*never, kIspCommandMode), "Invalid Hex File");
+}
+
+// A record that says loaded but holds no data (a file without data taken
+// by an earlier reader) is nothing to flash.
+TEST_F(HexFileTest, ALoadedRecordWithoutDataIsNotLoaded) {
+  auto r = load(hexLine(0, 0, {1}) + kEof);
+  std::vector<uint8_t> blob = flashingBlob(*r);
+  const size_t lowest = 24 + 131072 + 261;
+  blob[lowest] = 0;  // lowest 0x20000, highest 0: nothing written
+  blob[lowest + 1] = 0;
+  blob[lowest + 2] = 2;
+  blob[24] = 0xFF;
+  auto back = fromBlob(blob);
+  EXPECT_FALSE(back->IsLoaded(nullptr));
+  EXPECT_EQ(text(*back), "Hex file is corrupt, it holds no data for the device");
 }
 
 }  // namespace
@@ -375,7 +453,7 @@ TEST_F(HexFileTest, TheFlashBlobWriterAndItsReader) {
   // Nothing, or a blob cut inside the image, is no image to flash.
   for (int32_t cut : {0, 24, 1000}) {
     std::unique_ptr<HexFileReader> part(CreateHexFileReaderFromBlob(cut == 0 ? nullptr : blob.data(), cut));
-    EXPECT_NE(hexFlashRefusal(*part), nullptr) << cut;
+    EXPECT_NE(hexFlashRefusal(*part, kIspCommandMode), "") << cut;
   }
 }
 

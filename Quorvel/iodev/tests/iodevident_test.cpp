@@ -25,6 +25,7 @@
 #include "qvtoolslib/bytes.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/gatewaypeer.h"
+#include "testing/hostilehex.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/emugateway.h"
 #include "runtime/nvlist.h"
@@ -225,6 +226,52 @@ TEST_F(IdentOnP1, AnUnreadableHexFileIsAHexFileError) {
   ASSERT_EQ(watch.seen().size(), 1u);
   EXPECT_EQ(watch.seen()[0].caption, " Hex File Error");
   EXPECT_EQ(p1->Log().ispEntries, 0);
+}
+
+// A device left in its boot loader (a flash stopped during its pages)
+// answers nothing but the loader: the tab's firmware update, which enters
+// the loader without reading the model first, flashes it.
+TEST_F(IdentOnP1, ADeviceLeftInItsBootLoaderIsFlashedFromTheTab) {
+  const uint8_t enterLoader[] = {0x06, 0x00, 0x10, 0x00, 0x7F};
+  std::vector<uint8_t> echo;
+  ASSERT_TRUE(p1->Serve(enterLoader, static_cast<int>(sizeof enterLoader), echo));
+  ASSERT_TRUE(p1->InBootLoader());
+  ScratchFolder folder("qviodev");
+  folder.write("hwcNETDEV_PC.hex", hexFileText());
+  DialogWatch watch;
+  platform::ui::queueChooserAnswer(folder.file("hwcNETDEV_PC.hex"));
+  tab->Action(IDC_ID_FIRMWARE);
+  settle();
+  for (const auto& s : watch.seen()) ADD_FAILURE() << s.caption << ": " << s.text;
+  EXPECT_EQ(p1->Log().flashEnds, 1);
+  EXPECT_FALSE(p1->InBootLoader());
+  EXPECT_EQ(p1->Flash()[15], 16);
+}
+
+// The hostile set through the tab's firmware update, as a person picks the
+// file: each file the reader refuses is a HEX file error with its text
+// before the device hears of it. (The two images past 64 KB are the
+// controller job's to write: it numbers its pages; the comm's job tests
+// flash them.)
+TEST_F(IdentOnP1, TheHostileSetIsAHexFileErrorBeforeTheDeviceHearsOfIt) {
+  ScratchFolder folder("qviodev");
+  const std::vector<uint8_t> flashBefore = p1->Flash();
+  for (const HostileHexFile& f : hostileHexFiles()) {
+    if (f.reader.empty()) continue;
+    folder.write("hwcNETDEV_PC.hex", f.text);
+    DialogWatch watch;
+    platform::ui::queueChooserAnswer(folder.file("hwcNETDEV_PC.hex"));
+    tab->Action(IDC_ID_FIRMWARE);
+    settle();
+    ASSERT_EQ(watch.seen().size(), 1u) << f.what;
+    EXPECT_EQ(watch.seen()[0].caption, " Hex File Error") << f.what;
+    EXPECT_EQ(watch.seen()[0].text, f.reader) << f.what;
+  }
+  EXPECT_EQ(p1->Log().ispEntries, 0);
+  EXPECT_EQ(p1->Log().erases, 0);
+  EXPECT_EQ(p1->Log().flashWrites, 0);
+  EXPECT_EQ(p1->Flash(), flashBefore);
+  EXPECT_TRUE(tab->Active());
 }
 
 namespace {

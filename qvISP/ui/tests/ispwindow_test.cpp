@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QProgressBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "qvtoolslib/countedptr.h"
 #include "testing/forms/formdriver.h"
 #include "testing/hextext.h"
+#include "testing/hostilehex.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 
@@ -168,6 +172,17 @@ TEST_F(IspWindowTest, StopWhilePagesAreWrittenClosesTheJob) {
   EXPECT_LT(writes, 300);
   settle();
   EXPECT_EQ(dev.Log().flashWrites, writes);
+  // The device stays in its boot loader, which refuses the model read that
+  // every flash begins with: the next Flash fails it (what the system does
+  // not do, in the README).
+  ASSERT_TRUE(dev.InBootLoader());
+  main->Action(IDC_ISP_FLASH);
+  const std::string again = main->logText();
+  EXPECT_NE(again.find("Device(4): Failed to get hw model: Read Model error: bad response, Modbus ExceptionCode:1"),
+            std::string::npos)
+      << again;
+  EXPECT_NE(again.find("Flashing completed: 1 failed"), std::string::npos) << again;
+  EXPECT_EQ(dev.Log().flashWrites, writes);
 }
 
 // The gateways' passwords go to their transports only: neither the window
@@ -262,6 +277,100 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
   EXPECT_EQ(dev.Log().erases, 0);
   EXPECT_EQ(dev.Log().flashWrites, 0);
   EXPECT_EQ(dev.Flash(), flashBefore);
+}
+
+// The hostile set given to Flash... as a person does, against a device on
+// a register boot loader. What the reader refuses shows in the HEX file
+// error dialog and nothing goes on the line. An image past 64 KB, which
+// this loader cannot address, is refused once the device's model has told
+// its loader, before the device is asked into it. Either way the device is
+// neither erased nor written.
+TEST_F(IspWindowTest, TheHostileSetReachesNoDevice) {
+  EmuDevice& dev = line_.Devices().Add(1);  // model 12: a register boot loader
+  const std::vector<uint8_t> flashBefore = dev.Flash();
+  for (const HostileHexFile& f : hostileHexFiles()) {
+    folder_.write("fw_ABCD.hex", f.text);
+    WriteSettings(kIspKindSerial, "1", folder_.file("fw_ABCD.hex"));
+    auto main = Open();
+    line_.ClearRequests();
+    std::string shown;
+    if (!f.reader.empty()) {
+      whenShown(IDD_ISP_ERROR, [&](Form* e) {
+        shown = textOf(e, IDC_ISP_ERROR_TEXT);
+        press(e, kIdCancel);
+      });
+    }
+    main->Action(IDC_ISP_FLASH);
+    const std::string log = main->logText();
+    if (!f.reader.empty()) {
+      EXPECT_EQ(shown, f.reader) << f.what;
+      EXPECT_TRUE(log.empty()) << f.what << "\n" << log;
+      EXPECT_TRUE(line_.Requests().empty()) << f.what;
+      continue;
+    }
+    EXPECT_NE(log.find("Device(1): Create Flasher failed: " + f.registerLoader), std::string::npos) << f.what << log;
+    EXPECT_NE(log.find("Device(1) Flashing FAILED"), std::string::npos) << f.what << "\n" << log;
+    EXPECT_NE(log.find("Flashing completed: 1 failed"), std::string::npos) << f.what << "\n" << log;
+    // The model reads only: no command register, no page, no command 12.
+    for (const auto& frame : line_.Requests()) {
+      ASSERT_GE(frame.size(), 3u);
+      EXPECT_TRUE(frame[1] == 0x03 || (frame[1] == 0x46 && frame[2] == 0x03)) << f.what << " " << int(frame[1]);
+    }
+  }
+  EXPECT_EQ(dev.Log().ispEntries, 0);
+  EXPECT_EQ(dev.Log().erases, 0);
+  EXPECT_EQ(dev.Log().flashWrites, 0);
+  EXPECT_EQ(dev.Flash(), flashBefore);
+}
+
+// The bar under the flashing text follows the pages: (pages done + 1) x 100
+// / pages on each report of a page written and on the note of a page that
+// failed, as the form shows it while the job runs. The page writer waits
+// after the failure, so the note is on screen with the pages done before.
+TEST_F(IspWindowTest, TheBarFollowsThePages) {
+  EmuDevice& dev = line_.Devices().Add(4);
+  dev.FailFlashWrite(40 * 128, 4, 1);  // page 41 fails once: a note
+  WriteSettings(kIspKindSerial, "4", Hex("fw_ABCD.hex", 64));
+  auto main = Open();
+  main->setTiming({0, 0, 300});
+  struct Sample {
+    bool note;
+    int done, pages, bar;
+  };
+  std::vector<Sample> samples;
+  bool opened = false;
+  once(
+      [&] {
+        Form* f = openForm(IDD_ISP_SCAN);
+        if (f == nullptr) return opened;
+        opened = true;
+        const std::string status = textOf(f, IDC_ISP_STATUS);
+        const std::string last = status.substr(status.rfind('\n') + 1);
+        const int bar = qobject_cast<QProgressBar*>(widgetOf(f, IDC_ISP_BAR))->value();
+        int done = 0, pages = 0;
+        if (std::sscanf(last.c_str(), " %d of %d", &done, &pages) == 2) samples.push_back({false, done, pages, bar});
+        if (std::sscanf(last.c_str(), "Page; %d of %d", &done, &pages) == 2 &&
+            last.find("Flash line failed") != std::string::npos)
+          samples.push_back({true, done, pages, bar});
+        return false;
+      },
+      [] {});
+  main->Action(IDC_ISP_FLASH);
+  settle();
+  ASSERT_NE(main->logText().find("Flashing completed: 1 successful"), std::string::npos) << main->logText();
+  ASSERT_FALSE(samples.empty());
+  bool noted = false;
+  int highest = 0;
+  for (const Sample& s : samples) {
+    EXPECT_EQ(s.pages, 64);
+    // A note names the page tried (done + 1).
+    const int done = s.note ? s.done - 1 : s.done;
+    EXPECT_EQ(s.bar, std::min(100, (done + 1) * 100 / s.pages)) << s.note << " " << s.done;
+    noted = noted || s.note;
+    highest = std::max(highest, s.bar);
+  }
+  EXPECT_TRUE(noted);
+  EXPECT_GE(highest, 50);
 }
 
 // An address list with an entry that is no device address is refused as a
