@@ -88,20 +88,24 @@ function(qv_process_test name)
 endfunction()
 
 # qv_road_test(NAME SCRIPT script [ARGS arg...] [DEPENDS target...]
-#              [RESOURCE_LOCK lock...])
+#              [FIXTURES fixture...] [RESOURCE_LOCK lock...])
 # A CTest entry that walks one road of a person at the screen
 # (testing/harness/roads/SCRIPT, on the road library qvroad.sh): the
 # programs on a virtual X server of their own (xdisplay.sh) driven by xdotool, a screenshot after each
-# step kept in <build>/dialog_png/roads/NAME/.
+# step kept in <build>/dialog_png/roads/NAME/. FIXTURES names the CTest
+# fixtures the road needs.
 set(QV_ROAD_DIR ${CMAKE_SOURCE_DIR}/testing/harness/roads)
 function(qv_road_test name)
-  cmake_parse_arguments(A "" "SCRIPT" "ARGS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "" "SCRIPT" "ARGS;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT QV_BUILD_TESTS OR QV_FUZZ OR NOT QV_BUILD_QT)
     return()
   endif()
   add_test(NAME ${name} COMMAND bash ${QV_ROAD_DIR}/${A_SCRIPT} --shots ${QV_DIALOG_PNG_DIR}/roads/${name}
                                 --clip $<TARGET_FILE:qvclip> ${A_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${QV_TEST_ENV}")
+  if(A_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
   if(A_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_RESOURCE_LOCK}")
   endif()

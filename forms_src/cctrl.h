@@ -83,8 +83,8 @@ class Cctrl {
 
   // Reports to the form; each does nothing and returns false when unbound.
   bool NotifyAction(int id);
-  // Escape the control has no use for: the Cancel of the dialog it sits in,
-  // as the dialog keys give it (never the close of a main window).
+  // Escape the control has no use for: the Cancel of the window it sits in
+  // when its form is that window; a control in a pane closes nothing.
   bool NotifyEscape();
   bool NotifySelect(int select, int ix);
   bool NotifyReal(double value, int ix);

@@ -92,10 +92,6 @@ void FormApp::ForgetFlag(const uint8_t* running) {
   }
 }
 
-bool FormApp::RunsLoopOn(const uint8_t* running) const {
-  return std::any_of(loops_.begin(), loops_.end(), [running](const Loop& l) { return l.running == running; });
-}
-
 void FormApp::DeleteLater(Form* form) {
   if (std::find(dead_.begin(), dead_.end(), form) != dead_.end()) return;
   dead_.push_back(form);

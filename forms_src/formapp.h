@@ -31,8 +31,6 @@ class FormApp {
   // A flag that is about to go away: loops on it end.
   void ForgetFlag(const uint8_t* running);
   int LoopDepth() const { return static_cast<int>(loops_.size()); }
-  // A loop runs on the flag (the form of that open flag runs modally).
-  bool RunsLoopOn(const uint8_t* running) const;
   // Self-owned forms are deleted once control is back in the loop.
   void DeleteLater(Form* form);
   void PurgeDeleted();

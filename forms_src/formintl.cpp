@@ -291,19 +291,20 @@ bool Formintl::HandleDialogKey(platform::ui::DialogKey key) {
   return true;
 }
 
-bool Formintl::IsMainWindow() const {
-  if (window_.isNull() || window_->isChildDialog() || parent_ != nullptr) return false;
-  return !theFormApp.RunsLoopOn(&open_);
-}
-
 bool Formintl::EscapeKey() {
   if (window_.isNull()) return false;
   // A sub-form has no Cancel of its own: the top-level form around it has.
   auto* top = dynamic_cast<UiWindow*>(window_->window());
   auto* dialog = top != nullptr ? dynamic_cast<Formintl*>(top->handler()) : nullptr;
-  if (dialog == nullptr || dialog->IsMainWindow()) return false;
+  if (dialog == nullptr) return false;
   dialog->Command(kIdCancel, top->control(kIdCancel), false);
   return true;
+}
+
+bool Formintl::HostedEscapeKey() {
+  // In a pane the key stops: a control there never closes the window around it.
+  if (window_.isNull() || window_->window() != window_.data()) return false;
+  return EscapeKey();
 }
 
 void Formintl::Command(int id, UiControl* from, bool fromEnter) {

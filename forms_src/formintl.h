@@ -53,13 +53,14 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   // Enter, Escape and accelerators as the message loop offers them.
   bool TranslateAccelerator(const platform::ui::UiKeyPress& key);
   bool HandleDialogKey(platform::ui::DialogKey key);
-  // Escape: the Cancel (id 2) of the dialog the form belongs to, the form
-  // itself or the top-level form a sub-form sits in. A main window is no
-  // dialog: Escape never closes it (Exit and its close box do) and is left
-  // to the focused control. True when Escape was taken as Cancel.
+  // Escape: the Cancel (id 2) of the window the form belongs to, the form
+  // itself or the top-level form a sub-form sits in, a dialog or a main
+  // window. True when Escape was taken as Cancel.
   bool EscapeKey();
-  // A top-level form of its own: no parent form and no modal run holds it.
-  bool IsMainWindow() const;
+  // Escape that a hosted control has no use for: the Cancel of the form it
+  // sits in when that form is a window of its own; in a pane it goes no
+  // further. True when it was taken.
+  bool HostedEscapeKey();
   // A command as the dialog manager sends it: from a control when one has the
   // id, else as a menu command.
   void Command(int id, platform::ui::UiControl* from, bool fromEnter);

@@ -446,17 +446,14 @@ TEST_F(Lifecycle, ClosingOrReplacingTheProjectLeavesNoPaneHoldingIt) {
 
 }  // namespace
 
-// Escape never quits the workbench, in the window or with one of its menus
-// open (it closes the menu); the window's close box still asks to save.
-TEST_F(Lifecycle, EscapeNeverQuitsTheWorkbenchAndTheCloseBoxStillAsks) {
+// With one of the workbench's menus open Escape closes the menu only; then
+// it is Exit, as the window's close box is: the save question, answered
+// Cancel, keeps the workbench and its changes.
+TEST_F(Lifecycle, EscapeClosesAnOpenMenuThenAsksToSaveAsTheCloseBoxDoes) {
   const std::string file = fixture("plant", "plant.prj");
   start(Oem::kAllOn, file);
   theProject->addPage("Extra");
   DialogWatch watch;  // Cancel to every question
-  QTest::keyClick(widgetOf(main, IDC_PROJECT_TREE), Qt::Key_Escape);
-  QApplication::processEvents();
-  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
-
   QMenuBar* bar = main->Intl()->Window()->menuBar();
   ASSERT_NE(bar, nullptr);
   QMenu* file0 = bar->actions().first()->menu();
@@ -467,10 +464,14 @@ TEST_F(Lifecycle, EscapeNeverQuitsTheWorkbenchAndTheCloseBoxStillAsks) {
   QApplication::processEvents();
   EXPECT_FALSE(file0->isVisible());
   EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+
+  QTest::keyClick(widgetOf(main, IDC_PROJECT_TREE), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 1);
   EXPECT_TRUE(main->Intl()->Window()->isVisible());
 
   main->Intl()->Window()->close();  // the close box: the question, answered Cancel
-  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 1);
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 2);
   EXPECT_TRUE(main->Intl()->Window()->isVisible());
   EXPECT_GE(theProject->findPage("Extra"), 0);
 }

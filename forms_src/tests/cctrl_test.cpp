@@ -15,15 +15,16 @@ using namespace formtest;
 namespace {
 
 constexpr int kHostTpl = 150;
+constexpr int kHostPaneTpl = 151;  // the same controls in a pane
 constexpr int kProbeId = 3001;
 constexpr int kSplitId = 3002;
 constexpr int kInertId = 3003;
 
-platform::DialogTemplate hostTemplate() {
+platform::DialogTemplate hostTemplate(bool pane = false) {
   platform::DialogTemplate t;
   t.cx = 300;
   t.cy = 150;
-  t.style = kWsPopup | kWsCaption | kWsVisible;
+  t.style = pane ? kWsChild | kWsVisible : kWsPopup | kWsCaption | kWsVisible;
   t.caption = "Host";
   t.fontName = "MS Shell Dlg";
   t.controls = {
@@ -111,6 +112,7 @@ class HostedControls : public ::testing::Test {
     ensureApplication();
     registerTemplates();
     registerDialogTemplate(kHostTpl, hostTemplate());
+    registerDialogTemplate(kHostPaneTpl, hostTemplate(true));
     clearCctrlFactories();
     g_ctrlLog.clear();
     g_none.asked = 0;
@@ -191,6 +193,27 @@ TEST_F(HostedControls, AllKeysReachTheFocusedControl) {
   std::vector<std::string> expected = {"KeyDown 9",  "Char 9",  "KeyDown 13", "Char 13",
                                        "KeyDown 27", "Char 27", "KeyDown 65", "Char 97"};
   EXPECT_EQ(g_ctrlLog, expected);
+}
+
+// An Escape the control has no use for closes the window whose form holds it
+// (the stand-alone viewer's), but never leaves a pane for the window around it.
+TEST_F(HostedControls, UnusedEscapeIsTheCancelOfItsOwnWindowOnly) {
+  form->onAction = [](int) { return true; };
+  EXPECT_TRUE(g_probe->NotifyEscape());
+  EXPECT_EQ(form->log, std::vector<std::string>{"Action 2"});
+  ProbeCtrl* hostProbe = g_probe;
+  ProbeCtrl* paneProbe = nullptr;
+  {
+    RecordingForm pane(kHostPaneTpl, kHostDefs, form.get(), true);
+    paneProbe = g_probe;
+    ASSERT_NE(paneProbe, hostProbe);
+    EXPECT_FALSE(paneProbe->NotifyEscape());
+    EXPECT_TRUE(pane.log.empty());
+    EXPECT_EQ(form->log.size(), 1u);
+  }
+  flushDeferredDeletes();  // the pane's window goes before its control
+  g_probe = hostProbe;
+  delete paneProbe;
 }
 
 TEST_F(HostedControls, UserMessagesAndPreTranslate) {

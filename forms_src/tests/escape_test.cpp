@@ -1,6 +1,6 @@
-// Escape closes a dialog, a menu or a popup, never a main window: a form of
-// its own (no parent form, no modal run holding it) takes Escape as no
-// command at all, while its close box still asks it to close.
+// Escape is the Cancel (command 2) of the window a form belongs to, a dialog
+// or a main window alike, once nothing over it takes the key: an open menu,
+// drop-down list, message box or chooser closes first.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -41,13 +41,16 @@ class EscapeKey : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(EscapeKey, AMainWindowStaysOpenAndItsCloseBoxStillCloses) {
-  RecordingForm main(kMainTpl);  // Cancel button and menu: both once took Escape as id 2
+TEST_F(EscapeKey, AMainWindowTakesItAsCommand2AsItsCloseBoxDoes) {
+  RecordingForm main(kMainTpl);
+  main.onAction = [](int) { return true; };  // the program decides: here it stays
   QTest::keyClick(main.widget(1002), Qt::Key_Escape);
-  EXPECT_EQ(actionsOf(main, 2), 0);
-  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
-  main.window()->close();  // the close box
   EXPECT_EQ(actionsOf(main, 2), 1);
+  main.window()->close();  // the close box
+  EXPECT_EQ(actionsOf(main, 2), 2);
+  main.onAction = nullptr;  // the default closes on command 2
+  QTest::keyClick(main.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(main, 2), 3);
   EXPECT_FALSE(theFormApp.Contains(main.Intl()));
 }
 
@@ -76,18 +79,21 @@ TEST_F(EscapeKey, WithAMenuOpenItClosesTheMenuOnly) {
 TEST_F(EscapeKey, WithADropDownListOpenItClosesTheListOnly) {
   RecordingForm main(kMainTpl);
   RecordingForm dialog(kMainTpl, nullptr, &main, true);
-  dialog.Show();
-  auto* combo = qobject_cast<QComboBox*>(dialog.widget(1020));
-  ASSERT_NE(combo, nullptr);
-  combo->addItem("one");
-  combo->addItem("two");
-  combo->showPopup();
-  QWidget* popup = combo->view()->window();
-  ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }, 2000));
-  QTest::keyClick(combo->view(), Qt::Key_Escape);
-  EXPECT_FALSE(popup->isVisible());
-  EXPECT_EQ(actionsOf(dialog, 2), 0);
-  EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
+  for (RecordingForm* f : {&dialog, &main}) {
+    f->Show();
+    auto* combo = qobject_cast<QComboBox*>(f->widget(1020));
+    ASSERT_NE(combo, nullptr);
+    combo->addItem("one");
+    combo->addItem("two");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);  // the key that opens the list
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }, 2000));
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(actionsOf(*f, 2), 0);
+    EXPECT_TRUE(theFormApp.Contains(f->Intl()));
+  }
 }
 
 TEST_F(EscapeKey, ADialogIsCancelled) {
@@ -120,14 +126,14 @@ TEST_F(EscapeKey, InASubFormItCancelsTheDialogAroundIt) {
   EXPECT_TRUE(theFormApp.Contains(sub.Intl()));
 }
 
-TEST_F(EscapeKey, InAPaneOfAMainWindowItClosesNothing) {
+TEST_F(EscapeKey, InAPaneOfAMainWindowItIsTheMainWindowsCommand2) {
   RecordingForm main(kMainTpl);
+  main.onAction = [](int) { return true; };
   RecordingForm pane(kChildTpl, nullptr, &main, true);
   QTest::keyClick(pane.widget(1002), Qt::Key_Escape);
   EXPECT_EQ(actionsOf(pane, 2), 0);
-  EXPECT_EQ(actionsOf(main, 2), 0);
+  EXPECT_EQ(actionsOf(main, 2), 1);
   EXPECT_TRUE(theFormApp.Contains(pane.Intl()));
-  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
 }
 
 TEST_F(EscapeKey, InAMessageBoxOverADialogItClosesTheBoxOnly) {

@@ -135,7 +135,7 @@ TEST_F(FormCallbacks, ImmediateEditReportsEveryChangeAndSetText) {
 }
 
 TEST_F(FormCallbacks, EscapeAndCloseBoxBecomeCancel) {
-  RecordingForm owner(kPlainTpl);  // a dialog: a main window takes Escape as nothing
+  RecordingForm owner(kPlainTpl);  // a dialog of a main window
   RecordingForm f(kMainTpl, kCbMainDefs, &owner, true);
   f.onAction = [](int) { return true; };  // keep the form open
   QTest::keyClick(f.widget(1002), Qt::Key_Escape);
@@ -156,7 +156,7 @@ TEST_F(FormCallbacks, WithoutCancelOrMenuEscapeAndCloseBoxDoNothing) {
   EXPECT_TRUE(theFormApp.Contains(plain.Intl()));
   EXPECT_TRUE(plain.window()->isVisible());
 
-  RecordingForm withMenu(kMenuOnlyTpl, nullptr, &plain, true);  // a menu dialog takes id 2 as a command
+  RecordingForm withMenu(kMenuOnlyTpl, nullptr, &plain, true);  // a menu takes id 2 as a command
   withMenu.onAction = [](int) { return true; };
   QTest::keyClick(withMenu.widget(1002), Qt::Key_Escape);
   EXPECT_TRUE(withMenu.has("Action 2"));

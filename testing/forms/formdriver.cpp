@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QDir>
@@ -74,6 +76,19 @@ void choose(Form* f, int id, int row) {
     l->scrollToItem(item);
     QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, l->visualItemRect(item).center());
   }
+}
+
+bool listOpenedAndEscaped(Form* f, int id) {
+  auto* cb = qobject_cast<QComboBox*>(widgetOf(f, id));
+  if (cb == nullptr) return false;
+  cb->setFocus();
+  QTest::keyClick(cb, Qt::Key_F4);
+  QWidget* list = cb->view()->window();
+  for (int i = 0; i < 200 && !list->isVisible(); ++i) QTest::qWait(10);
+  if (!list->isVisible()) return false;
+  QTest::keyClick(cb->view(), Qt::Key_Escape);
+  QApplication::processEvents();
+  return !list->isVisible();
 }
 
 std::string textOf(Form* f, int id) {

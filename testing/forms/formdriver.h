@@ -49,6 +49,9 @@ void press(Form* form, int controlId);
 // list does, or clicks the row of a list box (a plain click: in a list of
 // extended selection the row is then the only one selected).
 void choose(Form* form, int controlId, int row);
+// Opens the drop-down list of a combo box by its key (F4), then presses
+// Escape in the list: true when the list showed and Escape closed it.
+bool listOpenedAndEscaped(Form* form, int controlId);
 // The text a control shows.
 std::string textOf(Form* form, int controlId);
 // The window's caption.

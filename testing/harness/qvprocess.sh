@@ -223,7 +223,7 @@ if [ -n "$menu" ]; then
   fi
 fi
 
-# Closed as a person closes it: its close box (Escape never ends a program).
+# Closed as a person closes it: its close box.
 "$xclose" "$wid"
 code=""
 for _ in $(seq 1 150); do

@@ -11,6 +11,7 @@
 #   road_type "text"
 #   road_step name "Title"...    # screenshot NN-name.png; each title must be
 #                                # a window on the screen (a visible one)
+#   road_escape_menu "$wid" X Y "Title"  # a menu opened there, closed by Escape
 #
 # Options every road takes (before its own): --shots DIR (the screenshots,
 # kept; else a temporary folder), --clip QVCLIP (the clipboard reader).
@@ -154,6 +155,28 @@ road_settle() {
 # Window geometry as "X Y W H".
 road_geometry() {
   xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
+}
+
+# The visible windows, one id a line (an open menu or list is one too).
+road_visible() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+
+# Escape with a menu open: a right click at (x, y) opens the control's own
+# menu (step "menu"); Escape closes the menu and leaves the window (step
+# "menu-closed"): road_escape_menu WINDOW X Y TITLE.
+road_escape_menu() {
+  local before menu="" _
+  before=$(road_visible)
+  road_rclick "$1" "$2" "$3"
+  for _ in $(seq 1 25); do
+    menu=$(comm -13 <(printf '%s\n' "$before") <(road_visible))
+    [ -n "$menu" ] && break
+    sleep 0.2
+  done
+  [ -n "$menu" ] || road_fail "no menu came up at $2,$3"
+  road_step menu "$4"
+  road_keys Escape
+  road_step menu-closed "$4"
+  if road_visible | grep -qxF "$menu"; then road_fail "Escape left the menu open"; fi
 }
 
 # A left click at (x, y) inside the window; "double" as $4 double-clicks.

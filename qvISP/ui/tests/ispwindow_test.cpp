@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "commDlgs/commdlgs_ids.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/commportdef.h"
@@ -404,19 +405,35 @@ TEST_F(IspWindowTest, BadAddressListsAreRefusedAsAWhole) {
 
 }  // namespace
 
-// Escape never closes the main window; its close box saves the settings and
-// closes it.
-TEST_F(IspWindowTest, EscapeKeepsTheWindowAndTheCloseBoxSavesAndCloses) {
+// The close box saves the settings and closes the window.
+TEST_F(IspWindowTest, TheCloseBoxSavesAndCloses) {
   WriteSettings(kIspKindVeynet, "1", "");
   auto main = Open();
-  main->newselect(IDC_ISP_GATEWAY, 0, 1);
-  QTest::keyClick(widgetOf(main.get(), IDC_ISP_GATEWAY), Qt::Key_Escape);
+  press(main.get(), IDC_ISP_GATEWAY);
+  main->Intl()->Window()->close();
   settle();
-  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+  EXPECT_FALSE(theFormApp.Contains(main->Intl()));
   IspSettings back;
   ASSERT_TRUE(readIspSettings(settingsPath_, back));
-  EXPECT_EQ(back.commKind, kIspKindVeynet);  // nothing saved yet
-  main->Intl()->Window()->close();
+  EXPECT_EQ(back.commKind, kIspKindGateway);
+}
+
+// Escape first closes the port list of the serial sub-form; then, in the
+// gateway's sub-form, it saves the settings and closes the window.
+TEST_F(IspWindowTest, EscapeClosesAnOpenListThenSavesAndClosesTheWindow) {
+  WriteSettings(kIspKindSerial, "1", "");
+  auto main = Open();
+  Form* serial = openForm(IDD_COMM_SERIAL);
+  ASSERT_NE(serial, nullptr);
+  EXPECT_TRUE(listOpenedAndEscaped(serial, IDC_COMM_PORT));
+  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+  press(main.get(), IDC_ISP_GATEWAY);
+  IspSettings back;
+  ASSERT_TRUE(readIspSettings(settingsPath_, back));
+  EXPECT_EQ(back.commKind, kIspKindSerial);  // nothing saved yet
+  Form* gateway = openForm(IDD_COMM_MBGATEWAY);
+  ASSERT_NE(gateway, nullptr);
+  QTest::keyClick(widgetOf(gateway, IDC_COMM_HOST), Qt::Key_Escape);
   settle();
   EXPECT_FALSE(theFormApp.Contains(main->Intl()));
   ASSERT_TRUE(readIspSettings(settingsPath_, back));

@@ -349,19 +349,37 @@ TEST_P(UploadNoRunTest, EndsWithoutTouchingADevice) {
 INSTANTIATE_TEST_SUITE_P(Forms, UploadNoRunTest, ::testing::ValuesIn(kNoRuns),
                          [](const ::testing::TestParamInfo<NoRunCase>& i) { return std::string(i.param.name); });
 
-TEST_F(UploadFormsTest, AddressesTypedThenTheCloseBoxAreThereAtTheNextStartAndEscapeClosesNothing) {
+TEST_F(UploadFormsTest, AddressesTypedThenTheCloseBoxAreThereAtTheNextStart) {
   WriteSettings("1", "");
   {
     auto main = Open();
     typeInto(main.get(), IDC_UP_ADDRESSES, "4,5-6");
-    QTest::keyClick(widgetOf(main.get(), IDC_UP_ADDRESSES), Qt::Key_Escape);
-    EXPECT_TRUE(theFormApp.Contains(main->Intl()));  // Escape never closes the main window
-    main->Intl()->Window()->close();                 // the close box saves and closes
+    main->Intl()->Window()->close();  // the close box saves and closes
     EXPECT_FALSE(theFormApp.Contains(main->Intl()));
   }
   auto again = Open();
   EXPECT_STREQ(again->settings().address, "4,5-6");
   EXPECT_EQ(textOf(again.get(), IDC_UP_ADDRESSES), "4,5-6");
+}
+
+// Escape first closes the port list of the sub-form; then, in the sub-form,
+// it is the window's hidden Cancel: the settings are saved, the window closes.
+TEST_F(UploadFormsTest, EscapeClosesAnOpenListThenSavesAndClosesTheWindow) {
+  WriteSettings("1", "");
+  {
+    auto main = Open();
+    typeInto(main.get(), IDC_UP_ADDRESSES, "4,5-6");
+    Form* serial = openForm(IDD_COMM_SERIAL);
+    ASSERT_NE(serial, nullptr);
+    EXPECT_TRUE(listOpenedAndEscaped(serial, IDC_UP_COMM_PORT));
+    EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+    EXPECT_EQ(fileBytes(settingsPath_).find("4,5-6"), std::string::npos) << "nothing saved yet";
+    QTest::keyClick(widgetOf(serial, IDC_UP_COMM_PORT), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(theFormApp.Contains(main->Intl()));
+  }
+  auto again = Open();
+  EXPECT_STREQ(again->settings().address, "4,5-6");
 }
 
 TEST_F(UploadFormsTest, TheAddressEditHintsAtItsForm) {

@@ -4,6 +4,9 @@
 # The server is the libmodbus peer (qvpeer modbus) on a free loopback port;
 # its holding register i holds i * 10. Gateway, the server's address and
 # port, Send on the Read Registers tab: the response shows the ten values.
+# Escape with the response's menu open closes the menu only; Escape again
+# ends the program without saving. Started again it shows the serial line
+# it started with, and "Close" saves.
 source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
 road_begin "$@"
 tolvik=${ROAD_ARGS[0]:?usage: tolvik_registers.sh [--shots DIR] --clip QVCLIP TOLVIK QVPEER}
@@ -44,7 +47,20 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
   grep -qF "$want" <<<"$text" || road_fail "the response lacks \"$want\""
 done
 
+settings="$QV_DATA_DIR/Klimora Modbus Test Utility.dat"
+road_escape_menu "$main" 375 434 "$title"
+road_keys Escape
+road_window_gone "$title"
+road_step closed
+road_wait_exit "$tolvik_pid" 30
+[ ! -e "$settings" ] || road_fail "Escape saved the settings"
+
+road_start "$tolvik"
+tolvik_pid=$ROAD_PID
+main=$(road_window "$title" 60)
+road_step again "$title" # the serial line, not the gateway
 road_click "$main" 695 144 # Close
 road_wait_exit "$tolvik_pid" 30
+[ -s "$settings" ] || road_fail "Close did not save the settings"
 exec 7>&-
 echo "road done"

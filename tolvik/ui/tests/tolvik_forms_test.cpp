@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -150,14 +151,32 @@ TEST_F(TolvikWindow, AFreshStartShowsTheDefaultsAndTheTitle) {
   EXPECT_EQ(ports->itemText(ports->count() - 1).toStdString(), "Undefined");
 }
 
-TEST_F(TolvikWindow, EscapeKeepsTheWindowTheCloseBoxLeavesTheSettingsFileAndCloseWritesIt) {
+// Escape first closes the open list; then, from a page, it is the window's
+// hidden Close: the window closes and the settings file stays as it was.
+TEST_F(TolvikWindow, EscapeClosesAnOpenListThenTheWindowWithoutSaving) {
   TolvikMainForm* m = open();
   const std::string path = m->SettingsPath();
   type(m, IDC_DEVICE_ADDR, "17");
-  QTest::keyClick(widgetOf(m, IDC_DEVICE_ADDR), Qt::Key_Escape);
+  auto* ports = static_cast<QComboBox*>(widgetOf(m, IDC_PORT_LIST));
+  ports->setFocus();
+  QTest::keyClick(ports, Qt::Key_F4);  // the key that opens the list
+  QWidget* list = ports->view()->window();
+  ASSERT_TRUE(waitFor([list] { return list->isVisible(); }));
+  QTest::keyClick(ports->view(), Qt::Key_Escape);
   settle();
-  EXPECT_TRUE(theFormApp.Contains(m->Intl()));  // Escape never closes the main window
-  m->Intl()->Window()->close();                 // the close box
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(theFormApp.Contains(m->Intl()));
+  QTest::keyClick(widgetOf(page(m->CurrentPage()), IDC_START_REG), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(theFormApp.Contains(m->Intl()));
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST_F(TolvikWindow, TheCloseBoxLeavesTheSettingsFileAndCloseWritesIt) {
+  TolvikMainForm* m = open();
+  const std::string path = m->SettingsPath();
+  type(m, IDC_DEVICE_ADDR, "17");
+  m->Intl()->Window()->close();  // the close box
   settle();
   EXPECT_FALSE(theFormApp.Contains(m->Intl()));
   EXPECT_FALSE(std::ifstream(path).good());
