@@ -82,12 +82,13 @@ bool readIdentReply(pStreamR& r, DeviceIdentRecord& out) {
   return true;
 }
 
-bool readFlashStatusReply(pStreamR& r, std::array<uint32_t, 5>& out) {
-  std::array<uint32_t, 5> v{};
+bool readFlashStatusReply(pStreamR& r, FlashState& out) {
+  uint32_t v[5] = {};
   for (uint32_t& x : v) {
     if (r.ReadUInt(x) != 4) return false;
   }
-  out = v;
+  out = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+         static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4])};
   return true;
 }
 

@@ -50,7 +50,7 @@ bool readUIntReply(pStreamR& r, uint32_t& out);   // DevGetNpoints
 // DevRefreshNVs and DevGetHistData: u32 length, that many bytes.
 bool readLengthBytesReply(pStreamR& r, CountedPtr<Blob>& out);
 bool readIdentReply(pStreamR& r, DeviceIdentRecord& out);
-bool readFlashStatusReply(pStreamR& r, std::array<uint32_t, 5>& out);
+bool readFlashStatusReply(pStreamR& r, FlashState& out);
 // GetFlashLog: a text, at most 255 characters kept (size >= 1).
 bool readTextReply(pStreamR& r, char* buffer, int32_t size);
 // DevReadRTC: the first seven 16-bit fields; milliseconds keep their value.

@@ -56,7 +56,7 @@ class ControllerRTRemote : public ControllerRT, public QVTransactionClientParent
   RTStatus DevGetHistData(DefCord cord, uint64_t from, uint64_t to, int32_t stepSeconds, NameList* points,
                           CountedPtr<Blob>& out) override;
   RTStatus DevInitFlash(DefCord cord, AsyncProgressMonitor* monitor, const uint8_t* blob, int32_t length) override;
-  RTStatus FlashStatus(DefCord cord, std::array<uint32_t, 5>& out) override;
+  RTStatus FlashStatus(DefCord cord, FlashState& out) override;
   RTStatus GetFlashLog(DefCord cord, char* buffer, int32_t size) override;
   RTStatus CancelFlash(DefCord cord) override;
   RTStatus CtrlGetStatus(CtrlStatus& out) override;

@@ -118,7 +118,7 @@ RTStatus ControllerRTRemote::DevGetHistData(DefCord cord, uint64_t from, uint64_
       [&](pStreamR& r) { return readLengthBytesReply(r, out); });
 }
 
-RTStatus ControllerRTRemote::FlashStatus(DefCord cord, std::array<uint32_t, 5>& out) {
+RTStatus ControllerRTRemote::FlashStatus(DefCord cord, FlashState& out) {
   return call(
       kShpFlashStatus, 3000, [&](pStreamW& w) { writeCordRequest(w, cord); },
       [&](pStreamR& r) { return readFlashStatusReply(r, out); });

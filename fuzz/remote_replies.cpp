@@ -51,7 +51,7 @@ void everyOperation(ControllerRT& rt) {
   uint32_t n = 0;
   int32_t count = 0;
   CountedPtr<Blob> blob;
-  std::array<uint32_t, 5> five{};
+  FlashState flash;
   char text[32] = "place";
   SYSTEMTIME clock{};
   CtrlStatus status;
@@ -77,7 +77,7 @@ void everyOperation(ControllerRT& rt) {
   rt.DevWriteRTC(cord, clock);
   rt.DevGetNpoints(cord, n, 0, 0, 0);
   rt.DevGetHistData(cord, 0, 0, 5, nullptr, blob);
-  rt.FlashStatus(cord, five);
+  rt.FlashStatus(cord, flash);
   rt.GetFlashLog(cord, text, 8);
   rt.CancelFlash(cord);
   rt.CtrlGetStatus(status);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readIdentReply(r, d);
   });
   withReader(&blob, [](pStreamR& r) {
-    std::array<uint32_t, 5> v;
+    FlashState v;
     readFlashStatusReply(r, v);
   });
   withReader(&blob, [](pStreamR& r) {

@@ -132,6 +132,17 @@ struct CtrlStatus {
   int32_t recordingInterval = 0;    // seconds
 };
 
+// A network controller's firmware-flash job on one comm, as FlashStatus
+// reports it: five 32-bit values on the wire, in this order.
+struct FlashState {
+  int32_t deviceCount = -1;  // negative: no job
+  int32_t devicesDone = 0;
+  int32_t currentDevice = 0;  // its Modbus address
+  int32_t percent = 0;        // of the current device
+  int32_t running = 0;        // non-zero while the job runs
+  bool operator==(const FlashState&) const = default;
+};
+
 // The runtime interface of one controller. Operations answer an RTStatus
 // (101001 success) and never throw; cords are passed by value; objects
 // handed in stay the caller's.
@@ -172,7 +183,7 @@ class ControllerRT {
   virtual RTStatus DevGetHistData(DefCord cord, uint64_t from, uint64_t to, int32_t stepSeconds, NameList* points,
                                   CountedPtr<Blob>& out);
   virtual RTStatus DevInitFlash(DefCord cord, AsyncProgressMonitor* monitor, const uint8_t* blob, int32_t length) = 0;
-  virtual RTStatus FlashStatus(DefCord cord, std::array<uint32_t, 5>& out) = 0;
+  virtual RTStatus FlashStatus(DefCord cord, FlashState& out) = 0;
   virtual RTStatus GetFlashLog(DefCord cord, char* buffer, int32_t size) = 0;
   virtual RTStatus CancelFlash(DefCord cord) = 0;
   virtual RTStatus CtrlGetStatus(CtrlStatus& out) = 0;

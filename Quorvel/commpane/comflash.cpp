@@ -265,20 +265,19 @@ void ComFlashingForm::timer() {
 
 void ComFlashingForm::poll() {
   doneDevices_ = doneDevicesReported_;
-  std::array<uint32_t, 5> st = {0xFFFFFFFFu, 0, 0, 0, 0};
+  FlashState st;
   const RTStatus s = runtime_ != nullptr ? runtime_->FlashStatus(comm_, st) : RTStatus{kRtNotConnected, ""};
   if (!s.IsOk()) {
     // No status: the job is taken as over, with the reason in the log.
     char line[300];
     formatToBuffer(line, sizeof line, "%s\r\n", s.text);
     appendLog(line);
-    st = {0xFFFFFFFFu, 0, 0, 0, 0};
+    st = FlashState{};
   }
-  const auto deviceCount = static_cast<int32_t>(st[0]);
-  doneDevicesReported_ = static_cast<int32_t>(st[1]);
-  const auto current = static_cast<int32_t>(st[2]);
-  const auto percent = static_cast<int32_t>(st[3]);
-  if (st[4] == 0 || deviceCount < 0) {
+  doneDevicesReported_ = st.devicesDone;
+  const int32_t current = st.currentDevice;
+  const int32_t percent = st.percent;
+  if (st.running == 0 || st.deviceCount < 0) {
     running_ = false;
     dropFirstGroup();
     if (groups_.empty()) {

@@ -26,9 +26,6 @@ constexpr int32_t kClockTypeThermostat = 17;
 constexpr int32_t kClockTypeMeter = 15;
 // The upload form stands this far right of and below the pane.
 constexpr int kUploadOffset = 50;
-// The flashing status's running flag (after the device count, the devices
-// done, the current device and the percent).
-constexpr size_t kFlashRunningFlag = 4;
 
 }  // namespace
 
@@ -60,13 +57,13 @@ void COMMEditorImpl::updateFirmware() {
   const RuntimeRef runtime = listRuntime();
   if (comm == nullptr || !runtime) return;
   const std::vector<FirmwareGroup> groups = firmwareGroups(comm, lines_);
-  std::array<uint32_t, 5> flashState{};
+  FlashState flashState;
   const RTStatus status = runtime->FlashStatus(listCord_, flashState);
   if (!status.IsOk()) {
     showErrorDialog("Error.", status.text, this);
     return;
   }
-  if (flashState[kFlashRunningFlag] == 0) {
+  if (flashState.running == 0) {
     openFirmwareFlashing(runtime.get(), listCord_, groups, nullptr);
     return;
   }

@@ -27,21 +27,20 @@ void ComViewFlashingForm::timer() {
   if (!polling_) return;
   if (pollCounter_++ < kViewPollTicks) return;
   pollCounter_ = 0;
-  std::array<uint32_t, 5> st = {0xFFFFFFFFu, 0, 0, 0, 0};
+  FlashState st;
   const RuntimeRef rt = theProject ? theProject->runtimeOfCord(comm_) : RuntimeRef();
-  if (!rt || !rt->FlashStatus(comm_, st).IsOk()) st = {0xFFFFFFFFu, 0, 0, 0, 0};
-  const auto deviceCount = static_cast<int32_t>(st[0]);
-  if (st[4] == 0 || deviceCount < 0) {
+  if (!rt || !rt->FlashStatus(comm_, st).IsOk()) st = FlashState{};
+  if (st.running == 0 || st.deviceCount < 0) {
     Hide();
     polling_ = false;
     return;
   }
-  const auto percent = static_cast<int32_t>(st[3]);
+  const int32_t percent = st.percent;
   SetNum(IDC_CF_DEVICE_BAR, percent);
   if (percent >= 100) Enable(IDC_CF_CLOSE, true);
   char text[600];
-  formatToBuffer(text, sizeof text, "%s\nNow Flashing %d of %d Device(%d):", header_, static_cast<int>(st[1]) + 1,
-                 deviceCount, static_cast<int>(st[2]));
+  formatToBuffer(text, sizeof text, "%s\nNow Flashing %d of %d Device(%d):", header_, st.devicesDone + 1,
+                 st.deviceCount, st.currentDevice);
   SetText(IDC_CF_STATUS, text);
 }
 

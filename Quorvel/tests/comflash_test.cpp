@@ -39,8 +39,6 @@ constexpr const char* kHexText = ":0400000001020304F2\n:00000001FF\n";
 // 13 a type-8 one ("5E": no file).
 constexpr uint8_t kT6 = 15, kRovan = 51, kNoFile = 13;
 
-using FlashState = std::array<uint32_t, 5>;  // count, done, current, percent, running
-
 class FlashRuntime : public FakeControllerRT {
  public:
   RTStatus DevInitFlash(DefCord cord, AsyncProgressMonitor*, const uint8_t* blob, int32_t length) override {

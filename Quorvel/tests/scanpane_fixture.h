@@ -99,8 +99,8 @@ class ScriptedRuntime : public FakeControllerRT {
     calls.push_back("sync " + std::to_string(cord.deviceAddress));
     return rtStatusOk;
   }
-  RTStatus FlashStatus(DefCord, std::array<uint32_t, 5>& out) override {
-    out = {flashDevices, 0, 0, 0, flashRunning};
+  RTStatus FlashStatus(DefCord, FlashState& out) override {
+    out = {static_cast<int32_t>(flashDevices), 0, 0, 0, static_cast<int32_t>(flashRunning)};
     return flashAnswer;
   }
 };

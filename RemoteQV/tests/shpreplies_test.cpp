@@ -161,13 +161,14 @@ TEST(ShpReplies, ScalarReplies) {
   Reply npoints(11113, Wire().u32(4321));
   ASSERT_TRUE(readUIntReply(npoints.r(), count));
   EXPECT_EQ(count, 4321u);
-  std::array<uint32_t, 5> flash{};
-  Reply fs(11121, Wire().u32(1).u32(2).u32(3).u32(4).u32(5));
+  FlashState flash;
+  // No job: the device count is negative on the wire's unsigned word.
+  Reply fs(11121, Wire().u32(0xFFFFFFFFu).u32(2).u32(3).u32(4).u32(5));
   ASSERT_TRUE(readFlashStatusReply(fs.r(), flash));
-  EXPECT_EQ(flash, (std::array<uint32_t, 5>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(flash, (FlashState{-1, 2, 3, 4, 5}));
   Reply fsShort(11121, Wire().u32(1).u32(2).u32(3).u32(4));
   EXPECT_FALSE(readFlashStatusReply(fsShort.r(), flash));
-  EXPECT_EQ(flash[0], 1u);
+  EXPECT_EQ(flash.deviceCount, -1);
 }
 
 TEST(ShpReplies, FlashLogAndClock) {

@@ -41,7 +41,7 @@ class ControllerRTLocalImpl : public ControllerRTLocal, public MsgBase {
   RTStatus Ping() override { return rtStatusOk; }
   RTStatus DevRefreshNVs(DefCord, CountedPtr<Blob>&) override { return rtStatusNotImplemented; }
   RTStatus DevGetNpoints(DefCord, uint32_t&, int32_t, uint64_t, uint64_t) override { return rtStatusNotImplemented; }
-  RTStatus FlashStatus(DefCord, std::array<uint32_t, 5>&) override { return rtStatusNotImplemented; }
+  RTStatus FlashStatus(DefCord, FlashState&) override { return rtStatusNotImplemented; }
   RTStatus GetFlashLog(DefCord, char*, int32_t) override { return rtStatusNotImplemented; }
 
   // ControllerRT: device operations routed to their comm (ctrlrtlocal_ops.cpp)

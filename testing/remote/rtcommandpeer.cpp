@@ -169,9 +169,13 @@ PeerReply runDataCommand(ControllerRT& rt, Request& q) {
       return data(id, s, [&](pStreamW& w) { w.PutUInt(n); });
     }
     case 11121: {
-      std::array<uint32_t, 5> five{};
-      RTStatus s = rt.FlashStatus(q.cord(), five);
-      return data(id, s, [&](pStreamW& w) { for (uint32_t v : five) w.PutUInt(v); });
+      FlashState f;
+      RTStatus s = rt.FlashStatus(q.cord(), f);
+      return data(id, s, [&](pStreamW& w) {
+        for (int32_t v : {f.deviceCount, f.devicesDone, f.currentDevice, f.percent, f.running}) {
+          w.PutUInt(static_cast<uint32_t>(v));
+        }
+      });
     }
     case 11122: {
       char log[257] = {};

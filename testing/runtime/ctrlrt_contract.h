@@ -99,7 +99,7 @@ class RTContractFixture : public LocalRTFixture {
   SYSTEMTIME rtc_{};
   CountedPtr<Blob> blob_;
   uint32_t n_ = 0;
-  std::array<uint32_t, 5> five_{};
+  FlashState flash_;
   char log_[64] = {};
   int16_t reg_ = 0;
   uint64_t t_ = 0;
@@ -177,7 +177,7 @@ class RTContractFixture : public LocalRTFixture {
          kRtNotImplemented, "Not Implemented Yet"},
         {"DevGetNpoints", [=, this](ControllerRT& r, RTdata&) { return r.DevGetNpoints(good, n_, 0, 0, 0); },
          kRtNotImplemented, "Not Implemented Yet"},
-        {"FlashStatus", [=, this](ControllerRT& r, RTdata&) { return r.FlashStatus(good, five_); }, kRtNotImplemented,
+        {"FlashStatus", [=, this](ControllerRT& r, RTdata&) { return r.FlashStatus(good, flash_); }, kRtNotImplemented,
          "Not Implemented Yet"},
         {"GetFlashLog", [=, this](ControllerRT& r, RTdata&) { return r.GetFlashLog(good, log_, 64); },
          kRtNotImplemented, "Not Implemented Yet"},

@@ -29,7 +29,7 @@ class FakeControllerRT : public ControllerRT {
   RTStatus DevWriteRTC(DefCord, SYSTEMTIME) override { return no(); }
   RTStatus DevGetNpoints(DefCord, uint32_t&, int32_t, uint64_t, uint64_t) override { return no(); }
   RTStatus DevInitFlash(DefCord, AsyncProgressMonitor*, const uint8_t*, int32_t) override { return no(); }
-  RTStatus FlashStatus(DefCord, std::array<uint32_t, 5>&) override { return no(); }
+  RTStatus FlashStatus(DefCord, FlashState&) override { return no(); }
   RTStatus GetFlashLog(DefCord, char*, int32_t) override { return no(); }
   RTStatus CancelFlash(DefCord) override { return no(); }
   RTStatus CtrlGetStatus(CtrlStatus&) override { return no(); }
