@@ -89,32 +89,41 @@ TEST(SetBaudRate, ALongTransportTextIsCutTo255) {
   EXPECT_EQ(std::string(st.text), std::string(255, 'x'));
 }
 
-// Without an identification the register decides, its top bit cleared;
-// with one, the caller gets the record (the firmware loader reads the
-// revision from its stamp).
-TEST(ReadModel, RegisterTopBitAndTheIdentification) {
+// The model read's body: the register as it stands and, when the
+// identification answers, its record; the callers word the failures.
+TEST(ReadModel, TheBodyKeepsTheRegisterAndTheIdentification) {
   FakeQvNet net;
   net.QueueReply({0x03, 0x02, 0x00, 0x95});
   net.QueueFailure(kMBTimeOut, "Time-out");
-  int32_t model = -1;
-  DeviceIdentRecord ident;
-  ident.stamp = 77;
-  RTStatus st;
-  ASSERT_TRUE(cmdReadModel(st, &net, 4, model, &ident).IsOk()) << st.text;
-  EXPECT_EQ(model, 0x15);
-  EXPECT_EQ(ident.stamp, 77u) << "left as it was";
+  ModelRead read;
+  ASSERT_TRUE(readModelAndIdent(&net, 4, read));
+  EXPECT_EQ(read.reg.value, 0x95);
+  EXPECT_FALSE(read.identified);
 
   Bytes reply(2 + 58, 0);
   reply[0] = 0x46;
   reply[1] = 67;
-  reply[2 + 4] = 51;       // the model byte
-  reply[2 + 9] = 0x07;     // stamp byte 1
+  reply[2 + 4] = 51;    // the model byte
+  reply[2 + 9] = 0x07;  // stamp byte 1
   net.QueueReply({0x03, 0x02, 0x00, 0x95});
   net.QueueReply(reply);
-  ASSERT_TRUE(cmdReadModel(st, &net, 4, model, &ident).IsOk()) << st.text;
-  EXPECT_EQ(model, 51);
-  EXPECT_EQ(ident.model, 51);
-  EXPECT_EQ((ident.stamp >> 8) & 0xFF, 7u);
+  ModelRead again;
+  ASSERT_TRUE(readModelAndIdent(&net, 4, again));
+  EXPECT_TRUE(again.identified);
+  EXPECT_EQ(again.ident.model, 51);
+  EXPECT_EQ((again.ident.stamp >> 8) & 0xFF, 7u);
+
+  net.QueueReply({0x83, 0x02});
+  ModelRead refused;
+  EXPECT_FALSE(readModelAndIdent(&net, 4, refused));
+  EXPECT_TRUE(refused.reg.refused);
+  EXPECT_EQ(refused.reg.exceptionCode, 2);
+  net.QueueFailure(kMBTimeOut, "Time-out");
+  ModelRead silent;
+  EXPECT_FALSE(readModelAndIdent(&net, 4, silent));
+  EXPECT_FALSE(silent.reg.refused);
+  EXPECT_EQ(silent.reg.text, "Time-out");
+  EXPECT_EQ(net.Requests().size(), 6u) << "no identification after a failed register read";
 }
 
 }  // namespace
