@@ -95,9 +95,14 @@ RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& m
 // (the register takes index + 1). The device goes into its Modbus parameter
 // mode (command 14 with 2), then the register is written (function 6), each
 // request waiting 1000 ms; with kPlainRequest a device reset (command 8,
-// the net's time-out) follows, judged like the others. Each step goes only
-// after the one before succeeded; a step fails when its result does not
-// complete: code 101004 with the result's text ("No reply" without one).
+// the net's time-out) follows. Each step goes only after the one before
+// succeeded. A step fails when its result does not complete (code 101004
+// with the result's text, "No reply" without one) and when the reply is
+// not what the step expects: the mode and the reset are acknowledged as
+// "DoSetModbusMode" and "Device Reset" are (CheckAck's codes and texts, an
+// exception among them), the write must echo its register and value
+// (101003, "MB WRITE_SINGLE_REG Exception:ILLEGAL FUNCTION" and the other
+// texts of the echo check).
 // kByCaller leaves the reset to the caller (the workbench asks its runtime,
 // which a remote controller carries out itself).
 enum class BaudRateReset { kByCaller, kPlainRequest };

@@ -36,8 +36,8 @@ TEST(SetBaudRate, RequestsByPortRateAndReset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeQvNet net;
-    // Any complete reply will do, even a refusal: only the reply's arrival counts.
-    for (size_t i = 0; i < c.pdus.size(); ++i) net.QueueReply({0x46, 'B'});
+    // Each step gets the reply it expects: the acknowledge, the echo.
+    for (const Bytes& pdu : c.pdus) net.QueueReply(pdu[0] == 0x06 ? pdu : Bytes{0x46, 'A'});
     RTStatus st;
     EXPECT_TRUE(cmdSetBaudRate(st, &net, 6, c.port, c.rate, c.reset).IsOk()) << st.text;
     const auto sent = net.Requests();
@@ -67,7 +67,8 @@ TEST(SetBaudRate, AFailedStepStopsTheSequenceWithItsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeQvNet net;
-    for (int32_t i = 0; i < c.failAt; ++i) net.QueueReply({0x46, 'A'});
+    const Bytes good[] = {{0x46, 'A'}, {0x06, 0x00, 0x0C, 0x00, 0x02}};
+    for (int32_t i = 0; i < c.failAt; ++i) net.QueueReply(good[i]);
     if (c.noResult) {
       net.QueueNoResult();
     } else {
@@ -78,6 +79,42 @@ TEST(SetBaudRate, AFailedStepStopsTheSequenceWithItsText) {
     EXPECT_EQ(st.code, kRtDeviceComm);
     EXPECT_STREQ(st.text, c.text);
     EXPECT_EQ(net.Requests().size(), static_cast<size_t>(c.failAt + 1));
+  }
+}
+
+// A reply that is not the step's acknowledge or echo fails the step as a
+// silence does: no rate is reported set after an exception or a refusal.
+TEST(SetBaudRate, ARefusedStepStopsTheSequenceWithItsText) {
+  const Bytes echo = {0x06, 0x00, 0x0C, 0x00, 0x02};
+  struct Case {
+    const char* what;
+    std::vector<Bytes> replies;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"mode answered with an exception", {{0xC6, 0x01}}, "DoSetModbusMode error:Exception Response(01)  len=2"},
+      {"mode refused", {{0x46, 'B'}}, "DoSetModbusMode not accepted"},
+      {"mode answered with another code", {{0x46, 'C'}}, "DoSetModbusMode not acknowledged  rsp code=(43)"},
+      {"rate answered with an exception", {{0x46, 'A'}, {0x86, 0x02}},
+       "MB WRITE_SINGLE_REG Exception:ILLEGAL DATA ADDRESS"},
+      {"rate answered with an acknowledge", {{0x46, 'A'}, {0x46, 'A'}},
+       "MB WRITE_SINGLE_REG Wrong response function code=0x46"},
+      {"rate echoed with another value", {{0x46, 'A'}, {0x06, 0x00, 0x0C, 0x00, 0x03}},
+       "MB WRITE_SINGLE_REG wrong value response"},
+      {"rate echoed for another register", {{0x46, 'A'}, {0x06, 0x00, 0x0D, 0x00, 0x02}},
+       "MB WRITE_SINGLE_REG wrong register response"},
+      {"reset answered with an exception", {{0x46, 'A'}, echo, {0xC6, 0x01}},
+       "Device Reset error:Exception Response(01)  len=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeQvNet net;
+    for (const Bytes& r : c.replies) net.QueueReply(r);
+    RTStatus st;
+    EXPECT_FALSE(cmdSetBaudRate(st, &net, 9, 0, 1, BaudRateReset::kPlainRequest).IsOk());
+    EXPECT_EQ(st.code, kRtBadReply);
+    EXPECT_STREQ(st.text, c.text);
+    EXPECT_EQ(net.Requests().size(), c.replies.size()) << "nothing after the failed step";
   }
 }
 

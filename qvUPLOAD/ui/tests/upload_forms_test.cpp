@@ -179,6 +179,43 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   EXPECT_EQ(dev.Log().addressChanges, 0);
 }
 
+// A device that answers the parameter-mode command with an exception (as a
+// plain Modbus server answers function 70: C6 01) has not taken the rate:
+// the failure is logged and shown, nothing more goes to the device, and the
+// next form offers the rate it offered before.
+TEST_F(UploadFormsTest, ARefusedBaudRateIsToldAndTheRateStays) {
+  EmuDevice& dev = Device(2);
+  dev.FailNext(0x01, 1);
+  uploadRateIndex() = 1;
+  WriteSettings("2", "");
+  auto main = Open();
+  line_.ClearRequests();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    choose(f, IDC_UP_BAUD_RATE, 3);  // "57600"
+    press(f, IDC_UP_BAUD_APPLY);
+  });
+  std::string shown;
+  whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+    shown = textOf(f, IDC_UP_ERROR_TEXT);
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  const std::string log = main->logText();
+  EXPECT_EQ(log.find("Successfully set the baud rate on dev(2)"), std::string::npos) << log;
+  EXPECT_NE(log.find("DoSetModbusMode error:Exception Response(01)"), std::string::npos) << log;
+  EXPECT_EQ(shown, "Set Baud Rate Completed With Error(s).");
+  EXPECT_EQ(line_.Requests().size(), 1u) << "no rate written, no reset after the refusal";
+  EXPECT_EQ(dev.Register(12), 0);
+  EXPECT_EQ(uploadRateIndex(), 1);
+  std::string offered;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    offered = static_cast<QComboBox*>(widgetOf(f, IDC_UP_BAUD_RATE))->currentText().toStdString();
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(offered, "19200");
+}
+
 // Types the current address into the focused edit, picks the second listed
 // device as the new one and presses Apply Address with the edit still focused.
 void applyAddress(Form* f, const char* current) {
