@@ -425,11 +425,12 @@ struct BadListCase {
 };
 
 const BadListCase kBadLists[] = {
-    {"300", "300"}, {"0", "0"}, {"abc", "abc"}, {"5-2", "5-2"}, {"1,300,abc,5-2", "300, abc, 5-2"}, {"44,248", "248"},
+    {"300", "300"}, {"1,300,abc,5-2", "300"}, {"44,248", "248"}, {"1-300", "1-300"},
 };
 
-// An address list with a bad entry is refused as a whole by every command:
-// the dialog names the entries and nothing goes on the line.
+// An address list naming a unit past 247 (300 would reach unit 44) is
+// refused as a whole by every command: the dialog names the entries and
+// nothing goes on the line.
 TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
   for (uint8_t a : {1, 44}) Device(a);
   for (const BadListCase& c : kBadLists) {
@@ -449,6 +450,33 @@ TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
       EXPECT_TRUE(line_.Requests().empty()) << c.text << " / " << command;
     }
   }
+}
+
+// Entries that read as 0 or as no number and ranges that run backwards
+// name nothing: such a list has no device, which the command says, and
+// nothing goes on the line; beside a good address they are passed over.
+TEST_F(UploadFormsTest, EntriesThatNameNothingArePassedOver) {
+  EmuDevice& dev = Device(5);
+  for (const char* text : {"0", "abc", "5-2"}) {
+    WriteSettings(text, "");
+    auto main = Open();
+    line_.ClearRequests();
+    std::string shown;
+    whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+      shown = textOf(f, IDC_UP_ERROR_TEXT);
+      press(f, 2);
+    });
+    main->Action(IDC_UP_RESET);
+    EXPECT_EQ(shown, "Reset Device failed - No valid device address specified.") << text;
+    EXPECT_NE(main->logText().find("No valid device address specified."), std::string::npos) << main->logText();
+    EXPECT_TRUE(line_.Requests().empty()) << text;
+  }
+  WriteSettings("abc, 0, 5, 9-7", "");
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_RESET, IDC_UP_START);
+  main->Action(IDC_UP_RESET);
+  EXPECT_EQ(dev.Log().resets, 1) << main->logText();
+  EXPECT_NE(main->logText().find("Successfully reset dev(5)"), std::string::npos) << main->logText();
 }
 
 // The current address of the address change: only a whole number 1..247.
