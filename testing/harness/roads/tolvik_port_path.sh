@@ -14,21 +14,10 @@ peer=${ROAD_ARGS[1]:?$usage}
 title="Klimora Modbus Test Utility, Version 4.50"
 model_line='[7] = 0012  0x000C'
 
-# A line with the units given, served until the road holds its input open
-# no more (file descriptor fd); its path in the variable named first.
-start_line() {
-  local name=$1 fd=$2
-  shift 2
-  mkfifo -m 600 "$ROAD_WORK/$name.in"
-  "$peer" p1 "$@" <"$ROAD_WORK/$name.in" >"$ROAD_WORK/$name.out" 2>&1 &
-  road_pids+=($!)
-  eval "exec $fd>\"\$ROAD_WORK/$name.in\""
-  for _ in $(seq 1 50); do grep -q '^path ' "$ROAD_WORK/$name.out" && break; sleep 0.1; done
-  printf -v "$name" '%s' "$(awk '/^path /{print $2}' "$ROAD_WORK/$name.out")"
-  [ -n "${!name}" ] || road_fail "the line $name did not start: $(cat "$ROAD_WORK/$name.out")"
-}
-start_line com1 7 9
-start_line typed 8 1
+road_peer 7 path "$peer" p1 9
+com1=$ROAD_PEER_VALUE
+road_peer 8 path "$peer" p1 1
+typed=$ROAD_PEER_VALUE
 printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM1=sz:%s\n' "$com1" >"$ROAD_WORK/keystore.ini"
 export QV_KEYSTORE=$ROAD_WORK/keystore.ini
 

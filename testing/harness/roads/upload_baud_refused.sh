@@ -14,13 +14,8 @@ peer=${ROAD_ARGS[1]:?$usage}
 title="Klimora Field Upload V4.50"
 baud="Set Device(s)  Modbus Parameters"
 
-mkfifo -m 600 "$ROAD_WORK/peer.in"
-"$peer" modbus <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
-road_pids+=($!)
-exec 7>"$ROAD_WORK/peer.in"
-for _ in $(seq 1 50); do grep -q '^port ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
-port=$(awk '/^port /{print $2}' "$ROAD_WORK/peer.out")
-[ -n "$port" ] || road_fail "the Modbus server did not start: $(cat "$ROAD_WORK/peer.out")"
+road_peer 7 port "$peer" modbus
+port=$ROAD_PEER_VALUE
 export QV_KEYSTORE=$ROAD_WORK/keystore.ini
 
 road_start "$program"
