@@ -6,6 +6,7 @@
 #include "model/devmodels.h"
 #include "model/devrecords.h"
 #include "qvISP/isplog.h"
+#include "qvtoolslib/mbframe.h"
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/tokens.h"
 #include "runtime/devcommands.h"
@@ -19,6 +20,8 @@ constexpr int32_t kStepAttempts = 5;
 constexpr int32_t kStepNextDevice = 8;
 // Identification byte 9: the hardware revision.
 constexpr int kRevisionShift = 8;
+// Without an identification the model register decides, less this bit.
+constexpr uint16_t kModelTopBit = 0x80;
 
 struct StepTexts {
   const char* failure;
@@ -147,17 +150,25 @@ void FlashJob::deviceFailed() {
   attempts_ = 0;
 }
 
+// The loader words the register's failures itself and, without an
+// identification, takes the register's value with its top bit cleared.
 void FlashJob::readModel() {
-  int32_t model = 0;
-  // Without an identification the revision stays 0.
-  DeviceIdentRecord ident;
-  RTStatus status;
-  if (!cmdReadModel(status, setup_.net, address(), model, &ident).IsOk()) {
-    retry(status.text);
+  ModelRead read;
+  if (!readModelAndIdent(setup_.net, address(), read)) {
+    if (read.reg.refused)
+      retry(formatted("Read Model error: bad response, Modbus ExceptionCode:%d( %s )", read.reg.exceptionCode,
+                      modbusExceptionName(read.reg.exceptionCode)));
+    else
+      retry(formatted("Read Model error: %s", read.reg.text.c_str()));
     return;
   }
-  model_ = devTypeOfModel(model);
-  revision_ = static_cast<int32_t>((ident.stamp >> kRevisionShift) & 0xFF);
+  if (read.identified) {
+    model_ = devTypeOfModel(read.ident.model);
+    revision_ = static_cast<int32_t>((read.ident.stamp >> kRevisionShift) & 0xFF);
+  } else {
+    // The revision keeps what startDevice gave it.
+    model_ = devTypeOfModel(read.reg.value & ~kModelTopBit);
+  }
   succeed(1);
 }
 

@@ -28,11 +28,12 @@ bool checkFieldNumber(int64_t value, const FieldRange& range, std::string& messa
 // "Register \"12a\" is not a number (0 to 65535).".
 bool readFieldNumber(const char* text, const FieldRange& range, int64_t& value, std::string& message);
 
-// Reads an address list such as "1,3,5-12" (a range also as "5:12"):
-// every address once, in the order first named. Each entry must be an
-// address in [low, high] or a range of them that runs upwards; empty
-// entries are skipped. When any entry is not, nothing is listed, and false
-// with message "Invalid device address(es): 300, abc, 5-2 (addresses are 1
-// to 247; a range runs upwards, as 5-12)." naming every such entry.
+// Reads an address list such as "1,3,5-12" (a range also as "5:12") as
+// splitToList does: every address once, in the order first named; entries
+// that read as 0 or as no number, and ranges that run backwards, name
+// nothing. An entry that names an address outside [low, high] (300 would
+// reach unit 44 in a one-byte address) refuses the whole list: nothing is
+// listed, and false with message "Invalid device address(es): 300, 5-260
+// (addresses are 1 to 247)." naming every such entry.
 bool splitAddressList(std::vector<int32_t>& list, const char* text, std::string& message,
                       int32_t low = kMinDeviceAddress, int32_t high = kMaxDeviceAddress);

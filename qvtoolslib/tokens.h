@@ -50,7 +50,10 @@ class csvTokens : public ITokens {
 };
 
 // Appends the positive numbers and ranges of a list such as '1,3,5-7' (or
-// '5:7') to list, each number once. A range of more than kMaxListRange
-// numbers is skipped as not meant.
+// '5:7') to list, each number once, in the order first named. Each part is
+// read as atoi reads it; an entry that reads as 0 (a letter, say) and a
+// range that ends at 0 or below its start name nothing. A number too large
+// for an int, and a range of more than kMaxListRange numbers, are skipped
+// as not meant.
 constexpr int32_t kMaxListRange = 65536;
 void splitToList(std::vector<int32_t>& list, const char* text);

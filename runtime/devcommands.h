@@ -58,16 +58,6 @@ RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int
 RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t capacity,
                                 int32_t& count);
 RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
-// The device's model code: holding register 7 with plain Modbus, then an
-// "Ident Scan". The model is the identification's model byte when that
-// answers (ident, when given, then holds the identification; else it is
-// left as it was), otherwise the register without its top bit; success
-// whether or not the identification answers. Failures of the register
-// read: "Read Model error: <the transport's text>" or "Read Model error:
-// bad response, Modbus ExceptionCode:<code>( <name> )".
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model,
-                       DeviceIdentRecord* ident = nullptr);
-
 // The model register (holding register 7) as it stands, top bit included,
 // with plain Modbus; timeoutMs 0 is the net's own. A reply of three bytes
 // or fewer is a refusal: code kRtBadReply, refused set and exceptionCode
@@ -82,14 +72,37 @@ struct ModelRegister {
 RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, int32_t timeoutMs,
                                ModelRegister& reg);
 
+// The model read's request and replies, without texts of its own: the
+// register (the net's time-out) and, when it answered, an "Ident Scan";
+// identified tells whether that succeeded (ident then holds its record).
+// False, with the register's refusal or transport text in reg, when the
+// register read failed; each caller words that failure itself.
+struct ModelRead {
+  ModelRegister reg;
+  bool identified = false;
+  DeviceIdentRecord ident;
+};
+bool readModelAndIdent(qvNet* net, int32_t address, ModelRead& read);
+
+// The device's model code: the register's word, or the identification's
+// model byte when that answers; success whether or not it answers.
+// Failures of the register read, code kRtBadReply: "MB Read error: <the
+// transport's text>" or "MB Read response error: ExceptionCode:<code>".
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model);
+
 // A device port's baud rate: port 0 (COM1, register 12) or 1 (COM2,
 // register 13), rate index 0..4 for 9600, 19200, 38400, 57600 and 115200
 // (the register takes index + 1). The device goes into its Modbus parameter
 // mode (command 14 with 2), then the register is written (function 6), each
 // request waiting 1000 ms; with kPlainRequest a device reset (command 8,
-// the net's time-out) follows, judged like the others. Each step goes only
-// after the one before succeeded; a step fails when its result does not
-// complete: code 101004 with the result's text ("No reply" without one).
+// the net's time-out) follows. Each step goes only after the one before
+// succeeded. A step fails when its result does not complete (code 101004
+// with the result's text, "No reply" without one) and when the reply is
+// not what the step expects: the mode and the reset are acknowledged as
+// "DoSetModbusMode" and "Device Reset" are (CheckAck's codes and texts, an
+// exception among them), the write must echo its register and value
+// (101003, "MB WRITE_SINGLE_REG Exception:ILLEGAL FUNCTION" and the other
+// texts of the echo check).
 // kByCaller leaves the reset to the caller (the workbench asks its runtime,
 // which a remote controller carries out itself).
 enum class BaudRateReset { kByCaller, kPlainRequest };

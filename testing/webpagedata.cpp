@@ -19,13 +19,8 @@ bool pageDataQuoted(const std::string& line, size_t& at, std::string& out) {
       ++at;
       return true;
     }
-    if (c == '\\') {
-      if (++at >= line.size()) return false;
-      const char e = line[at];
-      if (e == '\\') out += '\\';
-      else if (e == 'r') out += '\r';
-      else if (e == 'n') out += '\n';
-      else return false;
+    if (c == '\\' && at + 1 < line.size() && (line[at + 1] == 'r' || line[at + 1] == 'n')) {
+      out += line[++at] == 'r' ? '\r' : '\n';
       continue;
     }
     if (c == '\r' || c == '\n') return false;

@@ -3,8 +3,9 @@
 // line. A line is the controller and comm names in double quotes, the
 // device address as a decimal number, the block name in double quotes and,
 // for a graph point, the graph's number and its span in seconds. Inside the
-// quotes a quote is written twice (""), and a backslash, a carriage return
-// and a line feed are written \\, \r and \n, so every line is one point.
+// quotes a quote is written twice ("") and a carriage return and a line
+// feed are written \r and \n, so every line is one point; any other
+// backslash stands for itself (a name's own "\r" reads as a line end).
 #pragma once
 
 #include <cstdint>

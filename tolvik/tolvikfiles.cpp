@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/atomicfile.h"
+#include "platform/keystore.h"
 #include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/textutil.h"
 
@@ -183,3 +184,37 @@ bool writeServerGatewaySettings(const std::string& path, const ServerGatewaySett
 }
 
 std::string tolvikFilePath(const char* name) { return std::string(getModulePathPart(kPathDrive | kPathFolder)) + name; }
+
+namespace {
+
+const char* const kPortPathValue = "SerialPortPath";
+
+std::string portPathKey(const std::string& appName) {
+  return "HKEY_CURRENT_USER\\SOFTWARE\\Brackwen\\Quorvel\\" + appName;
+}
+
+}  // namespace
+
+std::string readTolvikPortPath(const std::string& appName) {
+  platform::KeyStore store;
+  std::string error;
+  if (!platform::loadKeyStore(platform::keyStorePath(), &store, &error)) return "";
+  const platform::KeyValues* values = store.Find(portPathKey(appName));
+  if (values == nullptr) return "";
+  const auto found = values->find(kPortPathValue);
+  return found != values->end() && found->second.kind == platform::KeyValueKind::Text ? found->second.text : "";
+}
+
+bool writeTolvikPortPath(const std::string& appName, const std::string& path, std::string* error) {
+  const std::string file = platform::keyStorePath();
+  platform::KeyStore store;
+  if (!platform::loadKeyStore(file, &store, error)) return false;
+  const platform::KeyValues* values = store.Find(portPathKey(appName));
+  // Nothing kept and nothing to keep: the store is left as it is.
+  if (path.empty() && (values == nullptr || values->find(kPortPathValue) == values->end())) return true;
+  if (!store.SetText(portPathKey(appName), kPortPathValue, path)) {
+    if (error != nullptr) *error = "The port \"" + path + "\" cannot be kept in the key store.";
+    return false;
+  }
+  return platform::saveKeyStore(file, store, error);
+}

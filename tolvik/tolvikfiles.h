@@ -81,3 +81,12 @@ bool writeServerGatewaySettings(const std::string& path, const ServerGatewaySett
 
 // The program's folder (its per-user data folder) followed by the name.
 std::string tolvikFilePath(const char* name);
+
+// A serial port that the settings file's port index cannot name (a device
+// path typed or picked, a "COMn" past the fixed list) is kept beside the
+// file, in the per-user key store under the application's name: value
+// "SerialPortPath" of "HKEY_CURRENT_USER\SOFTWARE\Brackwen\Quorvel\<name>".
+// Empty: none is kept (the port index decides). Writing keeps the store's
+// other keys; false with error when the store cannot be read or written.
+std::string readTolvikPortPath(const std::string& appName);
+bool writeTolvikPortPath(const std::string& appName, const std::string& path, std::string* error);

@@ -1,6 +1,6 @@
 #include "qvtoolslib/tokens.h"
 
-#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <cstring>
@@ -124,53 +124,43 @@ const char* csvTokens::Item(int32_t i) const {
 
 namespace {
 
-// One entry of a number list: a number, or a range "a-b" / "a:b". The ends
-// as atoi reads them, and whether each end is a whole number.
-struct ListEntry {
-  int64_t first = 0;
-  int64_t last = 0;
-  bool whole = false;
-};
+// What atoi reads at the start of a list entry's part (blanks, a sign,
+// digits), without its overflow: a longer number is held at kHeldNumber,
+// so that a number too large for an int never wraps onto a small one.
+constexpr int64_t kHeldNumber = int64_t{1} << 40;
 
-bool wholeNumber(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  (void)std::strtoll(text, &end, 10);
-  if (end == text || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  return *end == '\0';
+int64_t leadingNumber(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  int64_t v = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) v = v < kHeldNumber ? v * 10 + (*text - '0') : kHeldNumber;
+  return negative ? -v : v;
 }
 
-// Lists the numbers of a list's entries. An entry is good when both ends
-// are whole numbers in [low, high] and the range runs upwards; lenient
-// reading (strict false) takes what atoi makes of the ends and drops
-// entries that read as 0. Bad entries' texts go to bad.
-void walkList(std::vector<int32_t>& list, const char* text, int64_t low, int64_t high, bool strict,
+// Lists the numbers of a list's entries as splitToList reads them: an
+// entry that reads as 0, and a range that ends at 0 or below its start,
+// names nothing. With high above 0, an entry that names a number outside
+// [low, high] (above 247 a one-byte address would wrap onto another
+// device) is bad: its text goes to bad and it lists nothing.
+void walkList(std::vector<int32_t>& list, const char* text, int64_t low, int64_t high,
               std::vector<std::string>& bad) {
   std::unordered_set<int32_t> seen(list.begin(), list.end());
   const csvTokens fields(text, true);
   for (int32_t f = 0; f < fields.Count(); ++f) {
     const char* field = fields.Item(f);
-    if (field == nullptr || (strict && isBlankText(field))) continue;
+    if (field == nullptr) continue;
     const sTokens parts(field, ":-", false);
-    ListEntry e;
-    if (parts.Count() == 1) {
-      e.first = e.last = atoi(parts.Item(0));
-      e.whole = wholeNumber(parts.Item(0));
-    } else if (parts.Count() >= 2) {
-      e.first = atoi(parts.Item(0));
-      e.last = atoi(parts.Item(1));
-      e.whole = parts.Count() == 2 && wholeNumber(parts.Item(0)) && wholeNumber(parts.Item(1));
-    } else {
-      continue;
-    }
-    const bool good = strict ? e.whole && e.first >= low && e.last <= high && e.first <= e.last
-                             : e.first != 0 && e.last != 0 && e.last - e.first < kMaxListRange;
-    if (!good) {
+    if (parts.Count() < 1) continue;
+    const int64_t first = leadingNumber(parts.Item(0));
+    const int64_t last = parts.Count() == 1 ? first : leadingNumber(parts.Item(1));
+    if (first <= 0 || last < first) continue;
+    if (high > 0 && (first < low || last > high)) {
       bad.emplace_back(field);
       continue;
     }
-    for (int64_t v = e.first; v <= e.last; ++v)
+    if (last > INT32_MAX || last - first >= kMaxListRange) continue;
+    for (int64_t v = first; v <= last; ++v)
       if (seen.insert(static_cast<int32_t>(v)).second) list.push_back(static_cast<int32_t>(v));
   }
 }
@@ -179,14 +169,14 @@ void walkList(std::vector<int32_t>& list, const char* text, int64_t low, int64_t
 
 void splitToList(std::vector<int32_t>& list, const char* text) {
   std::vector<std::string> bad;
-  walkList(list, text, 0, 0, false, bad);
+  walkList(list, text, 0, 0, bad);
 }
 
 bool splitAddressList(std::vector<int32_t>& list, const char* text, std::string& message, int32_t low,
                       int32_t high) {
   std::vector<int32_t> found;
   std::vector<std::string> bad;
-  walkList(found, text, low, high, true, bad);
+  walkList(found, text, low, high, bad);
   message.clear();
   if (bad.empty()) {
     list = std::move(found);
@@ -195,7 +185,6 @@ bool splitAddressList(std::vector<int32_t>& list, const char* text, std::string&
   list.clear();
   message = "Invalid device address(es): ";
   for (size_t i = 0; i < bad.size(); ++i) message += (i > 0 ? ", " : "") + bad[i];
-  message += " (addresses are " + std::to_string(low) + " to " + std::to_string(high) +
-             "; a range runs upwards, as 5-12).";
+  message += " (addresses are " + std::to_string(low) + " to " + std::to_string(high) + ").";
   return false;
 }

@@ -1,7 +1,7 @@
 // A page's data file for the server: which point each value slot and each
 // history-graph point stands for, one CR LF line each, then an empty line.
-// Names are escaped so that each point stays one line of four (or six)
-// fields whatever its names hold.
+// A name's quotes are doubled and its line ends escaped, so that each point
+// stays one line of four (or six) fields whatever its names hold.
 #include <cstdlib>
 
 #include "QVAPPS/webcompiler/webpagecompiler_impl.h"
@@ -9,15 +9,15 @@
 
 namespace {
 
-// A name in double quotes, escaped so that it cannot end its field or its
-// line: a quote is written twice, as comma-separated files do, and a
-// backslash, a carriage return and a line feed become \\, \r and \n.
+// A name in double quotes that cannot end its field or its line: a quote
+// is written twice, as comma-separated files do, and a carriage return and
+// a line feed become \r and \n. Every other character, a backslash among
+// them, is written as it stands, as the viewer web server reads the names.
 std::string pageDataName(const char* name) {
   std::string out = "\"";
   for (const char* c = name; *c != '\0'; ++c) {
     switch (*c) {
       case '"': out += "\"\""; break;
-      case '\\': out += "\\\\"; break;
       case '\r': out += "\\r"; break;
       case '\n': out += "\\n"; break;
       default: out += *c; break;

@@ -68,8 +68,8 @@ void COMMEditorImpl::scanCommand(int id) {
 bool COMMEditorImpl::buildScanLines(bool fromRange) {
   if (noComm_ || comm_ == nullptr) return false;
   if (fromRange) {
-    // A range with an entry that is no device address is refused as a
-    // whole rather than scanned in part.
+    // A range that names an address past 247 (a byte would carry it to
+    // another unit) is refused as a whole rather than scanned in part.
     std::vector<int32_t> addresses;
     std::string message;
     if (!splitAddressList(addresses, scanRange_, message)) {

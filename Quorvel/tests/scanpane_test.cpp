@@ -20,6 +20,21 @@
 
 using namespace scanpane;
 
+namespace {
+
+// Types the range into its edit and presses Scan Range, as a user does.
+void scanRange(Form* pane, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(pane, IDC_CPANE_RANGE_TEXT));
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  edit->setFocus();
+  QTest::keyClicks(edit, text);
+  press(pane, IDC_CPANE_SCAN_RANGE);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
 TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
   addDevices({{19, "Room", 5}});
   buildLines("1-3, 5, 7:8, 3");
@@ -40,26 +55,30 @@ TEST_F(ScanPane, ScanRangeListsEachAddressOnceAndAnEmptyRangeOpensNoForm) {
     ++forms;
     press(f, 2);
   });
-  // A range with an entry that is no device address (a letter, 0, a range
-  // that runs backwards, one past 247) is refused as a whole: the dialog
-  // names the entries, the list stays as it was and no scanning form
-  // appears.
+  // An address past 247 (300 would reach unit 44) refuses the range as a
+  // whole: the dialog names the entry, the list stays as it was and no
+  // scanning form appears.
   const std::vector<int32_t> before = addresses();
-  for (const char* bad : {"5-3", "1-3, abc, 0, 300"}) {
+  {
     DialogWatch watch;
-    typeRange(bad);
-    pane->Action(IDC_CPANE_SCAN_RANGE);
-    QApplication::processEvents();
-    ASSERT_EQ(watch.count(IDD_ERROR_DIALOG), 1) << bad;
-    EXPECT_EQ(watch.seen()[0].text.rfind(std::string("Invalid device address(es): ") +
-                                              (bad[0] == '5' ? "5-3" : "abc, 0, 300") + " (",
-                                          0),
-              0u)
-        << watch.seen()[0].text;
+    scanRange(pane, "1-3, 300");
+    ASSERT_EQ(watch.count(IDD_ERROR_DIALOG), 1);
+    EXPECT_EQ(watch.seen()[0].text, "Invalid device address(es): 300 (addresses are 1 to 247).");
     EXPECT_EQ(addresses(), before);
     EXPECT_EQ(list()->topLevelItemCount(), 6);
     EXPECT_EQ(forms, 0);
   }
+  // Letters and 0 name nothing; a range that runs backwards names nothing,
+  // and a range of nothing opens no scanning form.
+  DialogWatch quiet;
+  scanRange(pane, "1-3, 5, 7:8, abc, 0");
+  EXPECT_EQ(addresses(), (std::vector<int32_t>{1, 2, 3, 5, 7, 8}));
+  EXPECT_EQ(forms, 1);
+  scanRange(pane, "5-3");
+  EXPECT_TRUE(addresses().empty());
+  EXPECT_EQ(list()->topLevelItemCount(), 0);
+  EXPECT_EQ(forms, 1) << "no scanning form for a range of nothing";
+  EXPECT_EQ(quiet.count(IDD_ERROR_DIALOG), 0);
 }
 
 // The whole scan through the scanning form: a device in sync, one the

@@ -218,6 +218,20 @@ TEST_F(FlashJobTest, RevisionIsNotBorrowedFromTheDeviceBefore) {
   EXPECT_EQ(second.Log().flashEnds, 1);
 }
 
+// The loader words a refused model read itself, with the exception's name,
+// and retries it.
+TEST_F(FlashJobTest, ARefusedModelReadIsToldInTheLoadersWords) {
+  EmuDevice& d = Device(2);
+  d.FailNext(2, 1);
+  auto job = Job(hexFile("fw_ABCD.hex", ispfix::firmware(3, {1})), "2");
+  Run(*job);
+  EXPECT_EQ(log_.count("Device(2): Failed to get hw model: Read Model error: bad response, Modbus "
+                       "ExceptionCode:2( ILLEGAL DATA ADDRESS )"),
+            1)
+      << log_.all();
+  EXPECT_EQ(d.Log().flashEnds, 1) << log_.all();
+}
+
 // Without an identification the register decides, its top bit cleared:
 // 0x82 is model code 2 (searched by "ABCD").
 TEST_F(FlashJobTest, RegisterTopBitIsClearedWithoutIdentification) {

@@ -130,8 +130,8 @@ std::string ISPMainForm::where() const {
   }
 }
 
-// An address list with an entry that is no device address is refused as a
-// whole, before anything goes on the line.
+// An address list naming a unit past 247 is refused as a whole, before
+// anything goes on the line.
 bool ISPMainForm::addressesValid() {
   std::vector<int32_t> addresses;
   std::string message;

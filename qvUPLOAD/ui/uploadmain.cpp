@@ -211,8 +211,8 @@ qvNet* UPLOADMainForm::prepareNet() {
 
 bool UPLOADMainForm::command(int id) {
   log_.beginCommand([] { return newAppFileLogger("log"); });
-  // An address list with a bad entry is refused as a whole: no command
-  // acts on what is left of it.
+  // An address list naming a unit past 247 is refused as a whole: no
+  // command acts on what is left of it.
   std::vector<int32_t> addresses;
   std::string badList;
   if (!splitAddressList(addresses, settings_.address, badList)) log(kAppLogError, "%s", badList.c_str());

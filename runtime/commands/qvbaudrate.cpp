@@ -1,10 +1,13 @@
-// A device port's baud-rate change: three plain requests, each judged only
-// by whether its reply came whole.
+// A device port's baud-rate change: three plain requests, each judged as
+// its command is elsewhere: the mode and the reset by their acknowledge,
+// the register write by its echo. An exception or a refusal is a failure,
+// never a rate that was set.
 #include <memory>
 #include <string>
 
 #include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
+#include "runtime/commands/mbresponse.h"
 #include "runtime/commands/qvcommands_impl.h"
 
 namespace {
@@ -18,20 +21,40 @@ constexpr uint16_t kCom2RateRegister = 13;
 constexpr int32_t kParameterTimeoutMs = 1000;
 constexpr int32_t kErrorTextMax = 255;
 
-bool plainStep(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs) {
-  const std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, timeoutMs);
-  if (result != nullptr && result->GetState() == kMBComplete) return true;
-  const char* text = result != nullptr ? result->GetErrorText() : "No reply";
-  status.Set(kRtDeviceComm, std::string(text != nullptr ? text : "").substr(0, kErrorTextMax).c_str());
-  return false;
+void failStep(RTStatus& status, int32_t code, const char* text) {
+  status.Set(code, std::string(text != nullptr ? text : "").substr(0, kErrorTextMax).c_str());
 }
 
-QVCommandFrame rateFrame(int32_t port, int32_t rateIndex) {
-  const MBPdu pdu = mbWriteSingleRequest(kMBWriteSingleReg, port == 1 ? kCom2RateRegister : kCom1RateRegister,
-                                         static_cast<uint16_t>(rateIndex + 1));
+// The step's reply when it came whole; else none, with the transport's text.
+std::unique_ptr<MBResult> sendStep(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
+                                   int32_t timeoutMs) {
+  std::unique_ptr<MBResult> result = qvcmd::send(net, address, frame, timeoutMs);
+  if (result != nullptr && result->GetState() == kMBComplete) return result;
+  failStep(status, kRtDeviceComm, result != nullptr ? result->GetErrorText() : "No reply");
+  return nullptr;
+}
+
+bool acknowledgedStep(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
+                      int32_t timeoutMs, const char* name) {
+  const std::unique_ptr<MBResult> result = sendStep(status, net, address, frame, timeoutMs);
+  if (result == nullptr) return false;
+  status = CheckAck(result.get(), name);
+  return status.IsOk();
+}
+
+// The register write comes back as its echo: the register and the value.
+bool rateStep(RTStatus& status, qvNet* net, int32_t address, int32_t port, int32_t rateIndex) {
+  const uint16_t reg = port == 1 ? kCom2RateRegister : kCom1RateRegister;
+  const auto value = static_cast<uint16_t>(rateIndex + 1);
+  const MBPdu pdu = mbWriteSingleRequest(kMBWriteSingleReg, reg, value);
   QVCommandFrame frame;
   frame.AddBytes(pdu.data(), static_cast<int32_t>(pdu.size()));
-  return frame;
+  const std::unique_ptr<MBResult> result = sendStep(status, net, address, frame, kParameterTimeoutMs);
+  if (result == nullptr) return false;
+  MBWriteSingleRegResponse echo(result.get(), reg, static_cast<int16_t>(value));
+  if (echo.IsOk()) return true;
+  failStep(status, kRtBadReply, echo.GetErrorText());
+  return false;
 }
 
 }  // namespace
@@ -40,10 +63,11 @@ RTStatus& cmdSetBaudRate(RTStatus& status, qvNet* net, int32_t address, int32_t 
                          BaudRateReset reset) {
   QVCommandFrame mode(kParameterModeCommand);
   mode.AddByte(kModbusParameterMode);
-  const bool ok = plainStep(status, net, address, mode, kParameterTimeoutMs) &&
-                  plainStep(status, net, address, rateFrame(port, rateIndex), kParameterTimeoutMs) &&
-                  (reset == BaudRateReset::kByCaller ||
-                   plainStep(status, net, address, QVCommandFrame(kResetCommand), 0));
+  const bool ok =
+      acknowledgedStep(status, net, address, mode, kParameterTimeoutMs, "DoSetModbusMode") &&
+      rateStep(status, net, address, port, rateIndex) &&
+      (reset == BaudRateReset::kByCaller ||
+       acknowledgedStep(status, net, address, QVCommandFrame(kResetCommand), 0, "Device Reset"));
   if (ok) status.SetOk();
   return status;
 }

@@ -36,9 +36,8 @@ constexpr uint8_t kPreConfigReply = 69;
 constexpr int32_t kPreConfigMinLength = 5;
 constexpr uint8_t kOverrideReply = 83;
 
-// The model register; its top bit is not part of the model code.
+// The model register.
 constexpr uint16_t kModelRegister = 7;
-constexpr int32_t kModelTopBit = 0x80;
 
 // The upload manager waits this long for the device to check the image
 // after its last page.
@@ -286,26 +285,24 @@ RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, in
   return status;
 }
 
-RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model, DeviceIdentRecord* ident) {
-  ModelRegister reg;
+bool readModelAndIdent(qvNet* net, int32_t address, ModelRead& read) {
   RTStatus readStatus;
-  if (!cmdReadModelRegister(readStatus, net, address, 0, reg).IsOk()) {
-    if (reg.refused) {
-      status.Format(kRtBadReply, "Read Model error: bad response, Modbus ExceptionCode:%d( %s )", reg.exceptionCode,
-                    modbusExceptionName(reg.exceptionCode));
-    } else {
-      status.Format(kRtBadReply, "Read Model error: %s", reg.text.c_str());
-    }
+  if (!cmdReadModelRegister(readStatus, net, address, 0, read.reg).IsOk()) return false;
+  RTStatus identStatus;
+  read.identified = cmdIdentScan(identStatus, net, address, read.ident).IsOk();
+  return true;
+}
+
+RTStatus& cmdReadModel(RTStatus& status, qvNet* net, int32_t address, int32_t& model) {
+  ModelRead read;
+  if (!readModelAndIdent(net, address, read)) {
+    if (read.reg.refused)
+      status.Format(kRtBadReply, "MB Read response error: ExceptionCode:%d", read.reg.exceptionCode);
+    else
+      status.Format(kRtBadReply, "MB Read error: %s", read.reg.text.c_str());
     return status;
   }
-  DeviceIdentRecord identity;
-  RTStatus identStatus;
-  if (cmdIdentScan(identStatus, net, address, identity).IsOk()) {
-    model = identity.model;
-    if (ident != nullptr) *ident = identity;
-  } else {
-    model = reg.value & ~kModelTopBit;
-  }
+  model = read.identified ? read.ident.model : read.reg.value;
   status.SetOk();
   return status;
 }

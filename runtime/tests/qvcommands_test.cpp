@@ -486,15 +486,14 @@ TEST(QvCommands, ReadModel) {
   Bytes ident = dataReply(67, 49);
   ident[2 + 4] = 21;
   const Case cases[] = {
-      {"exception PDU", {reply({0x83, 0x02})}, kRtBadReply,
-       "Read Model error: bad response, Modbus ExceptionCode:2( ILLEGAL DATA ADDRESS )", -1, 1},
-      {"three bytes", {reply({0x03, 0x02, 0x00})}, kRtBadReply,
-       "Read Model error: bad response, Modbus ExceptionCode:2( ILLEGAL DATA ADDRESS )", -1, 1},
-      {"one byte", {reply({0x83})}, kRtBadReply,
-       "Read Model error: bad response, Modbus ExceptionCode:0( Unknown Exception 00 )", -1, 1},
-      {"time-out", {fail(kMBTimeOut, "TCPIP Network Time-out")}, kRtBadReply, "Read Model error: TCPIP Network Time-out",
+      {"exception PDU", {reply({0x83, 0x02})}, kRtBadReply, "MB Read response error: ExceptionCode:2", -1, 1},
+      {"three bytes", {reply({0x03, 0x02, 0x00})}, kRtBadReply, "MB Read response error: ExceptionCode:2", -1, 1},
+      {"one byte", {reply({0x83})}, kRtBadReply, "MB Read response error: ExceptionCode:0", -1, 1},
+      {"time-out", {fail(kMBTimeOut, "TCPIP Network Time-out")}, kRtBadReply, "MB Read error: TCPIP Network Time-out",
        -1, 1},
       {"identification fails", {reply({0x03, 0x02, 0x01, 0x0E}), fail(kMBTimeOut, "Time-out")}, kRtOk, "", 0x10E, 2},
+      {"the register's top bit stays", {reply({0x03, 0x02, 0x00, 0x95}), fail(kMBTimeOut, "Time-out")}, kRtOk, "",
+       0x95, 2},
       {"identification names the model", {reply({0x03, 0x02, 0x01, 0x0E}), reply(ident)}, kRtOk, "", 21, 2},
   };
   for (const Case& c : cases) {

@@ -75,6 +75,21 @@ road_cleanup() {
   rm -rf "$ROAD_WORK"
 }
 
+# Starts a peer (road_peer FD KEY PROGRAM ARGS...) that serves until its
+# input closes: the road holds the input open on file descriptor FD (closed
+# with exec FD>&-). Its first line "KEY value" gives ROAD_PEER_VALUE.
+road_peer() {
+  local fd=$1 key=$2 name="peer$1"
+  shift 2
+  mkfifo -m 600 "$ROAD_WORK/$name.in"
+  "$@" <"$ROAD_WORK/$name.in" >"$ROAD_WORK/$name.out" 2>&1 &
+  road_pids+=($!)
+  eval "exec $fd>\"\$ROAD_WORK/$name.in\""
+  for _ in $(seq 1 50); do grep -q "^$key " "$ROAD_WORK/$name.out" && break; sleep 0.1; done
+  ROAD_PEER_VALUE=$(awk -v k="$key" '$1 == k {print $2; exit}' "$ROAD_WORK/$name.out")
+  [ -n "$ROAD_PEER_VALUE" ] || road_fail "the peer $* did not start: $(cat "$ROAD_WORK/$name.out")"
+}
+
 # Starts a program in the background; its pid is in ROAD_PID.
 road_start() {
   "$@" >"$ROAD_WORK/out.$road_step_no.txt" 2>&1 &

@@ -87,6 +87,8 @@ class TolvikMainForm : public MbDlgParent {
   void showKindControls();
   void fillPortList(int variant);
   void openSerialFromIndexes();
+  void keepPortName(const char* name);
+  void tellPortPath();
   void giveVeyNet();
   void placePage(int index);
   void setFieldText(int id, const char* text);
@@ -96,6 +98,9 @@ class TolvikMainForm : public MbDlgParent {
   TolvikSettings settings_;
   std::string appName_;
   std::string settingsPath_;
+  // The serial port when the fixed list does not name it (kept in the key
+  // store beside the settings file); empty when the port index names it.
+  std::string portPath_;
   std::unique_ptr<MbDlgChild> pages_[kTolvikPageCount];
   bool availableOnly_ = true;
   bool filling_ = false;

@@ -1,6 +1,7 @@
 // TolvikMainForm: start-up, the comm settings, the port lists, page
 // placement and the one transaction of the program.
 #include <QFont>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/textutil.h"
 #include "platform/resources.h"
+#include "platform/serialline.h"
 #include "tolvik/tolvik_ids.h"
 #include "tolvik/ui/tolvikforms.h"
 
@@ -68,6 +70,16 @@ int fixedIndexOf(const std::string& name) {
   return -1;
 }
 
+// Whether the port (a name or a device path) opens now; else why, when asked.
+bool portOpens(const std::string& name, char* why, int whySize) {
+  char device[256];
+  if (!commPortDevicePath(name.c_str(), device, sizeof device)) {
+    if (why != nullptr) copyString(why, "no such port", whySize);
+    return false;
+  }
+  return platform::serialDeviceOpens(device, why, whySize);
+}
+
 }  // namespace
 
 MBResult* MbDlgParent::Transact(const uint8_t*, int32_t, int32_t) { return newMBResultError("No Comm", kMBNetError); }
@@ -91,6 +103,7 @@ TolvikMainForm::TolvikMainForm(const std::string& appName)
   filling_ = true;
   settingsPath_ = tolvikFilePath((appName_ + ".dat").c_str());
   readTolvikSettings(settingsPath_, settings_);
+  portPath_ = readTolvikPortPath(appName_);
   char title[600];
   std::snprintf(title, sizeof title, "%s, Version %s", appName_.c_str(), kTolvikVersion);
   SetText(0, title);
@@ -164,9 +177,27 @@ void TolvikMainForm::applyCommKind() {
   }
 }
 
+// A kept device path comes first: the port index cannot name it.
 void TolvikMainForm::openSerialFromIndexes() {
   const int32_t i = settings_.portIndex >= 0 && settings_.portIndex < kFixedPortCount ? settings_.portIndex : 0;
-  comm_.SetSerial(kFixedPorts[i], baudOf(settings_.baudIndex));
+  comm_.SetSerial(portPath_.empty() ? kFixedPorts[i] : portPath_.c_str(), baudOf(settings_.baudIndex));
+}
+
+// The port chosen or typed: the fixed list's names are kept as the port
+// index, any other name as the path beside it.
+void TolvikMainForm::keepPortName(const char* name) {
+  const int fixed = fixedIndexOf(name);
+  if (fixed >= 0) settings_.portIndex = fixed;
+  portPath_ = fixed >= 0 ? "" : name;
+}
+
+// A kept path that does not open is said in the IN line; it stays the
+// port, so that no request goes to another line.
+void TolvikMainForm::tellPortPath() {
+  char why[256] = "";
+  if (portOpens(portPath_, why, sizeof why)) return;
+  const std::string text = "len=0 Comm Error: Comm Port " + portPath_ + " does not open: " + why;
+  SetText(IDC_IN_LINE, text.c_str());
 }
 
 void TolvikMainForm::giveVeyNet() {
@@ -199,13 +230,23 @@ void TolvikMainForm::fillPortList(int variant) {
   std::unique_ptr<SymTable> ports(newComPortList(variant != kAll));
   for (int32_t i = 0; ports && i < ports->Count(); ++i)
     if (variant != kAll || fixedIndexOf(ports->Get(i)) < 0) names.emplace_back(ports->Get(i));
+  // A kept path is offered beside them: at start-up and in the whole list
+  // always, among the available ones when it opens.
+  if (!portPath_.empty() && std::find(names.begin(), names.end(), portPath_) == names.end() &&
+      (variant != kAvailable || portOpens(portPath_, nullptr, 0)))
+    names.push_back(portPath_);
   const std::string current = comm_.SerialPortName();
   int matched = -1;
   for (size_t i = 0; i < names.size(); ++i) {
     SetText(IDC_PORT_LIST, names[i].c_str(), -2);
     if (matched < 0 && names[i] == current && comm_.HasSerialPort()) matched = static_cast<int>(i);
   }
-  if (variant == kStartUp && matched < 0) {
+  if (variant == kStartUp && !portPath_.empty()) {
+    // The kept path stays the port whether or not it opens now (then that
+    // is told): it is never replaced by another line.
+    matched = static_cast<int>(std::find(names.begin(), names.end(), portPath_) - names.begin());
+    if (settings_.commKind == kTolvikSerial) tellPortPath();
+  } else if (variant == kStartUp && matched < 0) {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == "COM1") matched = static_cast<int>(i);
     // The saved index then names the port that is open.
@@ -234,6 +275,7 @@ void TolvikMainForm::sized() {
 bool TolvikMainForm::Action(int id) {
   if (id == IDC_CLOSE) {
     writeTolvikSettings(settingsPath_, settings_);
+    writeTolvikPortPath(appName_, portPath_, nullptr);
     Close();
     return true;
   }
@@ -304,14 +346,15 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
         // A typed name or device path: opened by the next request, so that
         // the partial names met while typing are never opened.
         comm_.SetSerialDeferred(text, baudOf(settings_.baudIndex));
-        if (fixedIndexOf(text) >= 0) settings_.portIndex = fixedIndexOf(text);
+        keepPortName(text);
         return true;
       }
       if (std::strcmp(text, kUndefined) == 0) {
         comm_.ClearSerial();  // no port, rather than one past the list
+        portPath_.clear();
         return true;
       }
-      if (fixedIndexOf(text) >= 0) settings_.portIndex = fixedIndexOf(text);
+      keepPortName(text);
       comm_.SetSerialPortName(text);
       comm_.SetSerial(text, baudOf(settings_.baudIndex));
       return true;

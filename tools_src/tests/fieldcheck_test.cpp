@@ -35,6 +35,9 @@ TEST(FieldCheck, TypedNumbers) {
   EXPECT_EQ(message, "Device address 248 is out of range (1 to 247).");
 }
 
+// Entries that read as 0 or as no number, and ranges that run backwards,
+// name nothing; only an address past 247 (which a byte would wrap onto
+// another unit) refuses the list.
 TEST(FieldCheck, AddressLists) {
   struct Case {
     const char* text;
@@ -44,16 +47,21 @@ TEST(FieldCheck, AddressLists) {
   const Case cases[] = {
       {"1,3,5-7,3", {1, 3, 5, 6, 7}, nullptr},
       {"5:7, 2", {5, 6, 7, 2}, nullptr},
+      {"1-3, 5, 7:8, abc, 0", {1, 2, 3, 5, 7, 8}, nullptr},
+      {"5-3", {}, nullptr},
       {"", {}, nullptr},
       {"1,,2, ", {1, 2}, nullptr},
+      {"0", {}, nullptr},
+      {"abc", {}, nullptr},
+      {"3x", {3}, nullptr},
+      {"1-2-3", {1, 2}, nullptr},
+      {"247", {247}, nullptr},
+      {"300-5", {}, nullptr},
       {"300", {}, "300"},
-      {"0", {}, "0"},
-      {"abc", {}, "abc"},
-      {"5-2", {}, "5-2"},
-      {"1,300,abc,5-2,4", {}, "300, abc, 5-2"},
+      {"1,300,abc,5-2,4", {}, "300"},
       {"1-248", {}, "1-248"},
-      {"3x", {}, "3x"},
-      {"1-2-3", {}, "1-2-3"},
+      {"44, 4294967340", {}, "4294967340"},
+      {"2, 99999999999999999999", {}, "99999999999999999999"},
   };
   for (const Case& c : cases) {
     std::vector<int32_t> list{99};
@@ -61,8 +69,7 @@ TEST(FieldCheck, AddressLists) {
     EXPECT_EQ(splitAddressList(list, c.text, message), c.bad == nullptr) << c.text;
     EXPECT_EQ(list, c.list) << c.text;
     if (c.bad != nullptr) {
-      EXPECT_EQ(message, std::string("Invalid device address(es): ") + c.bad +
-                             " (addresses are 1 to 247; a range runs upwards, as 5-12).");
+      EXPECT_EQ(message, std::string("Invalid device address(es): ") + c.bad + " (addresses are 1 to 247).");
     } else {
       EXPECT_EQ(message, "");
     }

@@ -111,6 +111,8 @@ TEST(SplitToList, Cases) {
       {"x,3", {3}},
       {"1-1000000000", {}},  // too wide to be meant
       {"\"2,3\",4", {2, 4}},  // a quoted field is one field; "2,3" reads as 2
+      {"1-3, 5, 7:8, abc, 0", {1, 2, 3, 5, 7, 8}},
+      {"4294967297,2", {2}},  // too large for an int: never wrapped onto 1
   };
   for (const auto& c : cases) {
     std::vector<int32_t> list;

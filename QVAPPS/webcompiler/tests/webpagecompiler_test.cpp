@@ -194,7 +194,8 @@ TEST(WebPageCompiler, AGraphAtTheLimitOfThePlacesStaysThere) {
 }
 
 // Names holding quotes, backslashes, commas and line ends leave one line a
-// point, and the server's reading of the file gives them back whole.
+// point: quotes doubled, line ends escaped, a backslash written as it
+// stands; the server's reading of the file gives them back whole.
 TEST(WebPageCompiler, PageDataNamesAreEscapedAndReadBack) {
   Point odd;
   odd.controller = "Pl\"ant";
@@ -207,8 +208,9 @@ TEST(WebPageCompiler, PageDataNamesAreEscapedAndReadBack) {
   page->graph(0, 0, 10, 10, 90.0, {odd, graphed});
   CompiledPage c(page);
   EXPECT_EQ(occurrences(c.pageData, "\r\n"), 4u) << c.pageData;
-  EXPECT_NE(c.pageData.find("\"Pl\"\"ant\",\"line\\\\1,\"\"2\"\"\",3,\"Te\"\"mp\\r\\nX\"\r\n"), std::string::npos)
+  EXPECT_NE(c.pageData.find("\"Pl\"\"ant\",\"line\\1,\"\"2\"\"\",3,\"Te\"\"mp\\r\\nX\"\r\n"), std::string::npos)
       << c.pageData;
+  EXPECT_NE(c.pageData.find(",\"a\\rb\\nc\\\",0,90\r\n"), std::string::npos) << c.pageData;
   std::vector<PageDataLine> lines;
   ASSERT_TRUE(readPageDataFile(c.pageData, lines)) << c.pageData;
   ASSERT_EQ(lines.size(), 3u);

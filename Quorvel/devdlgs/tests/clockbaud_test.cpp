@@ -180,3 +180,31 @@ TEST_F(BaudRate, Com2With57600Writes4ToRegister13AndTheNextFormStartsThere) {
   EXPECT_EQ(baudRateIndex(), 3) << "a failed Set keeps the rate";
   EXPECT_EQ(p1.emu(7).Register(12), 0);
 }
+
+// A device that answers the parameter-mode command with an exception has
+// not taken the rate: the error shows its text, nothing more is sent to the
+// device and the program-wide rate stays.
+TEST_F(BaudRate, AnExceptionToTheParameterModeIsAnError) {
+  P1Line p1({7});
+  ASSERT_TRUE(p1.ready()) << "no pseudo-terminal";
+  baudRateIndex() = 1;
+  p1.emu(7).FailNext(0x01, 1);
+  std::string error;
+  bool stayed = false;
+  whenShown(IDD_SET_BAUDRATE, [&](Form* f) {
+    choose(f, IDC_BAUD_RATE, 3);
+    whenShown(IDD_ERROR_DIALOG, [&](Form* e) {
+      error = textOf(e, IDC_DLG_ERROR_TEXT);
+      press(e, 2);
+    });
+    press(f, IDC_BAUD_SET);
+    stayed = openForm(IDD_SET_BAUDRATE) == f;
+    press(f, 2);
+  });
+  runSetBaudRate(parent.get(), p1.runtime(), p1.cord(7));
+  EXPECT_EQ(error, "DoSetModbusMode error:Exception Response(01)  len=2");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(baudRateIndex(), 1);
+  EXPECT_EQ(p1.emu(7).Register(12), 0);
+  EXPECT_EQ(p1.emu(7).Log().resets, 0);
+}

@@ -1,9 +1,9 @@
 // The program upload to a list of devices, one step of the current
 // device's state machine per timer tick: prechecks (states 0 to 2), the
 // hand-over (3), the runtime's reports (4) and the move to the next device
-// (5). Cancel stops before the next device and asks the upload the runtime
-// runs at that moment to stop before its next page; its last reports go
-// into a detached forwarder.
+// (5). Cancel stops the batch between devices: an upload the runtime runs
+// at that moment goes on to its end (a device is never left with part of
+// a program) and reports into a forwarder the form has let go of.
 #include "Quorvel/xfer/uploadprechecks.h"
 #include "Quorvel/xfer/ui/xferdisplay.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
@@ -33,7 +33,6 @@ UploadMultiForm::UploadMultiForm(Form* owner, UploadsDlgParent* parent, Controll
 }
 
 UploadMultiForm::~UploadMultiForm() {
-  monitor_->cancel();
   returnJobMonitor(monitor_);
   clearSecret(comparePassword_, sizeof comparePassword_);
   clearSecret(imagePassword_, sizeof imagePassword_);
@@ -44,8 +43,6 @@ bool UploadMultiForm::Action(int id) {
   if (id == kIdCancel) {
     SetText(IDC_XFER_DEVICE_TEXT, "Canceling uploads...");
     cancelRequested_ = true;
-    // The upload under way stops before its next page.
-    monitor_->cancel();
   }
   return true;
 }

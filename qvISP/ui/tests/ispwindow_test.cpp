@@ -127,6 +127,19 @@ TEST_F(IspWindowTest, EmptyListScanClosesAtOnce) {
   EXPECT_TRUE(line_.Requests().empty());
 }
 
+// Letters, 0 and ranges that run backwards name nothing: the scan passes
+// them over without a word and asks only the addresses named.
+TEST_F(IspWindowTest, EntriesThatNameNothingArePassedOver) {
+  line_.Devices().Add(5, 61).SetVersion(4, 50);
+  WriteSettings(kIspKindSerial, "abc, 0, 5, 9-7", "");
+  auto main = Open();
+  main->Action(IDC_ISP_SCAN);
+  const std::string log = main->logText();
+  EXPECT_NE(log.find("Device(5)\tTarvo6\tQuorvel:4.50"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Invalid device address"), std::string::npos) << log;
+  for (const std::vector<uint8_t>& r : line_.Requests()) EXPECT_EQ(r.at(0), 5) << "only unit 5 is asked";
+}
+
 TEST_F(IspWindowTest, FlashWithSkipAtTheMismatchQuestion) {
   line_.Devices().Add(1, 21);  // R3-8OZI: its files hold "8I8O"
   EmuDevice& good = line_.Devices().Add(2);
@@ -374,15 +387,15 @@ TEST_F(IspWindowTest, TheBarFollowsThePages) {
   EXPECT_GE(highest, 50);
 }
 
-// An address list with an entry that is no device address is refused as a
-// whole by Scan and Flash: the dialog names the entries, nothing goes on
-// the line.
+// An address list naming a unit past 247 (300 would reach unit 44) is
+// refused as a whole by Scan and Flash: the dialog names the entries,
+// nothing goes on the line.
 TEST_F(IspWindowTest, BadAddressListsAreRefusedAsAWhole) {
   line_.Devices().Add(44);
   const struct {
     const char* text;
     const char* named;
-  } cases[] = {{"300", "300"}, {"0", "0"}, {"abc", "abc"}, {"5-2", "5-2"}, {"1,300,abc", "300, abc"}};
+  } cases[] = {{"300", "300"}, {"1,300,abc", "300"}, {"2, 5-260", "5-260"}};
   for (const auto& c : cases) {
     for (int command : {IDC_ISP_SCAN, IDC_ISP_FLASH}) {
       WriteSettings(kIspKindSerial, c.text, Hex("ok.hex", 2));

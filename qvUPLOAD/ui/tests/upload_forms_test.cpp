@@ -179,6 +179,43 @@ TEST_F(UploadFormsTest, BaudRateOnCom2AndTheAddressChecks) {
   EXPECT_EQ(dev.Log().addressChanges, 0);
 }
 
+// A device that answers the parameter-mode command with an exception (as a
+// plain Modbus server answers function 70: C6 01) has not taken the rate:
+// the failure is logged and shown, nothing more goes to the device, and the
+// next form offers the rate it offered before.
+TEST_F(UploadFormsTest, ARefusedBaudRateIsToldAndTheRateStays) {
+  EmuDevice& dev = Device(2);
+  dev.FailNext(0x01, 1);
+  uploadRateIndex() = 1;
+  WriteSettings("2", "");
+  auto main = Open();
+  line_.ClearRequests();
+  whenShown(IDD_UPLOAD_BAUD, [](Form* f) {
+    choose(f, IDC_UP_BAUD_RATE, 3);  // "57600"
+    press(f, IDC_UP_BAUD_APPLY);
+  });
+  std::string shown;
+  whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+    shown = textOf(f, IDC_UP_ERROR_TEXT);
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  const std::string log = main->logText();
+  EXPECT_EQ(log.find("Successfully set the baud rate on dev(2)"), std::string::npos) << log;
+  EXPECT_NE(log.find("DoSetModbusMode error:Exception Response(01)"), std::string::npos) << log;
+  EXPECT_EQ(shown, "Set Baud Rate Completed With Error(s).");
+  EXPECT_EQ(line_.Requests().size(), 1u) << "no rate written, no reset after the refusal";
+  EXPECT_EQ(dev.Register(12), 0);
+  EXPECT_EQ(uploadRateIndex(), 1);
+  std::string offered;
+  whenShown(IDD_UPLOAD_BAUD, [&](Form* f) {
+    offered = static_cast<QComboBox*>(widgetOf(f, IDC_UP_BAUD_RATE))->currentText().toStdString();
+    press(f, 2);
+  });
+  main->Action(IDC_UP_SETBAUD);
+  EXPECT_EQ(offered, "19200");
+}
+
 // Types the current address into the focused edit, picks the second listed
 // device as the new one and presses Apply Address with the edit still focused.
 void applyAddress(Form* f, const char* current) {
@@ -388,11 +425,12 @@ struct BadListCase {
 };
 
 const BadListCase kBadLists[] = {
-    {"300", "300"}, {"0", "0"}, {"abc", "abc"}, {"5-2", "5-2"}, {"1,300,abc,5-2", "300, abc, 5-2"}, {"44,248", "248"},
+    {"300", "300"}, {"1,300,abc,5-2", "300"}, {"44,248", "248"}, {"1-300", "1-300"},
 };
 
-// An address list with a bad entry is refused as a whole by every command:
-// the dialog names the entries and nothing goes on the line.
+// An address list naming a unit past 247 (300 would reach unit 44) is
+// refused as a whole by every command: the dialog names the entries and
+// nothing goes on the line.
 TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
   for (uint8_t a : {1, 44}) Device(a);
   for (const BadListCase& c : kBadLists) {
@@ -412,6 +450,33 @@ TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
       EXPECT_TRUE(line_.Requests().empty()) << c.text << " / " << command;
     }
   }
+}
+
+// Entries that read as 0 or as no number and ranges that run backwards
+// name nothing: such a list has no device, which the command says, and
+// nothing goes on the line; beside a good address they are passed over.
+TEST_F(UploadFormsTest, EntriesThatNameNothingArePassedOver) {
+  EmuDevice& dev = Device(5);
+  for (const char* text : {"0", "abc", "5-2"}) {
+    WriteSettings(text, "");
+    auto main = Open();
+    line_.ClearRequests();
+    std::string shown;
+    whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+      shown = textOf(f, IDC_UP_ERROR_TEXT);
+      press(f, 2);
+    });
+    main->Action(IDC_UP_RESET);
+    EXPECT_EQ(shown, "Reset Device failed - No valid device address specified.") << text;
+    EXPECT_NE(main->logText().find("No valid device address specified."), std::string::npos) << main->logText();
+    EXPECT_TRUE(line_.Requests().empty()) << text;
+  }
+  WriteSettings("abc, 0, 5, 9-7", "");
+  auto main = Open();
+  pressWhenShown(IDD_UPLOAD_RESET, IDC_UP_START);
+  main->Action(IDC_UP_RESET);
+  EXPECT_EQ(dev.Log().resets, 1) << main->logText();
+  EXPECT_NE(main->logText().find("Successfully reset dev(5)"), std::string::npos) << main->logText();
 }
 
 // The current address of the address change: only a whole number 1..247.

@@ -3,6 +3,9 @@
 // gateway's switch, and a picture of each of the five dialogs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -443,6 +446,62 @@ TEST_F(TolvikWindow, PortsThatOpenAndATypedDevicePath) {
   EXPECT_NE(out.find("[0]: \t100"), std::string::npos) << out;
   EXPECT_NE(out.find("[1]: \t103"), std::string::npos) << out;
   EXPECT_NE(out.find("[2]: \t106"), std::string::npos) << out;
+}
+
+// A device path typed into the port box is the port again after Close and
+// a new start (the settings file keeps its size; the path is kept in the
+// key store beside it), and the next Send goes to it. Once the path no
+// longer opens, the start says so and keeps it: nothing goes to COM1.
+TEST_F(TolvikWindow, ATypedDevicePathComesBackAfterARestart) {
+  PtyPair line;
+  ASSERT_TRUE(line.ready());
+  ModbusRtuTestServer rtu(line.b(), 1, 10);
+  ASSERT_TRUE(rtu.running());
+  for (int i = 0; i < 10; ++i) rtu.SetHoldingRegister(i, static_cast<uint16_t>(200 + i));
+  const std::string registers = "[0] = 0200  0x00C8\n[1] = 0201  0x00C9\n";
+  auto readTwo = [&] {
+    main_->Select(IDC_TABS, 1);
+    type(page(1), IDC_START_REG, "0");
+    type(page(1), IDC_REG_COUNT, "2");
+    click(page(1), IDC_RR_INTEGERS);
+    send(page(1));
+    return textOf(page(1), IDC_RESPONSE);
+  };
+  TolvikMainForm* m = open();
+  QLineEdit* edit = static_cast<QComboBox*>(widgetOf(m, IDC_PORT_LIST))->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  edit->setFocus();
+  QTest::keyClicks(edit, QString::fromStdString(line.a()));
+  EXPECT_EQ(readTwo(), registers) << textOf(m, IDC_IN_LINE);
+  click(m, IDC_CLOSE);
+  settle();
+  main_.reset();
+  EXPECT_EQ(fileBytes(folder_.dataFolder() + std::string(kAppName) + ".dat").size(), 12u + 1061u);
+  EXPECT_EQ(readTolvikPortPath(kAppName), line.a());
+
+  m = open();
+  EXPECT_EQ(comboText(m, IDC_PORT_LIST), line.a());
+  EXPECT_EQ(textOf(m, IDC_IN_LINE), "");
+  EXPECT_EQ(readTwo(), registers) << textOf(m, IDC_IN_LINE);
+  main_.reset();
+
+  // The line is gone: the path is told and stays; COM1 hears nothing.
+  line.Kill();
+  const int com1 = ::open(com1_.b().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(com1, 0);
+  m = open();
+  EXPECT_EQ(comboText(m, IDC_PORT_LIST), line.a());
+  EXPECT_EQ(textOf(m, IDC_IN_LINE).rfind("len=0 Comm Error: Comm Port " + line.a() + " does not open: ", 0), 0u)
+      << textOf(m, IDC_IN_LINE);
+  EXPECT_NE(readTwo(), registers);
+  EXPECT_EQ(textOf(m, IDC_IN_LINE).rfind("len=0 Comm Error: ", 0), 0u) << textOf(m, IDC_IN_LINE);
+  char byte = 0;
+  EXPECT_LT(::read(com1, &byte, 1), 1) << "a request went to COM1";
+  ::close(com1);
+  click(m, IDC_CLOSE);
+  settle();
+  EXPECT_EQ(readTolvikPortPath(kAppName), line.a()) << "the path is kept, not replaced";
 }
 
 TEST_F(TolvikWindow, EveryDialogRendered) {
