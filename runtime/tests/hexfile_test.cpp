@@ -18,6 +18,7 @@
 #include "runtime/devisp.h"
 #include "runtime/hexfile.h"
 #include "runtime/tests/qvcmd_codes.h"
+#include "testing/hextext.h"
 #include "testing/hostilehex.h"
 #include "testing/tempfolder.h"
 
@@ -25,19 +26,7 @@ namespace {
 
 // One Intel HEX line: ':' count address type data checksum, line feed.
 std::string hexLine(int type, int address, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                                static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  for (uint8_t b : bytes) sum += b;
-  bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
-  std::string line = ":";
-  char two[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    line += two;
-  }
-  return line + "\n";
+  return intelHexRecord(type, static_cast<unsigned>(address), data);
 }
 
 std::string extended(int upper) {
