@@ -36,7 +36,7 @@ bool Cctrl::NotifyAction(int id) {
 bool Cctrl::NotifyEscape() {
   if (wrapper_ == nullptr) return false;
   Formintl* form = wrapper_->OwnerForm().Intl();
-  return form != nullptr && form->EscapeKey();
+  return form != nullptr && form->EscapeKey(true);
 }
 
 bool Cctrl::NotifySelect(int select, int ix) {

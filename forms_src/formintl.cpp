@@ -296,12 +296,13 @@ bool Formintl::IsMainWindow() const {
   return !theFormApp.RunsLoopOn(&open_);
 }
 
-bool Formintl::EscapeKey() {
+bool Formintl::EscapeKey(bool fromControl) {
   if (window_.isNull()) return false;
   // A sub-form has no Cancel of its own: the top-level form around it has.
   auto* top = dynamic_cast<UiWindow*>(window_->window());
   auto* dialog = top != nullptr ? dynamic_cast<Formintl*>(top->handler()) : nullptr;
-  if (dialog == nullptr || dialog->IsMainWindow()) return false;
+  if (dialog == nullptr) return false;
+  if (dialog->IsMainWindow() && (fromControl || !dialog->takesEscape_)) return false;
   dialog->Command(kIdCancel, top->control(kIdCancel), false);
   return true;
 }

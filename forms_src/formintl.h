@@ -55,9 +55,13 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   bool HandleDialogKey(platform::ui::DialogKey key);
   // Escape: the Cancel (id 2) of the dialog the form belongs to, the form
   // itself or the top-level form a sub-form sits in. A main window is no
-  // dialog: Escape never closes it (Exit and its close box do) and is left
-  // to the focused control. True when Escape was taken as Cancel.
-  bool EscapeKey();
+  // dialog: Escape leaves it to the focused control (Exit and its close box
+  // close it), unless the window takes Escape as its command 2; a hosted
+  // control's Escape (fromControl) never closes a main window. True when
+  // Escape was taken as Cancel.
+  bool EscapeKey(bool fromControl = false);
+  // This main window takes the keyboard's Escape as its command 2.
+  void TakeEscape() { takesEscape_ = true; }
   // A top-level form of its own: no parent form and no modal run holds it.
   bool IsMainWindow() const;
   // A command as the dialog manager sends it: from a control when one has the
@@ -109,6 +113,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
 
   int templateId_;
   uint8_t open_ = 1;
+  bool takesEscape_ = false;
   FrmMenuType* menu_ = nullptr;
   FrmDlgScrlType* vscroll_ = nullptr;
   FrmDlgScrlType* hscroll_ = nullptr;

@@ -9,6 +9,7 @@
 #include "Quorvel/scanlist/scanlist.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/cctrl.h"
+#include "forms_src/formintl.h"
 #include "forms_src/itemdef.h"
 #include "model/devicedef.h"
 #include "model/oemconfig.h"
@@ -40,6 +41,8 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
   dragSource_.Clear();
   currentDef_.clear();
   installProject();
+  // Escape is Exit, as the close box is.
+  Intl()->TakeEscape();
   treeControl_ = static_cast<TreeControl*>(Query(IDC_PROJECT_TREE, static_cast<TreeControlParent*>(this)));
   splitter_ = static_cast<HSplitterqv*>(Query(IDC_SPLITTER, static_cast<HSplitterqvParent*>(this)));
   tree_ = newDefCordTree(treeControl_);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 #include "forms_src/tests/recording_form.h"
 
@@ -146,4 +148,58 @@ TEST_F(EscapeKey, InAMessageBoxOverADialogItClosesTheBoxOnly) {
   EXPECT_TRUE(boxClosedByEscape);
   EXPECT_EQ(actionsOf(dialog, 2), 0);
   EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
+}
+
+// A main window that takes Escape (the workbench's: Escape is its Exit)
+// gets it as command 2 from its own controls and from its panes; a hosted
+// control's Escape still closes no main window.
+TEST_F(EscapeKey, AMainWindowThatTakesEscapeGetsCommandTwo) {
+  RecordingForm main(kMainTpl);
+  main.onAction = [](int) { return true; };  // stays open
+  main.Intl()->TakeEscape();
+  QTest::keyClick(main.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  RecordingForm pane(kChildTpl, nullptr, &main, true);
+  QTest::keyClick(pane.widget(1002), Qt::Key_Escape);
+  EXPECT_EQ(actionsOf(pane, 2), 0);
+  EXPECT_EQ(actionsOf(main, 2), 2);
+  EXPECT_FALSE(pane.Intl()->EscapeKey(true));  // as a hosted control passes it on
+  EXPECT_EQ(actionsOf(main, 2), 2);
+  EXPECT_TRUE(theFormApp.Contains(main.Intl()));
+}
+
+namespace {
+
+// The close box as a window manager presses it: a close event to the
+// native window, which Qt drops when it takes the event as accepted.
+void pressCloseBox(RecordingForm& f) {
+  QCloseEvent close;
+  QCoreApplication::sendEvent(f.window()->windowHandle(), &close);
+}
+
+}  // namespace
+
+// A window disabled beneath a form that waits for an answer takes no close,
+// nor does one whose close request still runs; it stays on the screen.
+TEST_F(EscapeKey, TheCloseBoxOfAWindowThatWaitsForAnAnswerIsRefused) {
+  RecordingForm main(kMainTpl);
+  main.Show();
+  ASSERT_NE(main.window()->windowHandle(), nullptr);
+  int nested = 0;
+  main.onAction = [&](int id) {
+    if (id != 2) return true;
+    if (nested++ == 0) pressCloseBox(main);  // again, while the first still runs
+    return true;
+  };
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  EXPECT_TRUE(main.window()->isVisible());
+
+  main.window()->setEnabled(false);  // as beneath a modal form
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  EXPECT_TRUE(main.window()->isVisible());
+  main.window()->setEnabled(true);
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 2);
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QGridLayout>
 #include <QScrollBar>
+#include <QWindow>
 #include <mutex>
 #include <set>
 
@@ -426,15 +427,35 @@ bool UiWindow::event(QEvent* e) {
     if (handler_ != nullptr) handler_->uiUserMessage(m->wparam, m->lparam);
     return true;
   }
+  // The close box reaches the native window first: watch it there.
+  if (e->type() == QEvent::Show && !child_ && windowHandle() != nullptr && !closeBoxWatched_) {
+    windowHandle()->installEventFilter(this);
+    closeBoxWatched_ = true;
+  }
   return QWidget::event(e);
 }
 
 void UiWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  if (handler_ != nullptr) handler_->uiCloseRequest();
+  if (handler_ == nullptr) return;
+  QPointer<UiWindow> self(this);
+  closeRequested_ = true;
+  handler_->uiCloseRequest();
+  if (!self.isNull()) closeRequested_ = false;
 }
 
+// A close box pressed while the window is disabled under a form that waits
+// for an answer, or while its last close request still runs (its question
+// open), is refused: Qt would take it as accepted without asking the window
+// again and drop the native window.
+bool UiWindow::refusesCloseBox() const { return closeRequested_ || !isEnabled(); }
+
 bool UiWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == windowHandle()) {
+    if (e->type() != QEvent::Close || !refusesCloseBox()) return false;
+    e->ignore();
+    return true;
+  }
   if (handler_ == nullptr || client_ == nullptr) return false;
   if (watched == client_) {
     if (e->type() == QEvent::Resize && !isMinimized()) handler_->uiResized(client_->width(), client_->height());

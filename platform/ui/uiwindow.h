@@ -175,6 +175,7 @@ class UiWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool refusesCloseBox() const;
   UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler);
   void buildMenu(const MenuTemplate& menu);
   void buildControls();
@@ -194,6 +195,8 @@ class UiWindow : public QWidget {
   std::vector<UiControl*> controls_;
   int baseX_ = 4, baseY_ = 8;
   bool captured_ = false;
+  bool closeBoxWatched_ = false;
+  bool closeRequested_ = false;
 };
 
 // Creates the one application object when none exists yet.
