@@ -62,9 +62,20 @@ ControlMaker g_maker = nullptr;
 
 void setControlMaker(ControlMaker maker) { g_maker = maker; }
 
+namespace {
+
+// A child template lies in its parent's client area; a window with an owner
+// is the owner's dialog, which the window manager keeps above the owner once
+// it names the owner as its transient parent (showOver); others are windows.
+Qt::WindowType windowTypeOf(const DialogTemplate& tpl, const UiWindow* parent) {
+  if (parent == nullptr) return Qt::Window;
+  return (tpl.style & kWsChild) ? Qt::Widget : Qt::Dialog;
+}
+
+}  // namespace
+
 UiWindow::UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler)
-    : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr,
-              (tpl.style & kWsChild) && parent ? Qt::Widget : Qt::Window),
+    : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr, windowTypeOf(tpl, parent)),
       tpl_(tpl),
       child_((tpl.style & kWsChild) && parent),
       parent_(parent),
@@ -128,6 +139,7 @@ UiWindow* UiWindow::create(const DialogTemplate& tpl, const MenuTemplate* menu, 
   w->layout()->activate();
   if (handler != nullptr) handler->uiInitDialog(*w);
   if (tpl.style & kWsDisabled) w->setEnabled(false);
+  if (parent != nullptr && !w->child_ && parent->isVisible()) w->keepAbove(parent);
   if (tpl.style & kWsVisible) w->show();
   return w;
 }

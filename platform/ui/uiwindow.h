@@ -163,6 +163,10 @@ class UiWindow : public QWidget {
   // the owner (or the active window, else the screen) unless keepPlace, kept
   // whole on the screen, raised and given the focus. The owner stays below it.
   void showOver(QWidget* owner, bool keepPlace);
+  // The owner keeps this window above itself where a window manager stacks
+  // windows: the owner is its transient parent, which the window manager
+  // learns when the window is shown.
+  void keepAbove(QWidget* owner);
 
   // Layer-internal: report to the handler (used by the control wiring).
   void report(UiControl& c, Notice n);
