@@ -67,7 +67,7 @@ void FlashForm::leaveTheWire(bool cancel) {
     if (cancel) runtime->CancelFlash(cord);
   });
   off->Run();
-  off->Abandon(0);
+  off->Leave();
 }
 
 bool FlashForm::Action(int id) {
