@@ -44,6 +44,10 @@ void centerFormOver(Form* parent, Form* form, int controlId);
 void placeForm(Form* form, int x, int y);
 // Centres the form on the parent's centre, without bounds.
 void centerOnParent(Form* parent, Form* form);
+// The form whose window is a window of its own: the form itself, or the one
+// a pane or tab (a sub-form) sits in. A form that waits for an answer is
+// owned by it, so that the whole window is disabled beneath the form.
+Form* topLevelFormOf(Form* form);
 
 // A form whose buttons each store an answer and close it; other ids do
 // nothing.

@@ -142,6 +142,15 @@ void centerOnParent(Form* parent, Form* form) {
   placeForm(form, x, y);
 }
 
+Form* topLevelFormOf(Form* form) {
+  while (form != nullptr && form->Intl() != nullptr && form->Intl()->Parent() != nullptr) {
+    const platform::ui::UiWindow* w = form->Intl()->Window();
+    if (w == nullptr || !w->isChildDialog()) break;
+    form = form->Intl()->Parent()->Owner();
+  }
+  return form;
+}
+
 void centerFormOver(Form* parent, Form* form, int controlId) {
   if (parent == nullptr || form == nullptr) return;
   int left = parent->ItemLeft(0), top = parent->ItemTop(0);

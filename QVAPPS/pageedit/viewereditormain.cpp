@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <iterator>
 
 #include "QVAPPS/pageedit/pageedit_ids.h"
 #include "mainform/mainedit.h"
+#include "mainform/mainsync.h"
 #include "forms_src/itemdef.h"
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "model/pagedef.h"
+#include "model/pageitemkinds.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
 
@@ -123,8 +126,36 @@ void ViewerEditorMainForm::showEditor() {
   MoveItem(kWorkbenchViewerControlId, kOutOfSight, kOutOfSight);
 }
 
+// The runtime keeps its own copy of the definitions: a device added to the
+// project since its comm was last sent is not in the running comm, and its
+// values would stay empty without a word. Each device the page reads is
+// asked for one value; an answer out of step, or one that the comm has no
+// such device, brings the definition in step through the main window, with
+// its questions, as the program pane's Run Mode does.
+void ViewerEditorMainForm::bringDevicesInStep() {
+  if (page_ == nullptr || !theProject || mainFormSync() == nullptr) return;
+  std::vector<DeviceDef*> asked;
+  for (int32_t i = 0; i < page_->itemCount(); ++i) {
+    for (const DefCord& point : pageItemCords(page_->getItemAt(i))) {
+      DeviceDef* device = theProject->deviceOfCord(point);
+      if (device == nullptr || std::find(asked.begin(), asked.end(), device) != asked.end()) continue;
+      asked.push_back(device);
+      const RuntimeRef runtime = theProject->runtimeOfCord(point);
+      if (!runtime) continue;
+      float value = 0;
+      const RTStatus s = callWithSync(point, runtime.get(), [&] { return runtime->DevGetV(point, value); });
+      if (s.code != kRtNoDevice) continue;
+      DefCord comm;
+      device->getCord(comm);
+      comm = DefCord::withLevel(comm, kCordComm);
+      mainFormSync()->checkSync(comm, runtime.get(), RTStatus().Formatted(kRtCommNotSynced, "%s", s.text));
+    }
+  }
+}
+
 void ViewerEditorMainForm::showViewer() {
   runMode_ = true;
+  bringDevicesInStep();
   if (viewer_ != nullptr) {
     viewer_->SetPage(page_);
     viewer_->Refresh();

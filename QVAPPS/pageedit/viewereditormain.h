@@ -66,6 +66,7 @@ class ViewerEditorMainForm : public Form,
  private:
   void showEditor();
   void showViewer();
+  void bringDevicesInStep();
 
   bool shown_ = false;
   bool runMode_ = false;

@@ -61,7 +61,10 @@ std::string chooseHexFile(const std::vector<std::string>& names, const char* sea
 }
 
 ComFlashingForm::ComFlashingForm(Form* parent, ControllerRT* runtime, DefCord comm, FlashModelGroups groups)
-    : Form(IDD_COM_FLASH, nullptr, parent, false), runtime_(runtime), comm_(comm), groups_(std::move(groups)) {
+    : Form(IDD_COM_FLASH, nullptr, topLevelFormOf(parent), true),
+      runtime_(runtime),
+      comm_(comm),
+      groups_(std::move(groups)) {
   folder_ = platform::dataFolder();
   for (const auto& g : groups_) totalDevices_ += static_cast<int32_t>(g.second.addresses.size());
   findFiles();

@@ -104,9 +104,11 @@ class ComViewFlashingForm : public Form {
   int pollCounter_ = 0;
 };
 
-// Runs ComFlashingForm modally over the parent.
+// Runs ComFlashingForm modally, owned by the window the parent (a pane)
+// sits in: that whole window is disabled beneath it.
 void runComFlashing(Form* parent, ControllerRT* runtime, DefCord comm, FlashModelGroups groups);
-// Shows a ComViewFlashingForm with the text as header and caption; returns
-// at once. The form is the parent's child and goes with it; the parent's
-// form of an earlier view is shown again rather than a second one made.
+// Shows a ComViewFlashingForm with the text as header and caption over the
+// window the parent sits in; returns at once. The form is that window's
+// child and goes with it; its form of an earlier view is shown again
+// rather than a second one made.
 ComViewFlashingForm* showViewFlashing(Form* parent, DefCord comm, const char* text);

@@ -112,6 +112,9 @@ class COMMEditorImpl : public COMMPortDefDlgParent,
   ScanList lines_;
   DefCord listCord_;
   int32_t current_ = 0;
+  // A step left the batch held (the form paused with its reason on view):
+  // the batch stays at its line until the user closes the form.
+  bool batchHeld_ = false;
   char scanRange_[256] = {};
   int32_t scanMode_ = 0;
   char oldPassword_[kScanPasswordSize] = {};

@@ -152,6 +152,10 @@ bool COMMEditorImpl::processDevice(ScanDlg* dlg, char* msg, int msgLen, int oper
       break;
   }
   if (!goOn) return false;
+  if (batchHeld_) {
+    batchHeld_ = false;
+    return true;
+  }
   current_ = nextBatchLine(lines_, operation, current_);
   return current_ < static_cast<int32_t>(lines_.size());
 }
@@ -263,17 +267,26 @@ bool COMMEditorImpl::resetStep(ScanDlg* dlg, char* msg, int msgLen) {
 }
 
 // A line whose address the comm already has ends the batch: the line's
-// device, or one added from it earlier, is in the project.
+// device, or one added from it earlier, is in the project. So does a line
+// of unknown type, and one whose device was not identified (its zeros would
+// name a model it is not): that batch holds with the reason on view.
 bool COMMEditorImpl::addStep(ScanDlg* dlg, char* msg, int msgLen) {
   const int32_t index = current_;
   const ScanListEntry line = lines_[static_cast<size_t>(index)];
   CommDef* comm = listComm();
   const RuntimeRef runtime = listRuntime();
   const int32_t devType = devTypeOfModel(line.ident.model);
-  if (comm == nullptr || !runtime || lineDevice(comm, line) != nullptr || comm->indexOfAddress(line.address) >= 0 ||
-      devType == 0) {
+  if (comm == nullptr || !runtime || lineDevice(comm, line) != nullptr || comm->indexOfAddress(line.address) >= 0) {
     return false;
   }
+  if (!line.identified) {
+    stepText(msg, msgLen, "Dev(%d) not added: the device has not been identified (Re-Scan it when it answers).",
+             line.address);
+    dlg->pause();
+    batchHeld_ = true;
+    return true;
+  }
+  if (devType == 0) return false;
   char progress[256];
   stepText(progress, sizeof progress, "Adding Device Address(%d) to project ...", line.address);
   dlg->setText(progress);

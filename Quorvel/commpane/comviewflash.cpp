@@ -4,9 +4,11 @@
 
 #include "Quorvel/commpane/comflash.h"
 #include "Quorvel/commpane/comflash_ids.h"
+#include "common_dlgs/commondlgs.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
 #include "model/project_mgr.h"
+#include "platform/ui/uiwindow.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int kViewPollTicks = 21;
 }  // namespace
 
 ComViewFlashingForm::ComViewFlashingForm(Form* parent, DefCord comm, const char* text)
-    : Form(IDD_VIEW_FLASH, nullptr, parent, false), comm_(comm) {
+    : Form(IDD_VIEW_FLASH, nullptr, topLevelFormOf(parent), true), comm_(comm) {
   copyString(header_, text != nullptr ? text : "", sizeof header_);
   Enable(IDC_CF_CLOSE, false);
   SetText(0, header_);
@@ -66,21 +68,34 @@ void ComViewFlashingForm::restart(DefCord comm, const char* text) {
   SetText(0, header_);
 }
 
+namespace {
+
+// Over the window that owns it, which keeps it above itself.
+void showOverOwner(ComViewFlashingForm* f) {
+  Formintl* owner = f->Intl()->Parent();
+  platform::ui::UiWindow* w = f->Intl()->Window();
+  if (w == nullptr) return;
+  w->showOver(owner != nullptr ? owner->Window() : nullptr, false);
+}
+
+}  // namespace
+
 ComViewFlashingForm* showViewFlashing(Form* parent, DefCord comm, const char* text) {
-  // A parent's viewing form only hides when its job ends: the next view
+  // A window's viewing form only hides when its job ends: the next view
   // takes it up again instead of leaving one more behind.
-  const Formintl* parentIntl = parent != nullptr ? parent->Intl() : nullptr;
+  Form* owner = topLevelFormOf(parent);
+  const Formintl* ownerIntl = owner != nullptr ? owner->Intl() : nullptr;
   for (int i = 0; i < theFormApp.Count(); ++i) {
     Formintl* w = theFormApp.At(i);
-    auto* seen = w != nullptr && w->Parent() == parentIntl ? dynamic_cast<ComViewFlashingForm*>(w->Owner()) : nullptr;
+    auto* seen = w != nullptr && w->Parent() == ownerIntl ? dynamic_cast<ComViewFlashingForm*>(w->Owner()) : nullptr;
     if (seen == nullptr) continue;
     seen->restart(comm, text);
-    seen->Show();
+    showOverOwner(seen);
     return seen;
   }
-  auto* f = new (std::nothrow) ComViewFlashingForm(parent, comm, text);
+  auto* f = new (std::nothrow) ComViewFlashingForm(owner, comm, text);
   if (f == nullptr) return nullptr;
   f->SetSelfOwned();
-  f->Show();
+  showOverOwner(f);
   return f;
 }

@@ -9,6 +9,7 @@
 #include "Quorvel/scanlist/scanlist.h"
 #include "common_dlgs/commondlgs.h"
 #include "forms_src/cctrl.h"
+#include "forms_src/formintl.h"
 #include "forms_src/itemdef.h"
 #include "model/devicedef.h"
 #include "model/oemconfig.h"

@@ -43,6 +43,9 @@ struct ScanListEntry {
   // added later (Add to Project) counts only once the list is built again.
   bool inProject = false;
   bool selected = false;
+  // The last scan read the device's identification: ident holds what the
+  // device said of itself, not the zeros of a device that never answered it.
+  bool identified = false;
   int32_t address = 0;
   // The transport's text when the last scan's request could not go out
   // (the port does not open): such a line is "N/C" with the reason, unlike

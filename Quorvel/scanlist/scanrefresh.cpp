@@ -56,6 +56,7 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
   cord.deviceAddress = line.address;
   int32_t index = comm != nullptr ? comm->indexOfAddress(line.address) : -1;
   bool generic = index >= 0 && comm->getDeviceAt(index)->getDevType() == kGenericModbusType;
+  line.identified = false;
   if (!simulated(comm) && !lineAnswers(runtime, commCord, line.address, line.portError)) {
     line.status = kScanNotConnected;
     return true;
@@ -67,6 +68,7 @@ bool refreshLine(ControllerRT* runtime, DefCord commCord, CommDef* comm, ScanLis
     return runtime->CommScanIdent(cord, line.address, line.ident);
   });
   if (status.IsOk()) {
+    line.identified = true;
     DeviceDef* device = lineDevice(comm, line);
     if (device != nullptr) line.status = syncedStatus(runtime, device, line.ident);
     return true;

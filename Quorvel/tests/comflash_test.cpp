@@ -388,3 +388,37 @@ TEST_F(ComFlashOnP1, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
   EXPECT_EQ(dev.Log().flashWrites, 0);
   EXPECT_EQ(dev.Flash(), flashBefore);
 }
+
+// Opened from the comm pane of a window, both forms are owned by the
+// window and come up over it: the flashing form disables the whole window
+// while it runs, the view of a running job is the window's and stands over
+// it, not at the screen's corner.
+TEST_F(ComFlash, BothFormsAreOwnedByTheWindowAroundThePane) {
+  hex("T6_fw1.hex");
+  std::unique_ptr<Form> window = openOwner(30531);
+  window->MoveTo(300, 250);
+  FlashHookPane pane(window.get());
+  QApplication::processEvents();
+  const QRect around = window->Intl()->Window()->frameGeometry();
+  bool disabled = false, over = false;
+  whenShown(IDD_COM_FLASH, [&](Form* f) {
+    disabled = !window->Intl()->Window()->isEnabled();
+    over = around.contains(f->Intl()->Window()->frameGeometry().center());
+    press(f, IDC_CF_CLOSE);
+  });
+  pane.openFirmwareFlashing(&rt, comm, {FirmwareGroup{kT6, {4}, {}}}, nullptr);
+  EXPECT_TRUE(disabled) << "the window beneath the flashing form";
+  EXPECT_TRUE(over);
+  EXPECT_TRUE(window->Intl()->Window()->isEnabled());
+
+  pane.openFirmwareFlashing(&rt, comm, {}, "Viewing flashing in progress on line2");
+  Form* view = openForm(IDD_VIEW_FLASH);
+  ASSERT_NE(view, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(view->Intl()->Parent(), window->Intl());
+  EXPECT_TRUE(view->Intl()->Window()->isVisible());
+  EXPECT_TRUE(around.contains(view->Intl()->Window()->frameGeometry().center()));
+  view->Close();
+  pane.Close();
+  window->Close();
+}

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <QMenu>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -446,14 +448,15 @@ TEST_F(Lifecycle, ClosingOrReplacingTheProjectLeavesNoPaneHoldingIt) {
 
 }  // namespace
 
-// With one of the workbench's menus open Escape closes the menu only; then
-// it is Exit, as the window's close box is: the save question, answered
-// Cancel, keeps the workbench and its changes.
-TEST_F(Lifecycle, EscapeClosesAnOpenMenuThenAsksToSaveAsTheCloseBoxDoes) {
+// Escape is Exit, as the close box is: with unsaved changes it asks, and
+// Cancel keeps the workbench open. With one of its menus open Escape only
+// closes the menu.
+TEST_F(Lifecycle, EscapeIsExitWithTheSaveQuestion) {
   const std::string file = fixture("plant", "plant.prj");
   start(Oem::kAllOn, file);
   theProject->addPage("Extra");
   DialogWatch watch;  // Cancel to every question
+
   QMenuBar* bar = main->Intl()->Window()->menuBar();
   ASSERT_NE(bar, nullptr);
   QMenu* file0 = bar->actions().first()->menu();
@@ -464,14 +467,93 @@ TEST_F(Lifecycle, EscapeClosesAnOpenMenuThenAsksToSaveAsTheCloseBoxDoes) {
   QApplication::processEvents();
   EXPECT_FALSE(file0->isVisible());
   EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+  EXPECT_TRUE(main->Intl()->Window()->isVisible());
 
   QTest::keyClick(widgetOf(main, IDC_PROJECT_TREE), Qt::Key_Escape);
   QApplication::processEvents();
-  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 1);
+  ASSERT_EQ(watch.count(IDD_YES_NO_CANCEL), 1);
+  EXPECT_EQ(watch.seen()[0].caption, "Save Project?");
   EXPECT_TRUE(main->Intl()->Window()->isVisible());
+  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
+  EXPECT_GE(theProject->findPage("Extra"), 0);
 
-  main->Intl()->Window()->close();  // the close box: the question, answered Cancel
+  main->Intl()->Window()->close();  // the close box asks the same
   EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 2);
   EXPECT_TRUE(main->Intl()->Window()->isVisible());
+}
+
+// Escape in a pane is the main window's: without unsaved changes the
+// workbench ends at once.
+TEST_F(Lifecycle, EscapeInAPaneEndsAnUnchangedProject) {
+  const std::string file = fixture("plant", "plant.prj");
+  start(Oem::kAllOn, file);
+  ASSERT_FALSE(theProject->isDirty());
+  select(loc({0}));  // the serial comm: its pane
+  QApplication::processEvents();
+  auto* pane = dynamic_cast<Form*>(main->currentPane());
+  ASSERT_NE(pane, nullptr);
+  DialogWatch watch;
+  QWidget* name = widgetOf(pane, 1339);
+  ASSERT_NE(name, nullptr);
+  const Formintl* window = main->Intl();
+  QTest::keyClick(name, Qt::Key_Escape);
+  EXPECT_FALSE(theFormApp.Contains(window));
+  main = nullptr;  // closed and deleted by the framework
+  QApplication::processEvents();
+  platform::ui::flushDeferredDeletes();
+  EXPECT_EQ(watch.count(IDD_YES_NO_CANCEL), 0);
+  EXPECT_FALSE(theProject.isSet());
+}
+
+namespace {
+
+// The close box as the window manager presses it: a close event to the
+// window, which a window that accepts it also loses on the screen.
+void pressCloseBox(QWidget* window) {
+  QCloseEvent close;
+  QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+int openQuestions() {
+  int n = 0;
+  for (int i = 0; i < theFormApp.Count(); ++i) n += theFormApp.At(i)->TemplateId() == IDD_YES_NO_CANCEL ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// The close box pressed again while the save question waits is refused:
+// one question, and its Cancel leaves the window and the project as they
+// were.
+TEST_F(Lifecycle, TheCloseBoxIsRefusedWhileTheSaveQuestionWaits) {
+  const std::string file = fixture("plant", "plant.prj");
+  start(Oem::kAllOn, file);
+  theProject->addPage("Extra");
+  QPointer<QWidget> window = main->Intl()->Window();
+  auto most = std::make_shared<int>(0);
+  auto done = std::make_shared<bool>(false);
+  bool closedAgain = false;
+  whenShown(IDD_YES_NO_CANCEL, [&](Form*) {
+    // A second question, should one come, is answered Cancel too.
+    once([most, done] { return *done || (*most = std::max(*most, openQuestions())) > 1; },
+         [done] {
+           if (Form* q = *done ? nullptr : openForm(IDD_YES_NO_CANCEL)) press(q, IDC_DLG_CANCEL);
+         });
+    pressCloseBox(window);  // again
+    closedAgain = true;
+    QApplication::processEvents();
+    *most = std::max(*most, openQuestions());
+    if (Form* q = openForm(IDD_YES_NO_CANCEL)) press(q, IDC_DLG_CANCEL);
+  });
+  pressCloseBox(window);  // the question
+  *done = true;
+  QApplication::processEvents();
+  EXPECT_TRUE(closedAgain);
+  EXPECT_EQ(*most, 1) << "one question only";
+  ASSERT_FALSE(window.isNull()) << "the window was destroyed";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_TRUE(theFormApp.Contains(main->Intl()));
   EXPECT_GE(theProject->findPage("Extra"), 0);
+  EXPECT_TRUE(theProject->isDirty());
 }

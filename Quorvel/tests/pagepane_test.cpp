@@ -177,6 +177,38 @@ TEST_F(PagePane, EditCommandsAndPasteItemsFollowTheClipboardAndCloseProjectDrops
   EXPECT_FALSE(g_itemPasteBuffer->HasContents());
 }
 
+// A device added to the simulated comm after the project was opened, as
+// Add Device(s) adds it: the project has it, the running comm not yet. The
+// page's Run Mode brings the comm in step (the built-in controller asks
+// nothing) and its value shows, with no other pane visited first.
+TEST_F(PagePane, RunModeBringsADeviceAddedSinceTheStartInStep) {
+  ControllerDef* node = theProject->getDefaultController();
+  CommDef* sim = node->getCommAt(node->findComm(plant::kSimComm));
+  ASSERT_NE(sim, nullptr);
+  CountedPtr<DeviceDef> dev(newDefaultDevice(14, "IO", 9, 0));
+  while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
+  CountedPtr<FncBlkDef> level(newBlockDef(BT_AV, "Level", 0));
+  auto* av = static_cast<AVFncBlkDef*>(level.get());
+  av->useInitial = true;
+  av->initialValue = 7.5f;
+  dev->addBlock(level);
+  sim->addDevice(dev, -1);
+  PageDef* overview = theProject->getPage(theProject->findPage(plant::kPage1));
+  overview->addItem(CountedPtr<PageItemDef>(new NumericItemDef(overview, 10000, 30000, 0, 0, level.get(), 0)));
+
+  select(loc({4, 0}));
+  DialogWatch watch;
+  pane->newselect(kPagePaneToolbar, kPageCmdRunMode, 1);
+  ASSERT_TRUE(pane->RunMode());
+  ASSERT_TRUE(tickUntilValues());
+  PointFetch* fetch = viewer()->Fetch();
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_FLOAT_EQ(fetch->manager->GetValue(0), kTemp);
+  EXPECT_FLOAT_EQ(fetch->manager->GetValue(1), kTemp);
+  EXPECT_FLOAT_EQ(fetch->manager->GetValue(2), 7.5f) << "the new device's value";
+  EXPECT_TRUE(watch.seen().empty()) << watch.seen().front().caption;
+}
+
 }  // namespace
 
 // In run mode the viewer passes Escape that no item takes on as the Cancel

@@ -232,6 +232,55 @@ TEST_F(ScanPaneP1, SyncProgramThroughTheModbusGateway) {
   EXPECT_GT(gateway->Requests(), 0);
 }
 
+// A device that answers the register read but never its identification:
+// its line reads "N/C"; a click selects the line as a person selects it,
+// Re-Scan reads the register again, and Add to Project adds nothing and
+// holds the adding form with the reason on view.
+TEST_F(ScanPaneP1, AnUnidentifiedDeviceIsScannedAgainButNotAdded) {
+  ASSERT_TRUE(line.ready()) << "no pseudo-terminal";
+  const std::string path = folder / "p1mute.prj";
+  writeP1Project(path, line.path(), 0, {});
+  EmuDevice& emu = addEmu(line.Devices(), 5);
+  emu.RefuseCommands(true);
+  open(path);
+  selectComm(kP1Comm);
+  QWidget* range = widgetOf(pane, IDC_CPANE_RANGE_TEXT);
+  ASSERT_NE(range, nullptr);
+  QTest::mouseClick(range, Qt::LeftButton);
+  QTest::keyClicks(range, "5");
+  click(IDC_CPANE_SCAN_RANGE);
+  ASSERT_EQ(states(), (std::vector<std::string>{"N/C"}));
+  const int reads = emu.Log().holdingReads;
+  EXPECT_GT(reads, 0);
+
+  auto* list = static_cast<QTreeWidget*>(widgetOf(pane, IDC_CPANE_SCAN_LIST));
+  ASSERT_NE(list->topLevelItem(0), nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+  QApplication::processEvents();
+  ASSERT_TRUE(pane->scanLines()[0].selected) << "a click selects the line";
+  click(IDC_CPANE_RESCAN);
+  EXPECT_GT(emu.Log().holdingReads, reads) << "Re-Scan reads register 100 again";
+  EXPECT_EQ(states(), (std::vector<std::string>{"N/C"}));
+
+  auto done = std::make_shared<bool>(false);
+  std::string message;
+  auto held = [] {
+    Form* adding = openForm(IDD_SCANNING);
+    return adding != nullptr && !textOf(adding, IDC_SCAN_MESSAGE).empty();
+  };
+  once([done, held] { return *done || held(); },
+       [done, &message] {
+         if (*done) return;
+         Form* adding = openForm(IDD_SCANNING);
+         message = textOf(adding, IDC_SCAN_MESSAGE);
+         press(adding, kIdCancel);
+       });
+  click(IDC_CPANE_ADD_TO_PROJECT);
+  *done = true;
+  EXPECT_EQ(p1()->deviceCount(), 0) << "nothing added";
+  EXPECT_EQ(message, "Dev(5) not added: the device has not been identified (Re-Scan it when it answers).");
+}
+
 namespace {
 
 // Answers every address with function 3 and no ident scan.

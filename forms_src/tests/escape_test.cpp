@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 #include "forms_src/tests/recording_form.h"
 
@@ -152,4 +154,40 @@ TEST_F(EscapeKey, InAMessageBoxOverADialogItClosesTheBoxOnly) {
   EXPECT_TRUE(boxClosedByEscape);
   EXPECT_EQ(actionsOf(dialog, 2), 0);
   EXPECT_TRUE(theFormApp.Contains(dialog.Intl()));
+}
+
+namespace {
+
+// The close box as a window manager presses it: a close event to the
+// native window, which Qt drops when it takes the event as accepted.
+void pressCloseBox(RecordingForm& f) {
+  QCloseEvent close;
+  QCoreApplication::sendEvent(f.window()->windowHandle(), &close);
+}
+
+}  // namespace
+
+// A window disabled beneath a form that waits for an answer takes no close,
+// nor does one whose close request still runs; it stays on the screen.
+TEST_F(EscapeKey, TheCloseBoxOfAWindowThatWaitsForAnAnswerIsRefused) {
+  RecordingForm main(kMainTpl);
+  main.Show();
+  ASSERT_NE(main.window()->windowHandle(), nullptr);
+  int nested = 0;
+  main.onAction = [&](int id) {
+    if (id != 2) return true;
+    if (nested++ == 0) pressCloseBox(main);  // again, while the first still runs
+    return true;
+  };
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  EXPECT_TRUE(main.window()->isVisible());
+
+  main.window()->setEnabled(false);  // as beneath a modal form
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 1);
+  EXPECT_TRUE(main.window()->isVisible());
+  main.window()->setEnabled(true);
+  pressCloseBox(main);
+  EXPECT_EQ(actionsOf(main, 2), 2);
 }

@@ -38,6 +38,13 @@ QPoint keptInside(const QRect& r, const QRect& area) {
 
 }  // namespace
 
+void UiWindow::keepAbove(QWidget* owner) {
+  QWindow* above = owner != nullptr ? owner->window()->windowHandle() : nullptr;
+  if (above == nullptr || child_) return;
+  if (windowHandle() == nullptr) (void)winId();
+  if (windowHandle() != nullptr) windowHandle()->setTransientParent(above);
+}
+
 void UiWindow::showOver(QWidget* owner, bool keepPlace) {
   if (child_) {
     show();
@@ -52,11 +59,7 @@ void UiWindow::showOver(QWidget* owner, bool keepPlace) {
     frame.moveCenter(around.center());
   }
   move(keptInside(frame, usableScreenArea(frame.center())));
-  // The owner keeps it above itself where a window manager stacks windows.
-  if (over != nullptr && over->windowHandle() != nullptr) {
-    if (windowHandle() == nullptr) (void)winId();
-    if (windowHandle() != nullptr) windowHandle()->setTransientParent(over->windowHandle());
-  }
+  if (over != nullptr) keepAbove(over);
   if (isMinimized()) {
     showNormal();
   } else {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QGridLayout>
 #include <QScrollBar>
+#include <QWindow>
 #include <mutex>
 #include <set>
 
@@ -61,9 +62,20 @@ ControlMaker g_maker = nullptr;
 
 void setControlMaker(ControlMaker maker) { g_maker = maker; }
 
+namespace {
+
+// A child template lies in its parent's client area; a window with an owner
+// is the owner's dialog, which the window manager keeps above the owner once
+// it names the owner as its transient parent (showOver); others are windows.
+Qt::WindowType windowTypeOf(const DialogTemplate& tpl, const UiWindow* parent) {
+  if (parent == nullptr) return Qt::Window;
+  return (tpl.style & kWsChild) ? Qt::Widget : Qt::Dialog;
+}
+
+}  // namespace
+
 UiWindow::UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler)
-    : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr,
-              (tpl.style & kWsChild) && parent ? Qt::Widget : Qt::Window),
+    : QWidget((tpl.style & kWsChild) && parent ? parent->client() : nullptr, windowTypeOf(tpl, parent)),
       tpl_(tpl),
       child_((tpl.style & kWsChild) && parent),
       parent_(parent),
@@ -127,6 +139,7 @@ UiWindow* UiWindow::create(const DialogTemplate& tpl, const MenuTemplate* menu, 
   w->layout()->activate();
   if (handler != nullptr) handler->uiInitDialog(*w);
   if (tpl.style & kWsDisabled) w->setEnabled(false);
+  if (parent != nullptr && !w->child_ && parent->isVisible()) w->keepAbove(parent);
   if (tpl.style & kWsVisible) w->show();
   return w;
 }
@@ -426,15 +439,35 @@ bool UiWindow::event(QEvent* e) {
     if (handler_ != nullptr) handler_->uiUserMessage(m->wparam, m->lparam);
     return true;
   }
+  // The close box reaches the native window first: watch it there.
+  if (e->type() == QEvent::Show && !child_ && windowHandle() != nullptr && !closeBoxWatched_) {
+    windowHandle()->installEventFilter(this);
+    closeBoxWatched_ = true;
+  }
   return QWidget::event(e);
 }
 
 void UiWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  if (handler_ != nullptr) handler_->uiCloseRequest();
+  if (handler_ == nullptr) return;
+  QPointer<UiWindow> self(this);
+  closeRequested_ = true;
+  handler_->uiCloseRequest();
+  if (!self.isNull()) closeRequested_ = false;
 }
 
+// A close box pressed while the window is disabled under a form that waits
+// for an answer, or while its last close request still runs (its question
+// open), is refused: Qt would take it as accepted without asking the window
+// again and drop the native window.
+bool UiWindow::refusesCloseBox() const { return closeRequested_ || !isEnabled(); }
+
 bool UiWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == windowHandle()) {
+    if (e->type() != QEvent::Close || !refusesCloseBox()) return false;
+    e->ignore();
+    return true;
+  }
   if (handler_ == nullptr || client_ == nullptr) return false;
   if (watched == client_) {
     if (e->type() == QEvent::Resize && !isMinimized()) handler_->uiResized(client_->width(), client_->height());

@@ -163,6 +163,10 @@ class UiWindow : public QWidget {
   // the owner (or the active window, else the screen) unless keepPlace, kept
   // whole on the screen, raised and given the focus. The owner stays below it.
   void showOver(QWidget* owner, bool keepPlace);
+  // The owner keeps this window above itself where a window manager stacks
+  // windows: the owner is its transient parent, which the window manager
+  // learns when the window is shown.
+  void keepAbove(QWidget* owner);
 
   // Layer-internal: report to the handler (used by the control wiring).
   void report(UiControl& c, Notice n);
@@ -175,6 +179,7 @@ class UiWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool refusesCloseBox() const;
   UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler);
   void buildMenu(const MenuTemplate& menu);
   void buildControls();
@@ -194,6 +199,8 @@ class UiWindow : public QWidget {
   std::vector<UiControl*> controls_;
   int baseX_ = 4, baseY_ = 8;
   bool captured_ = false;
+  bool closeBoxWatched_ = false;
+  bool closeRequested_ = false;
 };
 
 // Creates the one application object when none exists yet.

@@ -3,11 +3,13 @@
 //   qvpeer modbus          a libmodbus Modbus/TCP server on a free loopback
 //                          port; prints "port N"
 //   qvpeer p1 ADDRESS...   the emulated controller line on a pseudo-terminal
-//                          with a controller at each address; prints
-//                          "path /dev/pts/N"
+//                          with a controller at each address (ADDRESSp: a
+//                          plain Modbus device that refuses function 70);
+//                          prints "path /dev/pts/N"
 // The peer serves until its standard input closes (or it is told to end by
 // SIGTERM), then prints what it saw: "requests N" for the server, one
-// "answered A N" line per address of the line (requests it replied to).
+// "answered A N" line per address of the line (requests it replied to) and
+// one "reads A N" line (function 3 requests it heard).
 #include <poll.h>
 #include <unistd.h>
 
@@ -52,13 +54,17 @@ int runModbus() {
   return 0;
 }
 
-int runLine(const std::vector<int>& addresses) {
+int runLine(const std::vector<int>& addresses, const std::vector<bool>& plain) {
   EmuLine line;
   if (!line.ready()) {
     std::fprintf(stderr, "qvpeer: no pseudo-terminal\n");
     return 1;
   }
-  for (int a : addresses) line.Devices().Add(static_cast<uint8_t>(a)).SetTexts("road" + std::to_string(a), "", "");
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    EmuDevice& d = line.Devices().Add(static_cast<uint8_t>(addresses[i]));
+    d.SetTexts("road" + std::to_string(addresses[i]), "", "");
+    d.RefuseCommands(plain[i]);
+  }
   std::printf("path %s\n", line.path().c_str());
   std::fflush(stdout);
   serveUntilTold();
@@ -69,6 +75,7 @@ int runLine(const std::vector<int>& addresses) {
     for (size_t i = 0; i < requests.size() && i < replies.size(); ++i)
       answered += !requests[i].empty() && requests[i][0] == a && replies[i] > 0 ? 1 : 0;
     std::printf("answered %d %d\n", a, answered);
+    std::printf("reads %d %d\n", a, line.Devices().Find(static_cast<uint8_t>(a))->Log().holdingReads);
   }
   return 0;
 }
@@ -80,8 +87,13 @@ int main(int argc, char** argv) {
   if (mode == "modbus" && argc == 2) return runModbus();
   if (mode == "p1" && argc > 2) {
     std::vector<int> addresses;
-    for (int i = 2; i < argc; ++i) addresses.push_back(std::atoi(argv[i]));
-    return runLine(addresses);
+    std::vector<bool> plain;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      addresses.push_back(std::atoi(arg.c_str()));
+      plain.push_back(!arg.empty() && arg.back() == 'p');
+    }
+    return runLine(addresses, plain);
   }
   std::fprintf(stderr, "usage: qvpeer modbus | qvpeer p1 ADDRESS...\n");
   return 2;

@@ -12,6 +12,8 @@
 #   road_step name "Title"...    # screenshot NN-name.png; each title must be
 #                                # a window on the screen (a visible one)
 #   road_escape_menu "$wid" X Y "Title"  # a menu opened there, closed by Escape
+#   road_window_manager          # frames with close boxes (openbox), then
+#   road_close_box "$wid"        # a click on a window's close box
 #
 # Options every road takes (before its own): --shots DIR (the screenshots,
 # kept; else a temporary folder), --clip QVCLIP (the clipboard reader).
@@ -207,6 +209,39 @@ road_click() {
 road_menu() {
   road_click "$1" "$2" 8
   road_click "$1" "$3" "$4"
+}
+
+# A window manager on the road's display (openbox), for a road that needs
+# the window frames: their close boxes. Returns once it manages windows.
+road_window_manager() {
+  command -v openbox >/dev/null || road_fail "missing openbox (scripts/packages.txt: openbox)"
+  command -v xprop >/dev/null || road_fail "missing xprop (scripts/packages.txt: x11-utils)"
+  openbox --sm-disable >"$ROAD_WORK/openbox.txt" 2>&1 &
+  road_pids+=($!)
+  local i
+  for i in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  road_fail "the window manager did not start: $(cat "$ROAD_WORK/openbox.txt")"
+}
+
+# A click on the close box of the window's frame (the window manager's
+# title bar, its right end): the frame is the window's outermost ancestor
+# below the root.
+road_close_box() {
+  local frame=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/{print $4}') && [ -n "$parent" ] &&
+    [ "$((parent))" != "$((root))" ]; do
+    frame=$parent
+  done
+  local x y w
+  x=$(xwininfo -id "$frame" | awk '/Absolute upper-left X:/{print $4}')
+  y=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y:/{print $4}')
+  w=$(xwininfo -id "$frame" | awk '/^ *Width:/{print $2}')
+  xdotool mousemove "$((x + w - 12))" "$((y + 10))" sleep 0.1 click 1
+  sleep 0.3
 }
 
 # A right click at (x, y) inside the window.

@@ -187,6 +187,11 @@ void EmuDevice::IgnoreIdentifications(int count) {
   ignoreIdents_ = count;
 }
 
+void EmuDevice::RefuseCommands(bool on) {
+  std::lock_guard<std::mutex> l(mutex_);
+  refuseCommands_ = on;
+}
+
 EmuDeviceLog EmuDevice::Log() const {
   std::lock_guard<std::mutex> l(mutex_);
   return log_;
@@ -196,9 +201,14 @@ bool EmuDevice::Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& repl
   std::lock_guard<std::mutex> l(mutex_);
   reply.clear();
   if (silent_ || pdu == nullptr || length < 1) return false;
+  if (pdu[0] == 3) ++log_.holdingReads;
   if (failCount_ > 0) {
     --failCount_;
     exception(reply, pdu[0], failCode_);
+    return true;
+  }
+  if (pdu[0] == kCommand && refuseCommands_) {
+    exception(reply, kCommand, 1);
     return true;
   }
   if (length == 2 && pdu[0] == kCommand && pdu[1] == 0x03 && ignoreIdents_ > 0) {

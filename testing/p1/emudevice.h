@@ -61,6 +61,7 @@ struct EmuDeviceLog {
   int modbusMode = -1;   // last mode byte of 0x0E; -1 none yet
   int vddMode = -1;      // last mode byte of 0x20
   int addressChanges = 0;
+  int holdingReads = 0;  // function 3 requests heard (answered or refused)
 };
 
 class EmuDevice {
@@ -107,6 +108,9 @@ class EmuDevice {
   void FailNext(uint8_t exceptionCode, int count = 1);
   // The next count identification requests go unanswered.
   void IgnoreIdentifications(int count);
+  // Function 70 as a plain Modbus server answers it: exception 1 (illegal
+  // function) to every command.
+  void RefuseCommands(bool on);
 
   EmuDeviceLog Log() const;
 
@@ -182,6 +186,7 @@ class EmuDevice {
   int failRegisterValue_ = -1, failRegisterCount_ = 0;
   uint8_t failRegisterCode_ = 0;
   int ignoreIdents_ = 0;
+  bool refuseCommands_ = false;
 };
 
 // The devices of one line or gateway, looked up by their current address.

@@ -149,8 +149,15 @@ TEST_F(RefreshLine, FailedIdentScanIsLogged) {
   addDevice(17, "Stat", 5);
   rt.identStatus = statusOf(kRtDeviceComm, "No ident");
   ScanList lines = projectScanLines(comm);
+  EXPECT_FALSE(lines[0].identified);
+  rt.identStatus = rtStatusOk;
+  rt.ident = identOf(5);
+  EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
+  EXPECT_TRUE(lines[0].identified);
+  rt.identStatus = statusOf(kRtDeviceComm, "No ident");
   EXPECT_TRUE(refreshLine(&rt, commCord, comm, lines[0], log));
   EXPECT_EQ(lines[0].status, kScanNotConnected);
+  EXPECT_FALSE(lines[0].identified) << "an identification that failed is none";
   EXPECT_TRUE(capture->WaitFor("Dev(5) Scan err(No ident)."));
   EXPECT_EQ(rt.identCord.level, kCordDevice);
   EXPECT_EQ(rt.identCord.deviceAddress, 5);

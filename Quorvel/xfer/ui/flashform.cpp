@@ -3,10 +3,13 @@
 // where the main window may ask its questions, and the queueing runs again
 // after a re-synchronisation. The runtime reports through theProgressMonitor,
 // which the form detaches from when it closes.
+#include <vector>
+
 #include "Quorvel/xfer/ui/formjob.h"
 #include "Quorvel/xfer/ui/xferdisplay.h"
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "Quorvel/xfer/ui/xferforms.h"
+#include "common_dlgs/commondlgs.h"
 #include "mainform/mainsync.h"
 #include "model/devicedef.h"
 #include "model/qvdef.h"
@@ -14,41 +17,64 @@
 
 FlashForm::FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
                      bool* result)
-    : TransferForm(IDD_FLASH_DEVICE, parent),
+    : TransferForm(IDD_FLASH_DEVICE, topLevelFormOf(parent)),
       device_(device),
       runtime_(runtime),
-      image_(image),
-      length_(length),
+      image_(std::make_shared<const std::vector<uint8_t>>(image, image + (image != nullptr && length > 0 ? length : 0))),
       result_(result) {
   theProgressMonitor.setMonitor(this);
+  link_->form = this;
   char caption[256];
   formatToBuffer(caption, sizeof caption, "Flashing device %s ...", deviceDisplayName(device));
   SetText(0, caption);
   SetText(IDC_XFER_STATUS, "Starting Flash...");
   SetReal(IDC_XFER_PROGRESS, 0);
   ShowItem(IDC_XFER_CLOSE, true);
-  job_ = new FormJob([this] {
-    queued_ = runtime_->DevInitFlash(cordOf(device_), &theProgressMonitor, image_, length_);
-    PostUserMsg(kXferQueued, 0);
+  // The worker holds the link, the runtime and the image, never the form.
+  const DefCord cord = cordOf(device_);
+  job_ = new FormJob([link = link_, runtime, held = heldRuntimeOf(runtime, cord), cord, image = image_] {
+    (void)held;  // kept until the call returns
+    const RTStatus s = runtime->DevInitFlash(cord, &theProgressMonitor, image->data(),
+                                             static_cast<int32_t>(image->size()));
+    std::lock_guard<std::mutex> hold(link->lock);
+    if (link->form == nullptr) return;
+    link->form->queued_ = s;
+    link->form->PostUserMsg(kXferQueued, 0);
   });
   startQueueing();
 }
 
 FlashForm::~FlashForm() {
   detach();
-  delete job_;  // waits for a queueing under way
+  // A queueing under way ends on its own thread, without the form.
+  if (job_ != nullptr) job_->Abandon(0);
+  job_ = nullptr;
 }
 
 void FlashForm::startQueueing() { job_->Run(); }
 
-void FlashForm::detach() { theProgressMonitor.setMonitor(nullptr); }
+void FlashForm::detach() {
+  theProgressMonitor.setMonitor(nullptr);
+  std::lock_guard<std::mutex> hold(link_->lock);
+  link_->form = nullptr;
+}
+
+void FlashForm::leaveTheWire(bool cancel) {
+  const DefCord cord = cordOf(device_);
+  auto* off = new FormJob([runtime = runtime_, held = heldRuntimeOf(runtime_, cord), cord, cancel] {
+    (void)held;
+    runtime->Disconnect();
+    if (cancel) runtime->CancelFlash(cord);
+  });
+  off->Run();
+  off->Leave();
+}
 
 bool FlashForm::Action(int id) {
   trace(__FILE__, __LINE__, "FlashForm::Action id=%d", id);
   if (id != kIdCancel && id != IDC_XFER_CLOSE && id != IDC_XFER_ABORT) return true;
   detach();
-  runtime_->Disconnect();
-  if (id == IDC_XFER_ABORT) runtime_->CancelFlash(cordOf(device_));
+  leaveTheWire(id == IDC_XFER_ABORT);
   Close();
   return true;
 }

@@ -32,6 +32,10 @@ class FormJob : public CThread {
     Stop();
     Release();
   }
+  // Gives the job up without stopping it: a run started is carried out to
+  // its end on its own thread, which then deletes the job. The work must
+  // reach nothing of the form.
+  void Leave() { Release(); }
 
  private:
   std::function<void()> work_;

@@ -53,10 +53,12 @@ void RedefForm::finishJob() {
   job_ = nullptr;
 }
 
-RuntimeRef RedefForm::heldRuntime(DefCord cord) const {
+RuntimeRef heldRuntimeOf(ControllerRT* runtime, DefCord cord) {
   RuntimeRef ref = theProject ? theProject->runtimeOfCord(cord) : RuntimeRef();
-  return ref.get() == runtime_ ? ref : RuntimeRef();
+  return ref.get() == runtime ? ref : RuntimeRef();
 }
+
+RuntimeRef RedefForm::heldRuntime(DefCord cord) const { return heldRuntimeOf(runtime_, cord); }
 
 void RedefForm::start() {
   link_->form = this;

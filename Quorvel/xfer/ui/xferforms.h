@@ -92,6 +92,18 @@ class TransferForm : public Form, public AsyncProgressMonitor {
   char errorText_[1024] = {};
 };
 
+// The project's counted hold on the runtime at cord when it is the one
+// given; empty otherwise. A worker that may outlive its form keeps it.
+RuntimeRef heldRuntimeOf(ControllerRT* runtime, DefCord cord);
+
+// What the flashing form's worker shares with the form, and keeps when the
+// form closes first: the form to hand the runtime's answer to while it is
+// open.
+struct FlashJobLink {
+  std::mutex lock;
+  class FlashForm* form = nullptr;
+};
+
 class FlashForm : public TransferForm {
  public:
   FlashForm(Form* parent, DeviceDef* device, ControllerRT* runtime, const uint8_t* image, int32_t length,
@@ -107,14 +119,19 @@ class FlashForm : public TransferForm {
   void otherMessage(intptr_t kind) override;
   void startQueueing();
   void detach();
+  // Disconnects (and cancels the job) on a worker of its own: a runtime
+  // whose line is stalled answers only when its time-outs run out, and the
+  // window does not wait for that.
+  void leaveTheWire(bool cancel);
 
   DeviceDef* device_;
   ControllerRT* runtime_;
-  const uint8_t* image_;
-  int32_t length_;
+  // A copy: a queueing that outlives the form still reads it.
+  std::shared_ptr<const std::vector<uint8_t>> image_;
   bool* result_;
   RTStatus queued_;
   int resyncs_ = 0;
+  std::shared_ptr<FlashJobLink> link_ = std::make_shared<FlashJobLink>();
   FormJob* job_ = nullptr;
 };
 

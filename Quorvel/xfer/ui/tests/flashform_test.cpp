@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/holdgate.h"
 #include "xferui_fixture.h"
 
 using namespace xfertest;
@@ -36,6 +37,41 @@ class ThreadNotingMainForm : public ResyncingMainForm {
   bool checkSync(DefCord c, ControllerRT* r, RTStatus s) override {
     askedOn = std::this_thread::get_id();
     return ResyncingMainForm::checkSync(c, r, s);
+  }
+};
+
+// Runs the event loop until ok() holds, for at most ms.
+bool waitFor(const std::function<bool()>& ok, int ms) {
+  for (int waited = 0; !ok(); waited += 2) {
+    if (waited >= ms) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+// A runtime whose line is stalled: the queueing, the disconnect and the
+// cancel each wait at the gate, as for a transfer's time-outs.
+class StalledRuntime : public FakeControllerRT {
+ public:
+  HoldGate gate;
+  std::atomic<int> entered{0}, done{0}, disconnects{0}, cancels{0};
+  std::atomic<int> firstByte{-1};
+  RTStatus DevInitFlash(DefCord, AsyncProgressMonitor*, const uint8_t* image, int32_t length) override {
+    entered.fetch_add(1);
+    gate.pass();
+    if (length > 0) firstByte.store(image[0]);
+    done.fetch_add(1);
+    return rtStatusOk;
+  }
+  RTStatus Disconnect() override {
+    gate.pass();
+    disconnects.fetch_add(1);
+    return rtStatusOk;
+  }
+  RTStatus CancelFlash(DefCord) override {
+    gate.pass();
+    cancels.fetch_add(1);
+    return rtStatusOk;
   }
 };
 
@@ -132,8 +168,8 @@ TEST_F(Flashing, CloseAndAbortLeaveTheJobsLaterReportsUnheard) {
     once([&] { return fresh.flashes.load() > 0 && openForm(IDD_FLASH_DEVICE) != nullptr; },
          [&] { press(openForm(IDD_FLASH_DEVICE), c.button); });
     EXPECT_FALSE(runFlashForm(parent.get(), &fresh, device.get(), kImage, sizeof kImage));
-    EXPECT_EQ(fresh.disconnects.load(), 1);
-    EXPECT_EQ(fresh.cancels.load(), c.cancels);
+    // Off the user-interface thread: the form does not wait for them.
+    EXPECT_TRUE(waitFor([&] { return fresh.disconnects.load() == 1 && fresh.cancels.load() == c.cancels; }, 5000));
     // The runtime goes on and reports into the cleared forwarder.
     std::thread late([&] {
       fresh.monitor.load()->progress(5, 10);
@@ -172,4 +208,52 @@ TEST_F(Flashing, ARuntimeThatStaysOutOfSyncEndsInItsLastStatus) {
   EXPECT_EQ(main.resyncs, kMostResyncs);
   EXPECT_EQ(rt.flashes.load(), 1 + kMostResyncs);
   EXPECT_EQ(text, "Error:program out of sync");
+}
+
+// Close and Abort during a transfer stalled on the wire return at once: the
+// queueing, the disconnect and the cancel end later on threads of their
+// own, and the image the queueing reads outlives the caller's.
+TEST_F(Flashing, ClosingNeverWaitsOnAStalledTransfer) {
+  for (int button : {IDC_XFER_CLOSE, IDC_XFER_ABORT}) {
+    SCOPED_TRACE(button);
+    StalledRuntime stalled;
+    stalled.gate.close();
+    bool waited = false;
+    {
+      GateValve valve(stalled.gate);
+      std::vector<uint8_t> image(256, 0x5A);
+      once([&] { return stalled.entered.load() > 0 && openForm(IDD_FLASH_DEVICE) != nullptr; },
+           [&] { press(openForm(IDD_FLASH_DEVICE), button); });
+      EXPECT_FALSE(runFlashForm(parent.get(), &stalled, device.get(), image.data(), static_cast<int32_t>(image.size())));
+      waited = valve.fired.load();
+      image.assign(image.size(), 0);
+    }
+    EXPECT_FALSE(waited) << "the form waited for the stalled line";
+    stalled.gate.open();
+    const int cancels = button == IDC_XFER_ABORT ? 1 : 0;
+    EXPECT_TRUE(waitFor(
+        [&] { return stalled.done.load() == 1 && stalled.disconnects.load() == 1 && stalled.cancels.load() == cancels; },
+        5000));
+    EXPECT_EQ(stalled.firstByte.load(), 0x5A) << "the queueing read its own copy";
+  }
+}
+
+// Opened from a pane (a sub-form of the window), the flashing form is owned
+// by the window itself: the whole window is disabled beneath it.
+TEST_F(Flashing, TheWindowAroundThePaneIsDisabledBeneathTheForm) {
+  constexpr int kPaneTpl = 30589;
+  platform::DialogTemplate tpl = ownerTemplate();
+  tpl.style = platform::ui::kWsChild | platform::ui::kWsVisible;
+  registerDialogTemplate(kPaneTpl, tpl);
+  auto pane = std::make_unique<Form>(kPaneTpl, nullptr, parent.get(), true);
+  bool windowDisabled = false;
+  once([&] { return queued(); },
+       [&] {
+         windowDisabled = !parent->Intl()->Window()->isEnabled();
+         press(openForm(IDD_FLASH_DEVICE), IDC_XFER_CLOSE);
+       });
+  EXPECT_FALSE(runFlashForm(pane.get(), &rt, device.get(), kImage, sizeof kImage));
+  EXPECT_TRUE(windowDisabled);
+  EXPECT_TRUE(parent->Intl()->Window()->isEnabled());
+  pane->Close();
 }

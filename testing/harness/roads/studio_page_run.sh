@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A page in Run Mode straight after it was drawn, by mouse and keys only:
+#   studio_page_run.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES
+# Runs a copy of the workbench whose OEM text turns the viewer menus on:
+# New Project, Add Comm (RS485, made Simulated in its pane), Add Device(s)
+# (address 1, which the running comm does not have yet), a page under
+# "Viewer Pages" with a numeric point item on the device's Tint block,
+# then Run Mode on the page, no other pane visited: the item shows the
+# value within a few seconds.
+# Places are those of the program's own layout on a 1280x1024 screen with
+# the DejaVu fonts; each step's screenshot shows where a click went.
+source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+road_begin "$@"
+usage="usage: studio_page_run.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES"
+built=${ROAD_ARGS[0]:?$usage}
+oem=${ROAD_ARGS[1]:?$usage}
+setres=${ROAD_ARGS[2]:?$usage}
+studio=$ROAD_WORK/qvstudio
+"$setres" "$built" 10 124 "$oem" -o "$studio" || road_fail "cannot put the OEM text into the copy"
+title="Klimora V4 Device Configurator"
+
+menu() { road_menu "$main" "$@"; }
+MENU_DEVICE=81 MENU_VIEWER=170
+ENTRY_1=28 # the first entry of a menu
+TOOL_RUN=295 TOOL_NUMERIC=394 TOOLS_Y=65 # the page pane's tool bar
+
+road_start "$studio"
+main=$(road_window "$title ()" 60)
+road_step start "$title ()"
+menu 29 76 $ENTRY_1 # New Project ...
+menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
+road_window "Add Comm" >/dev/null
+road_keys Return # RS485 is the first line
+road_window_gone "Add Comm"
+road_click "$main" 278 207 # Simulated
+road_click "$main" 969 203 # Apply
+road_step comm-simulated "$title ()"
+
+menu $MENU_DEVICE 135 $ENTRY_1 # the comm selected: devices
+adddev=$(road_window "Add Device")
+road_click "$adddev" 197 200 # Addresses
+road_type "1"
+road_keys Return
+road_window_gone "Add Device"
+road_step device-added "$title ()"
+
+road_click "$main" 108 106 # the "Viewer Pages" folder
+menu $MENU_VIEWER 210 $ENTRY_1 # New Page
+road_window "New Page" >/dev/null
+road_keys ctrl+a
+road_type "Plant"
+road_keys Return
+road_window_gone "New Page"
+road_click "$main" $TOOL_NUMERIC $TOOLS_Y
+road_click "$main" 450 200
+road_click "$main" 455 205 double
+road_window "Point Selector" >/dev/null
+road_click "$main" 385 205 # IO(01)
+road_click "$main" 592 228 # Tint
+road_step point-selector "Point Selector"
+road_click "$main" 646 452 # Ok
+road_window_gone "Point Selector"
+road_step page-item "$title ()"
+
+road_click "$main" $TOOL_RUN $TOOLS_Y # Run Mode
+road_step run-mode "$title ()"
+# The value: the item's digits (dark blue on white) within a few seconds.
+read -r mx my _ _ < <(road_geometry "$main")
+region="57x12+$((mx + 452))+$((my + 213))" # the value box
+shown=""
+for _ in $(seq 1 20); do
+  road_shot value
+  if road_picture_has "$road_last_shot" 080880 "$region"; then
+    shown=yes
+    break
+  fi
+  sleep 0.5
+done
+[ -n "$shown" ] || road_fail "no value in the page's point item after 10 s"
+road_step value-shown "$title ()"
+echo "road done"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Scan Range, Re-Scan and Add to Project on a device that answers the
+# register read but refuses its identification, by mouse and keys only:
+#   studio_rescan.sh [--shots DIR] QVSTUDIO QVPEER
+# The line is P1 on a pseudo-terminal with a plain Modbus device at address
+# 5 (qvpeer p1 5p); the key store maps COM2 to it. New Project, Add Comm
+# (RS485) on COM2, "5" typed, Scan Range: the line reads "N/C". A click on
+# the line, Re-Scan: the device hears register 100 read again. Add to
+# Project: the adding form holds with the reason and nothing is added.
+# Places are those of the program's own layout on a 1280x1024 screen with
+# the DejaVu fonts; each step's screenshot shows where a click went.
+source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+road_begin "$@"
+usage="usage: studio_rescan.sh [--shots DIR] QVSTUDIO QVPEER"
+studio=${ROAD_ARGS[0]:?$usage}
+peer=${ROAD_ARGS[1]:?$usage}
+title="Klimora V4 Device Configurator"
+menu() { road_menu "$main" "$@"; }
+COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
+RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
+
+mkfifo -m 600 "$ROAD_WORK/peer.in"
+"$peer" p1 5p <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
+peer_pid=$!
+road_pids+=("$peer_pid")
+exec 7>"$ROAD_WORK/peer.in"
+for _ in $(seq 1 50); do grep -q '^path ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
+line=$(awk '/^path /{print $2}' "$ROAD_WORK/peer.out")
+[ -n "$line" ] || road_fail "the controller line did not start: $(cat "$ROAD_WORK/peer.out")"
+printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM2=sz:%s\n' "$line" >"$ROAD_WORK/keystore.ini"
+export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+
+road_start "$studio"
+main=$(road_window "$title ()" 60)
+menu 29 76 28 # New Project ...
+menu 81 135 28 # Add Device(s) ...: nothing selected, so a comm
+road_window "Add Comm" >/dev/null
+road_keys Return # RS485
+road_window_gone "Add Comm"
+road_click "$main" "${COMM_PORT[@]}" # the list opens on COM1
+road_keys Down Return
+road_click "$main" "${APPLY[@]}"
+road_step comm-on-com2 "$title ()"
+
+road_click "$main" "${RANGE[@]}"
+road_type "5"
+road_click "$main" "${SCAN_RANGE[@]}"
+road_window_gone "Scanning devices ..."
+road_step scanned "$title ()"
+road_click "$main" "${FIRST_LINE[@]}"
+road_step line-selected "$title ()"
+road_click "$main" "${RESCAN[@]}"
+road_window_gone "Scanning devices ..."
+road_step rescanned "$title ()"
+
+road_click "$main" "${ADD[@]}"
+road_window "Adding devices ..." >/dev/null
+road_step not-added "Adding devices ..."
+adding=$(road_window "Adding devices ...")
+road_keys Escape # the form's Stop
+road_window_gone "Adding devices ..."
+road_step stopped "$title ()"
+
+kill "$ROAD_PID" 2>/dev/null || true
+exec 7>&-
+wait "$peer_pid" 2>/dev/null || true
+cat "$ROAD_WORK/peer.out"
+reads=$(awk '/^reads 5 /{print $3}' "$ROAD_WORK/peer.out")
+[ "${reads:-0}" -ge 2 ] || road_fail "Re-Scan did not read register 100 again (reads: ${reads:-none})"
+echo "road done"
