@@ -8,6 +8,7 @@
 #include "qvtoolslib/textutil.h"
 #include "qvtoolslib/threads.h"
 #include "runtime/devisp.h"
+#include "runtime/flashexchange.h"
 #include "runtime/hexfile.h"
 
 namespace {
@@ -16,8 +17,10 @@ class AsyncFlasherImpl : public AsyncFlasher, public CThread {
  public:
   AsyncFlasherImpl(DevISPintf* isp, HexFileReader* reader, int32_t retryWaitMs)
       : isp_(isp), reader_(reader), pages_(reader != nullptr ? reader->GetPageCount() : 0),
-        retryWaitMs_(retryWaitMs), stop_(newEventFlag(false, true)),
-        ended_(newEventFlag(false, true)) {}
+        stop_(newEventFlag(false, true)), ended_(newEventFlag(false, true)),
+        // A stop request cuts the pause before a retry short.
+        attempts_(FlashPolicy{kFlashPageAttempts, retryWaitMs, 0,
+                              [this](int32_t ms) { EventFlag::Wait(stop_, ms); }}) {}
   ~AsyncFlasherImpl() override;
 
   bool Start(AsyncProgressMonitor* monitor) override;
@@ -25,8 +28,8 @@ class AsyncFlasherImpl : public AsyncFlasher, public CThread {
   bool Step() override;
 
  private:
-  // The page's write; false with the ISP interface's text.
-  bool writePage(const char** errorText);
+  // One attempt at the next page; false when the writer ends.
+  bool writeNextPage();
   // Ends the thread.
   bool finish() {
     running_.store(false);
@@ -38,11 +41,10 @@ class AsyncFlasherImpl : public AsyncFlasher, public CThread {
   HexFileReader* const reader_;
   AsyncProgressMonitor* monitor_ = nullptr;
   const int32_t pages_;
-  const int32_t retryWaitMs_;
   CountedPtr<EventFlag> stop_;
   CountedPtr<EventFlag> ended_;
+  FlashAttempts attempts_;
   int32_t next_ = 0;
-  int32_t failures_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<bool> abort_{false};
 };
@@ -67,11 +69,6 @@ bool AsyncFlasherImpl::Start(AsyncProgressMonitor* monitor) {
   return false;
 }
 
-bool AsyncFlasherImpl::writePage(const char** errorText) {
-  const uint8_t* page = reader_->GetPage(next_);
-  return isp_->SendProgPage(page, reader_->GetPageAddress(next_), reader_->GetPageSize(next_), errorText);
-}
-
 bool AsyncFlasherImpl::Step() {
   if (EventFlag::Wait(stop_, kFlashStopWaitMs) == 0) {
     monitor_->error("Flash Job Closed", next_ + 1, pages_);
@@ -85,26 +82,29 @@ bool AsyncFlasherImpl::Step() {
     monitor_->error("Flashing Aborted", next_ + 1, pages_);
     return finish();
   }
+  return writeNextPage();
+}
+
+bool AsyncFlasherImpl::writeNextPage() {
   char text[300];
-  if (failures_ > 0) {
-    formatToBuffer(text, sizeof text, "Retrying(%d) ...", static_cast<int>(failures_));
+  if (attempts_.Failures() > 0) {
+    formatToBuffer(text, sizeof text, "Retrying(%d) ...", static_cast<int>(attempts_.Failures()));
     monitor_->note(text, next_ + 1, pages_);
   }
   const char* error = "";
-  if (writePage(&error)) {
+  const FlashTry outcome = attempts_.Judge(flashPage(*isp_, *reader_, next_, &error));
+  if (outcome == FlashTry::kDone) {
     ++next_;
-    failures_ = 0;
     monitor_->progress(next_, pages_);
     return true;
   }
-  if (++failures_ >= kFlashPageAttempts) {
+  if (outcome == FlashTry::kGiveUp) {
     monitor_->error("Flashing Failed", next_ + 1, pages_);
     return finish();
   }
   formatToBuffer(text, sizeof text, "Flash line failed with error:%s", error != nullptr ? error : "");
   monitor_->note(text, next_ + 1, pages_);
-  // A stop request cuts the pause short; the next step sees it.
-  EventFlag::Wait(stop_, retryWaitMs_);
+  attempts_.WaitToRetry();  // the next step sees a stop request that cut it short
   return true;
 }
 

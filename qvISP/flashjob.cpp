@@ -1,6 +1,7 @@
 #include "qvISP/flashjob.h"
 
 #include <cstdarg>
+#include <iterator>
 #include <memory>
 
 #include "model/devmodels.h"
@@ -17,29 +18,16 @@
 namespace {
 
 constexpr int32_t kStepAttempts = 5;
-constexpr int32_t kStepNextDevice = 8;
 // Identification byte 9: the hardware revision.
 constexpr int kRevisionShift = 8;
 // Without an identification the model register decides, less this bit.
 constexpr uint16_t kModelTopBit = 0x80;
-
-struct StepTexts {
-  const char* failure;
-  const char* success;
-};
-// By step; step 8 uses the entry of 7.
-constexpr StepTexts kStepTexts[8] = {
-    {"Failed to get hw model", "Get hw model successful"},
-    {"Create Flasher failed", "Create Flasher failed successful"},
-    {"Hex Device miss-match", "Check hex and device successful"},
-    {"Failed to start ISP mode", "Set ISP mode successful"},
-    {"Error while erasing flash", "Erase flash successful"},
-    {"Failed to start programming", "Start prog mode successful"},
-    {"Failed to send line", "Sent line successful"},
-    {"Failed to end falshing", "Flashing successful"},
-};
-
-const StepTexts& stepTexts(int32_t step) { return kStepTexts[step >= 7 ? 7 : step < 0 ? 0 : step]; }
+// The answers of the mismatch question (2 stops the job).
+constexpr int32_t kAnswerContinue = 0;
+constexpr int32_t kAnswerSkip = 1;
+// The end of programming words the step after it too.
+constexpr const char* kEndFailure = "Failed to end falshing";
+constexpr const char* kEndSuccess = "Flashing successful";
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
@@ -62,7 +50,30 @@ std::string flashSummaryText(int32_t s, int32_t k, int32_t f) {
   return formatted("Flashing completed: %d successful, %d skipped, %d failed", s, k, f);
 }
 
-FlashJob::FlashJob(FlashJobSetup setup, FlashJobHost* host) : setup_(std::move(setup)), host_(host) {
+const FlashJob::Stepper FlashJob::kSteppers[] = {
+    {FlashStep::kModel, "Failed to get hw model", "Get hw model successful", &FlashJob::readModel},
+    {FlashStep::kInterface, "Create Flasher failed", "Create Flasher failed successful", &FlashJob::createFlasher},
+    {FlashStep::kFileCheck, "Hex Device miss-match", "Check hex and device successful", &FlashJob::checkFile},
+    {FlashStep::kIspMode, "Failed to start ISP mode", "Set ISP mode successful", &FlashJob::setIspMode},
+    {FlashStep::kErase, "Error while erasing flash", "Erase flash successful", &FlashJob::erase},
+    {FlashStep::kStartProgramming, "Failed to start programming", "Start prog mode successful",
+     &FlashJob::startProgramming},
+    {FlashStep::kPages, "Failed to send line", "Sent line successful", &FlashJob::startPages},
+    {FlashStep::kEnd, kEndFailure, kEndSuccess, &FlashJob::endFlashing},
+    {FlashStep::kNextDevice, kEndFailure, kEndSuccess, &FlashJob::nextDevice},
+};
+
+const FlashJob::Stepper& FlashJob::stepper(FlashStep step) {
+  for (const Stepper& s : kSteppers) {
+    if (s.step == step) return s;
+  }
+  return kSteppers[std::size(kSteppers) - 1];
+}
+
+FlashJob::FlashJob(FlashJobSetup setup, FlashJobHost* host)
+    : setup_(std::move(setup)), host_(host),
+      attempts_(FlashPolicy{kStepAttempts, setup_.timing.stepRetry, setup_.timing.eraseSettle,
+                            [host](int32_t ms) { host->pause(ms); }}) {
   splitToList(addresses_, setup_.addressText.c_str());
   startDevice();
 }
@@ -82,8 +93,7 @@ void FlashJob::close() {
 }
 
 void FlashJob::startDevice() {
-  step_ = 0;
-  attempts_ = 0;
+  moveTo(FlashStep::kModel);
   started_ = false;
   // Every device is identified afresh: a failed identification must not
   // borrow the revision of the device before it.
@@ -99,55 +109,40 @@ void FlashJob::tick() {
     host_->finished();
     return;
   }
-  if (attempts_ > 0) host_->pause(setup_.timing.stepRetry);
+  attempts_.WaitToRetry();
   if (busy_) return;
   runStep();
 }
 
-void FlashJob::runStep() {
-  switch (step_) {
-    case 0: return readModel();
-    case 1: return createFlasher();
-    case 2: return checkFile();
-    case 3: return setIspMode();
-    case 4: return erase();
-    case 5:
-      step_ = 6;
-      attempts_ = 0;
-      return;
-    case 6: return startPages();
-    case 7: return endFlashing();
-    default: return nextDevice();
-  }
+void FlashJob::moveTo(FlashStep next) {
+  step_ = next;
+  attempts_.Reset();
 }
 
-void FlashJob::succeed(int32_t next) {
-  if (attempts_ > 0) setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepTexts(step_).success);
-  step_ = next;
-  attempts_ = 0;
+void FlashJob::succeed(FlashStep next) {
+  if (attempts_.Failures() > 0) setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepper(step_).success);
+  moveTo(next);
 }
 
 void FlashJob::retry(const std::string& error) {
-  if (attempts_ == 0) showFailure(error);
+  if (attempts_.Failures() == 0) showFailure(error);
   setup_.logger->log(kIspLogInfo, "\tRetrying...");
-  if (++attempts_ < kStepAttempts) return;
-  deviceFailed();
+  if (attempts_.Judge(false) == FlashTry::kGiveUp) deviceFailed();
 }
 
 void FlashJob::showFailure(const std::string& error) {
   const std::string line =
-      step_ == 6 ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
-                                      error.c_str())
-                 : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepTexts(step_).failure,
-                                      error.c_str());
+      step_ == FlashStep::kPages
+          ? setup_.logger->log(kIspLogError, "Device(%d): Flashing Line:(%d) %s", address(), shownDone_ + 1,
+                               error.c_str())
+          : setup_.logger->log(kIspLogError, "Device(%d): %s: %s", address(), stepper(step_).failure, error.c_str());
   host_->showStatus(line.c_str());
 }
 
 void FlashJob::deviceFailed() {
   ++failed_;
   setup_.logger->log(kIspLogError, "Device(%d) Flashing FAILED", address());
-  step_ = kStepNextDevice;
-  attempts_ = 0;
+  moveTo(FlashStep::kNextDevice);
 }
 
 // The loader words the register's failures itself and, without an
@@ -169,7 +164,7 @@ void FlashJob::readModel() {
     // The revision keeps what startDevice gave it.
     model_ = devTypeOfModel(read.reg.value & ~kModelTopBit);
   }
-  succeed(1);
+  succeed(FlashStep::kInterface);
 }
 
 void FlashJob::createFlasher() {
@@ -187,13 +182,13 @@ void FlashJob::createFlasher() {
   }
   isp_.reset(CreateDevISPintf(variant, setup_.net, address()));
   writer_.reset(newAsyncFlasher(isp_.get(), setup_.reader, setup_.timing.pageRetry));
-  succeed(2);
+  succeed(FlashStep::kFileCheck);
 }
 
 void FlashJob::checkFile() {
   const std::string& name = ispModelName(*setup_.oem, model_);
   if (hexFileSuits(setup_.hexPath.c_str(), ispSearchText(*setup_.oem, model_), model_, revision_)) {
-    succeed(3);
+    succeed(FlashStep::kIspMode);
     return;
   }
   busy_ = true;
@@ -202,17 +197,17 @@ void FlashJob::checkFile() {
                 setup_.hexPath.c_str(), address(), name.c_str());
   const int32_t answer = host_->askMismatch(question.c_str());
   const std::string line = setup_.logger->log(kIspLogWarning, "Device(%d): %s: %s", address(),
-                                              stepTexts(2).failure, name.c_str());
+                                              stepper(FlashStep::kFileCheck).failure, name.c_str());
   host_->showStatus(line.c_str());
   busy_ = false;
-  attempts_ = 0;
-  if (answer == 0) {
+  attempts_.Reset();
+  if (answer == kAnswerContinue) {
     setup_.logger->log(kIspLogInfo, "Device(%d): User continued flashing anyway", address());
-    step_ = 3;
-  } else if (answer == 1) {
+    step_ = FlashStep::kIspMode;
+  } else if (answer == kAnswerSkip) {
     ++skipped_;
     setup_.logger->log(kIspLogInfo, "Device(%d): User skipped device", address());
-    step_ = kStepNextDevice;
+    step_ = FlashStep::kNextDevice;
   } else {
     stop();
   }
@@ -221,20 +216,14 @@ void FlashJob::checkFile() {
 void FlashJob::setIspMode() {
   host_->showStatus(formatted("Initializing device(%d)...", address()).c_str());
   const char* error = "";
-  if (isp_->SetIspMode(&error)) succeed(4);
+  if (isp_->SetIspMode(&error)) succeed(FlashStep::kErase);
   else retry(error);
 }
 
 void FlashJob::erase() {
-  // The erase's answer counts: pages written over a flash that was not
-  // erased would be reported as a good flash.
   const char* error = "";
-  if (!isp_->EraseFlash(&error)) {
-    retry(error);
-    return;
-  }
-  host_->pause(setup_.timing.eraseSettle);
-  succeed(5);
+  if (flashErase(*isp_, attempts_.Policy(), &error)) succeed(FlashStep::kStartProgramming);
+  else retry(error);
 }
 
 void FlashJob::startPages() {
@@ -254,10 +243,9 @@ void FlashJob::endFlashing() {
     retry(error);
     return;
   }
-  setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepTexts(7).success);
+  setup_.logger->log(kIspLogInfo, "Device(%d): %s", address(), stepper(FlashStep::kEnd).success);
   ++successful_;
-  step_ = kStepNextDevice;
-  attempts_ = 0;
+  moveTo(FlashStep::kNextDevice);
 }
 
 void FlashJob::nextDevice() {
@@ -285,15 +273,15 @@ void FlashJob::summary() {
 }
 
 // The page writer's side: store, then announce unless the window is going.
-void FlashJob::announce(int32_t number) {
-  if (!closing_) host_->post(number);
+void FlashJob::announce(FlashReport report) {
+  if (!closing_) host_->post(report);
 }
 
 void FlashJob::progress(int32_t done, int32_t total) {
   std::lock_guard<std::mutex> lock(reportMutex_);
   report_.done = done;
   report_.pages = total;
-  announce(0);
+  announce(FlashReport::kProgress);
 }
 
 void FlashJob::error(const char* text, int32_t page, int32_t pages) {
@@ -302,12 +290,12 @@ void FlashJob::error(const char* text, int32_t page, int32_t pages) {
   report_.errorText = text != nullptr ? text : "";
   report_.errorPage = page;
   report_.pages = pages;
-  announce(1);
+  announce(FlashReport::kError);
 }
 
 void FlashJob::complete() {
   std::lock_guard<std::mutex> lock(reportMutex_);
-  announce(2);
+  announce(FlashReport::kComplete);
 }
 
 void FlashJob::note(const char* text, int32_t page, int32_t pages) {
@@ -315,7 +303,7 @@ void FlashJob::note(const char* text, int32_t page, int32_t pages) {
   report_.noteText = text != nullptr ? text : "";
   report_.notePage = page;
   report_.notePages = pages;
-  announce(3);
+  announce(FlashReport::kNote);
 }
 
 void FlashJob::logPendingError() {
@@ -335,10 +323,37 @@ void FlashJob::showProgress() {
   host_->showStatus(formatted("Flashing Device(%d): %d of %d \nHex File: %s\n %d of %d", address(), position_ + 1,
                               count, hexFileTitle(setup_.hexPath.c_str()).c_str(), shownDone_, shownPages_)
                         .c_str());
-  host_->showBar(shownPages_ > 0 ? (shownDone_ + 1) * 100 / shownPages_ : 0);
+  showPagesBar();
 }
 
-void FlashJob::message(int32_t number) {
+void FlashJob::showNote(const Report& r) {
+  const int32_t count = static_cast<int32_t>(addresses_.size());
+  host_->showStatus(formatted("Flashing Device(%d): %d of %d \nHex File: %s\nPage; %d of %d, %s", address(),
+                              position_ + 1, count, setup_.hexPath.c_str(), r.notePage, r.notePages, r.noteText.c_str())
+                        .c_str());
+  showPagesBar();
+}
+
+void FlashJob::showPagesBar() { host_->showBar(shownPages_ > 0 ? (shownDone_ + 1) * 100 / shownPages_ : 0); }
+
+// The writer gave up (or was stopped): the device failed, without a retry.
+void FlashJob::pagesFailed(const Report& r) {
+  if (!r.errorPending) return;
+  logPendingError();
+  started_ = false;
+  ++failed_;
+  moveTo(FlashStep::kNextDevice);
+}
+
+void FlashJob::pagesComplete(const Report& r) {
+  if (!started_) return;
+  shownDone_ = shownPages_ = setup_.reader != nullptr ? setup_.reader->GetPageCount() : r.pages;
+  showProgress();
+  started_ = false;
+  moveTo(FlashStep::kEnd);
+}
+
+void FlashJob::message(FlashReport report) {
   if (done_ || addresses_.empty()) return;
   Report r;
   {
@@ -348,33 +363,10 @@ void FlashJob::message(int32_t number) {
   }
   shownDone_ = r.done;
   shownPages_ = r.pages;
-  switch (number) {
-    case 0: return showProgress();
-    case 1:
-      if (!r.errorPending) return;
-      logPendingError();
-      started_ = false;
-      ++failed_;
-      step_ = kStepNextDevice;
-      attempts_ = 0;
-      return;
-    case 2:
-      if (!started_) return;
-      shownDone_ = shownPages_ = setup_.reader != nullptr ? setup_.reader->GetPageCount() : r.pages;
-      showProgress();
-      started_ = false;
-      step_ = 7;
-      attempts_ = 0;
-      return;
-    case 3: {
-      const int32_t count = static_cast<int32_t>(addresses_.size());
-      host_->showStatus(formatted("Flashing Device(%d): %d of %d \nHex File: %s\nPage; %d of %d, %s", address(),
-                                  position_ + 1, count, setup_.hexPath.c_str(), r.notePage, r.notePages,
-                                  r.noteText.c_str())
-                            .c_str());
-      host_->showBar(shownPages_ > 0 ? (shownDone_ + 1) * 100 / shownPages_ : 0);
-      return;
-    }
-    default: return;
+  switch (report) {
+    case FlashReport::kProgress: return showProgress();
+    case FlashReport::kError: return pagesFailed(r);
+    case FlashReport::kComplete: return pagesComplete(r);
+    case FlashReport::kNote: return showNote(r);
   }
 }

@@ -28,7 +28,7 @@ class TestHost : public FlashJobHost {
     answers.pop_front();
     return a;
   }
-  void post(int32_t message) override {
+  void post(FlashReport message) override {
     std::lock_guard<std::mutex> l(mutex);
     posted.push_back(message);
     ++postCount;
@@ -36,9 +36,9 @@ class TestHost : public FlashJobHost {
   void pause(int32_t ms) override { pauses.push_back(ms); }
   void finished() override { closed = true; }
 
-  std::deque<int32_t> take() {
+  std::deque<FlashReport> take() {
     std::lock_guard<std::mutex> l(mutex);
-    std::deque<int32_t> out;
+    std::deque<FlashReport> out;
     out.swap(posted);
     return out;
   }
@@ -54,7 +54,7 @@ class TestHost : public FlashJobHost {
 
  private:
   std::mutex mutex;
-  std::deque<int32_t> posted;
+  std::deque<FlashReport> posted;
   int postCount = 0;
 };
 
@@ -83,10 +83,10 @@ class FlashJobTest : public ispfix::LineTest {
   void Run(FlashJob& job, const std::function<bool()>& stopAt = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!host_.closed && std::chrono::steady_clock::now() < deadline) {
-      for (int32_t m : host_.take()) job.message(m);
+      for (FlashReport m : host_.take()) job.message(m);
       if (host_.closed || (stopAt && stopAt())) return;
       job.tick();
-      if (job.step() == 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (job.step() == FlashStep::kPages) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(host_.closed) << log_.all();
   }
@@ -306,7 +306,7 @@ TEST_F(FlashJobTest, ClosingWhilePagesAreWrittenLogsFlashJobClosed) {
   EmuDevice& d = Device(3);
   auto job = Job(hexFile("fw_ABCD.hex", ispfix::firmware(400)), "3");
   int shown = 0;
-  Run(*job, [&] { return job->step() == 6 && ++shown > 0 && d.Log().flashWrites >= 3; });
+  Run(*job, [&] { return job->step() == FlashStep::kPages && ++shown > 0 && d.Log().flashWrites >= 3; });
   job->close();
   EXPECT_TRUE(log_.has("0 Device(3): Flash Job Closed on line:(")) << log_.all();
   const int posts = host_.posts();
@@ -315,7 +315,7 @@ TEST_F(FlashJobTest, ClosingWhilePagesAreWrittenLogsFlashJobClosed) {
   EXPECT_EQ(host_.posts(), posts);
   EXPECT_EQ(d.Log().flashWrites, writes);
   EXPECT_LT(writes, 400);
-  for (int32_t m : host_.take()) job->message(m);  // late reports change nothing
+  for (FlashReport m : host_.take()) job->message(m);  // late reports change nothing
   EXPECT_EQ(log_.count("Flash Job Closed"), 1);
 }
 

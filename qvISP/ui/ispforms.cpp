@@ -113,7 +113,7 @@ FlashingForm::~FlashingForm() {
 
 void FlashingForm::timer() { job_->tick(); }
 
-void FlashingForm::usermsg(intptr_t wparam, intptr_t) { job_->message(static_cast<int32_t>(wparam)); }
+void FlashingForm::usermsg(intptr_t wparam, intptr_t) { job_->message(static_cast<FlashReport>(wparam)); }
 
 // "Stop", Escape and the close box: the summary closes the form.
 bool FlashingForm::Action(int id) {

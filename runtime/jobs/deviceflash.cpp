@@ -1,9 +1,7 @@
 // The firmware flashing job's steps.
 #include "runtime/jobs/deviceflash.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -15,8 +13,8 @@ RTStatus failed(const char* text) {
 
 }  // namespace
 
-DeviceFlashMgr::DeviceFlashMgr()
-    : wait_([](int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+DeviceFlashMgr::DeviceFlashMgr(Wait wait)
+    : attempts_(FlashPolicy{kFlashMostFailures, 0, kFlashEraseWaitMs, std::move(wait)}) {}
 
 RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t length, AsyncProgressMonitor* monitor,
                                int32_t& pageCount) {
@@ -26,7 +24,7 @@ RTStatus DeviceFlashMgr::Start(int32_t address, const uint8_t* blob, int32_t len
   const std::string refusal = hexFlashRefusal(*reader, kIspCommandMode);
   if (!refusal.empty()) return failed(refusal.c_str());
   reader_ = std::move(reader);
-  failures_ = 0;
+  attempts_.Reset();
   return begin(address, reader_->GetPageCount(), monitor, pageCount);
 }
 
@@ -35,13 +33,10 @@ RTStatus DeviceFlashMgr::RunStep(qvNet* net, int32_t page) {
   if (page == 0) {
     isp_.reset(CreateDevISPintf(kIspCommandMode, net, Address()));
     if (!isp_->SetIspMode(&text)) return failed(text);
-    // An erase that failed would leave old pages under the new ones.
-    if (!isp_->EraseFlash(&text)) return failed(text);
-    wait_(kFlashEraseWaitMs);
+    if (!flashErase(*isp_, attempts_.Policy(), &text)) return failed(text);
   }
   if (page < PageCount()) {
-    if (!isp_->SendProgPage(reader_->GetPage(page), reader_->GetPageAddress(page), reader_->GetPageSize(page), &text))
-      return failed(text);
+    if (!flashPage(*isp_, *reader_, page, &text)) return failed(text);
   } else if (!isp_->SetIspEOF(&text)) {
     return failed(text);
   }
@@ -57,10 +52,7 @@ JobStep DeviceFlashMgr::stepPage(qvNet* net) {
   // The end step is not repeated: a device that refused it has not taken
   // the firmware.
   if (PageIndex() == PageCount()) return end(status.IsOk() ? nullptr : status.text);
-  if (status.IsError()) {
-    if (++failures_ >= kFlashMostFailures) return end(status.text);
-    return JobStep::kPause;
-  }
-  failures_ = 0;
-  return advance();
+  const FlashTry outcome = attempts_.Judge(status.IsOk());
+  if (outcome == FlashTry::kGiveUp) return end(status.text);
+  return outcome == FlashTry::kDone ? advance() : JobStep::kPause;
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "runtime/devisp.h"
+#include "runtime/flashexchange.h"
 #include "runtime/jobs/devjob.h"
 #include "runtime/hexfile.h"
 
@@ -22,9 +22,8 @@ constexpr int32_t kFlashMostFailures = 5;
 class DeviceFlashMgr : public DeviceJob {
  public:
   // The pause after the erase; tests give one that does not sleep.
-  using Wait = std::function<void(int32_t ms)>;
-  DeviceFlashMgr();
-  explicit DeviceFlashMgr(Wait wait) : wait_(std::move(wait)) {}
+  using Wait = FlashWait;
+  explicit DeviceFlashMgr(Wait wait = flashSleep);
 
   // Rebuilds the firmware from a flashing blob (a record whose body begins
   // with the image record) and starts the job at step 0; 101005 with the
@@ -38,8 +37,9 @@ class DeviceFlashMgr : public DeviceJob {
  private:
   JobStep stepPage(qvNet* net) override;
 
-  Wait wait_;
-  int32_t failures_ = 0;
+  // Five failures in a row end the job; a failed step is tried again at
+  // the next cycle, so the policy has no pause of its own between attempts.
+  FlashAttempts attempts_;
   std::unique_ptr<HexFileReader> reader_;
   std::unique_ptr<DevISPintf> isp_;
 };
