@@ -114,6 +114,9 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   bool admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced);
   // Connections the address opened within the window, the last one too.
   int32_t recentArrivals(const std::string& peer, int64_t now);
+  // Once a window: the records of addresses that opened no connection
+  // within it go, so that they take no memory for ever.
+  void forgetQuietAddresses(int64_t now);
   // The connection whose place a newcomer takes when all are used, or
   // connections_.end().
   std::vector<std::unique_ptr<MBProcessorImpl>>::iterator placeFor(const std::string& peer, int32_t arrivals,
@@ -132,6 +135,7 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   ServerGatewaySettings settings_;
   std::map<std::string, std::deque<int64_t>> arrivals_;
   std::map<std::string, int32_t> failedLogins_;
+  int64_t swept_ = 0;      // when the records of quiet addresses last went
   uint32_t accepted_ = 0;  // the listener's thread only
 };
 
@@ -290,6 +294,19 @@ std::vector<std::unique_ptr<MBProcessorImpl>>::iterator MBServerImpl::placeFor(c
   return oldest != connections_.end() ? oldest : busiest;
 }
 
+void MBServerImpl::forgetQuietAddresses(int64_t now) {
+  if (now - swept_ < limits_.peerWindowMs) return;
+  swept_ = now;
+  for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+    if (recentArrivals(it->first, now) > 0) {
+      ++it;
+      continue;
+    }
+    failedLogins_.erase(it->first);
+    it = arrivals_.erase(it);
+  }
+}
+
 // Every connection an address opens counts against its rate, taken or not,
 // so that one refused again and again keeps no better standing.
 bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced) {
@@ -301,6 +318,7 @@ bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessor
     return false;
   }
   const int64_t now = theClock().MonotonicMs();
+  forgetQuietAddresses(now);
   const int32_t arrivals = recentArrivals(name.peer, now);
   if (arrivals >= limits_.peerConnections) {
     logf(parent_, "Too many new connections from %s: connection %s closed\n", name.peer.c_str(), name.label.c_str());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,7 +33,21 @@
 #include "tolvik/mbserver.h"
 #include "tolvik/tolvikcomm.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes the program holds (its malloc is not
+// glibc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace gatewaytest {
+
+inline size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;

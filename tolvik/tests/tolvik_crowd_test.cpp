@@ -5,7 +5,6 @@
 // crowd stays (10 s unless set; the operator tries every 5 s); the replay
 // runs only for the QV_GATEWAY_REPLAY_SECONDS it is given.
 #include <dirent.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +14,6 @@
 #include "testing/srvgwcrowd.h"
 #include "tolvik/tests/gateway_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's count of the bytes the program holds (its malloc is not
-// glibc's).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 using namespace gatewaytest;
@@ -28,14 +21,6 @@ using namespace gatewaytest;
 int secondsFromEnvironment(const char* name, int fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
-
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 int threadsOfTheProcess() {
@@ -113,8 +98,12 @@ class TolvikCrowd : public TolvikServer {
     o.addresses = addresses;
     o.addressPaceMs = 1050;
     auto crowd = std::make_unique<ServerGatewayCrowd>(o);
-    for (int i = 0; i < 3000 && server_->Connections() < 32; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(server_->Connections(), 32) << "the crowd never held every place";
+    int full = 0;
+    for (int i = 0; i < 3000 && full < 32; ++i) {
+      full = server_->Connections();
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(full, 32) << "the crowd never held every place";
 
     const int tries = std::max(2, seconds / 5);
     int within = 0;
@@ -146,7 +135,8 @@ class TolvikCrowd : public TolvikServer {
     const size_t heapAfter = heapInUse();
     std::printf("threads %d -> %d, heap %zu -> %zu bytes\n", threadsBefore, threadsAfter, heapBefore, heapAfter);
     EXPECT_EQ(threadsAfter, threadsBefore);
-    // What stays is the per-address bookkeeping of the crowd's addresses.
+    // What stays is the record of the crowd's addresses, which goes once
+    // they have been quiet for the window (TheRecordsOfQuietAddressesGo).
     EXPECT_LT(heapAfter, heapBefore + 256 * 1024);
   }
 };

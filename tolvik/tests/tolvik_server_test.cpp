@@ -459,4 +459,31 @@ TEST_F(TolvikServer, ABurstOfConnectsWaitsInTheListenQueue) {
   for (int fd : fds) close(fd);
 }
 
+// What the server keeps of each address (its recent connections, its
+// failed logins) goes once the address has opened none for the window:
+// addresses by the thousand do not take memory for ever.
+TEST_F(TolvikServer, TheRecordsOfQuietAddressesGo) {
+  FakeClock clock;
+  ServerGatewayLimits l;
+  start(l);
+  auto visit = [this](int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+      Client c(port_, ("127.0.1." + std::to_string(i)).c_str());
+      EXPECT_EQ(c.Ask(500, {}).first, 99u) << i;
+    }
+    EXPECT_TRUE(connectionsDropTo(0));
+    host_.Clear();
+  };
+  visit(1, 1);
+  const size_t before = heapInUse();
+  visit(2, 200);
+  const size_t busy = heapInUse();
+  clock.AdvanceMs(l.peerWindowMs);
+  visit(202, 1);
+  const size_t after = heapInUse();
+  std::printf("heap %zu, after 200 addresses %zu, after the window %zu bytes\n", before, busy, after);
+  EXPECT_GT(busy, before + 200 * 256);
+  EXPECT_LT(after, before + 16 * 1024);
+}
+
 }  // namespace
