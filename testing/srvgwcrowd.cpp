@@ -135,7 +135,8 @@ void ServerGatewayCrowd::connect(Client& c, int64_t now) {
   setsockopt(c.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
   sockaddr_in from{};
   from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(0x7F000000u + static_cast<uint32_t>(options_.firstAddress + c.index % options_.addresses));
+  const int host = options_.firstAddress + c.index % options_.addresses;
+  from.sin_addr.s_addr = htonl(0x7F000000u + static_cast<uint32_t>(host));
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

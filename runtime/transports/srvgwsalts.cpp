@@ -130,7 +130,8 @@ class SaltTurns {
   void noteIfDue(int64_t now, std::string& note) {
     if (lastNote_ >= 0 && now >= lastNote_ && now - lastNote_ < kNoteEveryMs) return;
     char text[160];
-    std::snprintf(text, sizeof text, "Salt rate limit (%d a second) reached: %d request(s) held back since the last note",
+    std::snprintf(text, sizeof text,
+                  "Salt rate limit (%d a second) reached: %d request(s) held back since the last note",
                   kServerGatewaySaltsPerSecond, waited_);
     note = text;
     serverGatewayLog().Log(kLogW1, "%s", text);

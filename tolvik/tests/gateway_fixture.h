@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
-#include "qvtoolslib/md5hash.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwnet.h"
 #include "runtime/srvgwproto.h"
 #include "testing/holdgate.h"
 #include "testing/modbusserver.h"
+#include "testing/srvgwcrowd.h"
 #include "testing/tcppeer.h"
 #include "tolvik/mbserver.h"
 #include "tolvik/tolvikcomm.h"
@@ -163,11 +163,7 @@ class Client {
     return r.first == kSrvGwSalt ? Text(r.second) : "";
   }
   static Bytes Login(const std::string& salt, const std::string& password, const std::string& user) {
-    std::unique_ptr<Hash> h(newMD5Hash((salt + password).c_str()));
-    Bytes p(h->Data(), h->Data() + 16);
-    p.insert(p.end(), user.begin(), user.end());
-    p.push_back(0);
-    return p;
+    return ServerGatewayCrowd::Login(salt, password, user);
   }
   std::pair<uint32_t, Bytes> Ask(uint32_t type, const Bytes& payload) {
     Send(type, payload);

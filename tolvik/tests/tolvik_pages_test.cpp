@@ -406,7 +406,8 @@ TEST_F(TolvikPages, FieldsOutOfRangeAreRefusedAndNothingIsSent) {
     comm_.SetDeviceAddress(address);
     std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
     EXPECT_EQ(r->GetState(), kMBNotSent);
-    EXPECT_EQ(Ins().back(), "len=0 Comm Error: Device Addr " + std::to_string(address) + " is out of range (0 to 255).");
+    EXPECT_EQ(Ins().back(),
+              "len=0 Comm Error: Device Addr " + std::to_string(address) + " is out of range (0 to 255).");
     EXPECT_EQ(Outs().back(), "");
   }
   comm_.SetDeviceAddress(1);
