@@ -307,16 +307,9 @@ void MBServerImpl::forgetQuietAddresses(int64_t now) {
   }
 }
 
-// Every connection an address opens counts against its rate, taken or not,
-// so that one refused again and again keeps no better standing.
+// Every connection an address opens within its rate counts against it,
+// taken or not, so that one refused again and again gains no standing.
 bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced) {
-  int32_t open = 0;
-  for (const auto& c : connections_) open += c->Peer() == name.peer ? 1 : 0;
-  if (open >= limits_.peerMaxConnections) {
-    logf(parent_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
-         name.label.c_str());
-    return false;
-  }
   const int64_t now = theClock().MonotonicMs();
   forgetQuietAddresses(now);
   const int32_t arrivals = recentArrivals(name.peer, now);
@@ -325,6 +318,13 @@ bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessor
     return false;
   }
   arrivals_[name.peer].push_back(now);
+  int32_t open = 0;
+  for (const auto& c : connections_) open += c->Peer() == name.peer ? 1 : 0;
+  if (open >= limits_.peerMaxConnections) {
+    logf(parent_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
+         name.label.c_str());
+    return false;
+  }
   if (static_cast<int32_t>(connections_.size()) < limits_.maxConnections) return true;
   const auto place = placeFor(name.peer, arrivals, now);
   if (place == connections_.end()) {
