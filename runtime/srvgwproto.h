@@ -20,7 +20,6 @@
 class MBResult;
 class qvNet;
 class SHPSocket;
-class MsgBase;
 
 enum ServerGatewayMessage : uint32_t {
   kSrvGwSaltRequest = 101,
@@ -45,6 +44,12 @@ constexpr int32_t kServerGatewayMaxPdu = 1024;
 constexpr int32_t kServerGatewayMaxRelayedPdu = 253;
 // Salts a connection may ask for; each serves one login attempt.
 constexpr int32_t kServerGatewayMaxSalts = 3;
+// Salts the process issues in a second at most, after a burst of as many:
+// enough for every login a gateway sees, and few enough that the 65,536
+// salts of the cycle take more than half an hour (65,504 / 32 s) to come
+// round to a recorded one.
+constexpr int32_t kServerGatewaySaltsPerSecond = 32;
+constexpr int32_t kServerGatewaySaltBurst = 32;
 // A connection idle this long is closed, and so is one whose frame is not
 // whole this long after its first byte.
 constexpr int32_t kServerGatewayIdleMs = 60000;
@@ -63,10 +68,12 @@ using ServerGatewayTransact = std::function<MBResult*(uint8_t address, const uin
 
 class ServerGatewaySession {
  public:
-  // net serves the transactions (not owned; outlives the session).
-  ServerGatewaySession(qvNet* net, std::string user, std::string password);
+  // net serves the transactions (not owned; outlives the session). The
+  // label names the connection in the log ("127.0.0.5:40312 #17").
+  ServerGatewaySession(qvNet* net, std::string user, std::string password, std::string label = "");
   // A host of the server's own runs each transaction.
-  ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password);
+  ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
+                       std::string label = "");
   ~ServerGatewaySession();
   ServerGatewaySession(const ServerGatewaySession&) = delete;
   ServerGatewaySession& operator=(const ServerGatewaySession&) = delete;
@@ -78,6 +85,9 @@ class ServerGatewaySession {
 
   const std::string& Salt() const { return salt_; }
   bool Authorised() const { return authorised_; }
+  // Salts issued so far, and whether a salt request would get one.
+  int32_t SaltsIssued() const { return salts_; }
+  bool GrantsSalt() const { return salts_ < kServerGatewayMaxSalts; }
   // Logs the failure to send the reply to a request of this type.
   void LogSendError(uint32_t type, const char* text);
 
@@ -86,13 +96,15 @@ class ServerGatewaySession {
   bool authorise(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
   void transact(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
 
+  // "label: " or nothing, before each line the session logs.
+  std::string logPrefix() const;
+
   ServerGatewayTransact transact_;
-  const std::string user_, password_;
+  const std::string user_, password_, label_;
   std::string salt_;
   bool authorised_ = false;
   int32_t failedLogins_ = 0;
   int32_t salts_ = 0;
-  std::unique_ptr<MsgBase> log_;
 };
 
 // Why serving a connection ended.
@@ -107,6 +119,8 @@ enum class ServerGatewayEnd : int32_t {
 
 // The observer, when given, sees the type of each request and of its reply.
 using ServerGatewayObserver = std::function<void(uint32_t request, uint32_t reply)>;
+// A line for the server's own log.
+using ServerGatewayNote = std::function<void(const char* text)>;
 
 struct ServerGatewayServeOptions {
   const std::atomic<bool>* stop = nullptr;  // looked at twice a second
@@ -114,17 +128,22 @@ struct ServerGatewayServeOptions {
   int32_t frameMs = kServerGatewayFrameMs;
   int32_t loginMs = kServerGatewayLoginMs;
   ServerGatewayObserver observer;
+  // Told when the salt rate holds requests back (at most every 10 s).
+  ServerGatewayNote note;
 };
 
 // Reads requests from the connected handle and answers each in turn until
 // the peer closes, a request cannot be read, the session asks to close, a
 // time limit passes (the login time from opening until the session is
-// authorised; the idle time since opening or the last request answered
-// while authorised; the frame time) or stop becomes true. A frame is read whole however its
-// bytes arrive. A header that announces an impossible length is answered
-// (99) and ends the connection, since what follows it is no frame. The
-// handle is not closed; shutting it down from another thread ends serving
-// at once. The reason's text goes to text (size bytes) when given.
+// authorised, which also ends a frame begun before it and a wait for a
+// salt; the idle time since opening or the last request answered while
+// authorised; the frame time) or stop becomes true. All of them run on the
+// program's clock. A frame is read whole however its bytes arrive. A salt
+// request waits its turn at the process's salt rate. A header that
+// announces an impossible length is answered (99) and ends the connection,
+// since what follows it is no frame. The handle is not closed; shutting it
+// down from another thread ends serving at once. The reason's text goes to
+// text (size bytes) when given.
 ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session,
                                     const ServerGatewayServeOptions& options = {}, char* text = nullptr,
                                     int32_t size = 0);
@@ -135,8 +154,18 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session,
 MBResult* readServerGatewayReply(uint32_t type, const uint8_t* payload, int32_t length, const char* host, int port,
                                  char* errorText, int32_t size);
 
-// Puts all 65,536 salts back into the process's pool, so that a test can
-// watch a whole round of them.
+// The salts of the process: one cycle through all 65,536, in an order drawn
+// at random when the first is needed, so that each salt comes back exactly
+// 65,536 salts later. Waits until the rate (kServerGatewaySaltsPerSecond,
+// on the program's clock) lets one more salt go: in line with the other
+// connections waiting, those that have had fewer salts (had) first, else
+// in the order they asked. False when stop is set or the clock reaches
+// deadlineMs first. When the rate held a request back and the last note is
+// 10 s old or more, note gets a line saying so (also logged).
+bool awaitServerGatewaySaltTurn(int32_t had, int64_t deadlineMs, const std::atomic<bool>* stop,
+                                std::string& note);
+// Draws a new cycle from its start and fills the rate's burst again, so
+// that a test can watch a whole cycle and the rate from a known state.
 void resetServerGatewaySalts();
 
 // A text message's bytes with its NUL, cut to 255 characters.

@@ -213,9 +213,13 @@ bool checkWriteRegister(const MBWriteRegSettings& s, int32_t base, std::string& 
   const int32_t count = s.count < 2 ? 1 : s.count;
   if (s.count == kMbNotANumber) return checkTyped(s.count, "Number of Registers", 1, kMbMaxWriteCount, message);
   if (!checkTyped(s.registerNumber, "Reg No.", base, 65535 + base - (count - 1), message)) return false;
-  // Several registers take value, value + 1, ...: the last must fit the width too.
-  const int64_t top = count == 1 || s.width == 2 ? 65535 : 255;
-  return checkTyped(s.value, "Value", 0, top - (count - 1), message);
+  // A value is typed signed or unsigned: -1 goes out as FFFF (the echo
+  // shows it signed), as FF in a byte. Several registers take value,
+  // value + 1, ...: the last must fit the width too.
+  const bool bytes = count > 1 && s.width != 2;
+  const int64_t low = bytes ? -128 : -32768;
+  const int64_t top = bytes ? 255 : 65535;
+  return checkTyped(s.value, "Value", low, top - (count - 1), message);
 }
 
 MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {

@@ -57,8 +57,8 @@ struct MbPageOutcome {
 };
 
 // The fields of a request against what it can carry, the base applied:
-// registers 0..65535 on the wire, a value within its width, a block within
-// one frame. False with the message naming the field and its range.
+// registers 0..65535 on the wire, a value within its width (typed signed or
+// unsigned), a block within one frame. False with the message naming the field and its range.
 bool checkReadRegisters(const MBReadRegsSettings& s, int32_t base, int32_t columns, std::string& message);
 bool checkWriteRegister(const MBWriteRegSettings& s, int32_t base, std::string& message);
 

@@ -48,10 +48,17 @@ void logf(MBServerParent* parent, const char* format, ...) {
 
 class MBServerImpl;
 
+// A connection as the log names it: its peer and its number in the order
+// of arrival ("127.0.0.5:40312 #17").
+struct ConnectionName {
+  std::string peer;  // the address alone
+  std::string label;
+};
+
 // One connection: its handle, its session and the thread that serves it.
 class MBProcessorImpl : private CThread {
  public:
-  MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, std::string peer, int peerPort,
+  MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, ConnectionName name,
                   const ServerGatewaySettings& settings, const ServerGatewayLimits& limits);
   ~MBProcessorImpl() override;
   bool Begin() { return Start("MBProcessor", 0); }
@@ -61,7 +68,10 @@ class MBProcessorImpl : private CThread {
     shutdown(handle_, SHUT_RDWR);
   }
   bool Ended() const { return ended_.load(); }
-  const std::string& Peer() const { return peer_; }
+  bool LoggedIn() const { return loggedIn_.load(); }
+  int64_t OpenedMs() const { return openedMs_; }
+  const std::string& Peer() const { return name_.peer; }
+  const char* Label() const { return name_.label.c_str(); }
 
  private:
   bool Step() override;
@@ -69,12 +79,14 @@ class MBProcessorImpl : private CThread {
   MBServerImpl* server_;
   MBServerParent* parent_;
   const int handle_;
-  const std::string peer_;
-  const int peerPort_;
+  const ConnectionName name_;
+  const int64_t openedMs_;
   ServerGatewaySession session_;
   ServerGatewayServeOptions options_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
+  // Set before the reply that tells the client it has logged in leaves.
+  std::atomic<bool> loggedIn_{false};
 };
 
 class MBServerImpl : public MBServer, public TcpListenerParent {
@@ -98,9 +110,19 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   void LoginFailed(const std::string& peer);
 
  private:
-  bool admit(const std::string& peer, int peerPort);
-  // Connections whose serving has ended leave the list; the caller holds
-  // the lock and deletes the returned ones after releasing it.
+  // The caller holds the lock for these.
+  bool admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced);
+  // Connections the address opened within the window, the last one too.
+  int32_t recentArrivals(const std::string& peer, int64_t now);
+  // Once a window: the records of addresses that opened no connection
+  // within it go, so that they take no memory for ever.
+  void forgetQuietAddresses(int64_t now);
+  // The connection whose place a newcomer takes when all are used, or
+  // connections_.end().
+  std::vector<std::unique_ptr<MBProcessorImpl>>::iterator placeFor(const std::string& peer, int32_t arrivals,
+                                                                    int64_t now);
+  // Connections whose serving has ended leave the lists; the caller
+  // deletes the returned ones after releasing the lock.
   std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
 
   MBServerParent* parent_;
@@ -108,27 +130,33 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   std::mutex mutex_;
   std::unique_ptr<TcpListener> listener_;
   std::vector<std::unique_ptr<MBProcessorImpl>> connections_;
+  // Connections that gave their place and are ending.
+  std::vector<std::unique_ptr<MBProcessorImpl>> closing_;
   ServerGatewaySettings settings_;
   std::map<std::string, std::deque<int64_t>> arrivals_;
   std::map<std::string, int32_t> failedLogins_;
+  int64_t swept_ = 0;      // when the records of quiet addresses last went
+  uint32_t accepted_ = 0;  // the listener's thread only
 };
 
-MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, std::string peer,
-                                 int peerPort, const ServerGatewaySettings& settings,
-                                 const ServerGatewayLimits& limits)
-    : server_(server), parent_(parent), handle_(handle), peer_(std::move(peer)), peerPort_(peerPort),
+MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, ConnectionName name,
+                                 const ServerGatewaySettings& settings, const ServerGatewayLimits& limits)
+    : server_(server), parent_(parent), handle_(handle), name_(std::move(name)),
+      openedMs_(theClock().MonotonicMs()),
       session_(
           [parent](uint8_t address, const uint8_t* pdu, int32_t length) {
             return parent->Transact(pdu, length, address);
           },
-          settings.user, settings.password) {
+          settings.user, settings.password, name_.label) {
   options_.stop = &stop_;
   options_.idleMs = limits.idleMs;
   options_.frameMs = limits.frameMs;
   options_.loginMs = limits.loginMs;
   options_.observer = [this](uint32_t request, uint32_t reply) {
-    if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(peer_);
+    loggedIn_ = session_.Authorised();
+    if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(name_.peer);
   };
+  options_.note = [parent](const char* text) { logf(parent, "%s", text); };
 }
 
 MBProcessorImpl::~MBProcessorImpl() {
@@ -141,16 +169,12 @@ bool MBProcessorImpl::Step() {
   char text[256] = "";
   const ServerGatewayEnd why = serveServerGateway(handle_, session_, options_, text, sizeof text);
   switch (why) {
-    case ServerGatewayEnd::kClosed: logf(parent_, "Receive Closed."); break;
+    case ServerGatewayEnd::kClosed: logf(parent_, "Receive Closed. (%s)", Label()); break;
     case ServerGatewayEnd::kStopped: break;
     case ServerGatewayEnd::kIdle:
-    case ServerGatewayEnd::kSlowFrame:
-      logf(parent_, "Connection from %s:%d closed: %s", peer_.c_str(), peerPort_, text);
-      break;
-    case ServerGatewayEnd::kReceiveError: logf(parent_, "Receive Error(%s)", text); break;
-    case ServerGatewayEnd::kRefused:
-      logf(parent_, "Connection from %s:%d closed by the server: %s", peer_.c_str(), peerPort_, text);
-      break;
+    case ServerGatewayEnd::kSlowFrame: logf(parent_, "Connection %s closed: %s", Label(), text); break;
+    case ServerGatewayEnd::kReceiveError: logf(parent_, "Receive Error(%s) (%s)", text, Label()); break;
+    case ServerGatewayEnd::kRefused: logf(parent_, "Connection %s closed by the server: %s", Label(), text); break;
   }
   // The peer learns of the end at once, not when the list is next pruned.
   shutdown(handle_, SHUT_RDWR);
@@ -201,6 +225,8 @@ void MBServerImpl::Stop() {
     listener = std::move(listener_);
     gone = std::move(connections_);
     connections_.clear();
+    for (auto& c : closing_) gone.push_back(std::move(c));
+    closing_.clear();
     arrivals_.clear();
     failedLogins_.clear();
   }
@@ -212,12 +238,14 @@ void MBServerImpl::Stop() {
 
 std::vector<std::unique_ptr<MBProcessorImpl>> MBServerImpl::takeEnded() {
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if ((*it)->Ended()) {
-      ended.push_back(std::move(*it));
-      it = connections_.erase(it);
-    } else {
-      ++it;
+  for (auto* list : {&connections_, &closing_}) {
+    for (auto it = list->begin(); it != list->end();) {
+      if ((*it)->Ended()) {
+        ended.push_back(std::move(*it));
+        it = list->erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   return ended;
@@ -230,44 +258,108 @@ int32_t MBServerImpl::Connections() {
   return static_cast<int32_t>(connections_.size());
 }
 
-// The caller holds the lock.
-bool MBServerImpl::admit(const std::string& peer, int peerPort) {
-  if (static_cast<int32_t>(connections_.size()) >= limits_.maxConnections) {
-    logf(parent_, "Connection limit (%d) reached: connection from %s:%d closed\n", limits_.maxConnections,
-         peer.c_str(), peerPort);
-    return false;
-  }
-  int32_t open = 0;
-  for (const auto& c : connections_) open += c->Peer() == peer ? 1 : 0;
-  if (open >= limits_.peerMaxConnections) {
-    logf(parent_, "Connection limit per address (%d) reached: connection from %s:%d closed\n",
-         limits_.peerMaxConnections, peer.c_str(), peerPort);
-    return false;
-  }
-  const int64_t now = theClock().MonotonicMs();
+int32_t MBServerImpl::recentArrivals(const std::string& peer, int64_t now) {
   std::deque<int64_t>& times = arrivals_[peer];
   while (!times.empty() && now - times.front() >= limits_.peerWindowMs) times.pop_front();
-  if (static_cast<int32_t>(times.size()) >= limits_.peerConnections) {
-    logf(parent_, "Too many new connections from %s: connection closed\n", peer.c_str());
+  return static_cast<int32_t>(times.size());
+}
+
+// Logged-in connections are never displaced. The oldest connection that
+// has not logged in though it had a login's round trip gives way first.
+// Failing that, a younger one of another address gives way if that
+// address opened more connections within the window than the newcomer's
+// had opened before it (the most of them first, the oldest among those):
+// addresses that open connections on and on then cannot keep out one that
+// comes now and then, such as the operator's, nor take its place while it
+// logs in.
+std::vector<std::unique_ptr<MBProcessorImpl>>::iterator MBServerImpl::placeFor(const std::string& peer,
+                                                                               int32_t arrivals, int64_t now) {
+  auto oldest = connections_.end();
+  auto busiest = connections_.end();
+  int32_t most = arrivals;
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const MBProcessorImpl& c = **it;
+    if (c.LoggedIn()) continue;
+    if (now - c.OpenedMs() >= limits_.loginGraceMs) {
+      if (oldest == connections_.end() || c.OpenedMs() < (*oldest)->OpenedMs()) oldest = it;
+      continue;
+    }
+    if (c.Peer() == peer) continue;
+    const int32_t n = recentArrivals(c.Peer(), now);
+    if (n > most || (busiest != connections_.end() && n == most && c.OpenedMs() < (*busiest)->OpenedMs())) {
+      busiest = it;
+      most = n;
+    }
+  }
+  return oldest != connections_.end() ? oldest : busiest;
+}
+
+void MBServerImpl::forgetQuietAddresses(int64_t now) {
+  if (now - swept_ < limits_.peerWindowMs) return;
+  swept_ = now;
+  for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+    if (recentArrivals(it->first, now) > 0) {
+      ++it;
+      continue;
+    }
+    failedLogins_.erase(it->first);
+    it = arrivals_.erase(it);
+  }
+}
+
+// Every connection an address opens within its rate counts against it,
+// taken or not, so that one refused again and again gains no standing.
+bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced) {
+  const int64_t now = theClock().MonotonicMs();
+  forgetQuietAddresses(now);
+  const int32_t arrivals = recentArrivals(name.peer, now);
+  if (arrivals >= limits_.peerConnections) {
+    logf(parent_, "Too many new connections from %s: connection %s closed\n", name.peer.c_str(), name.label.c_str());
     return false;
   }
-  times.push_back(now);
+  arrivals_[name.peer].push_back(now);
+  int32_t open = 0;
+  for (const auto& c : connections_) open += c->Peer() == name.peer ? 1 : 0;
+  if (open >= limits_.peerMaxConnections) {
+    logf(parent_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
+         name.label.c_str());
+    return false;
+  }
+  if (static_cast<int32_t>(connections_.size()) < limits_.maxConnections) return true;
+  const auto place = placeFor(name.peer, arrivals, now);
+  if (place == connections_.end()) {
+    logf(parent_, "Connection limit (%d) reached: connection %s closed\n", limits_.maxConnections,
+         name.label.c_str());
+    return false;
+  }
+  logf(parent_, "Connection limit (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
+       limits_.maxConnections, (*place)->Label(), static_cast<long long>(now - (*place)->OpenedMs()),
+       name.label.c_str());
+  displaced = std::move(*place);
+  connections_.erase(place);
   return true;
 }
 
 void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
-  const std::string address = peer.AddressText();
-  const int port = peer.Port();
-  logf(parent_, "New connction From:%s:%d\n", address.c_str(), port);
+  ConnectionName name;
+  name.peer = peer.AddressText();
+  name.label = name.peer + ":" + std::to_string(peer.Port()) + " #" + std::to_string(++accepted_);
+  logf(parent_, "New connction From:%s\n", name.label.c_str());
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   std::lock_guard<std::mutex> g(mutex_);
   ended = takeEnded();
-  if (!listener_ || !admit(address, port)) {
+  std::unique_ptr<MBProcessorImpl> displaced;
+  if (!listener_ || !admit(name, displaced)) {
     close(handle);
     return;
   }
+  if (displaced) {
+    // It ends on its own thread; the list lets it go once it has.
+    displaced->Shutdown();
+    closing_.push_back(std::move(displaced));
+  }
   std::unique_ptr<MBProcessorImpl> c(
-      new (std::nothrow) MBProcessorImpl(this, parent_, handle, address, port, settings_, limits_));
+      new (std::nothrow) MBProcessorImpl(this, parent_, handle, std::move(name), settings_, limits_));
   if (!c) {
     close(handle);
     return;

@@ -38,6 +38,9 @@ struct ServerGatewayLimits {
   int32_t frameMs = kServerGatewayFrameMs;
   // A connection not logged in this long after opening is closed.
   int32_t loginMs = kServerGatewayLoginMs;
+  // A connection not logged in this long after opening (a login's round
+  // trip) gives its place to a newcomer when all places are taken.
+  int32_t loginGraceMs = 2000;
 };
 
 // The limits as set under the key ServerGateway of the settings

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Connections the system completes while the accept thread is busy: a
+// burst of clients connecting at once waits in this queue rather than
+// having its handshakes dropped and retried a second later.
+constexpr int kListenBacklog = 1024;
+
 class TcpListnerImpl : public TcpListener, private CThread {
  public:
   ~TcpListnerImpl() override;
@@ -71,7 +76,7 @@ bool TcpListnerImpl::Listen(int32_t port, TcpListenerParent* parent, char* error
     return fail("bind failed with error %d\n", errorText, size);
   if (setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
     return fail("Failed to set Socket option TCP_NODELAY err=%d\n", errorText, size);
-  if (listen(socket_, 5) != 0) return fail("listen failed with error %d\n", errorText, size);
+  if (listen(socket_, kListenBacklog) != 0) return fail("listen failed with error %d\n", errorText, size);
   socklen_t length = sizeof address;
   if (getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) port_ = ntohs(address.sin_port);
   parent_ = parent;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "qvtoolslib/fieldcheck.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
@@ -118,10 +117,10 @@ void TolvikComm::SetLinesObserver(LinesObserver observer) {
 }
 
 // The settings a request would go out with, against their ranges: a unit
-// address of 1..247 (a byte on the wire would turn 258 into unit 2) and a
-// TCP port of 1..65535.
+// address that fits the request's address byte (258 would go out as unit
+// 2; 248 to 255 go out as they are) and a TCP port of 1..65535.
 bool TolvikComm::checkRequest(int32_t kind, int32_t address, std::string& message) {
-  if (!checkTyped(address, "Device Addr", kMinDeviceAddress, kMaxDeviceAddress, message)) return false;
+  if (!checkTyped(address, "Device Addr", 0, 255, message)) return false;
   if (kind == kTolvikSerial) return true;
   const int32_t port = kind == kTolvikGateway ? gatewayPort_.load() : veyNetPort_.load();
   return checkTyped(port, "TCP Port", 1, 65535, message);

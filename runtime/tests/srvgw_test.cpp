@@ -18,6 +18,7 @@
 #include "runtime/srvgwnet.h"
 #include "runtime/srvgwproto.h"
 #include "runtime/tests/srvgw_peer.h"
+#include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/p1/emudevice.h"
@@ -29,6 +30,7 @@ using Bytes = std::vector<uint8_t>;
 using Types = std::vector<uint32_t>;
 
 const Bytes kReadReg0 = {3, 0, 0, 0, 1};
+const std::atomic<bool> kStopped{true};
 const Bytes kReadReg1 = {3, 0, 1, 0, 1};
 
 std::unique_ptr<MBResult> transact(qvNet& net, uint8_t address, const Bytes& pdu, bool wait = true) {
@@ -280,15 +282,69 @@ TEST(ServerGatewaySession, SaltsNeverRepeatAndAConnectionGetsThreeAtMost) {
   EXPECT_FALSE(refused.keep);
 }
 
-TEST(ServerGatewaySession, SaltsOfTheProcessRepeatOnlyAfterAllWereIssued) {
+// Salts come from one cycle: all 65,536 differ, and each comes back only
+// after all the others, in the same order, exactly 65,536 salts later.
+TEST(ServerGatewaySession, EachSaltComesBackOnlyAfterAllTheOthersInTheSameOrder) {
   FakeQvNet net;
   resetServerGatewaySalts();
-  std::set<std::string> seen;
-  for (int i = 0; i < 65536 / kServerGatewayMaxSalts; ++i) {
-    ServerGatewaySession s(&net, "op", "pw");
-    for (int k = 0; k < kServerGatewayMaxSalts; ++k) seen.insert(ask(s, 101, {}).Text());
+  auto draw = [&net](size_t n) {
+    std::vector<std::string> out;
+    while (out.size() < n) {
+      ServerGatewaySession s(&net, "op", "pw");
+      for (int k = 0; k < kServerGatewayMaxSalts && out.size() < n; ++k) out.push_back(ask(s, 101, {}).Text());
+    }
+    return out;
+  };
+  const std::vector<std::string> first = draw(65536);
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 65536u);
+  EXPECT_TRUE(draw(65536) == first);
+}
+
+// Salts leave at 32 a second after a burst of 32, on the program's clock,
+// and the log says when the rate holds requests back (at most every 10 s).
+// At that rate a salt comes round again only after more than half an hour.
+TEST(ServerGatewaySalts, ABurstThen32ASecondAndTheLogSaysWhenTheRateBites) {
+  FakeClock clock;
+  resetServerGatewaySalts();
+  LogCapture capture;
+  std::string note;
+  // The salts that leave now, and the note of the request held back.
+  auto takeAll = [&clock, &note] {
+    int n = 0;
+    note.clear();
+    while (awaitServerGatewaySaltTurn(0, clock.MonotonicMs(), nullptr, note)) ++n;
+    return n;
+  };
+  struct Case {
+    int64_t advanceMs;
+    int salts;
+    const char* note;
+  };
+  const Case cases[] = {
+      {0, 32, "Salt rate limit (32 a second) reached: 1 request(s) held back since the last note"},
+      {500, 16, ""},
+      {31, 0, ""},
+      {1, 1, ""},  // 32 ms make one salt
+      {1000, 32, ""},
+      {5000, 32, ""},  // the burst is all the bucket holds
+      {3468, 32, "Salt rate limit (32 a second) reached: 6 request(s) held back since the last note"},
+  };
+  for (const Case& c : cases) {
+    clock.AdvanceMs(c.advanceMs);
+    EXPECT_EQ(takeAll(), c.salts) << c.advanceMs;
+    EXPECT_EQ(note, c.note) << c.advanceMs;
   }
-  EXPECT_EQ(seen.size(), static_cast<size_t>(65536 / kServerGatewayMaxSalts * kServerGatewayMaxSalts));
+  EXPECT_TRUE(capture->WaitFor("Salt rate limit (32 a second) reached", 2));
+  EXPECT_FALSE(awaitServerGatewaySaltTurn(0, clock.MonotonicMs() + 1000, &kStopped, note));
+
+  resetServerGatewaySalts();
+  int64_t halfHour = 0;
+  for (int step = 0; step < 1800 * 4; ++step) {
+    halfHour += takeAll();
+    clock.AdvanceMs(250);
+  }
+  EXPECT_EQ(halfHour, 32 + 32 * 1800 - 8);
+  EXPECT_LT(halfHour, 65536);
 }
 
 TEST(ServerGatewaySession, RefusedLoginsNeverLogThePassword) {

@@ -1,21 +1,18 @@
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <random>
 
 #include "qvtoolslib/blob.h"
+#include "qvtoolslib/clock.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/md5hash.h"
 #include "qvtoolslib/mbresult.h"
@@ -26,6 +23,7 @@
 #include "qvtoolslib/textutil.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwproto.h"
+#include "runtime/transports/srvgwsalts.h"
 
 namespace {
 
@@ -38,68 +36,12 @@ bool onlyBlanks(const std::string& text) {
   return true;
 }
 
-// Uniform in 0..bound-1 from the system's random source (rejection keeps
-// it unbiased).
-uint32_t randomBelow(uint32_t bound) {
-  const uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
-  for (;;) {
-    uint8_t b[4] = {};
-    uint32_t v = 0;
-    if (RAND_bytes(b, sizeof b) == 1) {
-      v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-          static_cast<uint32_t>(b[3]) << 24;
-    } else {
-      v = std::random_device{}();
-    }
-    if (v < limit) return v % bound;
-  }
-}
-
-// The 65,536 salts of the process, drawn at random without repetition: a
-// salt comes again only once all the others have been issued, so a login
-// recorded for one salt cannot be replayed by asking until it recurs.
-class SaltPool {
- public:
-  void Reset() {
-    std::lock_guard<std::mutex> g(mutex_);
-    left_ = 0;
-  }
-  std::string Draw() {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (left_ == 0) {
-      for (uint32_t i = 0; i < kSalts; ++i) salts_[i] = static_cast<uint16_t>(i);
-      left_ = kSalts;
-    }
-    const uint32_t at = randomBelow(left_);
-    const uint16_t salt = salts_[at];
-    salts_[at] = salts_[--left_];
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(salt));
-    return text;
-  }
-
- private:
-  static constexpr uint32_t kSalts = 65536;
-  std::mutex mutex_;
-  uint16_t salts_[kSalts] = {};
-  uint32_t left_ = 0;
-};
-
-SaltPool& saltPool() {
-  static SaltPool* pool = new SaltPool;  // lives as long as the process
-  return *pool;
-}
-
-std::string freshSalt() { return saltPool().Draw(); }
-
 void reply(uint32_t& replyType, std::vector<uint8_t>& out, uint32_t type, const char* text) {
   replyType = type;
   serverGatewayText(out, text);
 }
 
 }  // namespace
-
-void resetServerGatewaySalts() { saltPool().Reset(); }
 
 void serverGatewayText(std::vector<uint8_t>& out, const char* text) {
   out.clear();
@@ -118,18 +60,21 @@ void serverGatewayReadText(const uint8_t* payload, int32_t length, char* out, in
   out[n] = '\0';
 }
 
-ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::string password)
+ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::string password, std::string label)
     : ServerGatewaySession(
           [net](uint8_t address, const uint8_t* pdu, int32_t length) {
             return qvNet::Request(net, address, pdu, length, true, 0);
           },
-          std::move(user), std::move(password)) {}
+          std::move(user), std::move(password), std::move(label)) {}
 
-ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password)
+ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
+                                           std::string label)
     : transact_(std::move(transact)), user_(std::move(user)), password_(std::move(password)),
-      log_(std::make_unique<MsgBase>("ServerGateway", -1)) {}
+      label_(std::move(label)) {}
 
 ServerGatewaySession::~ServerGatewaySession() = default;
+
+std::string ServerGatewaySession::logPrefix() const { return label_.empty() ? "" : label_ + ": "; }
 
 bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t length, uint32_t& replyType,
                                   std::vector<uint8_t>& out) {
@@ -141,7 +86,8 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
         // Asking on and on for salts is how a recorded login is replayed.
         salt_.clear();
         reply(replyType, out, kSrvGwRefused, "Too many salt requests.");
-        log_->Log(kLogW1, "Server Gateway: too many salt requests, connection closed");
+        serverGatewayLog().Log(kLogW1, "Server Gateway: %stoo many salt requests, connection closed",
+                               logPrefix().c_str());
         return false;
       }
       ++salts_;
@@ -159,7 +105,7 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
 }
 
 void ServerGatewaySession::makeSalt(uint32_t& replyType, std::vector<uint8_t>& out) {
-  salt_ = freshSalt();
+  salt_ = nextServerGatewaySalt();
   reply(replyType, out, kSrvGwSalt, salt_.c_str());
 }
 
@@ -194,7 +140,8 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
   reply(replyType, out, kSrvGwRefused, userOk ? "Wrong Password." : "Unknown User.");
   ++failedLogins_;
   if (failedLogins_ < kServerGatewayMaxFailedLogins) return true;
-  log_->Log(kLogW1, "Server Gateway: %d failed logins, connection closed", static_cast<int>(failedLogins_));
+  serverGatewayLog().Log(kLogW1, "Server Gateway: %s%d failed logins, connection closed", logPrefix().c_str(),
+                         static_cast<int>(failedLogins_));
   return false;
 }
 
@@ -230,12 +177,10 @@ void ServerGatewaySession::LogSendError(uint32_t type, const char* text) {
                                                  : "SHP Processor Send Error:%s.";
   char line[kServerTextSize * 2];
   std::snprintf(line, sizeof line, what, text != nullptr ? text : "");
-  log_->Log(kLogW1, "%s", line);
+  serverGatewayLog().Log(kLogW1, "%s%s", logPrefix().c_str(), line);
 }
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -250,24 +195,36 @@ ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const cha
   return why;
 }
 
+int64_t nowMs() { return theClock().MonotonicMs(); }
+
+// The wait for the next request: until when, whether that time also ends a
+// frame begun before it (the login time does; the idle time does not, as
+// the frame is activity), and the text when it passes.
+struct RequestWait {
+  int64_t until = 0;
+  bool hard = false;
+  char text[64] = "";
+};
+
 // Reads one whole frame into the buffer. The buffer keeps what came across
 // any number of waits, so a frame split over slow packets is never lost;
-// the wait for a first byte ends at the deadline the caller sets (its text
-// says which limit it is), the rest of the frame is bounded by the frame
-// time.
+// the wait for a first byte ends at the wait's time, the rest of the frame
+// is bounded by the frame time and, for a hard wait, by the wait's time too.
 ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGatewayServeOptions& o,
-                           SteadyClock::time_point deadline, const char* waitText, char* text, int32_t size) {
+                           const RequestWait& wait, char* text, int32_t size) {
   buffer.Reset();
+  int64_t deadline = wait.until;
+  bool slowFrame = false;  // the frame time, not the wait's, ends the frame
   bool started = false;
   while (!buffer.IsComplete()) {
     if (o.stop != nullptr && o.stop->load()) return ended(ServerGatewayEnd::kStopped, text, size, "Stopped");
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    const int64_t left = deadline - nowMs();
     if (left <= 0) {
-      return started ? ended(ServerGatewayEnd::kSlowFrame, text, size, "Frame not complete in %d ms", o.frameMs)
-                     : ended(ServerGatewayEnd::kIdle, text, size, "%s", waitText);
+      return slowFrame ? ended(ServerGatewayEnd::kSlowFrame, text, size, "Frame not complete in %d ms", o.frameMs)
+                       : ended(ServerGatewayEnd::kIdle, text, size, "%s", wait.text);
     }
     pollfd p{handle, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(left < 500 ? left : 500));
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 500)));
     if (r < 0 && errno != EINTR) return ended(ServerGatewayEnd::kReceiveError, text, size, "poll error %d", errno);
     if (r <= 0) continue;
     const int32_t want = buffer.BytesWanted();
@@ -279,7 +236,9 @@ ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGat
     }
     if (!started) {
       started = true;
-      deadline = SteadyClock::now() + std::chrono::milliseconds(o.frameMs);
+      const int64_t frameEnd = nowMs() + o.frameMs;
+      slowFrame = !wait.hard || frameEnd < wait.until;
+      deadline = slowFrame ? frameEnd : wait.until;
     }
     if (!buffer.Add(static_cast<int32_t>(n)))
       return ended(ServerGatewayEnd::kReceiveError, text, size, "%s", buffer.GetErrorText());
@@ -291,17 +250,28 @@ ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGat
 // activity, and before login no later than the login time after opening,
 // so a client without the password holds a connection for that long at
 // most, whatever it sends.
-SteadyClock::time_point nextDeadline(const ServerGatewayServeOptions& o, bool authorised,
-                                     SteadyClock::time_point opened, SteadyClock::time_point active,
-                                     char* waitText, size_t size) {
-  const auto idle = active + std::chrono::milliseconds(o.idleMs);
-  const auto login = opened + std::chrono::milliseconds(o.loginMs);
+RequestWait nextWait(const ServerGatewayServeOptions& o, bool authorised, int64_t opened, int64_t active) {
+  RequestWait w;
+  const int64_t idle = active + o.idleMs;
+  const int64_t login = opened + o.loginMs;
   if (!authorised && login < idle) {
-    std::snprintf(waitText, size, "Not logged in within %d ms", o.loginMs);
-    return login;
+    w.until = login;
+    w.hard = true;
+    std::snprintf(w.text, sizeof w.text, "Not logged in within %d ms", o.loginMs);
+    return w;
   }
-  std::snprintf(waitText, size, "Idle for %d ms", o.idleMs);
-  return idle;
+  w.until = idle;
+  std::snprintf(w.text, sizeof w.text, "Idle for %d ms", o.idleMs);
+  return w;
+}
+
+// A salt request waits for the rate to let its salt go, within the wait
+// for the request (the login time bounds it before login).
+bool awaitSalt(ServerGatewaySession& session, const ServerGatewayServeOptions& o, const RequestWait& wait) {
+  std::string note;
+  const bool turn = awaitServerGatewaySaltTurn(session.SaltsIssued(), wait.until, o.stop, note);
+  if (!note.empty() && o.note) o.note(note.c_str());
+  return turn;
 }
 
 }  // namespace
@@ -314,22 +284,24 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
   if (!socket) return ended(ServerGatewayEnd::kReceiveError, text, size, "Out of memory");
   shpRecieveBuffer buffer(0);
   std::vector<uint8_t> out;
-  const SteadyClock::time_point opened = SteadyClock::now();
-  SteadyClock::time_point active = opened;
+  const int64_t opened = nowMs();
+  int64_t active = opened;
   for (;;) {
-    char waitText[64];
-    const SteadyClock::time_point deadline =
-        nextDeadline(o, session.Authorised(), opened, active, waitText, sizeof waitText);
-    const ServerGatewayEnd why = readFrame(handle, buffer, o, deadline, waitText, text, size);
+    const RequestWait wait = nextWait(o, session.Authorised(), opened, active);
+    const ServerGatewayEnd why = readFrame(handle, buffer, o, wait, text, size);
     if (!buffer.IsComplete()) return why;
     const uint32_t type = buffer.Type();
+    if (type == kSrvGwSaltRequest && session.GrantsSalt() && !awaitSalt(session, o, wait)) {
+      return o.stop != nullptr && o.stop->load() ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
+                                                 : ended(ServerGatewayEnd::kIdle, text, size, "%s", wait.text);
+    }
     uint32_t replyType = 0;
     bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out);
     // An error frame stands for a header that announced no possible frame:
     // the bytes after it are not a header, so the connection ends.
     if (type == kSHPErrorType) keep = false;
     // Requests before login (a refused 1001 among them) keep nothing alive.
-    if (session.Authorised()) active = SteadyClock::now();
+    if (session.Authorised()) active = nowMs();
     if (o.observer) o.observer(type, replyType);
     char sendText[256] = "";
     if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {

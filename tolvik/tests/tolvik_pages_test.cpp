@@ -292,6 +292,51 @@ TEST_F(TolvikPages, AFailedTransactionShowsTheCommErrorInTheInLine) {
   EXPECT_EQ(o.text.rfind("Bad Rsponse: ", 0), 0u);
 }
 
+// Every unit address the request's address byte holds goes out as it is,
+// 248 to 255 among them, as the device address or named by the caller.
+TEST_F(TolvikPages, UnitAddressesUpTo255GoOutAsTheyAre) {
+  const Bytes pdu = {3, 0, 0, 0, 1};
+  for (int32_t address : {248, 250, 255}) {
+    comm_.SetDeviceAddress(address);
+    std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
+    ASSERT_EQ(r->GetState(), kMBComplete) << address << " " << r->GetErrorText();
+    char unit[3];
+    std::snprintf(unit, sizeof unit, "%02X", static_cast<unsigned>(address));
+    EXPECT_EQ(Ins().back().substr(12, 2), unit);  // the MBAP unit id of the reply
+    comm_.SetDeviceAddress(1);
+    std::unique_ptr<MBResult> named(comm_.Transact(pdu.data(), 5, address));
+    ASSERT_EQ(named->GetState(), kMBComplete) << address;
+    EXPECT_EQ(Ins().back().substr(12, 2), unit);
+  }
+}
+
+// A register's value goes out typed signed or unsigned (-1 as FFFF, shown
+// signed in the echo), a byte's likewise (-128 as 80).
+TEST_F(TolvikPages, ValuesAreTypedSignedOrUnsigned) {
+  struct Case {
+    MBWriteRegSettings s;
+    const char* request;
+    const char* shown;  // null: not looked at
+  };
+  const Case cases[] = {
+      {{3, -1, 1, 1, 2}, "060003FFFF", "[3] = -1  0xFFFF\r\n"},
+      {{3, -32768, 1, 1, 2}, "0600038000", "[3] = -32768  0x8000\r\n"},
+      {{3, 65535, 1, 1, 2}, "060003FFFF", "[3] = -1  0xFFFF\r\n"},
+      // The server takes no byte-wide registers: only the request counts.
+      {{3, -128, 1, 2, 1}, "100003000202" "8081", nullptr},
+      {{3, 254, 1, 2, 1}, "100003000202" "FEFF", nullptr},
+      {{3, -2, 1, 3, 2}, "100003000306" "FFFEFFFF0000", "3 registers  6 bytes written.\r\n"},
+  };
+  for (const Case& c : cases) {
+    const MbPageOutcome o = runWriteRegister(comm_, c.s);
+    ASSERT_TRUE(o.sent) << c.request << " " << o.message;
+    EXPECT_EQ(Outs().back(), c.request);
+    if (c.shown != nullptr) {
+      EXPECT_EQ(o.text, c.shown) << c.request;
+    }
+  }
+}
+
 TEST_F(TolvikPages, AddressZeroGoesToTheDeviceAddress) {
   comm_.SetDeviceAddress(9);
   const Bytes pdu = {3, 0, 0, 0, 1};
@@ -323,10 +368,13 @@ TEST_F(TolvikPages, FieldsOutOfRangeAreRefusedAndNothingIsSent) {
   const Case cases[] = {
       {"register 65539", write(65539, 1, 1, 2, 0), "Reg No. 65539 is out of range (0 to 65535)."},
       {"register 0 at base 1", write(0, 1, 1, 2, 1), "Reg No. 0 is out of range (1 to 65536)."},
-      {"value 70000", write(3, 70000, 1, 2, 0), "Value 70000 is out of range (0 to 65535)."},
-      {"value -1", write(3, -1, 1, 2, 0), "Value -1 is out of range (0 to 65535)."},
-      {"bytes past 255", write(3, 254, 3, 1, 0), "Value 254 is out of range (0 to 253)."},
-      {"words past 65535", write(3, 65535, 2, 2, 0), "Value 65535 is out of range (0 to 65534)."},
+      {"value 70000", write(3, 70000, 1, 2, 0), "Value 70000 is out of range (-32768 to 65535)."},
+      {"value 65536", write(3, 65536, 1, 2, 0), "Value 65536 is out of range (-32768 to 65535)."},
+      {"value -32769", write(3, -32769, 1, 2, 0), "Value -32769 is out of range (-32768 to 65535)."},
+      {"bytes past 255", write(3, 254, 3, 1, 0), "Value 254 is out of range (-128 to 253)."},
+      {"bytes below -128", write(3, -129, 3, 1, 0), "Value -129 is out of range (-128 to 253)."},
+      {"words past 65535", write(3, 65535, 2, 2, 0), "Value 65535 is out of range (-32768 to 65534)."},
+      {"words below -32768", write(3, -32769, 2, 2, 0), "Value -32769 is out of range (-32768 to 65534)."},
       {"registers past the end", write(65534, 1, 3, 2, 0), "Reg No. 65534 is out of range (0 to 65533)."},
       {"not a number", write(kMbNotANumber, 1, 1, 2, 0), "Reg No. is not a number (0 to 65535)."},
       {"start 65536", read(65536, 1, 1, 1, 0), "Start Reg No. 65536 is out of range (0 to 65535)."},
@@ -354,11 +402,12 @@ TEST_F(TolvikPages, FieldsOutOfRangeAreRefusedAndNothingIsSent) {
   // The unit address and the gateway's port are the window's: refused at
   // the transaction, the IN line says why.
   const Bytes pdu = {3, 0, 0, 0, 1};
-  for (int32_t address : {258, 248, -5}) {
+  for (int32_t address : {258, 256, -5}) {
     comm_.SetDeviceAddress(address);
     std::unique_ptr<MBResult> r(comm_.Transact(pdu.data(), 5, 0));
     EXPECT_EQ(r->GetState(), kMBNotSent);
-    EXPECT_EQ(Ins().back(), "len=0 Comm Error: Device Addr " + std::to_string(address) + " is out of range (1 to 247).");
+    EXPECT_EQ(Ins().back(),
+              "len=0 Comm Error: Device Addr " + std::to_string(address) + " is out of range (0 to 255).");
     EXPECT_EQ(Outs().back(), "");
   }
   comm_.SetDeviceAddress(1);

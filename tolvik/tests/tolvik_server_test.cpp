@@ -2,222 +2,20 @@
 // transport to the libmodbus Modbus/TCP server: the runtime's client logs
 // in and relays, and hostile loopback clients try what an attacker would
 // (split and trickled frames, replayed logins, floods, impossible headers).
-#include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <memory>
-#include <mutex>
 #include <set>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "qvtoolslib/mbresult.h"
-#include "qvtoolslib/md5hash.h"
-#include "runtime/qvnet.h"
-#include "runtime/srvgwnet.h"
-#include "runtime/srvgwproto.h"
+#include <regex>
+
+#include "qvtoolslib/logrecord.h"
+#include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"
-#include "testing/modbusserver.h"
-#include "testing/tcppeer.h"
-#include "tolvik/mbserver.h"
-#include "tolvik/tolvikcomm.h"
+#include "tolvik/tests/gateway_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using namespace std::chrono_literals;
-
-class Host : public MBServerParent {
- public:
-  explicit Host(TolvikComm& comm) : comm_(comm) {}
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
-    return comm_.Transact(pdu, length, address);
-  }
-  void Log(const char* text) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.push_back(text);
-    cv_.notify_all();
-  }
-  bool WaitFor(const std::string& part, int ms = 5000) {
-    std::unique_lock<std::mutex> g(mutex_);
-    return cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return holds(part); });
-  }
-  bool Holds(const std::string& part) {
-    std::lock_guard<std::mutex> g(mutex_);
-    return holds(part);
-  }
-  std::string All() {
-    std::lock_guard<std::mutex> g(mutex_);
-    std::string all;
-    for (auto& l : lines_) all += l + "|";
-    return all;
-  }
-
- private:
-  bool holds(const std::string& part) {
-    for (auto& l : lines_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  TolvikComm& comm_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<std::string> lines_;
-};
-
-// A raw loopback client that writes frames as it likes and reads replies.
-class Client {
- public:
-  // from: the loopback address to connect from (127.0.0.2 and so on are
-  // all this machine), so that one test plays several peers.
-  explicit Client(int port, const char* from = nullptr) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopbackAddress(port);
-    sockaddr_in local = loopbackAddress(0);
-    const bool bound =
-        from == nullptr || (inet_pton(AF_INET, from, &local.sin_addr) == 1 &&
-                            bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0);
-    if (!bound || connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Client() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  static Bytes frame(uint32_t type, const Bytes& payload, int32_t length = -1) {
-    Bytes f(12);
-    const uint32_t words[3] = {0x76E6D291u, type,
-                               static_cast<uint32_t>(length >= 0 ? length : static_cast<int32_t>(payload.size()))};
-    for (int w = 0; w < 3; ++w)
-      for (int b = 0; b < 4; ++b) f[4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-  }
-  void Raw(const Bytes& bytes) { TcpTestPeer::WriteAll(fd_, bytes.data(), bytes.size()); }
-  void Send(uint32_t type, const Bytes& payload = {}) { Raw(frame(type, payload)); }
-  // The next frame: its type and payload; type 0 when none came in time or
-  // the connection ended.
-  std::pair<uint32_t, Bytes> Read(int ms = 5000) {
-    uint8_t h[12];
-    if (!readExact(h, 12, ms)) return {0, {}};
-    const uint32_t type = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
-    const uint32_t n = h[8] | h[9] << 8 | h[10] << 16 | static_cast<uint32_t>(h[11]) << 24;
-    Bytes p(n);
-    if (n > 0 && !readExact(p.data(), n, ms)) return {0, {}};
-    return {type, p};
-  }
-  static std::string Text(const Bytes& p) { return p.empty() ? "" : std::string(p.begin(), p.end() - 1); }
-  // True when the server closed the connection within ms.
-  bool ClosedWithin(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      if (poll(&p, 1, 50) > 0) {
-        uint8_t b[256];
-        const ssize_t n = recv(fd_, b, sizeof b, 0);
-        if (n <= 0) return true;
-      }
-    }
-    return false;
-  }
-  std::string Salt() {
-    Send(kSrvGwSaltRequest);
-    auto r = Read();
-    return r.first == kSrvGwSalt ? Text(r.second) : "";
-  }
-  static Bytes Login(const std::string& salt, const std::string& password, const std::string& user) {
-    std::unique_ptr<Hash> h(newMD5Hash((salt + password).c_str()));
-    Bytes p(h->Data(), h->Data() + 16);
-    p.insert(p.end(), user.begin(), user.end());
-    p.push_back(0);
-    return p;
-  }
-  std::pair<uint32_t, Bytes> Ask(uint32_t type, const Bytes& payload) {
-    Send(type, payload);
-    return Read();
-  }
-
- private:
-  bool readExact(uint8_t* p, size_t n, int ms) {
-    size_t got = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (got < n) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd pf{fd_, POLLIN, 0};
-      if (poll(&pf, 1, static_cast<int>(left.count())) <= 0) continue;
-      const ssize_t r = recv(fd_, p + got, n - got, 0);
-      if (r <= 0) return false;
-      got += static_cast<size_t>(r);
-    }
-    return true;
-  }
-  int fd_ = -1;
-};
-
-class TolvikServer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qvNet::SetRequestPauseMs(0);
-    ASSERT_TRUE(modbus_.IsValid());
-    comm_.SetGateway("127.0.0.1", modbus_.Port());
-    comm_.SetKind(kTolvikGateway);
-  }
-  void TearDown() override {
-    if (server_) server_->Stop();
-    comm_.CloseAll();
-    qvNet::SetRequestPauseMs(20);
-  }
-  void start(const ServerGatewayLimits& limits = ServerGatewayLimits()) {
-    server_.reset(newMBServer(&host_, limits));
-    ServerGatewaySettings s;
-    s.port = 0;
-    std::strcpy(s.user, "op");
-    std::strcpy(s.password, "s3cret");
-    ASSERT_TRUE(server_->Start(s)) << host_.All();
-    port_ = server_->ListeningPort();
-  }
-  bool logIn(Client& c) {
-    const std::string salt = c.Salt();
-    return c.Ask(kSrvGwAuthorise, Client::Login(salt, "s3cret", "op")).first == kSrvGwAuthorised;
-  }
-  bool connectionsDropTo(int n) {
-    for (int i = 0; i < 200; ++i) {
-      if (server_->Connections() == n) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  ModbusTestServer modbus_;
-  TolvikComm comm_;
-  Host host_{comm_};
-  std::unique_ptr<MBServer> server_;
-  int port_ = 0;
-};
-
-std::unique_ptr<ServerGatewayNet> clientNet(int port, const char* password = "s3cret") {
-  std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
-  qvNetSettings s;
-  s.name = "127.0.0.1";
-  s.number = port;
-  s.user = "op";
-  s.password = password;
-  net->SetServer(s);
-  return net;
-}
+using namespace gatewaytest;
 
 TEST_F(TolvikServer, TheRuntimesTransportLogsInAndRelaysReadsAndWrites) {
   LogCapture capture;
@@ -393,9 +191,6 @@ TEST_F(TolvikServer, SilentAndTricklingClientsAreClosed) {
   EXPECT_TRUE(host_.WaitFor("Frame not complete in 400 ms"));
 }
 
-// A read of holding register 0 of the gateway's device, as a 1001 payload.
-const Bytes kRelayedRead = {7, 0, 0, 0, 0, 3, 0, 0, 0, 1};
-
 // One address opening connections and sending requests without the
 // password holds no more than its share: another address logs in and is
 // served.
@@ -413,7 +208,7 @@ TEST_F(TolvikServer, OneAddressWithoutThePasswordCannotKeepAnotherOut) {
     if (r.first == kSrvGwFailed) ++served;
   }
   EXPECT_EQ(served, 4);
-  EXPECT_TRUE(host_.WaitFor("Connection limit per address (4) reached: connection from 127.0.0.2:"));
+  EXPECT_TRUE(host_.WaitFor("Connection limit per address (4) reached: connection 127.0.0.2:"));
   for (int round = 0; round < 3; ++round) {
     Client other(port_, "127.0.0.3");
     ASSERT_TRUE(other.ok());
@@ -506,6 +301,189 @@ TEST_F(TolvikServer, NoPasswordNoServerAndABusyPortIsReported) {
   std::strcpy(s.password, "x");
   EXPECT_FALSE(second->Start(s));
   EXPECT_TRUE(host_.Holds("Error(bind failed with error 98\n) Initializing Listner on port:" + std::to_string(port_)));
+}
+
+// A client asking for any unit the address byte holds gets its relayed
+// answer, 248 to 255 among them; 0 goes to the window's device address.
+TEST_F(TolvikServer, EveryUnitTheAddressByteHoldsIsRelayed) {
+  start();
+  comm_.SetDeviceAddress(9);
+  Client c(port_);
+  ASSERT_TRUE(logIn(c));
+  for (int unit : {1, 247, 248, 250, 255, 0}) {
+    const auto r = c.Ask(kSrvGwTransaction, {7, 0, 0, 0, static_cast<uint8_t>(unit), 3, 0, 2, 0, 1});
+    ASSERT_EQ(r.first, kSrvGwDone) << unit << " " << Client::Text(r.second);
+    // The gateway's reply names the unit asked (or the device address).
+    EXPECT_EQ(r.second, (Bytes{static_cast<uint8_t>(unit == 0 ? 9 : unit), 3, 2, 0, 20})) << unit;
+  }
+}
+
+// A frame begun before the login time does not carry the connection past
+// it: the login time ends the wait for the rest of the frame too.
+TEST_F(TolvikServer, AFrameBegunBeforeTheLoginTimeEndsWithIt) {
+  ServerGatewayLimits l;
+  l.loginMs = 600;
+  l.frameMs = 60000;
+  start(l);
+  Client c(port_);
+  const Bytes f = Client::frame(kSrvGwSaltRequest, {});
+  c.Raw(Bytes(f.begin(), f.begin() + 6));
+  EXPECT_TRUE(c.ClosedWithin(10000));
+  EXPECT_TRUE(host_.WaitFor("closed: Not logged in within 600 ms")) << host_.All();
+  EXPECT_FALSE(host_.Holds("Frame not complete"));
+}
+
+// When every place is taken, a newcomer takes that of a connection that has
+// not logged in, never that of one that has: first the oldest that had a
+// login's round trip; failing that a younger one of an address that opened
+// more connections lately than the newcomer's; else it is turned away.
+TEST_F(TolvikServer, ANewcomerTakesThePlaceOfOneNotLoggedInNeverOfOneLoggedIn) {
+  FakeClock clock;
+  resetServerGatewaySalts();
+  ServerGatewayLimits l;
+  l.maxConnections = 3;
+  start(l);
+  Client member(port_, "127.0.0.2");
+  ASSERT_TRUE(logIn(member));
+  auto old = std::make_unique<Client>(port_, "127.0.0.3");
+  ASSERT_EQ(old->Salt().size(), 4u);
+  clock.AdvanceMs(l.loginGraceMs);
+  auto busy = std::make_unique<Client>(port_, "127.0.0.4");
+  ASSERT_EQ(busy->Salt().size(), 4u);  // every place is taken now
+  struct Step {
+    const char* from;
+    Client* gives;  // whose place it takes; null: turned away
+    const char* logged;
+  };
+  Client* const none = nullptr;
+  const Step steps[] = {
+      // The oldest not logged in had its round trip.
+      {"127.0.0.5", old.get(), ", not logged in after 2000 ms, gives way to 127.0.0.5:"},
+      // Both others are young, and no address opened more than this one.
+      {"127.0.0.4", none, "Connection limit (3) reached: connection 127.0.0.4:"},
+      // 127.0.0.4 has opened two lately, this address none.
+      {"127.0.0.6", busy.get(), ", not logged in after 0 ms, gives way to 127.0.0.6:"},
+  };
+  std::vector<std::unique_ptr<Client>> newcomers;
+  for (const Step& s : steps) {
+    newcomers.push_back(std::make_unique<Client>(port_, s.from));
+    if (s.gives == nullptr) {
+      EXPECT_TRUE(newcomers.back()->ClosedWithin(5000)) << s.from;
+    } else {
+      EXPECT_EQ(newcomers.back()->Salt().size(), 4u) << s.from;
+      EXPECT_TRUE(s.gives->ClosedWithin(5000)) << s.from;
+    }
+    EXPECT_TRUE(host_.WaitFor(s.logged)) << s.from << "\n" << host_.All();
+  }
+  EXPECT_TRUE(host_.Holds("reached: 127.0.0.3:"));
+  EXPECT_TRUE(host_.Holds("reached: 127.0.0.4:"));
+  // While the others come and go, the logged-in connection keeps its place.
+  for (const char* from : {"127.0.0.7", "127.0.0.8", "127.0.0.9"}) {
+    clock.AdvanceMs(l.loginGraceMs);
+    newcomers.push_back(std::make_unique<Client>(port_, from));
+    EXPECT_EQ(newcomers.back()->Salt().size(), 4u) << from;
+    EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << from;
+  }
+  EXPECT_EQ(server_->Connections(), 3);
+}
+
+// Log records name a connection by its peer and its number in the order of
+// arrival, never by the address of an object in memory.
+TEST_F(TolvikServer, LogRecordsNameAConnectionByItsPeerAndNumber) {
+  start();
+  auto exhaust = [this] {
+    Client c(port_);
+    for (int i = 0; i < kServerGatewayMaxSalts; ++i) c.Salt();
+    EXPECT_EQ(c.Ask(kSrvGwSaltRequest, {}).first, kSrvGwRefused);
+    EXPECT_TRUE(c.ClosedWithin(5000));
+  };
+  exhaust();  // the server's log object exists from here on
+  LogCapture capture;
+  for (int i = 0; i < 3; ++i) exhaust();
+  ASSERT_TRUE(capture->WaitFor("too many salt requests", 3));
+  const std::regex named("Server Gateway: 127\\.0\\.0\\.1:[0-9]+ #[0-9]+: too many salt requests.*");
+  for (const LogRecord& r : capture->Records()) {
+    if (std::string(r.objectName) != "ServerGateway") continue;
+    EXPECT_NE(r.type, static_cast<uint32_t>(kLogCreate)) << r.text;
+    EXPECT_NE(r.type, static_cast<uint32_t>(kLogDestroy)) << r.text;
+    if (std::string(r.text).find("too many salt") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(r.text, named)) << r.text;
+    }
+  }
+  EXPECT_TRUE(host_.WaitFor("#4 closed by the server"));
+  EXPECT_TRUE(std::regex_search(host_.All(), std::regex("Connection 127\\.0\\.0\\.1:[0-9]+ #2 closed by the server")));
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_TRUE(std::regex_search(host_.All(), std::regex("New connction From:127\\.0\\.0\\.1:[0-9]+ #" +
+                                                           std::to_string(n) + "\n")))
+        << n;
+  }
+}
+
+// A burst of connects waits in the listen queue while the accept thread is
+// busy: none is dropped, to be tried again a second later.
+TEST_F(TolvikServer, ABurstOfConnectsWaitsInTheListenQueue) {
+  HoldGate gate;
+  host_.acceptGate = &gate;
+  gate.close();
+  GateValve valve(gate);
+  start();
+  constexpr int kBurst = 200;
+  std::vector<int> fds;
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a = loopbackAddress(port_);
+    connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fds.push_back(fd);
+  }
+  gate.waitInside();  // the listener's thread is held from its first accept on
+  // With the listener held, a connect the queue has no room for stays
+  // unanswered however often its handshake is tried again.
+  std::set<int> done;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (static_cast<int>(done.size()) < kBurst && std::chrono::steady_clock::now() < until) {
+    for (int fd : fds) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 1;
+      socklen_t n = sizeof error;
+      if (!done.count(fd) && poll(&p, 1, 0) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &n) == 0 &&
+          error == 0)
+        done.insert(fd);
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(static_cast<int>(done.size()), kBurst);
+  EXPECT_FALSE(valve.fired.load());
+  gate.open();
+  server_->Stop();  // the listener's thread is done with the gate
+  host_.acceptGate = nullptr;
+  for (int fd : fds) close(fd);
+}
+
+// What the server keeps of each address (its recent connections, its
+// failed logins) goes once the address has opened none for the window:
+// addresses by the thousand do not take memory for ever.
+TEST_F(TolvikServer, TheRecordsOfQuietAddressesGo) {
+  FakeClock clock;
+  ServerGatewayLimits l;
+  start(l);
+  auto visit = [this](int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+      Client c(port_, ("127.0.1." + std::to_string(i)).c_str());
+      EXPECT_EQ(c.Ask(500, {}).first, 99u) << i;
+    }
+    EXPECT_TRUE(connectionsDropTo(0));
+    host_.Clear();
+  };
+  visit(1, 1);
+  const size_t before = heapInUse();
+  visit(2, 200);
+  const size_t busy = heapInUse();
+  clock.AdvanceMs(l.peerWindowMs);
+  visit(202, 1);
+  const size_t after = heapInUse();
+  std::printf("heap %zu, after 200 addresses %zu, after the window %zu bytes\n", before, busy, after);
+  EXPECT_GT(busy, before + 200 * 256);
+  EXPECT_LT(after, before + 16 * 1024);
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ TEST_F(TolvikWindow, OutOfRangeFieldsAreRefusedInTheResponseBox) {
   type(page(2), IDC_START_REG, "3");
   type(page(2), IDC_WR_VALUE, "70000");
   send(page(2));
-  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Value 70000 is out of range (0 to 65535).");
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Value 70000 is out of range (-32768 to 65535).");
   click(m, IDC_BASE1);
   type(page(2), IDC_START_REG, "0");
   type(page(2), IDC_WR_VALUE, "5");
@@ -385,12 +385,21 @@ TEST_F(TolvikWindow, OutOfRangeFieldsAreRefusedInTheResponseBox) {
   click(m, IDC_BASE0);
   type(m, IDC_DEVICE_ADDR, "258");
   send(page(2));
-  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Bad Rsponse: Device Addr 258 is out of range (1 to 247).");
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "Bad Rsponse: Device Addr 258 is out of range (0 to 255).");
   EXPECT_TRUE(waitFor([&] {
-    return textOf(m, IDC_IN_LINE) == "len=0 Comm Error: Device Addr 258 is out of range (1 to 247).";
+    return textOf(m, IDC_IN_LINE) == "len=0 Comm Error: Device Addr 258 is out of range (0 to 255).";
   }));
   EXPECT_EQ(modbus.Requests(), 0);
   EXPECT_EQ(modbus.HoldingRegister(3), 30);
+  // What fits the address byte and the register goes out: unit 250, and
+  // -1 as FFFF, shown in the hexadecimal field as it will go.
+  type(m, IDC_DEVICE_ADDR, "250");
+  type(page(2), IDC_START_REG, "3");
+  type(page(2), IDC_WR_VALUE, "-1");
+  EXPECT_EQ(textOf(page(2), IDC_WR_VALUE_HEX), "FFFF");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "[3] = -1  0xFFFF\n");
+  EXPECT_EQ(modbus.HoldingRegister(3), 0xFFFF);
 }
 
 // The port list offers the ports that open (COM1 here) and not a mapped
