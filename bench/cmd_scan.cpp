@@ -94,7 +94,7 @@ void BM_BuildUploadFrame(benchmark::State& state) {
   uint8_t page[64];
   std::memset(page, 0x33, sizeof page);
   for (auto _ : state) {
-    QVCommandFrame f(0x06);
+    QVCommandFrame f(QVCommand::kProgramUpload);
     f.AddByte(3);
     f.AddByte(40);
     f.AddByte(64);

@@ -86,3 +86,8 @@ MBWriteReply mbWriteReply(uint8_t function, const uint8_t* pdu, int32_t length);
 // The exception code of a PDU that is an exception reply to any function
 // (at least two bytes, the exception bit set); -1 for any other PDU.
 int32_t mbExceptionOf(const uint8_t* pdu, int32_t length);
+
+// The code the programs show for a reply its reader did not pass: its
+// second byte, which is the code of an exception reply (0 for a reply of
+// fewer than two bytes).
+int32_t mbRefusalCode(const uint8_t* pdu, int32_t length);

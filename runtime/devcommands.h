@@ -59,10 +59,11 @@ RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, u
                                 int32_t& count);
 RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address);
 // The model register (holding register 7) as it stands, top bit included,
-// with plain Modbus; timeoutMs 0 is the net's own. A reply of three bytes
-// or fewer is a refusal: code kRtBadReply, refused set and exceptionCode
-// its second byte (0 without one). No whole reply: kRtDeviceComm with the
-// transport's text ("No response" without a result).
+// with plain Modbus; timeoutMs 0 is the net's own. A reply the register
+// read's reader does not pass (an exception, one too short for its byte
+// count, another function's) is a refusal: code kRtBadReply, refused set
+// and exceptionCode its second byte (0 without one). No whole reply:
+// kRtDeviceComm with the transport's text ("No response" without a result).
 struct ModelRegister {
   uint16_t value = 0;
   bool refused = false;

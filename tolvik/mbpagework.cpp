@@ -37,15 +37,8 @@ Bytes pduOf(MBResult& r) {
   return p != nullptr && n > 0 ? Bytes(p, p + n) : Bytes();
 }
 
-int32_t exceptionCode(const Bytes& pdu) { return pdu.size() >= 2 ? pdu[1] : 0; }
-
-// A reply of 3 bytes or fewer is an exception, except a coil or input reply
-// of one data byte (up to 8 bits), which is whole at 3 bytes.
-bool isException(const MBReadReply& reply, const Bytes& pdu, int32_t function) {
-  if (reply.status == MBReplyStatus::kException) return true;
-  if (pdu.size() > 3) return false;
-  return !(pdu.size() == 3 && (function == kMBReadCoils || function == kMBReadDiscreteInputs) && reply.byteCount == 1);
-}
+// What the page shows as the code of a reply the reader did not pass.
+int32_t refusalCode(const Bytes& pdu) { return mbRefusalCode(pdu.data(), static_cast<int32_t>(pdu.size())); }
 
 // The data of a multiple write: value, value + 1, ... each in width bytes.
 Bytes writeData(int32_t value, int32_t count, int32_t width) {
@@ -190,8 +183,8 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
     const Bytes bytes = pduOf(*r);
     const MBReadReply reply =
         mbReadReply(static_cast<uint8_t>(function), bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (isException(reply, bytes, function)) {
-      const int32_t code = exceptionCode(bytes);
+    if (!reply.ok()) {
+      const int32_t code = refusalCode(bytes);
       appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
       break;
     }
@@ -248,8 +241,8 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   if (single) t.ReleasePort();
   const Bytes bytes = pduOf(*r);
   const MBWriteReply reply = mbWriteReply(function, bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (bytes.size() <= 4) {
-    appendf(o.text, "Bad Rsponse: ExceptionCode:%d", exceptionCode(bytes));
+  if (!reply.ok()) {
+    appendf(o.text, "Bad Rsponse: ExceptionCode:%d", refusalCode(bytes));
   } else if (single) {
     appendf(o.text, "[%d] = %d  0x%04X\r\n", reply.address + base, static_cast<int16_t>(reply.value), reply.value);
   } else if (reply.value == s.count) {

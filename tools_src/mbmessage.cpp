@@ -111,3 +111,5 @@ int32_t mbExceptionOf(const uint8_t* pdu, int32_t length) {
   if (pdu == nullptr || length < 2 || (pdu[0] & kMBExceptionBit) == 0) return -1;
   return pdu[1];
 }
+
+int32_t mbRefusalCode(const uint8_t* pdu, int32_t length) { return pdu != nullptr && length >= 2 ? pdu[1] : 0; }

@@ -12,15 +12,9 @@
 #include "runtime/commands/qvcommands_impl.h"
 
 using qvcmd::dataCommand;
-using qvcmd::Reply;
 
 namespace {
 
-constexpr uint8_t kDevScan = 0x04;
-constexpr uint8_t kDevScanReply = 68;
-// Piece n is asked with command 19 + n and answered with code 70 + n.
-constexpr uint8_t kDevScan2Base = 19;
-constexpr uint8_t kDevScan2ReplyBase = 70;
 constexpr int32_t kLastPiece = 10;
 // The first reply of a device scan may take a while on a busy device.
 constexpr int32_t kDevScanTimeoutMs = 500;
@@ -44,9 +38,9 @@ void put(uint8_t* dest, const uint8_t* src, int32_t n) {
 
 int32_t wholeFloats(int32_t n) { return n / kFloatSize * kFloatSize; }
 
-RTStatus& askPiece(RTStatus& status, qvNet* net, int32_t address, int32_t n, Reply& reply, int32_t expected = 0) {
-  return dataCommand(status, net, address, QVCommandFrame(static_cast<uint8_t>(kDevScan2Base + n)), 0,
-                     "DevScan2", static_cast<uint8_t>(kDevScan2ReplyBase + n), 0, reply, replyPduFor(expected));
+RTStatus& askPiece(RTStatus& status, qvNet* net, int32_t address, int32_t n, QVReply& reply, int32_t expected = 0) {
+  return dataCommand(status, net, address, QVCommandFrame(devScan2Command(n)), 0, "DevScan2", devScan2ReplyCode(n), 0,
+                     reply, replyPduFor(expected));
 }
 
 // The pieces from n on; piece: the data length of a piece before (0: not
@@ -55,7 +49,7 @@ RTStatus& scanPieces(RTStatus& status, qvNet* net, int32_t address, int32_t n, u
                      int32_t piece) {
   for (n = std::max(n, 0);; ++n) {
     if (n > kLastPiece) return tooLarge(status);
-    Reply reply;
+    QVReply reply;
     const int32_t expected = piece > 0 ? std::min(piece, size) : size;
     if (!askPiece(status, net, address, n, reply, expected).IsOk()) return status;
     const int32_t got = std::min(size, reply.length());
@@ -73,9 +67,9 @@ RTStatus& cmdDevScan(RTStatus& status, qvNet* net, int32_t address, uint8_t* des
                      int32_t bitAreaLength) {
   size = dest != nullptr ? std::max(size, 0) : 0;
   bitAreaLength = std::max(bitAreaLength, 0);
-  Reply reply;
-  if (!dataCommand(status, net, address, QVCommandFrame(kDevScan), kDevScanTimeoutMs, "DevScan", kDevScanReply, 0,
-                   reply, replyPduFor(size))
+  QVReply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(QVCommand::kDevScan), kDevScanTimeoutMs, "DevScan",
+                   QVReplyCode::kDevScan, 0, reply, replyPduFor(size))
            .IsOk())
     return status;
   const int32_t got = std::min(size, reply.length());
@@ -96,9 +90,9 @@ RTStatus& cmdDevScanBytes(RTStatus& status, qvNet* net, int32_t address, uint8_t
                           int32_t& count) {
   size = dest != nullptr ? std::max(size, 0) : 0;
   count = 0;
-  Reply reply;
-  if (!dataCommand(status, net, address, QVCommandFrame(kDevScan), kDevScanTimeoutMs, "DevScan", kDevScanReply, 0,
-                   reply)
+  QVReply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(QVCommand::kDevScan), kDevScanTimeoutMs, "DevScan",
+                   QVReplyCode::kDevScan, 0, reply)
            .IsOk())
     return status;
   int32_t got = std::min(size, reply.length());
@@ -107,7 +101,7 @@ RTStatus& cmdDevScanBytes(RTStatus& status, qvNet* net, int32_t address, uint8_t
   // A piece counts by what it added: a full buffer ends the read.
   for (int32_t n = 0; got >= kFullPiece; ++n) {
     if (n > kLastPiece) return tooLarge(status);
-    Reply piece;
+    QVReply piece;
     if (!askPiece(status, net, address, n, piece).IsOk()) return status;
     got = std::min(size - count, piece.length());
     put(dest + count, piece.data(), got);

@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/textutil.h"
+#include "runtime/commands/qvcommandframe.h"
 
 namespace {
 
-constexpr uint8_t kQvFunction = 0x46;
-constexpr uint8_t kQvException = 0xC6;
+constexpr uint8_t kQvFunction = QVCommandFrame::kFunction;
+constexpr uint8_t kQvException = kQvFunction | kMBExceptionBit;
 // A gateway in front of the line answers code 11 when the device was silent.
 constexpr uint8_t kGatewayReceiveTimeout = 0x0B;
 

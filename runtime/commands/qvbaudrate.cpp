@@ -12,10 +12,8 @@
 
 namespace {
 
-// Command 14 ("DoSetModbusMode") with 2, and command 8 ("Device Reset").
-constexpr uint8_t kParameterModeCommand = 0x0E;
+// "DoSetModbusMode" with this mode opens the device's port parameters.
 constexpr uint8_t kModbusParameterMode = 2;
-constexpr uint8_t kResetCommand = 0x08;
 constexpr uint16_t kCom1RateRegister = 12;
 constexpr uint16_t kCom2RateRegister = 13;
 constexpr int32_t kParameterTimeoutMs = 1000;
@@ -61,13 +59,13 @@ bool rateStep(RTStatus& status, qvNet* net, int32_t address, int32_t port, int32
 
 RTStatus& cmdSetBaudRate(RTStatus& status, qvNet* net, int32_t address, int32_t port, int32_t rateIndex,
                          BaudRateReset reset) {
-  QVCommandFrame mode(kParameterModeCommand);
+  QVCommandFrame mode(QVCommand::kSetModbusMode);
   mode.AddByte(kModbusParameterMode);
   const bool ok =
       acknowledgedStep(status, net, address, mode, kParameterTimeoutMs, "DoSetModbusMode") &&
       rateStep(status, net, address, port, rateIndex) &&
       (reset == BaudRateReset::kByCaller ||
-       acknowledgedStep(status, net, address, QVCommandFrame(kResetCommand), 0, "Device Reset"));
+       acknowledgedStep(status, net, address, QVCommandFrame(QVCommand::kDeviceReset), 0, "Device Reset"));
   if (ok) status.SetOk();
   return status;
 }

@@ -4,9 +4,9 @@
 
 #include "qvtoolslib/bytes.h"
 
-QVCommandFrame::QVCommandFrame(uint8_t command) {
+QVCommandFrame::QVCommandFrame(QVCommand command) {
   bytes_[0] = kFunction;
-  bytes_[1] = command;
+  bytes_[1] = static_cast<uint8_t>(command);
   length_ = 2;
 }
 
@@ -23,4 +23,9 @@ bool QVCommandFrame::AddWord(uint16_t w) {
   uint8_t b[2];
   storeBE16(b, w);
   return AddBytes(b, 2);
+}
+
+bool isCommandFrame(const uint8_t* pdu, int32_t length, QVCommand command) {
+  return pdu != nullptr && length >= 2 && pdu[0] == QVCommandFrame::kFunction &&
+         pdu[1] == static_cast<uint8_t>(command);
 }

@@ -8,33 +8,15 @@
 #include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
 #include "runtime/commands/qvcommands_impl.h"
+#include "runtime/qvnet.h"
 
 using qvcmd::ackCommand;
 using qvcmd::dataCommand;
-using qvcmd::Reply;
 
 namespace {
 
-constexpr uint8_t kIdentScan = 0x03;
-constexpr uint8_t kSetValue = 0x05;
-constexpr uint8_t kProgramUpload = 0x06;
-constexpr uint8_t kDeviceReset = 0x08;
-constexpr uint8_t kPreConfig = 0x0A;
-constexpr uint8_t kAddressChange = 0x0B;
-constexpr uint8_t kSetISPMode = 0x0C;
-constexpr uint8_t kSetModbusMode = 0x0E;
-constexpr uint8_t kReadClock = 0x10;
-constexpr uint8_t kWriteClock = 0x11;
-constexpr uint8_t kSetVDDMode = 0x20;
-constexpr uint8_t kWriteManOverride = 0x21;
-constexpr uint8_t kScanManualOverride = 0x22;
-constexpr uint8_t kClearNV = 0x23;
-
-constexpr uint8_t kIdentReply = 67;
 constexpr int32_t kIdentMinLength = 49;
-constexpr uint8_t kPreConfigReply = 69;
 constexpr int32_t kPreConfigMinLength = 5;
-constexpr uint8_t kOverrideReply = 83;
 
 // The model register.
 constexpr uint16_t kModelRegister = 7;
@@ -73,6 +55,13 @@ void copyReplyText(char* field, int32_t fieldSize, const uint8_t* data, int32_t 
     field[n] = c == 0xFF ? '-' : static_cast<char>(c);
   }
   std::memset(field + n, 0, static_cast<size_t>(fieldSize - n));
+}
+
+// A float of the command data: least significant byte first.
+void addFloat(QVCommandFrame& frame, float value) {
+  uint8_t v[4];
+  storeLE32(v, floatBits(value));
+  frame.AddBytes(v, 4);
 }
 
 }  // namespace
@@ -114,35 +103,33 @@ RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIden
 }
 
 RTStatus& cmdIdentScan(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident, int32_t timeoutMs) {
-  Reply reply;
-  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), timeoutMs, "Ident Scan", kIdentReply,
-                  kIdentMinLength, reply)
+  QVReply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(QVCommand::kIdentScan), timeoutMs, "Ident Scan",
+                  QVReplyCode::kIdentScan, kIdentMinLength, reply)
           .IsOk())
     fillDeviceIdentRecord(reply.data(), reply.length(), ident);
   return status;
 }
 
 RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address) {
-  Reply reply;
-  return dataCommand(status, net, address, QVCommandFrame(kIdentScan), kIdentCheckTimeoutMs, "Ident Scan",
-                     kIdentReply, kIdentMinLength, reply);
+  QVReply reply;
+  return dataCommand(status, net, address, QVCommandFrame(QVCommand::kIdentScan), kIdentCheckTimeoutMs, "Ident Scan",
+                     QVReplyCode::kIdentScan, kIdentMinLength, reply);
 }
 
 RTStatus& cmdIdentCheck(RTStatus& status, qvNet* net, int32_t address, DeviceIdentRecord& ident) {
-  Reply reply;
-  if (dataCommand(status, net, address, QVCommandFrame(kIdentScan), kIdentCheckTimeoutMs, "Ident Scan", kIdentReply,
-                  kIdentMinLength, reply)
+  QVReply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(QVCommand::kIdentScan), kIdentCheckTimeoutMs, "Ident Scan",
+                  QVReplyCode::kIdentScan, kIdentMinLength, reply)
           .IsOk())
     fillDeviceIdentRecord(reply.data(), reply.length(), ident);
   return status;
 }
 
 RTStatus& cmdSetValue(RTStatus& status, qvNet* net, int32_t address, int32_t item, float value) {
-  QVCommandFrame frame(kSetValue);
+  QVCommandFrame frame(QVCommand::kSetValue);
   frame.AddByte(static_cast<uint8_t>(item));
-  uint8_t v[4];
-  storeLE32(v, floatBits(value));
-  frame.AddBytes(v, 4);
+  addFloat(frame, value);
   return ackCommand(status, net, address, frame, 0, "Set value");
 }
 
@@ -154,7 +141,7 @@ RTStatus& cmdProgramUpload(RTStatus& status, qvNet* net, int32_t address, const 
     status.Format(kRtBadReply, "Program Upload page length(%d) out of range", length);
     return status;
   }
-  QVCommandFrame frame(kProgramUpload);
+  QVCommandFrame frame(QVCommand::kProgramUpload);
   frame.AddByte(static_cast<uint8_t>(page));
   frame.AddByte(static_cast<uint8_t>(pageCount));
   frame.AddByte(static_cast<uint8_t>(length));
@@ -163,12 +150,12 @@ RTStatus& cmdProgramUpload(RTStatus& status, qvNet* net, int32_t address, const 
 }
 
 RTStatus& cmdDeviceReset(RTStatus& status, qvNet* net, int32_t address) {
-  return ackCommand(status, net, address, QVCommandFrame(kDeviceReset), 0, "Device Reset");
+  return ackCommand(status, net, address, QVCommandFrame(QVCommand::kDeviceReset), 0, "Device Reset");
 }
 
 RTStatus& cmdPreConfig(RTStatus& status, qvNet* net, int32_t address, PreConfigRecord& record) {
-  Reply reply;
-  if (dataCommand(status, net, address, QVCommandFrame(kPreConfig), 0, "PreConfig", kPreConfigReply,
+  QVReply reply;
+  if (dataCommand(status, net, address, QVCommandFrame(QVCommand::kPreConfig), 0, "PreConfig", QVReplyCode::kPreConfig,
                   kPreConfigMinLength, reply)
           .IsOk())
     fillPreConfigRecord(reply.data(), reply.length(), record);
@@ -176,23 +163,31 @@ RTStatus& cmdPreConfig(RTStatus& status, qvNet* net, int32_t address, PreConfigR
 }
 
 RTStatus& cmdAddressChange(RTStatus& status, qvNet* net, int32_t address, int32_t newAddress) {
-  QVCommandFrame frame(kAddressChange);
+  QVCommandFrame frame(QVCommand::kAddressChange);
   frame.AddByte(static_cast<uint8_t>(newAddress));
   return ackCommand(status, net, address, frame, 0, "Address Change");
 }
 
+QVReply& cmdSetISPMode(qvNet* net, int32_t address, int32_t timeoutMs, QVReply& reply) {
+  return qvcmd::ask(net, address, QVCommandFrame(QVCommand::kSetISPMode), timeoutMs, qvcmd::kAckPduLength, reply);
+}
+
 RTStatus& cmdSetISPMode(RTStatus& status, qvNet* net, int32_t address) {
-  return ackCommand(status, net, address, QVCommandFrame(kSetISPMode), 0, "Set ISP mode");
+  QVReply reply;
+  cmdSetISPMode(net, address, 0, reply);
+  status = qvcmd::wordAck(reply.status, reply.result.get(), reply.rsp, "Set ISP mode");
+  return status;
 }
 
 RTStatus& cmdSetModbusMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode) {
-  QVCommandFrame frame(kSetModbusMode);
+  QVCommandFrame frame(QVCommand::kSetModbusMode);
   frame.AddByte(static_cast<uint8_t>(mode));
   return ackCommand(status, net, address, frame, 0, "DoSetModbusMode");
 }
 
 RTStatus& cmdReadClock(RTStatus& status, qvNet* net, int32_t address, SYSTEMTIME& time) {
-  std::unique_ptr<MBResult> result = qvcmd::send(net, address, QVCommandFrame(kReadClock), 0, kClockPduLength);
+  std::unique_ptr<MBResult> result =
+      qvcmd::send(net, address, QVCommandFrame(QVCommand::kReadClock), 0, kClockPduLength);
   if (result == nullptr || result->GetState() != kMBComplete) {
     const char* why = result != nullptr ? result->GetErrorText() : "no result";
     status.Set(kRtBadReply, why);
@@ -216,7 +211,7 @@ RTStatus& cmdReadClock(RTStatus& status, qvNet* net, int32_t address, SYSTEMTIME
 }
 
 RTStatus& cmdWriteClock(RTStatus& status, qvNet* net, int32_t address, const SYSTEMTIME& time) {
-  QVCommandFrame frame(kWriteClock);
+  QVCommandFrame frame(QVCommand::kWriteClock);
   const int32_t fields[] = {time.wSecond, time.wMinute,    time.wHour,
                             time.wDay,    time.wDayOfWeek, time.wMonth,
                             (time.wYear + kClockYearBias) % 256};
@@ -225,13 +220,13 @@ RTStatus& cmdWriteClock(RTStatus& status, qvNet* net, int32_t address, const SYS
 }
 
 RTStatus& cmdSetVDDMode(RTStatus& status, qvNet* net, int32_t address, int32_t mode) {
-  QVCommandFrame frame(kSetVDDMode);
+  QVCommandFrame frame(QVCommand::kSetVDDMode);
   frame.AddByte(static_cast<uint8_t>(mode));
   return ackCommand(status, net, address, frame, 0, "DoSetVDDMode");
 }
 
 RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int32_t item, int32_t state) {
-  QVCommandFrame frame(kWriteManOverride);
+  QVCommandFrame frame(QVCommand::kWriteManOverride);
   frame.AddByte(static_cast<uint8_t>(item));
   frame.AddByte(static_cast<uint8_t>(state));
   return ackCommand(status, net, address, frame, 0, "DoWriteManOverride");
@@ -240,9 +235,9 @@ RTStatus& cmdWriteManOverride(RTStatus& status, qvNet* net, int32_t address, int
 RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, uint8_t* dest, int32_t capacity,
                                 int32_t& count) {
   count = 0;
-  Reply reply;
-  if (!dataCommand(status, net, address, QVCommandFrame(kScanManualOverride), 0, "ScanManualOverride",
-                   kOverrideReply, 0, reply)
+  QVReply reply;
+  if (!dataCommand(status, net, address, QVCommandFrame(QVCommand::kScanManualOverride), 0, "ScanManualOverride",
+                   QVReplyCode::kScanManualOverride, 0, reply)
            .IsOk())
     return status;
   count = reply.length();
@@ -257,7 +252,7 @@ RTStatus& cmdScanManualOverride(RTStatus& status, qvNet* net, int32_t address, u
 }
 
 RTStatus& cmdClearNV(RTStatus& status, qvNet* net, int32_t address) {
-  return ackCommand(status, net, address, QVCommandFrame(kClearNV), 0, "Clear NV");
+  return ackCommand(status, net, address, QVCommandFrame(QVCommand::kClearNV), 0, "Clear NV");
 }
 
 RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, int32_t timeoutMs,
@@ -274,14 +269,28 @@ RTStatus& cmdReadModelRegister(RTStatus& status, qvNet* net, int32_t address, in
   }
   const uint8_t* p = result->GetPdu();
   const int32_t n = p != nullptr ? result->GetPduLength() : 0;
-  if (n <= 3) {
+  const MBReadReply reply = mbReadReply(kMBReadHoldingRegs, p, n);
+  if (!reply.ok()) {
     reg.refused = true;
-    reg.exceptionCode = n >= 2 ? p[1] : 0;
+    reg.exceptionCode = mbRefusalCode(p, n);
     status.Format(kRtBadReply, "Modbus ExceptionCode:%d", reg.exceptionCode);
     return status;
   }
-  reg.value = loadBE16(p + 2);
+  reg.value = reply.reg(0);
   status.SetOk();
+  return status;
+}
+
+RTStatus& cmdBroadcastValue(RTStatus& status, qvNet* net, uint16_t tag, float value) {
+  QVCommandFrame frame(QVCommand::kBroadcastValue);
+  frame.AddWord(tag);
+  addFloat(frame, value);
+  // Every device listens at address 0 and none answers.
+  const std::unique_ptr<MBResult> result(qvNet::Request(net, 0, frame.Data(), frame.Length(), false, 0));
+  if (result == nullptr || result->GetState() == kMBComplete)
+    status.SetOk();
+  else
+    status.Set(kRtDeviceComm, result->GetErrorText());
   return status;
 }
 

@@ -18,20 +18,22 @@ constexpr int32_t kAckPduLength = 2;
 // the reply PDU's length when the request tells it (0: not known).
 std::unique_ptr<MBResult> send(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs,
                                int32_t replyPduLength = 0);
+// The checkers' words for what the reader made of a result: CheckAck's
+// and CheckReply's texts.
+RTStatus wordAck(QVReplyStatus read, MBResult* result, const std::unique_ptr<ModbusRsp>& rsp, const char* name);
+RTStatus wordReply(QVReplyStatus read, MBResult* result, const std::unique_ptr<ModbusRsp>& rsp, const char* name,
+                   uint8_t expectedCode, int32_t minLength);
+
+// Sends and reads the reply, for the caller to word.
+QVReply& ask(qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs, int32_t replyPduLength,
+             QVReply& reply);
 // Sends and checks the acknowledge.
 RTStatus& ackCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
                      int32_t timeoutMs, const char* name);
 
-// A reply checked by CheckReply: the result and the verdict that points
-// into it, kept together.
-struct Reply {
-  std::unique_ptr<MBResult> result;
-  std::unique_ptr<ModbusRsp> rsp;
-  const uint8_t* data() const { return rsp->GetData(); }
-  int32_t length() const { return rsp->GetLength(); }
-};
-RTStatus& dataCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame,
-                      int32_t timeoutMs, const char* name, uint8_t expectedCode, int32_t minLength, Reply& reply,
+// Sends and checks the reply as CheckReply does; on success reply holds it.
+RTStatus& dataCommand(RTStatus& status, qvNet* net, int32_t address, const QVCommandFrame& frame, int32_t timeoutMs,
+                      const char* name, QVReplyCode expectedCode, int32_t minLength, QVReply& reply,
                       int32_t replyPduLength = 0);
 
 }  // namespace qvcmd

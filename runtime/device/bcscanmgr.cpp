@@ -6,11 +6,9 @@
 
 #include "model/controllerrt.h"
 #include "model/defcord.h"
-#include "qvtoolslib/bytes.h"
 #include "qvtoolslib/countedptr.h"
-#include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/msgmgr.h"
-#include "runtime/qvnet.h"
+#include "runtime/commands/qvcommands.h"
 
 namespace {
 
@@ -127,12 +125,9 @@ class BCScanMgrImpl : public BCScanMgr, public MsgBase {
       Log(kLogW1, "BCScan-GetV Err(%s)(%d,%s)", st.text, s.deviceAddress, s.blockName);
       return;
     }
-    uint8_t pdu[8] = {0x46, 0x0D, static_cast<uint8_t>(s.tag >> 8), static_cast<uint8_t>(s.tag & 0xFF)};
-    storeLE32(pdu + 4, floatBits(value));
-    CountedPtr<MBResult> result(qvNet::Request(net, 0, pdu, 8, false, 0));
-    if (result && result->GetState() != 1) {
-      Log(kLogW1, "BCScan Err(%s)(%d,%s,%f)", result->GetErrorText(), s.deviceAddress, s.blockName,
-          static_cast<double>(value));
+    RTStatus sent;
+    if (!cmdBroadcastValue(sent, net, s.tag, value).IsOk()) {
+      Log(kLogW1, "BCScan Err(%s)(%d,%s,%f)", sent.text, s.deviceAddress, s.blockName, static_cast<double>(value));
     }
   }
 

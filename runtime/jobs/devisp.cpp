@@ -9,7 +9,7 @@
 
 #include "qvtoolslib/mbmessage.h"
 #include "qvtoolslib/mbresult.h"
-#include "runtime/commands/modbusrsp.h"
+#include "runtime/commands/qvcommands.h"
 #include "runtime/qvnet.h"
 
 namespace {
@@ -23,8 +23,6 @@ constexpr int32_t kEndOfProgramming = 0x0001;
 constexpr int32_t kCommandTimeoutMs = 100;
 constexpr int32_t kPageTimeoutMs = 500;
 constexpr int32_t kPageSize = 128;
-// The boot loader's acknowledge: 0x46 and 'A' or 'B'.
-constexpr int32_t kAckPduLength = 2;
 // A page write's start field is 16 bits.
 constexpr int32_t kPageStartTop = 0x10000;
 // The boot loader wants a moment between the two ISP-mode writes.
@@ -101,9 +99,9 @@ bool DevISPintfImpl::writeCommand(const char* name, int32_t value) {
     std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", name, failureText(r));
     return false;
   }
-  if (r->GetPduLength() <= 4) {
-    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
-    std::snprintf(errorText_, sizeof errorText_, "%s Exception code:%d", name, code);
+  if (!mbWriteReply(kMBWriteSingleReg, r->GetPdu(), r->GetPduLength()).ok()) {
+    std::snprintf(errorText_, sizeof errorText_, "%s Exception code:%d", name,
+                  mbRefusalCode(r->GetPdu(), r->GetPduLength()));
     return false;
   }
   return true;
@@ -116,21 +114,21 @@ bool DevISPintfImpl::SetIspMode(const char** errorText) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kIspSettleMs));
     return answer(writeCommand("SetIspMode", kEnterIsp), errorText);
   }
-  const Result r = request({0x46, 0x0C}, kCommandTimeoutMs, kAckPduLength);
-  if (!completed(r)) {
-    std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMode", failureText(r));
-    return answer(false, errorText);
+  QVReply reply;
+  switch (cmdSetISPMode(net_, address_, kCommandTimeoutMs, reply).status) {
+    case QVReplyStatus::kOk:
+      if (reply.rsp->GetCode() == static_cast<uint8_t>(QVReplyCode::kAccepted)) return true;
+      std::snprintf(errorText_, sizeof errorText_, "SetIspMode Not acknowledged, rsp code=(%02X)",
+                    reply.rsp->GetCode());
+      break;
+    case QVReplyStatus::kInvalid:
+      std::snprintf(errorText_, sizeof errorText_, "SetIspMode response error:%s", reply.Text());
+      break;
+    default:
+      std::snprintf(errorText_, sizeof errorText_, "%s Error:%s", "SetIspMode", failureText(reply.result));
+      break;
   }
-  std::unique_ptr<ModbusRsp> rsp(newModbusRsp(r->GetPdu(), r->GetPduLength()));
-  if (!rsp->IsOk()) {
-    std::snprintf(errorText_, sizeof errorText_, "SetIspMode response error:%s", rsp->GetErrorText());
-    return answer(false, errorText);
-  }
-  if (rsp->GetCode() != 'A') {
-    std::snprintf(errorText_, sizeof errorText_, "SetIspMode Not acknowledged, rsp code=(%02X)", rsp->GetCode());
-    return answer(false, errorText);
-  }
-  return true;
+  return answer(false, errorText);
 }
 
 bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t length, const char** errorText) {
@@ -159,9 +157,9 @@ bool DevISPintfImpl::SendProgPage(const uint8_t* page, int32_t address, int32_t 
     return answer(false, errorText);
   }
   const MBWriteReply reply = mbWriteReply(kMBWriteMultipleRegs, r->GetPdu(), r->GetPduLength());
-  if (r->GetPduLength() <= 4) {
-    const int code = r->GetPduLength() >= 2 ? r->GetPdu()[1] : 0;
-    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error: ExceptionCode:%d", code);
+  if (!reply.ok()) {
+    std::snprintf(errorText_, sizeof errorText_, "SendProgPage Error: ExceptionCode:%d",
+                  mbRefusalCode(r->GetPdu(), r->GetPduLength()));
     return answer(false, errorText);
   }
   if (reply.value != length) {

@@ -142,6 +142,20 @@ TEST_F(DevIspTest, RefusalTexts) {
   }
 }
 
+// The reply's reader judges it, not its length: an exception that comes
+// with five bytes is still an exception, though its last two read as the
+// page's length.
+TEST_F(DevIspTest, AnExceptionOfFiveBytesIsRefused) {
+  auto d = isp(kIspCommandMode);
+  const Bytes p = page(7);
+  net_.QueueReply({0x90, 0x04, 0x00, 0x00, 0x80});
+  EXPECT_FALSE(d->SendProgPage(p.data(), 128, 128, &text_));
+  EXPECT_STREQ(text_, "SendProgPage Error: ExceptionCode:4");
+  net_.QueueReply({0x86, 0x02, 0x00, 0x10, 0x00});
+  EXPECT_FALSE(d->EraseFlash(&text_));
+  EXPECT_STREQ(text_, "EraseFlash Exception code:2");
+}
+
 TEST_F(DevIspTest, InvalidControllerReplyToIspMode) {
   auto d = isp(kIspCommandMode);
   net_.QueueReply({0xC6, 0x05});

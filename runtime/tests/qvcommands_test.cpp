@@ -138,7 +138,7 @@ TEST(QvCommands, ProgramUploadRefusesAPageItsLengthByteCannotName) {
 }
 
 TEST(QvCommandFrame, AppendsBytesRunsAndBigEndianWordsUpTo508Bytes) {
-  QVCommandFrame f(0x13);
+  QVCommandFrame f(QVCommand::kDevScan2);
   EXPECT_TRUE(f.AddWord(0x1234));
   const uint8_t run[] = {9, 8};
   EXPECT_TRUE(f.AddBytes(run, 2));
@@ -511,5 +511,110 @@ TEST(QvCommands, ReadModel) {
     if (sent.size() == 2) {
       EXPECT_EQ(sent[1].pdu, (Bytes{0x46, 0x03}));
     }
+  }
+}
+
+// ---- the vocabulary ----
+
+TEST(QvCommandFrame, TellsACommandByItsFirstTwoBytes) {
+  struct Case {
+    const char* what;
+    Bytes pdu;
+    bool upload;
+  };
+  const Case cases[] = {
+      {"a page", {0x46, kUploadCmd, 0, 1, 1, 0xAA}, true},
+      {"the bare command", {0x46, kUploadCmd}, true},
+      {"another command", {0x46, kIdentCmd}, false},
+      {"a plain write", {0x06, kUploadCmd, 0, 1, 0, 2}, false},
+      {"one byte", {0x46}, false},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isCommandFrame(c.pdu.data(), static_cast<int32_t>(c.pdu.size()), QVCommand::kProgramUpload), c.upload)
+        << c.what;
+  }
+  EXPECT_FALSE(isCommandFrame(nullptr, 2, QVCommand::kProgramUpload));
+}
+
+TEST(QvCommands, TheReaderTellsWhatCameBack) {
+  struct Case {
+    const char* what;
+    int32_t state;  // 0: no result
+    Bytes pdu;
+    QVReplyStatus status;
+  };
+  const Case cases[] = {
+      {"no result", 0, {}, QVReplyStatus::kNoResult},
+      {"not sent", kMBNotSent, {}, QVReplyStatus::kNotSent},
+      {"broken", kMBBadReply, {}, QVReplyStatus::kBroken},
+      {"time-out", kMBTimeOut, {}, QVReplyStatus::kFailed},
+      {"net error", kMBNetError, {}, QVReplyStatus::kFailed},
+      {"exception", kMBComplete, {0xC6, 0x02}, QVReplyStatus::kInvalid},
+      {"too short", kMBComplete, {0x46}, QVReplyStatus::kInvalid},
+      {"a plain reply", kMBComplete, {0x03, 0x02, 0x00, 0x01}, QVReplyStatus::kInvalid},
+      {"an acknowledge", kMBComplete, kAck, QVReplyStatus::kOk},
+      {"data", kMBComplete, dataReply(67, 3), QVReplyStatus::kOk},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<MBResult> r(c.state == 0 ? nullptr : newScriptedResult(c.state, c.pdu, "why"));
+    std::unique_ptr<ModbusRsp> rsp;
+    EXPECT_EQ(readQVReply(r.get(), rsp), c.status) << c.what;
+    EXPECT_EQ(rsp != nullptr, c.state == kMBComplete) << c.what;
+  }
+}
+
+TEST(QvCommands, SetISPModeUnwordedKeepsTheCallersTimeOut) {
+  FakeQvNet net;
+  net.QueueReply({0x46, 'N'});
+  QVReply reply;
+  EXPECT_EQ(cmdSetISPMode(&net, kAddr, 100, reply).status, QVReplyStatus::kOk);
+  EXPECT_EQ(reply.rsp->GetCode(), 'N');
+  net.QueueFailure(kMBTimeOut, "gone");
+  EXPECT_EQ(cmdSetISPMode(&net, kAddr, 100, reply).status, QVReplyStatus::kFailed);
+  EXPECT_STREQ(reply.Text(), "gone");
+  net.QueueReply({0xC6, 0x01});
+  EXPECT_EQ(cmdSetISPMode(&net, kAddr, 100, reply).status, QVReplyStatus::kInvalid);
+  EXPECT_EQ(std::string(reply.Text()).rfind("Exception Response(01)", 0), 0u) << reply.Text();
+  const auto sent = net.Requests();
+  ASSERT_EQ(sent.size(), 3u);
+  for (const auto& s : sent) {
+    EXPECT_EQ(s.pdu, (Bytes{0x46, 0x0C}));
+    EXPECT_EQ(s.timeoutMs, 100);
+    EXPECT_EQ(s.address, kAddr);
+    EXPECT_TRUE(s.wait);
+  }
+  // The worded form: the command set's texts, the net's own time-out.
+  net.QueueReply({0x46, 'B'});
+  RTStatus st;
+  EXPECT_STREQ(cmdSetISPMode(st, &net, kAddr).text, "Set ISP mode not accepted");
+  EXPECT_EQ(net.Requests().back().timeoutMs, 0);
+}
+
+TEST(QvCommands, BroadcastValueGoesToEveryDeviceWithoutWaiting) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeQvNet&)> script;
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no result", [](FakeQvNet& n) { n.QueueNoResult(); }, kRtOk, ""},
+      {"sent", [](FakeQvNet& n) { n.QueueReply({}); }, kRtOk, ""},
+      {"line failed", [](FakeQvNet& n) { n.QueueFailure(kMBNetError, "COMM TX error"); }, kRtDeviceComm,
+       "COMM TX error"},
+  };
+  for (const Case& c : cases) {
+    FakeQvNet net;
+    c.script(net);
+    RTStatus st;
+    cmdBroadcastValue(st, &net, 0x0102, 21.5f);
+    EXPECT_EQ(st.code, c.code) << c.what;
+    EXPECT_STREQ(st.text, c.text) << c.what;
+    const auto sent = net.Requests();
+    ASSERT_EQ(sent.size(), 1u) << c.what;
+    EXPECT_EQ(sent[0].pdu, (Bytes{0x46, 0x0D, 0x01, 0x02, 0x00, 0x00, 0xAC, 0x41})) << c.what;
+    EXPECT_EQ(sent[0].address, 0) << c.what;
+    EXPECT_FALSE(sent[0].wait) << c.what;
   }
 }

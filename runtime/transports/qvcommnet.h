@@ -1,6 +1,6 @@
 // qvCommNet: the ownership wrapper around a comm's transport. While an
 // upload or flash job owns a device address, every request to that address
-// other than a "Program Upload" frame (0x46 0x06) is answered, unsent, with
+// other than a "Program Upload" frame is answered, unsent, with
 // "Busy uploading program or flashing firmware" (state 2); other addresses
 // pass. Owner 9999 means none.
 #pragma once

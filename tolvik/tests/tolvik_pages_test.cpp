@@ -17,6 +17,7 @@
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/modbusrtuserver.h"
 #include "testing/modbusserver.h"
 #include "testing/ptypair.h"
@@ -464,6 +465,46 @@ TEST(TolvikSerial, ReadRegistersOverTheSerialKindAgainstAnRtuServer) {
   std::unique_ptr<MBResult> r(comm.Transact(reinterpret_cast<const uint8_t*>("\x03\0\0\0\1"), 5, 0));
   EXPECT_EQ(r->GetState(), kMBNotSent);
   qvNet::SetRequestPauseMs(20);
+}
+
+// Answers every request with the one reply it was given.
+class OneReplyTransactor : public MbTransactor {
+ public:
+  explicit OneReplyTransactor(Bytes reply) : reply_(std::move(reply)) {}
+  MBResult* Transact(const uint8_t*, int32_t, int32_t) override { return newScriptedResult(kMBComplete, reply_, ""); }
+  void ReleasePort() override {}
+  int32_t GetBase() override { return 0; }
+
+ private:
+  Bytes reply_;
+};
+
+// What the reader makes of a reply decides, not its length; the texts stay
+// the pages' own.
+TEST(TolvikReplies, TheReadersStatusDecidesWhatThePageShows) {
+  struct Case {
+    const char* what;
+    bool write;
+    Bytes reply;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"read exception", false, {0x83, 0x02}, "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
+      {"read short", false, {0x03, 0x04, 0x00, 0x0A}, "Bad Rsponse, ExceptionCode:4( SLAVE DEVICE FAILURE )"},
+      {"read of function 4", false, {0x04, 0x02, 0x00, 0x0A}, "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
+      {"read", false, {0x03, 0x02, 0x00, 0x0A}, "[5] = 0010  0x000A\r\n"},
+      {"write exception", true, {0x86, 0x02}, "Bad Rsponse: ExceptionCode:2"},
+      {"write exception of five bytes", true, {0x86, 0x03, 0x00, 0x05, 0x00}, "Bad Rsponse: ExceptionCode:3"},
+      {"write short", true, {0x06, 0x00, 0x05}, "Bad Rsponse: ExceptionCode:0"},
+      {"write echo", true, {0x06, 0x00, 0x05, 0x00, 0x0A}, "[5] = 10  0x000A\r\n"},
+  };
+  for (const Case& c : cases) {
+    OneReplyTransactor t(c.reply);
+    const MbPageOutcome o = c.write ? runWriteRegister(t, MBWriteRegSettings{5, 10, 1, 1, 2})
+                                    : runReadRegisters(t, MBReadRegsSettings{2, 5, 1, 1}, 1);
+    EXPECT_TRUE(o.complete) << c.what;
+    EXPECT_EQ(o.text, c.text) << c.what;
+  }
 }
 
 }  // namespace

@@ -142,4 +142,15 @@ TEST(MBMessage, ExceptionOfAnyReply) {
   EXPECT_EQ(mbExceptionOf(nullptr, 2), -1);
 }
 
+TEST(MBMessage, TheCodeShownForARefusedReplyIsItsSecondByte) {
+  const std::vector<std::pair<Bytes, int32_t>> cases = {
+      {{0x90, 0x04}, 4},        // an exception: its code
+      {{0x03, 0x02, 0x00}, 2},  // too short: what stands there
+      {{0x83}, 0},
+      {{}, 0},
+  };
+  for (const auto& [pdu, code] : cases) EXPECT_EQ(mbRefusalCode(pdu.data(), static_cast<int32_t>(pdu.size())), code);
+  EXPECT_EQ(mbRefusalCode(nullptr, 2), 0);
+}
+
 }  // namespace
