@@ -33,7 +33,7 @@
 #include "tolvik/mbserver.h"
 #include "tolvik/tolvikcomm.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer's count of the bytes the program holds (its malloc is not
 // glibc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -42,7 +42,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace gatewaytest {
 
 inline size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;

@@ -385,6 +385,8 @@ TEST_F(TolvikServer, ANewcomerTakesThePlaceOfOneNotLoggedInNeverOfOneLoggedIn) {
     EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << from;
   }
   EXPECT_EQ(server_->Connections(), 3);
+  // The connections read the clock, which ends with this body.
+  server_->Stop();
 }
 
 // Log records name a connection by its peer and its number in the order of
