@@ -24,12 +24,16 @@
 
 namespace {
 
-class Host : public MBServerParent {
+// The server writes to its log and relays to the transport it is handed:
+// renewComm swaps the transport behind this one.
+class Host : public MBServerLog, public MbTransactor {
  public:
   explicit Host(std::unique_ptr<TolvikComm>& comm) : comm_(comm) {}
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
     return comm_->Transact(pdu, length, address);
   }
+  void ReleasePort() override {}
+  int32_t GetBase() override { return 0; }
   void Log(const char*) override {}
 
  private:
@@ -45,7 +49,7 @@ struct Stack {
     ServerGatewayLimits limits;
     limits.maxConnections = 64;
     limits.peerConnections = 1000000;  // every client comes from 127.0.0.1
-    server.reset(newMBServer(&host, limits));
+    server.reset(newMBServer(host, &host, limits));
     ServerGatewaySettings s;
     s.port = 0;
     std::strcpy(s.user, "op");

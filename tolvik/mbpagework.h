@@ -1,6 +1,6 @@
 // What the three Modbus test pages send and show, free of any window: each
 // page builds its request PDUs from its settings, runs them through the
-// main window's transaction and turns the replies into its output text.
+// transport it is handed and turns the replies into its output text.
 #pragma once
 
 #include <climits>
@@ -8,20 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tolvik/mbtransactor.h"
 #include "tolvik/tolvikfiles.h"
-
-class MBResult;
-
-// The main window as the pages and the server gateway use it.
-class MbTransactor {
- public:
-  virtual ~MbTransactor() = default;
-  // One transaction; an address below 1 goes to the window's device
-  // address. A new result owned by the caller.
-  virtual MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) = 0;
-  virtual void ReleasePort() = 0;
-  virtual int32_t GetBase() = 0;
-};
 
 // A request PDU holds at most this many bytes (function code and data), what
 // one Modbus frame carries.

@@ -35,15 +35,15 @@ int32_t settingOr(const char* name, int32_t def, int32_t scale) {
 }
 
 // Every line of the server and its connections is cut to 1,023 characters.
-void logf(MBServerParent* parent, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logf(MBServerParent* parent, const char* format, ...) {
-  if (parent == nullptr) return;
+void logf(MBServerLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void logf(MBServerLog* log, const char* format, ...) {
+  if (log == nullptr) return;
   char line[kLogLineSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  parent->Log(line);
+  log->Log(line);
 }
 
 class MBServerImpl;
@@ -58,7 +58,7 @@ struct ConnectionName {
 // One connection: its handle, its session and the thread that serves it.
 class MBProcessorImpl : private CThread {
  public:
-  MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, ConnectionName name,
+  MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, MBServerLog* log, int handle, ConnectionName name,
                   const ServerGatewaySettings& settings, const ServerGatewayLimits& limits);
   ~MBProcessorImpl() override;
   bool Begin() { return Start("MBProcessor", 0); }
@@ -77,7 +77,7 @@ class MBProcessorImpl : private CThread {
   bool Step() override;
 
   MBServerImpl* server_;
-  MBServerParent* parent_;
+  MBServerLog* log_;
   const int handle_;
   const ConnectionName name_;
   const int64_t openedMs_;
@@ -91,7 +91,8 @@ class MBProcessorImpl : private CThread {
 
 class MBServerImpl : public MBServer, public TcpListenerParent {
  public:
-  MBServerImpl(MBServerParent* parent, const ServerGatewayLimits& limits) : parent_(parent), limits_(limits) {}
+  MBServerImpl(MbTransactor& transport, MBServerLog* log, const ServerGatewayLimits& limits)
+      : transport_(transport), log_(log), limits_(limits) {}
   ~MBServerImpl() override { Stop(); }
 
   bool Start(ServerGatewaySettings settings) override;
@@ -103,8 +104,8 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   }
 
   void Accepted(int handle, TCPAddress& peer) override;
-  void ListenError(const char* text) override { logf(parent_, "Connction Error:%s\n", text); }
-  void ListenerClosed() override { logf(parent_, "Server Listner Closed\n"); }
+  void ListenError(const char* text) override { logf(log_, "Connction Error:%s\n", text); }
+  void ListenerClosed() override { logf(log_, "Server Listner Closed\n"); }
 
   // From a connection's thread: a login of the peer was refused.
   void LoginFailed(const std::string& peer);
@@ -125,7 +126,8 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   // deletes the returned ones after releasing the lock.
   std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
 
-  MBServerParent* parent_;
+  MbTransactor& transport_;
+  MBServerLog* log_;
   const ServerGatewayLimits limits_;
   std::mutex mutex_;
   std::unique_ptr<TcpListener> listener_;
@@ -139,13 +141,13 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   uint32_t accepted_ = 0;  // the listener's thread only
 };
 
-MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, int handle, ConnectionName name,
-                                 const ServerGatewaySettings& settings, const ServerGatewayLimits& limits)
-    : server_(server), parent_(parent), handle_(handle), name_(std::move(name)),
-      openedMs_(theClock().MonotonicMs()),
+MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, MBServerLog* log, int handle,
+                                 ConnectionName name, const ServerGatewaySettings& settings,
+                                 const ServerGatewayLimits& limits)
+    : server_(server), log_(log), handle_(handle), name_(std::move(name)), openedMs_(theClock().MonotonicMs()),
       session_(
-          [parent](uint8_t address, const uint8_t* pdu, int32_t length) {
-            return parent->Transact(pdu, length, address);
+          [&transport](uint8_t address, const uint8_t* pdu, int32_t length) {
+            return transport.Transact(pdu, length, address);
           },
           settings.user, settings.password, name_.label) {
   options_.stop = &stop_;
@@ -156,7 +158,7 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MBServerParent* parent, i
     loggedIn_ = session_.Authorised();
     if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(name_.peer);
   };
-  options_.note = [parent](const char* text) { logf(parent, "%s", text); };
+  options_.note = [log](const char* text) { logf(log, "%s", text); };
 }
 
 MBProcessorImpl::~MBProcessorImpl() {
@@ -169,12 +171,12 @@ bool MBProcessorImpl::Step() {
   char text[256] = "";
   const ServerGatewayEnd why = serveServerGateway(handle_, session_, options_, text, sizeof text);
   switch (why) {
-    case ServerGatewayEnd::kClosed: logf(parent_, "Receive Closed. (%s)", Label()); break;
+    case ServerGatewayEnd::kClosed: logf(log_, "Receive Closed. (%s)", Label()); break;
     case ServerGatewayEnd::kStopped: break;
     case ServerGatewayEnd::kIdle:
-    case ServerGatewayEnd::kSlowFrame: logf(parent_, "Connection %s closed: %s", Label(), text); break;
-    case ServerGatewayEnd::kReceiveError: logf(parent_, "Receive Error(%s) (%s)", text, Label()); break;
-    case ServerGatewayEnd::kRefused: logf(parent_, "Connection %s closed by the server: %s", Label(), text); break;
+    case ServerGatewayEnd::kSlowFrame: logf(log_, "Connection %s closed: %s", Label(), text); break;
+    case ServerGatewayEnd::kReceiveError: logf(log_, "Receive Error(%s) (%s)", text, Label()); break;
+    case ServerGatewayEnd::kRefused: logf(log_, "Connection %s closed by the server: %s", Label(), text); break;
   }
   // The peer learns of the end at once, not when the list is next pruned.
   shutdown(handle_, SHUT_RDWR);
@@ -186,7 +188,7 @@ bool MBServerImpl::Start(ServerGatewaySettings settings) {
   settings.user[kTolvikTextSize - 1] = '\0';
   settings.password[kTolvikTextSize - 1] = '\0';
   if (settings.password[0] == '\0') {
-    logf(parent_, "Error(A password is required) Initializing Listner on port:%d\n", settings.port);
+    logf(log_, "Error(A password is required) Initializing Listner on port:%d\n", settings.port);
     return false;
   }
   std::unique_ptr<TcpListener> old;
@@ -209,11 +211,11 @@ bool MBServerImpl::Start(ServerGatewaySettings settings) {
     }
   }
   if (port == 0) {
-    logf(parent_, "Error(%s) Initializing Listner on port:%d\n", error, settings.port);
+    logf(log_, "Error(%s) Initializing Listner on port:%d\n", error, settings.port);
     return false;
   }
   // The password is never shown; the log may be read over a shoulder.
-  logf(parent_, "Listening on (port=%d, user=%s, password=%s)", port, settings.user, "********");
+  logf(log_, "Listening on (port=%d, user=%s, password=%s)", port, settings.user, "********");
   return true;
 }
 
@@ -314,25 +316,25 @@ bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessor
   forgetQuietAddresses(now);
   const int32_t arrivals = recentArrivals(name.peer, now);
   if (arrivals >= limits_.peerConnections) {
-    logf(parent_, "Too many new connections from %s: connection %s closed\n", name.peer.c_str(), name.label.c_str());
+    logf(log_, "Too many new connections from %s: connection %s closed\n", name.peer.c_str(), name.label.c_str());
     return false;
   }
   arrivals_[name.peer].push_back(now);
   int32_t open = 0;
   for (const auto& c : connections_) open += c->Peer() == name.peer ? 1 : 0;
   if (open >= limits_.peerMaxConnections) {
-    logf(parent_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
+    logf(log_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
          name.label.c_str());
     return false;
   }
   if (static_cast<int32_t>(connections_.size()) < limits_.maxConnections) return true;
   const auto place = placeFor(name.peer, arrivals, now);
   if (place == connections_.end()) {
-    logf(parent_, "Connection limit (%d) reached: connection %s closed\n", limits_.maxConnections,
+    logf(log_, "Connection limit (%d) reached: connection %s closed\n", limits_.maxConnections,
          name.label.c_str());
     return false;
   }
-  logf(parent_, "Connection limit (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
+  logf(log_, "Connection limit (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
        limits_.maxConnections, (*place)->Label(), static_cast<long long>(now - (*place)->OpenedMs()),
        name.label.c_str());
   displaced = std::move(*place);
@@ -344,7 +346,7 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
   ConnectionName name;
   name.peer = peer.AddressText();
   name.label = name.peer + ":" + std::to_string(peer.Port()) + " #" + std::to_string(++accepted_);
-  logf(parent_, "New connction From:%s\n", name.label.c_str());
+  logf(log_, "New connction From:%s\n", name.label.c_str());
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   std::lock_guard<std::mutex> g(mutex_);
   ended = takeEnded();
@@ -359,7 +361,7 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
     closing_.push_back(std::move(displaced));
   }
   std::unique_ptr<MBProcessorImpl> c(
-      new (std::nothrow) MBProcessorImpl(this, parent_, handle, std::move(name), settings_, limits_));
+      new (std::nothrow) MBProcessorImpl(this, transport_, log_, handle, std::move(name), settings_, limits_));
   if (!c) {
     close(handle);
     return;
@@ -375,7 +377,7 @@ void MBServerImpl::LoginFailed(const std::string& peer) {
     count = ++failedLogins_[peer];
   }
   if (count >= limits_.failedLoginsNamed && count % limits_.failedLoginsNamed == 0)
-    logf(parent_, "%d failed logins from %s\n", count, peer.c_str());
+    logf(log_, "%d failed logins from %s\n", count, peer.c_str());
 }
 
 }  // namespace
@@ -392,6 +394,6 @@ ServerGatewayLimits readServerGatewayLimits() {
   return l;
 }
 
-MBServer* newMBServer(MBServerParent* parent, const ServerGatewayLimits& limits) {
-  return new (std::nothrow) MBServerImpl(parent, limits);
+MBServer* newMBServer(MbTransactor& transport, MBServerLog* log, const ServerGatewayLimits& limits) {
+  return new (std::nothrow) MBServerImpl(transport, log, limits);
 }

@@ -1,26 +1,25 @@
 // The server gateway of the Modbus test utility: a listener that accepts
 // TCP connections and, per connection, the server end of the server-gateway
-// protocol (login enforced), whose transactions run on the main window's
-// transport through the page. The listener caps its connections in all and
-// per peer address, limits how fast one peer address may open new ones and
-// closes connections that do not log in in time, idle and trickling ones;
-// closed connections leave the list at once.
+// protocol (login enforced), whose transactions run on the transport it is
+// handed (the one the utility's pages share). The listener caps its
+// connections in all and per peer address, limits how fast one peer address
+// may open new ones and closes connections that do not log in in time, idle
+// and trickling ones; closed connections leave the list at once.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/srvgwproto.h"
+#include "tolvik/mbtransactor.h"
 #include "tolvik/tolvikfiles.h"
 
-class MBResult;
 class TCPAddress;
 
-// The page, as the server and its connections reach it (from their threads).
-class MBServerParent {
+// Where the server and its connections write their log lines (from their
+// threads).
+class MBServerLog {
  public:
-  virtual ~MBServerParent() = default;
-  // A new result owned by the caller.
-  virtual MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) = 0;
+  virtual ~MBServerLog() = default;
   virtual void Log(const char* text) = 0;
 };
 
@@ -62,7 +61,10 @@ class MBServer {
   virtual int32_t ListeningPort() = 0;
 };
 
-MBServer* newMBServer(MBServerParent* parent, const ServerGatewayLimits& limits = ServerGatewayLimits());
+// Every connection's transactions run on the transport (on the
+// connection's thread); log may be null.
+MBServer* newMBServer(MbTransactor& transport, MBServerLog* log,
+                      const ServerGatewayLimits& limits = ServerGatewayLimits());
 
 class TcpListenerParent {
  public:

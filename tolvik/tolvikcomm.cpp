@@ -8,6 +8,7 @@
 #include "runtime/gatewaynet.h"
 #include "runtime/qvnet.h"
 #include "runtime/veynet.h"
+#include "tolvik/mbpagework.h"
 
 struct TolvikComm::Line {
   explicit Line(qvNet* n) : net(n) {}

@@ -1,9 +1,11 @@
-// The main window's three transports (serial line, Modbus/TCP gateway,
-// VeyNet), the comm kind that picks one of them, and the one transaction
-// that every page and every connection of the server gateway runs on it.
-// Each transport has a lock of its own, so that pages and connections take
-// turns on the line and no two frames ever interleave; the OUT and IN texts
-// of each transaction go to an observer, which carries them to the window.
+// The utility's three transports (serial line, Modbus/TCP gateway, VeyNet),
+// the comm kind that picks one of them, and the one transaction that every
+// page and every connection of the server gateway runs on it: the main
+// window owns it and hands it to the pages and the server, which call it
+// from their threads. Each transport has a lock of its own, so that pages
+// and connections take turns on the line and no two frames ever interleave;
+// the OUT and IN texts of each transaction go to an observer, which carries
+// them to the window.
 #pragma once
 
 #include <atomic>
@@ -13,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "tolvik/mbpagework.h"
+#include "tolvik/mbtransactor.h"
 
 class CommNet;
 class qvNet;
@@ -22,6 +24,11 @@ constexpr int32_t kTolvikSerialTimeoutMs = 500;
 constexpr int32_t kTolvikRequestTimeoutMs = 600;
 
 enum TolvikCommKind : int32_t { kTolvikSerial = 0, kTolvikGateway = 1, kTolvikVeyNet = 2 };
+
+// The OUT and IN texts of a transaction, as the window's lines show them.
+struct TolvikLines {
+  std::string out, in;
+};
 
 class TolvikComm : public MbTransactor {
  public:

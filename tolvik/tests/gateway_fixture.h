@@ -1,4 +1,4 @@
-// What the tests of the utility's server gateway share: the page as the
+// What the tests of the utility's server gateway share: the log as the
 // server sees it (a host that keeps the log lines), a raw loopback client
 // that writes frames as it likes, and the fixture with the gateway's
 // transport to a libmodbus server.
@@ -33,7 +33,7 @@
 #include "tolvik/mbserver.h"
 #include "tolvik/tolvikcomm.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer's count of the bytes the program holds (its malloc is not
 // glibc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -42,7 +42,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace gatewaytest {
 
 inline size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;
@@ -52,12 +52,8 @@ inline size_t heapInUse() {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-class Host : public MBServerParent {
+class Host : public MBServerLog {
  public:
-  explicit Host(TolvikComm& comm) : comm_(comm) {}
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
-    return comm_.Transact(pdu, length, address);
-  }
   void Log(const char* text) override {
     // A held gate keeps the listener's thread at its next accept.
     if (acceptGate != nullptr && std::strncmp(text, "New connction", 13) == 0) acceptGate->pass();
@@ -94,7 +90,6 @@ class Host : public MBServerParent {
     return false;
   }
   static constexpr size_t kKeptLines = 20000;
-  TolvikComm& comm_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> lines_;
@@ -202,7 +197,7 @@ class TolvikServer : public ::testing::Test {
     qvNet::SetRequestPauseMs(20);
   }
   void start(const ServerGatewayLimits& limits = ServerGatewayLimits()) {
-    server_.reset(newMBServer(&host_, limits));
+    server_.reset(newMBServer(comm_, &host_, limits));
     ServerGatewaySettings s;
     s.port = 0;
     std::strcpy(s.user, "op");
@@ -224,7 +219,7 @@ class TolvikServer : public ::testing::Test {
 
   ModbusTestServer modbus_;
   TolvikComm comm_;
-  Host host_{comm_};
+  Host host_;
   std::unique_ptr<MBServer> server_;
   int port_ = 0;
 };

@@ -289,14 +289,14 @@ TEST_F(TolvikServer, FourClientsAtOnceShareTheLineWithoutInterleaving) {
 }
 
 TEST_F(TolvikServer, NoPasswordNoServerAndABusyPortIsReported) {
-  server_.reset(newMBServer(&host_));
+  server_.reset(newMBServer(comm_, &host_));
   ServerGatewaySettings s;
   s.port = 0;
   std::strcpy(s.user, "op");
   EXPECT_FALSE(server_->Start(s));
   EXPECT_TRUE(host_.Holds("Error(A password is required) Initializing Listner on port:0"));
   start();
-  std::unique_ptr<MBServer> second(newMBServer(&host_));
+  std::unique_ptr<MBServer> second(newMBServer(comm_, &host_));
   s.port = port_;
   std::strcpy(s.password, "x");
   EXPECT_FALSE(second->Start(s));
@@ -385,6 +385,8 @@ TEST_F(TolvikServer, ANewcomerTakesThePlaceOfOneNotLoggedInNeverOfOneLoggedIn) {
     EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << from;
   }
   EXPECT_EQ(server_->Connections(), 3);
+  // The connections read the clock, which ends with this body.
+  server_->Stop();
 }
 
 // Log records name a connection by its peer and its number in the order of

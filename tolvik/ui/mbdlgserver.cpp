@@ -1,12 +1,14 @@
 // MBDlgServerImpl: the page "Server Gateway": its settings, the server's
-// switch and the log, which connections write from their threads and the
-// window shows on its own.
-#include <mutex>
+// switch and the view of the log. The server runs its connections on the
+// transport the page is handed and writes to the log (`ServerGatewayLog`)
+// from their threads; the page shows the log on the window thread.
 #include <string>
 
 #include "forms_src/itemdef.h"
 #include "qvtoolslib/textutil.h"
+#include "tolvik/mbpagework.h"
 #include "tolvik/mbserver.h"
+#include "tolvik/serverlog.h"
 #include "tolvik/tolvik_ids.h"
 #include "tolvik/tolvikfiles.h"
 #include "tolvik/ui/mbpage.h"
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr intptr_t kMsgLog = 101;
-constexpr size_t kLogLimit = 4092;
 
 const AnyItemDef kGroup(IDC_SRV_GROUP, kOptGrowWidth);
 const AnyItemDef kLogGroup(IDC_SRV_LOG_GROUP, kOptGrowWidth | kOptGrowHeight);
@@ -25,10 +26,13 @@ const EditItemDef kSrvUser(IDC_SRV_USER, EditItemDef::kImmediate, 0);
 const EditItemDef kSrvPassword(IDC_SRV_PASSWORD, EditItemDef::kImmediate, 0);
 const ItemDef* const kServerDefs[] = {&kGroup, &kLogGroup, &kLog, &kPort, &kSrvUser, &kSrvPassword, nullptr};
 
-class MBDlgServerImpl : public MbPageForm, public MBServerParent {
+class MBDlgServerImpl : public MbPageForm {
  public:
-  explicit MBDlgServerImpl(MbDlgParent* parent) : MbPageForm(IDD_MB_SERVER, kServerDefs, parent) {
-    server_.reset(newMBServer(this, readServerGatewayLimits()));
+  MBDlgServerImpl(MbDlgParent* parent, MbTransactor& transport)
+      : MbPageForm(IDD_MB_SERVER, kServerDefs, parent, transport) {
+    // The server's threads only leave lines in the log and post.
+    log_.SetWake([this]() { PostUserMsg(kMsgLog, 0); });
+    server_.reset(newMBServer(transport_, &log_, readServerGatewayLimits()));
     path_ = tolvikFilePath("MBServer.dat");
     readServerGatewaySettings(path_, s_);
     Filling f(this);
@@ -72,46 +76,14 @@ class MBDlgServerImpl : public MbPageForm, public MBServerParent {
     MbPageForm::Hide();
   }
   void usermsg(intptr_t wparam, intptr_t) override {
-    if (wparam != kMsgLog) return;
-    std::string text;
-    {
-      std::lock_guard<std::mutex> g(logMutex_);
-      text = log_;
-      posted_ = false;
-    }
-    SetText(IDC_SRV_LOG, text.c_str());
-  }
-
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override {
-    return parent_->Transact(pdu, length, address);
-  }
-  // Keeps the last 4,092 characters or so: while the log and the new line
-  // would pass the limit, as many characters as the line has go from the
-  // front (a line longer than the limit is cut to it).
-  void Log(const char* text) override {
-    std::string line = text != nullptr ? text : "";
-    if (line.size() > kLogLimit) line.resize(kLogLimit);
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> g(logMutex_);
-      while (!log_.empty() && log_.size() + line.size() > kLogLimit)
-        log_.erase(0, std::min(log_.size(), std::max<size_t>(line.size(), 1)));
-      log_ += line;
-      log_ += "\r\n";
-      post = !posted_;
-      posted_ = true;
-    }
-    if (post) PostUserMsg(kMsgLog, 0);
+    if (wparam == kMsgLog) SetText(IDC_SRV_LOG, log_.Take().c_str());
   }
 
   MBServer* Server() { return server_.get(); }
 
  private:
   void clearLog() {
-    {
-      std::lock_guard<std::mutex> g(logMutex_);
-      log_.clear();
-    }
+    log_.Clear();
     SetText(IDC_SRV_LOG, "");
   }
   void start() {
@@ -121,10 +93,10 @@ class MBDlgServerImpl : public MbPageForm, public MBServerParent {
     // choose one, which the log shows).
     std::string refusal;
     const bool portOk = checkTyped(s_.port, "TCP Port", 0, 65535, refusal);
-    if (!portOk) Log(refusal.c_str());
+    if (!portOk) log_.Log(refusal.c_str());
     if (portOk && server_ && server_->Start(s_)) {
       running_ = true;
-      Log("Server On");
+      log_.Log("Server On");
       for (int id : {IDC_SRV_PORT, IDC_SRV_USER, IDC_SRV_PASSWORD}) Enable(id, false);
     } else {
       Filling f(this);
@@ -134,22 +106,23 @@ class MBDlgServerImpl : public MbPageForm, public MBServerParent {
   void stop() {
     if (server_) server_->Stop();
     running_ = false;
-    Log("Server Off");
+    log_.Log("Server Off");
     for (int id : {IDC_SRV_PORT, IDC_SRV_USER, IDC_SRV_PASSWORD}) Enable(id, true);
   }
 
+  // Declared before the server, which writes to it until it is gone.
+  ServerGatewayLog log_;
   std::unique_ptr<MBServer> server_;
   std::string path_;
   ServerGatewaySettings s_;
   bool running_ = false;
-  std::mutex logMutex_;
-  std::string log_;
-  bool posted_ = false;
 };
 
 }  // namespace
 
-MbDlgChild* newMBDlgServer(MbDlgParent* parent) { return new MBDlgServerImpl(parent); }
+MbDlgChild* newMBDlgServer(MbDlgParent* parent, MbTransactor& transport) {
+  return new MBDlgServerImpl(parent, transport);
+}
 MBServer* serverOfPage(MbDlgChild* page) {
   auto* p = dynamic_cast<MBDlgServerImpl*>(page);
   return p != nullptr ? p->Server() : nullptr;

@@ -7,11 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "tolvik/mbpagework.h"
 #include "tolvik/ui/tolvikforms.h"
 
 class MbPageForm : public Form, public MbDlgChild {
  public:
-  MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent);
+  MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent, MbTransactor& transport);
   ~MbPageForm() override;
   void usermsg(intptr_t wparam, intptr_t lparam) override;
   // True while this page's request runs.
@@ -34,13 +35,16 @@ class MbPageForm : public Form, public MbDlgChild {
     bool was_;
   };
   bool copyToFile(const std::string& text);
-  // Runs work off the window thread, so that the window redraws and
-  // answers while a unit is silent; show then runs on the window thread
-  // with the outcome. Refused (false, nothing started) while a request of
-  // any page runs: requests never interleave.
-  bool sendOffThread(std::function<MbPageOutcome()> work, std::function<void(const MbPageOutcome&)> show);
+  // Runs work on the page's transport off the window thread, so that the
+  // window redraws and answers while a unit is silent; work reaches no form.
+  // show then runs on the window thread with the outcome. Refused (false,
+  // nothing started) while a request of any page runs: requests never
+  // interleave.
+  bool sendOffThread(std::function<MbPageOutcome(MbTransactor&)> work,
+                     std::function<void(const MbPageOutcome&)> show);
 
   MbDlgParent* parent_;
+  MbTransactor& transport_;
   bool filling_ = false;
 
  private:

@@ -51,7 +51,8 @@ std::string hex4(int32_t v) {
 
 class MBDlgGeneralImpl : public MbPageForm {
  public:
-  explicit MBDlgGeneralImpl(MbDlgParent* parent) : MbPageForm(IDD_MB_GENERAL, kGeneralDefs, parent) {
+  MBDlgGeneralImpl(MbDlgParent* parent, MbTransactor& transport)
+      : MbPageForm(IDD_MB_GENERAL, kGeneralDefs, parent, transport) {
     path_ = tolvikFilePath("MB2General.dat");
     readMBGeneral(path_, s_);
     Filling f(this);
@@ -68,8 +69,7 @@ class MBDlgGeneralImpl : public MbPageForm {
     if (id != IDC_SEND) return MbPageForm::Action(id);
     writeMBGeneral(path_, s_);
     SetText(IDC_RESPONSE, "");
-    MbDlgParent* parent = parent_;
-    sendOffThread([parent, s = s_]() { return runGeneral(*parent, s); },
+    sendOffThread([s = s_](MbTransactor& t) { return runGeneral(t, s); },
                   [this](const MbPageOutcome& o) { SetText(IDC_RESPONSE, o.sent ? o.text.c_str() : o.message.c_str()); });
     return true;
   }
@@ -81,7 +81,8 @@ class MBDlgGeneralImpl : public MbPageForm {
 
 class MBDlgReadRegsImpl : public MbPageForm {
  public:
-  explicit MBDlgReadRegsImpl(MbDlgParent* parent) : MbPageForm(IDD_MB_READREGS, kReadDefs, parent) {
+  MBDlgReadRegsImpl(MbDlgParent* parent, MbTransactor& transport)
+      : MbPageForm(IDD_MB_READREGS, kReadDefs, parent, transport) {
     path_ = tolvikFilePath("MBReadRegs.dat");
     if (!readMBReadRegs(path_, s_)) s_ = {2, 0, 10, 1};
     Filling f(this);
@@ -114,8 +115,7 @@ class MBDlgReadRegsImpl : public MbPageForm {
     writeMBReadRegs(path_, s_);
     SetText(IDC_RESPONSE, "");
     output_.clear();
-    MbDlgParent* parent = parent_;
-    sendOffThread([parent, s = s_, columns = columns_]() { return runReadRegisters(*parent, s, columns); },
+    sendOffThread([s = s_, columns = columns_](MbTransactor& t) { return runReadRegisters(t, s, columns); },
                   [this](const MbPageOutcome& o) {
                     if (o.complete) output_ = o.text;
                     SetText(IDC_RESPONSE, o.sent ? output_.c_str() : o.message.c_str());
@@ -144,7 +144,8 @@ class MBDlgReadRegsImpl : public MbPageForm {
 
 class MBDlgWriteRegImpl : public MbPageForm {
  public:
-  explicit MBDlgWriteRegImpl(MbDlgParent* parent) : MbPageForm(IDD_MB_WRITEREG, kWriteDefs, parent) {
+  MBDlgWriteRegImpl(MbDlgParent* parent, MbTransactor& transport)
+      : MbPageForm(IDD_MB_WRITEREG, kWriteDefs, parent, transport) {
     path_ = tolvikFilePath("MBWriteReg.dat");
     readMBWriteReg(path_, s_);
     Filling f(this);
@@ -181,8 +182,7 @@ class MBDlgWriteRegImpl : public MbPageForm {
     if (id != IDC_SEND) return MbPageForm::Action(id);
     writeMBWriteReg(path_, s_);
     SetText(IDC_RESPONSE, "");
-    MbDlgParent* parent = parent_;
-    sendOffThread([parent, s = s_]() { return runWriteRegister(*parent, s); },
+    sendOffThread([s = s_](MbTransactor& t) { return runWriteRegister(t, s); },
                   [this, several = s_.count >= 2](const MbPageOutcome& o) {
                     if (!o.sent) {
                       SetText(IDC_RESPONSE, o.message.c_str());
@@ -208,8 +208,8 @@ namespace {
 constexpr intptr_t kMsgSendDone = 201;
 }  // namespace
 
-MbPageForm::MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent)
-    : Form(templateId, defs, parent, true), parent_(parent) {}
+MbPageForm::MbPageForm(int templateId, const ItemDef* const* defs, MbDlgParent* parent, MbTransactor& transport)
+    : Form(templateId, defs, parent, true), parent_(parent), transport_(transport) {}
 
 MbPageForm::~MbPageForm() {
   if (worker_.joinable()) {
@@ -218,11 +218,13 @@ MbPageForm::~MbPageForm() {
   }
 }
 
-bool MbPageForm::sendOffThread(std::function<MbPageOutcome()> work, std::function<void(const MbPageOutcome&)> show) {
+bool MbPageForm::sendOffThread(std::function<MbPageOutcome(MbTransactor&)> work,
+                               std::function<void(const MbPageOutcome&)> show) {
   if (worker_.joinable() || !parent_->BeginPageRequest()) return false;
   show_ = std::move(show);
-  worker_ = std::thread([this, work = std::move(work)]() {
-    outcome_ = work();
+  // The worker touches the transport, outcome_ and the post only.
+  worker_ = std::thread([this, &transport = transport_, work = std::move(work)]() {
+    outcome_ = work(transport);
     PostUserMsg(kMsgSendDone, 0);
   });
   return true;
@@ -257,6 +259,12 @@ bool MbPageForm::copyToFile(const std::string& text) {
   return true;
 }
 
-MbDlgChild* newMBDlgGeneral(MbDlgParent* parent) { return new MBDlgGeneralImpl(parent); }
-MbDlgChild* newMBDlgReadRegs(MbDlgParent* parent) { return new MBDlgReadRegsImpl(parent); }
-MbDlgChild* newMBDlgWriteReg(MbDlgParent* parent) { return new MBDlgWriteRegImpl(parent); }
+MbDlgChild* newMBDlgGeneral(MbDlgParent* parent, MbTransactor& transport) {
+  return new MBDlgGeneralImpl(parent, transport);
+}
+MbDlgChild* newMBDlgReadRegs(MbDlgParent* parent, MbTransactor& transport) {
+  return new MBDlgReadRegsImpl(parent, transport);
+}
+MbDlgChild* newMBDlgWriteReg(MbDlgParent* parent, MbTransactor& transport) {
+  return new MBDlgWriteRegImpl(parent, transport);
+}

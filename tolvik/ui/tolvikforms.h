@@ -1,27 +1,24 @@
 // The forms of the Modbus test utility: the main window (`TolvikMainForm`,
 // base `MbDlgParent`) and the four pages of its tab control, each a child
-// form implementing `MbDlgChild`.
+// form implementing `MbDlgChild`. The window owns the transport and hands
+// it to each page; the pages' and the server's threads reach it directly,
+// never through a window.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "forms_src/form.h"
-#include "tolvik/mbpagework.h"
+#include "tolvik/mbtransactor.h"
+#include "tolvik/posted.h"
 #include "tolvik/tolvikcomm.h"
 #include "tolvik/tolvikfiles.h"
 
-class MBResult;
-
-// The main window's base: a form that runs the pages' transactions.
-class MbDlgParent : public Form, public MbTransactor {
+// The main window's base: a form that lets one page request run at a time.
+class MbDlgParent : public Form {
  public:
   using Form::Form;
-  // No transport here: "No Comm", state 3.
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
-  void ReleasePort() override {}
   // One page request at a time: false while another runs. The window
   // greys the pages' Send buttons meanwhile.
   bool BeginPageRequest();
@@ -49,10 +46,12 @@ class MbDlgChild {
   virtual Form* PageForm() = 0;
 };
 
-MbDlgChild* newMBDlgGeneral(MbDlgParent* parent);
-MbDlgChild* newMBDlgReadRegs(MbDlgParent* parent);
-MbDlgChild* newMBDlgWriteReg(MbDlgParent* parent);
-MbDlgChild* newMBDlgServer(MbDlgParent* parent);
+// Each page runs its requests (the server page its connections' requests)
+// on the transport it is handed, which outlives it.
+MbDlgChild* newMBDlgGeneral(MbDlgParent* parent, MbTransactor& transport);
+MbDlgChild* newMBDlgReadRegs(MbDlgParent* parent, MbTransactor& transport);
+MbDlgChild* newMBDlgWriteReg(MbDlgParent* parent, MbTransactor& transport);
+MbDlgChild* newMBDlgServer(MbDlgParent* parent, MbTransactor& transport);
 
 constexpr int kTolvikPageCount = 4;
 constexpr const char* kTolvikVersion = "4.50";
@@ -69,11 +68,6 @@ class TolvikMainForm : public MbDlgParent {
   void usermsg(intptr_t wparam, intptr_t lparam) override;
   void sized() override;
   void pageRequestChanged(bool running) override;
-
-  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
-  void ReleasePort() override;
-  // Read by page requests off the window thread.
-  int32_t GetBase() override { return comm_.GetBase(); }
 
   // For the tests and the pages.
   TolvikComm& Comm() { return comm_; }
@@ -92,7 +86,6 @@ class TolvikMainForm : public MbDlgParent {
   void giveVeyNet();
   void placePage(int index);
   void setFieldText(int id, const char* text);
-  void showLines(const std::string& out, const std::string& in);
 
   TolvikComm comm_;
   TolvikSettings settings_;
@@ -104,9 +97,8 @@ class TolvikMainForm : public MbDlgParent {
   std::unique_ptr<MbDlgChild> pages_[kTolvikPageCount];
   bool availableOnly_ = true;
   bool filling_ = false;
-  std::mutex linesMutex_;
-  std::string outLine_, inLine_;
-  bool linesPosted_ = false;
+  // The OUT and IN lines as the transport's threads leave them.
+  Posted<TolvikLines> lines_;
 };
 
 class MBServer;

@@ -12,13 +12,13 @@
 #include "qvtoolslib/commport.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/lognamemgr.h"
-#include "qvtoolslib/mbresult.h"
 #include "qvtoolslib/programresources.h"
 #include "qvtoolslib/symtable.h"
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/textutil.h"
 #include "platform/resources.h"
 #include "platform/serialline.h"
+#include "tolvik/mbpagework.h"
 #include "tolvik/tolvik_ids.h"
 #include "tolvik/ui/tolvikforms.h"
 
@@ -82,8 +82,6 @@ bool portOpens(const std::string& name, char* why, int whySize) {
 
 }  // namespace
 
-MBResult* MbDlgParent::Transact(const uint8_t*, int32_t, int32_t) { return newMBResultError("No Comm", kMBNetError); }
-
 bool MbDlgParent::BeginPageRequest() {
   if (pageRequest_) return false;
   pageRequest_ = true;
@@ -112,8 +110,15 @@ TolvikMainForm::TolvikMainForm(const std::string& appName)
   SetText(IDC_ID_LABEL, settings_.deviceFlag ? "Device ID" : "Driver ID");
   comm_.SetDeviceAddress(settings_.deviceAddress);
   comm_.SetBase(settings_.base);
-  comm_.SetLinesObserver([this](const std::string& out, const std::string& in) { showLines(out, in); });
-  comm_.SetSendingObserver([this](const std::string& out) { showLines(out, ""); });
+  // The transport's threads only leave the lines and post: the window
+  // shows them on its own thread.
+  lines_.SetWake([this]() { PostUserMsg(kMsgLines, 0); });
+  comm_.SetLinesObserver([lines = &lines_](const std::string& out, const std::string& in) {
+    lines->Change([&](TolvikLines& l) { l = {out, in}; });
+  });
+  comm_.SetSendingObserver([lines = &lines_](const std::string& out) {
+    lines->Change([&](TolvikLines& l) { l = {out, ""}; });
+  });
   applyCommKind();
   SetNum(IDC_DEVICE_ADDR, settings_.deviceAddress);
   SetNum(IDC_BAUD_LIST, settings_.baudIndex >= 0 && settings_.baudIndex < kBaudCount ? settings_.baudIndex : 1);
@@ -122,10 +127,10 @@ TolvikMainForm::TolvikMainForm(const std::string& appName)
   checkOne(this, settings_.base == 1 ? IDC_BASE1 : IDC_BASE0, {IDC_BASE0, IDC_BASE1});
   SetNum(IDC_DEVICE_FLAG, settings_.deviceFlag ? 1 : 0);
   showKindControls();
-  pages_[0].reset(newMBDlgGeneral(this));
-  pages_[1].reset(newMBDlgReadRegs(this));
-  pages_[2].reset(newMBDlgWriteReg(this));
-  pages_[3].reset(newMBDlgServer(this));
+  pages_[0].reset(newMBDlgGeneral(this, comm_));
+  pages_[1].reset(newMBDlgReadRegs(this, comm_));
+  pages_[2].reset(newMBDlgWriteReg(this, comm_));
+  pages_[3].reset(newMBDlgServer(this, comm_));
   for (auto& p : pages_)
     if (p) p->SetActive(false);
   if (settings_.tabIndex < 0 || settings_.tabIndex >= kTolvikPageCount) settings_.tabIndex = 1;
@@ -145,8 +150,8 @@ TolvikMainForm::TolvikMainForm(const std::string& appName)
 }
 
 TolvikMainForm::~TolvikMainForm() {
-  // The pages first: the server page stops its connections, whose threads
-  // run transactions here.
+  // The pages first: the pages' requests and the server page's
+  // connections run on the transport, and their threads end with them.
   for (auto& p : pages_) p.reset();
   comm_.SetLinesObserver(nullptr);
   comm_.SetSendingObserver(nullptr);
@@ -395,38 +400,12 @@ bool TolvikMainForm::newvalue(int id, FormValue& value, int ix) {
   }
 }
 
-// Called on the thread of the transaction; the lines change on the window
-// thread only.
-void TolvikMainForm::showLines(const std::string& out, const std::string& in) {
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> g(linesMutex_);
-    outLine_ = out;
-    inLine_ = in;
-    post = !linesPosted_;
-    linesPosted_ = true;
-  }
-  if (post) PostUserMsg(kMsgLines, 0);
-}
-
 void TolvikMainForm::usermsg(intptr_t wparam, intptr_t) {
   if (wparam != kMsgLines) return;
-  std::string out, in;
-  {
-    std::lock_guard<std::mutex> g(linesMutex_);
-    out = outLine_;
-    in = inLine_;
-    linesPosted_ = false;
-  }
-  SetText(IDC_OUT_LINE, out.c_str());
-  SetText(IDC_IN_LINE, in.c_str());
+  const TolvikLines lines = lines_.Take();
+  SetText(IDC_OUT_LINE, lines.out.c_str());
+  SetText(IDC_IN_LINE, lines.in.c_str());
 }
-
-MBResult* TolvikMainForm::Transact(const uint8_t* pdu, int32_t length, int32_t address) {
-  return comm_.Transact(pdu, length, address);
-}
-
-void TolvikMainForm::ReleasePort() { comm_.ReleasePort(); }
 
 void TolvikMainForm::pageRequestChanged(bool running) {
   // The three request pages; the server page has no Send.
