@@ -124,6 +124,11 @@ bool purgeSerialLine(int fd, char* err, int errSize) {
   return true;
 }
 
+bool serialLineHasInput(int fd) {
+  int queued = 0;
+  return fd >= 0 && ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+}
+
 bool setSerialModemLine(int fd, bool dtr, bool on, char* err, int errSize) {
   int bit = dtr ? TIOCM_DTR : TIOCM_RTS;
   if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) {
