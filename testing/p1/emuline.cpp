@@ -292,7 +292,7 @@ size_t EmuLine::answer(const std::vector<uint8_t>& frame, Clock::time_point at) 
   const size_t length = bytes.size();
   if (length == 0) return 0;
   const auto end = at + charTime() * static_cast<int64_t>(length);
-  queue(std::move(bytes), at);
+  queue(std::move(bytes), at, true);
   if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param));
   return length;
 }
@@ -306,13 +306,13 @@ bool EmuLine::takeFault(uint8_t address, Pending* fault) {
 }
 
 // Output on one line never overlaps: a reply waits for the one before.
-void EmuLine::queue(std::vector<uint8_t> bytes, Clock::time_point at) {
+void EmuLine::queue(std::vector<uint8_t> bytes, Clock::time_point at, bool reply) {
   if (!out_.empty()) {
     const Output& last = out_.back();
     const auto lastEnd = last.start + charTime() * static_cast<int64_t>(last.bytes.size());
     if (lastEnd > at) at = lastEnd;
   }
-  out_.push_back({at, std::move(bytes), 0});
+  out_.push_back({at, std::move(bytes), 0, reply});
 }
 
 void EmuLine::sendDue(Clock::time_point now) {
@@ -322,7 +322,8 @@ void EmuLine::sendDue(Clock::time_point now) {
     // Byte i is on the wire once its last bit is: at start + (i + 1) characters.
     if (now + sendLead_ < o.start + ct) return;
     size_t due = static_cast<size_t>((now + sendLead_ - o.start) / ct);
-    if (due > o.bytes.size()) due = o.bytes.size();
+    const bool lenient = sendLead_ != Clock::duration::zero();
+    if (due > o.bytes.size() || (o.reply && lenient)) due = o.bytes.size();
     while (o.sent < due) {
       ssize_t w = write(master_, o.bytes.data() + o.sent, due - o.sent);
       if (w < 0 && errno == EAGAIN) return;  // the terminal is full: later
