@@ -9,7 +9,9 @@
 # through). A run that outlives CTest's 600 s is stopped. The output of each
 # failed run is kept in its folder; the passed ones are removed. At the end a
 # line per failed run names its log and its failed or hung tests, and the
-# last line counts the failures; the exit status is 1 when any run failed.
+# last lines name the slowest test met (against the watchdog's limit, see
+# testing/main/watchdog.h) and count the failures; the exit status is 1 when
+# any run failed.
 # Try it with the machine busy too: taskset -c 0,1 scripts/repeat-test.sh ...
 set -euo pipefail
 src=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
@@ -52,6 +54,7 @@ echo "$(basename "$program"): $count runs, $parallel at a time, in $out"
 seq 1 "$count" | xargs -P "$parallel" -I{} bash -c 'run_one {}'
 
 failed=0
+slowest=$(cat "$out"/run_*/output.log | sed -nE 's/^\[       OK \] ([^ ]+) \(([0-9]+) ms\)$/\2 \1/p' | sort -n | tail -1)
 for dir in "$out"/run_*; do
   read -r result code <"$dir/status"
   if [ "$result" = pass ]; then
@@ -60,10 +63,11 @@ for dir in "$out"/run_*; do
   fi
   failed=$((failed + 1))
   [ "$code" = 124 ] && why="timed out" || why="exit $code"
-  tests=$(grep -ohE '^\[  FAILED  \] [^ ,]+|WATCHDOG \] [^ ]+ has run' "$dir/output.log" | sort -u |
+  tests=$(grep -ohE '^\[  FAILED  \] [^ ,]+\.[^ ,]+|WATCHDOG \] [^ ]+ has run' "$dir/output.log" | sort -u |
           sed -E 's/^\[  FAILED  \] //; s/^WATCHDOG \] (.*) has run/\1 (hung)/' | tr '\n' ' ')
   echo "FAILED $dir/output.log ($why): ${tests:-no test named}"
 done
+[ -n "$slowest" ] && echo "slowest test: ${slowest#* } (${slowest%% *} ms)"
 echo "$(basename "$program"): $failed of $count runs failed"
 [ "$failed" -eq 0 ] && rmdir "$out" 2>/dev/null || true
 [ "$failed" -eq 0 ]
