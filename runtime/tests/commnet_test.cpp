@@ -303,7 +303,9 @@ TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
 // never taken for the next reply. A reader that a busy machine wakes only
 // after the noise has come sees one burst, longer than the reply, and
 // refuses it whole; either way the next reply is clean. A reply whose length
-// nothing tells still waits for the gap and takes the noise in.
+// nothing tells still waits for the gap and takes in noise 5 ms behind it
+// (well inside the gap, so that a loaded machine's late line thread still
+// puts it there).
 TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   EmuDevice& d = line_.Devices().Add(1);
   d.SetRegister(0, 0x0102);
@@ -335,7 +337,7 @@ TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
 
-  line_.Inject(1, EmuFault::kTrail, 1, 15);
+  line_.Inject(1, EmuFault::kTrail, 1, 5);
   r = SendSized(net.get(), 1, scan, 0);
   EXPECT_EQ(r->GetState(), kMBBadReply);
   EXPECT_STREQ(r->GetErrorText(), "COMM RX error (CRC does not match)");

@@ -293,7 +293,7 @@ size_t EmuLine::answer(const std::vector<uint8_t>& frame, Clock::time_point at) 
   if (length == 0) return 0;
   const auto end = at + charTime() * static_cast<int64_t>(length);
   queue(std::move(bytes), at, true);
-  if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param));
+  if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param), true);
   return length;
 }
 

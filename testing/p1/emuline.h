@@ -102,7 +102,7 @@ class EmuLine {
     Clock::time_point start;
     std::vector<uint8_t> bytes;
     size_t sent = 0;
-    bool reply = false;  // a device's reply frame, one burst
+    bool reply = false;  // a device's reply frame or its trailing noise, one burst
   };
   struct Pending {
     EmuFault fault;
