@@ -124,9 +124,12 @@ bool purgeSerialLine(int fd, char* err, int errSize) {
   return true;
 }
 
+// poll, unlike FIONREAD, first hands the line discipline what the kernel
+// has received but not passed on yet (a loaded machine passes it late).
 bool serialLineHasInput(int fd) {
-  int queued = 0;
-  return fd >= 0 && ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 bool setSerialModemLine(int fd, bool dtr, bool on, char* err, int errSize) {

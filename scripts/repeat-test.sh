@@ -33,7 +33,7 @@ export LSAN_OPTIONS=suppressions=$src/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 export QV_SOURCE_DIR=$src
 export PROGRAM=$program
-out=$build/repeat/$(basename "$program")-$(date +%Y%m%d-%H%M%S)
+out=$build/repeat/$(basename "$program")-$(date +%Y%m%d-%H%M%S)-$$
 export OUT=$out
 mkdir -p "$out"
 
