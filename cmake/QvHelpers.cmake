@@ -362,6 +362,18 @@ function(_qv_test_workdir)
   qv_test_code(qv_test_workdir)
 endfunction()
 
+# The main every test program links (testing/main/): GoogleTest's, with a
+# watchdog that prints the stacks and aborts when one test hangs; compiled once.
+function(_qv_test_main)
+  if(TARGET qv_test_main)
+    return()
+  endif()
+  add_library(qv_test_main OBJECT ${CMAKE_SOURCE_DIR}/testing/main/testmain.cpp
+                                  ${CMAKE_SOURCE_DIR}/testing/main/watchdog.cpp)
+  target_link_libraries(qv_test_main PRIVATE GTest::gtest)
+  qv_test_code(qv_test_main)
+endfunction()
+
 # qv_tests(NAME DIR dir LINKS ... [QT] [SHARDS n])
 # One test executable of dir/tests/*.cpp, run by CTest; with SHARDS, as n
 # CTest entries NAME_0 .. NAME_<n-1>, each running every n-th case
@@ -389,7 +401,8 @@ function(qv_tests name)
   endforeach()
   add_executable(${name} ${srcs})
   qv_unity(${name})
-  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  _qv_test_main()
+  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock qv_test_main)
   qv_test_includes(${name} ${A_DIR})
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Started outside the build tree, the program moves into its build folder

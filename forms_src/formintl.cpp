@@ -20,11 +20,17 @@ namespace {
 const ItemDef* const kNoDefs[] = {nullptr};
 
 FrmItemType* wrapperOf(const UiControl& c) { return static_cast<FrmItemType*>(c.user); }
+
+// Forms are made on the user-interface thread only.
+uint64_t nextFormSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
 }  // namespace
 
 Formintl::Formintl(Form* owner, int templateId, const ItemDef* const* defs, Formintl* parent, bool ownerFlag,
                    bool minimised)
-    : templateId_(templateId), defs_(defs ? defs : kNoDefs), owner_(owner), parent_(parent) {
+    : templateId_(templateId), serial_(nextFormSerial()), defs_(defs ? defs : kNoDefs), owner_(owner), parent_(parent) {
   platform::DialogTemplate tpl;
   // A template that cannot be had leaves the form without a window; such a
   // form is not listed, so it cannot keep the program running unseen.

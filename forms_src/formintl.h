@@ -37,6 +37,9 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   Formintl* Parent() const { return parent_; }
   platform::ui::UiWindow* Window() const { return window_.data(); }
   int TemplateId() const { return templateId_; }
+  // The form's number in the order forms were made, from 1; a form made
+  // later never has the number of one freed before it, as its address may.
+  uint64_t Serial() const { return serial_; }
   int Option() const { return option_; }
   bool HasMenu() const { return menu_ != nullptr; }
   uint8_t* OpenFlag() { return &open_; }
@@ -109,6 +112,7 @@ class Formintl : public NullSetItem, public platform::ui::UiWindowHandler {
   bool commitFocusedEdit();
 
   int templateId_;
+  uint64_t serial_;
   uint8_t open_ = 1;
   FrmMenuType* menu_ = nullptr;
   FrmDlgScrlType* vscroll_ = nullptr;

@@ -124,6 +124,14 @@ bool purgeSerialLine(int fd, char* err, int errSize) {
   return true;
 }
 
+// poll, unlike FIONREAD, first hands the line discipline what the kernel
+// has received but not passed on yet (a loaded machine passes it late).
+bool serialLineHasInput(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 bool setSerialModemLine(int fd, bool dtr, bool on, char* err, int errSize) {
   int bit = dtr ? TIOCM_DTR : TIOCM_RTS;
   if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) {

@@ -29,6 +29,9 @@ int openSerialLine(const char* path, const SerialSettings& settings, char* err, 
 void closeSerialLine(int fd);
 // Discards what is queued in both directions.
 bool purgeSerialLine(int fd, char* err, int errSize);
+// Whether bytes have come in that nobody has read yet, counting those the
+// kernel has received and not yet handed on.
+bool serialLineHasInput(int fd);
 // Raises (on) or lowers a modem line: dtr true for DTR, false for RTS.
 bool setSerialModemLine(int fd, bool dtr, bool on, char* err, int errSize);
 // Writes all n bytes within timeoutMs; a partial write is a failure.

@@ -61,6 +61,10 @@ class CommPort {
   // gapMs < 1 the configured time-out.
   virtual void StartReceive(CommSink* sink, int readSize, int gapMs) = 0;
   virtual void StopReceive() = 0;
+  // Bytes have come in that the receive thread has not read yet. It reads
+  // a burst only after telling its sink that the burst started, so a sink
+  // that asks under the lock its RxStarted takes misses no burst.
+  virtual bool InputWaiting() { return false; }
   // Modem lines; a failure sets the error text.
   virtual bool SetDTR(bool on) = 0;
   virtual bool SetRTS(bool on) = 0;

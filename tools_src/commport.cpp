@@ -80,6 +80,7 @@ class CommPortImpl : public CommPort {
   }
 
   void StopReceive() override { rx_.StopReceiving(500); }
+  bool InputWaiting() override { return open_ && platform::serialLineHasInput(fd_); }
 
   bool SetDTR(bool on) override { return modemLine(true, on); }
   bool SetRTS(bool on) override { return modemLine(false, on); }

@@ -198,8 +198,8 @@ class FormWatch {
     QObject::connect(&timer_, &QTimer::timeout, [this]() {
       for (int i = theFormApp.Count() - 1; i >= 0; --i) {
         Formintl* f = theFormApp.At(i);
-        if (f->TemplateId() != tpl_ || seen_.count(f) != 0) continue;
-        seen_.insert(f);
+        if (f->TemplateId() != tpl_ || seen_.count(f->Serial()) != 0) continue;
+        seen_.insert(f->Serial());
         ++count;
         act_(f->Owner());
         return;
@@ -212,7 +212,8 @@ class FormWatch {
  private:
   int tpl_;
   std::function<void(Form*)> act_;
-  std::set<Formintl*> seen_;
+  // By serial: a new form may take the address of one already freed.
+  std::set<uint64_t> seen_;
   QTimer timer_;
 };
 

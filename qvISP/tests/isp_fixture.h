@@ -60,7 +60,10 @@ class LineTest : public ::testing::Test {
     qvNetSettings s;
     s.name = line_.path().c_str();
     s.number = 115200;
-    s.timeoutMs = 100;  // a silent device costs little
+    // The transport's own default: a live device answers well within it
+    // even when a loaded machine stalls the line's threads; a silent one
+    // costs half a second an attempt.
+    s.timeoutMs = 500;
     net_->SetServer(s);
   }
   void TearDown() override {

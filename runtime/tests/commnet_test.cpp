@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "qvtoolslib/commport.h"
 #include "qvtoolslib/mbresult.h"
 #include "rtuline_fixture.h"
 #include "runtime/commands/mbresponse.h"
@@ -97,8 +98,7 @@ TEST_F(CommNetTest, NoWaitReturnsAnEmptyFrameAndTheReplyIsDropped) {
   EXPECT_EQ(r->GetFrameLength(), 0);
   EXPECT_EQ(r->GetPduLength(), 0);
   ASSERT_TRUE(line_.WaitRequests(1));
-  ASSERT_TRUE(line_.WaitQuiet());
-  r = Send(net.get(), 1, {0x03, 0x00, 0x00, 0x00, 0x01});
+  r = SendOnQuietLine(net.get(), 1, {0x03, 0x00, 0x00, 0x00, 0x01});
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x00, 0x09}));
 }
@@ -112,8 +112,7 @@ TEST_F(CommNetTest, LateReplyDoesNotDisturbTheNextTransaction) {
   auto r = Send(net.get(), 1, read);
   EXPECT_EQ(r->GetState(), kMBTimeOut);
   EXPECT_STREQ(r->GetErrorText(), "COMM Receive timeout after(400ms).");
-  ASSERT_TRUE(line_.WaitQuiet());  // the late reply has passed the line
-  r = Send(net.get(), 2, read);
+  r = SendOnQuietLine(net.get(), 2, read);  // the late reply has passed the line
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x02, 0x02}));
   r = Send(net.get(), 1, read);
@@ -145,8 +144,44 @@ TEST_F(CommNetTest, ChatterMakesTheLineBusyAndNothingIsWritten) {
   EXPECT_STREQ(r->GetErrorText(), "RS485 line is busy");
   ASSERT_TRUE(line_.WaitQuiet());
   EXPECT_TRUE(line_.Requests().empty());
-  r = Send(net.get(), 1, {0x03, 0x00, 0x07, 0x00, 0x01});
+  r = SendOnQuietLine(net.get(), 1, {0x03, 0x00, 0x07, 0x00, 0x01});
   EXPECT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+}
+
+// A port whose receive thread is late: bytes have come that it has not read.
+class LateReaderPort : public CommPort {
+ public:
+  explicit LateReaderPort(int* writes) : writes_(writes) {}
+  void Configure(const char*, int32_t, char, int32_t, int32_t, int32_t) override {}
+  const char* GetConfigText() override { return "late"; }
+  void ClosePort() override {}
+  bool Purge() override { return true; }
+  bool Write(const uint8_t*, int, const char**) override {
+    ++*writes_;
+    return true;
+  }
+  void StartReceive(CommSink*, int, int) override {}
+  void StopReceive() override {}
+  bool InputWaiting() override { return true; }
+  bool SetDTR(bool) override { return true; }
+  bool SetRTS(bool) override { return true; }
+  const char* GetErrorText() override { return ""; }
+
+ private:
+  int* writes_;
+};
+
+// Bytes that came before the request and that the receiver has not taken
+// yet (a busy machine wakes it late) are a burst the line carries: the line
+// is busy, nothing is written, and they are never taken for the reply.
+TEST(CommNetLateReader, UnreadBytesMakeTheLineBusyAndNothingIsWritten) {
+  int writes = 0;
+  CountedPtr<CommNet> net(newCommNetOnPort(new LateReaderPort(&writes)));
+  const uint8_t read[] = {0x03, 0x00, 0x07, 0x00, 0x01};
+  std::unique_ptr<MBResult> r(qvNet::Request(net.get(), 1, read, 5, true, 0));
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_STREQ(r->GetErrorText(), "RS485 line is busy");
+  EXPECT_EQ(writes, 0);
 }
 
 TEST_F(CommNetTest, PortThatCannotOpenFailsUntilItsPathExists) {
@@ -174,8 +209,7 @@ TEST_F(CommNetTest, ReplyAbove1024BytesFailsAndTheLineRecovers) {
   auto r = Send(net.get(), 1, {0x46, 0x04}, true, 500);
   EXPECT_EQ(r->GetState(), kMBNetError);
   EXPECT_STREQ(r->GetErrorText(), "Response too long, len=1205");
-  ASSERT_TRUE(line_.WaitQuiet());
-  r = Send(net.get(), 1, {0x03, 0x00, 0x07, 0x00, 0x01});
+  r = SendOnQuietLine(net.get(), 1, {0x03, 0x00, 0x07, 0x00, 0x01});
   EXPECT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
 }
 
@@ -250,8 +284,7 @@ TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
       auto r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
       EXPECT_EQ(r->GetState(), c.state) << c.text;
       EXPECT_STREQ(r->GetErrorText(), c.text);
-      ASSERT_TRUE(line_.WaitQuiet());
-      r = SendSized(net.get(), 1, q.pdu, q.replyPdu);
+      r = SendOnQuietLine(net.get(), 1, q.pdu, q.replyPdu);
       ASSERT_EQ(r->GetState(), kMBComplete) << c.text << ": " << r->GetErrorText();
       EXPECT_EQ(Pdu(r.get()), q.good) << c.text;
     }
@@ -270,7 +303,9 @@ TEST_F(CommNetTest, FaultyRepliesFailAsBeforeWhateverTellsTheLength) {
 // never taken for the next reply. A reader that a busy machine wakes only
 // after the noise has come sees one burst, longer than the reply, and
 // refuses it whole; either way the next reply is clean. A reply whose length
-// nothing tells still waits for the gap and takes the noise in.
+// nothing tells still waits for the gap and takes in noise 5 ms behind it
+// (well inside the gap, so that a loaded machine's late line thread still
+// puts it there).
 TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   EmuDevice& d = line_.Devices().Add(1);
   d.SetRegister(0, 0x0102);
@@ -291,20 +326,18 @@ TEST_F(CommNetTest, BytesAfterACompleteReplyAreNeverTheNextReply) {
   if (r->GetState() == kMBComplete) {
     EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
   }
-  ASSERT_TRUE(line_.WaitQuiet());
   line_.Inject(1, EmuFault::kTrail, 1, 15);
-  r = SendSized(net.get(), 1, scan, scanReply);
+  r = SendOnQuietLine(net.get(), 1, scan, scanReply);
   ASSERT_TRUE(takenOrRefusedWhole(r.get())) << r->GetErrorText();
   if (r->GetState() == kMBComplete) {
     EXPECT_EQ(r->GetPduLength(), scanReply);
     EXPECT_EQ(Bytes(r->GetPdu() + 2, r->GetPdu() + r->GetPduLength()), area);
   }
-  ASSERT_TRUE(line_.WaitQuiet());
-  r = SendSized(net.get(), 1, read, 0);
+  r = SendOnQuietLine(net.get(), 1, read);
   ASSERT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
   EXPECT_EQ(Pdu(r.get()), (Bytes{0x03, 0x02, 0x01, 0x02}));
 
-  line_.Inject(1, EmuFault::kTrail, 1, 15);
+  line_.Inject(1, EmuFault::kTrail, 1, 5);
   r = SendSized(net.get(), 1, scan, 0);
   EXPECT_EQ(r->GetState(), kMBBadReply);
   EXPECT_STREQ(r->GetErrorText(), "COMM RX error (CRC does not match)");

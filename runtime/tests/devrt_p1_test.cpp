@@ -135,7 +135,9 @@ TEST_F(DevRTOverLine, AnAcknowledgedWriteIsSeenInTheTableAtOnce) {
 }
 
 TEST_F(DevRTOverLine, ASilentControllerFailsThreeTimesThenRests) {
-  auto net = Open(115200, 100);
+  // The transport's own time-out: the live controller answers well within
+  // it even when a loaded machine stalls the line's threads.
+  auto net = Open(115200, 500);
   rt_->Scan(net.get());
   Sent();
   device_->SetSilent(true);

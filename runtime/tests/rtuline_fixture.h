@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -49,6 +50,23 @@ class RtuLineTest : public ::testing::Test {
                                              int32_t replyPduLength, int32_t timeoutMs = 0) {
     return std::unique_ptr<MBResult>(qvNet::Request(net, address, pdu.data(), static_cast<int32_t>(pdu.size()), true,
                                                     timeoutMs, replyPduLength));
+  }
+
+  // Once the line is quiet, the transaction. The transport's receiver closes
+  // the line's last burst 25 ms after it read its last byte; on a busy
+  // machine it may read late, and the transport refuses the request as
+  // "RS485 line is busy" before writing anything: it is made again then.
+  std::unique_ptr<MBResult> SendOnQuietLine(qvNet* net, uint8_t address, const std::vector<uint8_t>& pdu,
+                                            int32_t replyPduLength = 0) {
+    EXPECT_TRUE(line_.WaitQuiet());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      auto r = SendSized(net, address, pdu, replyPduLength);
+      if (r->GetState() != kMBNetError || std::string(r->GetErrorText()) != "RS485 line is busy" ||
+          std::chrono::steady_clock::now() >= until) {
+        return r;
+      }
+    }
   }
 
   static std::vector<uint8_t> Pdu(MBResult* r) {

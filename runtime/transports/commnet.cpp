@@ -222,7 +222,9 @@ int32_t CommNetImpl::sendAndWait(bool wait, int32_t timeoutMs) {
   {
     SyncLockGuard s(stateLock_.get());
     result_ = kMBComplete;
-    if (lineBusy_) {
+    // Bytes the receiver has not taken yet (its thread is late) are a burst
+    // that began before this request: the line is busy as when it is seen.
+    if (lineBusy_ || (rxState_ != RxState::kFailed && port_->InputWaiting())) {
       fail(kLogW1, "RS485 line is busy");
       return kMBNetError;
     }

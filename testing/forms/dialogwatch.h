@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -66,26 +67,30 @@ class DialogWatch {
       box->accept();
       return;
     }
-    std::set<Formintl*> open;
-    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i));
+    // Forms are known by their serial: a dialog freed and the next one made
+    // at its address between two ticks are still two dialogs.
+    std::set<uint64_t> open;
+    for (int i = 0; i < theFormApp.Count(); ++i) open.insert(theFormApp.At(i)->Serial());
     for (auto it = handled_.begin(); it != handled_.end();) it = open.count(*it) ? std::next(it) : handled_.erase(it);
     for (auto it = hidden_.begin(); it != hidden_.end();) it = open.count(it->first) ? std::next(it) : hidden_.erase(it);
-    for (Formintl* f : open) {
+    // The newest first: a person answers the dialog on top.
+    for (int i = theFormApp.Count() - 1; i >= 0; --i) {
+      Formintl* f = theFormApp.At(i);
       const int tpl = f->TemplateId();
       const bool known =
           tpl == IDD_YES_NO_CANCEL || tpl == IDD_OK_CANCEL || tpl == IDD_ERROR_DIALOG || tpl == IDD_OK_REBOOT;
-      if (!known || handled_.count(f)) continue;
+      if (!known || handled_.count(f->Serial())) continue;
       Form* form = f->Owner();
       if (!formOnScreen(form)) {
         // Its program shows it in the same turn of the loop it opens it.
-        QElapsedTimer& since = hidden_[f];
+        QElapsedTimer& since = hidden_[f->Serial()];
         if (!since.isValid()) since.start();
         if (since.elapsed() < 1000) continue;
-        handled_.insert(f);
+        handled_.insert(f->Serial());
         requireOnScreen(form);
         return;
       }
-      handled_.insert(f);
+      handled_.insert(f->Serial());
       const int textId = tpl == IDD_ERROR_DIALOG ? IDC_DLG_ERROR_TEXT : IDC_DLG_MESSAGE;
       seen_.push_back({tpl, captionOf(form), textOf(form, textId)});
       int button = tpl == IDD_ERROR_DIALOG ? 2 : tpl == IDD_OK_REBOOT ? IDC_DLG_SKIP : IDC_DLG_CANCEL;
@@ -104,6 +109,6 @@ class DialogWatch {
   QTimer timer_;
   std::deque<Step> script_;
   std::vector<Seen> seen_;
-  std::set<Formintl*> handled_;
-  std::map<Formintl*, QElapsedTimer> hidden_;
+  std::set<uint64_t> handled_;
+  std::map<uint64_t, QElapsedTimer> hidden_;
 };

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -157,14 +158,23 @@ void once(std::function<bool()> ready, std::function<void()> act) {
 
 void whenShown(int tpl, std::function<void(Form*)> fn) {
   // A form found hidden gets a moment to show; then the driver refuses it.
-  auto hiddenSince = std::make_shared<QElapsedTimer>();
+  // The moment is the form's own, known by its serial: a form of the
+  // template opened after it (at its address, maybe) starts afresh.
+  struct Hidden {
+    uint64_t serial = 0;
+    QElapsedTimer since;
+  };
+  auto hidden = std::make_shared<Hidden>();
   once(
-      [tpl, hiddenSince] {
+      [tpl, hidden] {
         Form* f = openForm(tpl);
         if (f == nullptr) return false;
         if (formOnScreen(f)) return true;
-        if (!hiddenSince->isValid()) hiddenSince->start();
-        return hiddenSince->elapsed() >= kHiddenGraceMs;
+        if (hidden->serial != f->Intl()->Serial()) {
+          hidden->serial = f->Intl()->Serial();
+          hidden->since.start();
+        }
+        return hidden->since.elapsed() >= kHiddenGraceMs;
       },
       [tpl, fn] {
         Form* f = openForm(tpl);

@@ -292,8 +292,8 @@ size_t EmuLine::answer(const std::vector<uint8_t>& frame, Clock::time_point at) 
   const size_t length = bytes.size();
   if (length == 0) return 0;
   const auto end = at + charTime() * static_cast<int64_t>(length);
-  queue(std::move(bytes), at);
-  if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param));
+  queue(std::move(bytes), at, true);
+  if (faulty && fault.fault == EmuFault::kTrail) queue(noise(kTrailBytes), end + milliseconds(fault.param), true);
   return length;
 }
 
@@ -306,23 +306,32 @@ bool EmuLine::takeFault(uint8_t address, Pending* fault) {
 }
 
 // Output on one line never overlaps: a reply waits for the one before.
-void EmuLine::queue(std::vector<uint8_t> bytes, Clock::time_point at) {
+void EmuLine::queue(std::vector<uint8_t> bytes, Clock::time_point at, bool reply) {
   if (!out_.empty()) {
     const Output& last = out_.back();
     const auto lastEnd = last.start + charTime() * static_cast<int64_t>(last.bytes.size());
     if (lastEnd > at) at = lastEnd;
   }
-  out_.push_back({at, std::move(bytes), 0});
+  out_.push_back({at, std::move(bytes), 0, reply});
+}
+
+bool EmuLine::whole(const Output& o) const { return o.reply && sendLead_ != Clock::duration::zero(); }
+
+// When the output's next write is due: its next byte's wire time, or for a
+// reply that goes whole, its last byte's.
+EmuLine::Clock::time_point EmuLine::nextDue(const Output& o) const {
+  const size_t n = whole(o) ? o.bytes.size() : o.sent + 1;
+  return o.start + charTime() * static_cast<int64_t>(n);
 }
 
 void EmuLine::sendDue(Clock::time_point now) {
   const auto ct = charTime();
   while (!out_.empty()) {
     Output& o = out_.front();
+    if (now + sendLead_ < nextDue(o)) return;
     // Byte i is on the wire once its last bit is: at start + (i + 1) characters.
-    if (now + sendLead_ < o.start + ct) return;
     size_t due = static_cast<size_t>((now + sendLead_ - o.start) / ct);
-    if (due > o.bytes.size()) due = o.bytes.size();
+    if (due > o.bytes.size() || whole(o)) due = o.bytes.size();
     while (o.sent < due) {
       ssize_t w = write(master_, o.bytes.data() + o.sent, due - o.sent);
       if (w < 0 && errno == EAGAIN) return;  // the terminal is full: later
@@ -343,10 +352,8 @@ void EmuLine::sendDue(Clock::time_point now) {
 
 EmuLine::Clock::time_point EmuLine::nextWake(Clock::time_point now) {
   auto until = now + milliseconds(100);
-  const auto ct = charTime();
   if (!out_.empty()) {
-    const Output& o = out_.front();
-    const auto next = o.start + ct * static_cast<int64_t>(o.sent + 1) - sendLead_;
+    const auto next = nextDue(out_.front()) - sendLead_;
     if (next < until) until = next;
   }
   if (!frame_.empty()) {

@@ -8,9 +8,11 @@
 // bits. A request counts as on the wire for its length in characters; it
 // ends after 3.5 characters of silence; a reply goes out byte by byte at
 // the same rate, each byte once its last bit would be on the wire. By
-// default the line is lenient with a busy host: reply bytes go up to 10 ms
-// early (no gap opens inside a reply) and a request ends no sooner than 2 ms
-// after its last bytes came (no request is cut). Benchmarks set exact
+// default the line is lenient with a busy host: a reply frame goes to the
+// terminal in one write when its last byte is due (no gap opens inside a
+// reply, however late a loaded machine runs the line's thread), bytes go up
+// to 10 ms early, and a request ends no sooner than 2 ms after its last bytes
+// came (no request is cut). Benchmarks set exact
 // timing: each byte at its wire time, each request answered 3.5
 // characters after its end, as a device does. Replies never overlap: a
 // busy line queues the next one.
@@ -100,6 +102,7 @@ class EmuLine {
     Clock::time_point start;
     std::vector<uint8_t> bytes;
     size_t sent = 0;
+    bool reply = false;  // a device's reply frame or its trailing noise, one burst
   };
   struct Pending {
     EmuFault fault;
@@ -115,7 +118,10 @@ class EmuLine {
   // The reply's length in bytes as queued (0: none).
   size_t answer(const std::vector<uint8_t>& frame, Clock::time_point at);
   bool takeFault(uint8_t address, Pending* fault);
-  void queue(std::vector<uint8_t> bytes, Clock::time_point at);
+  void queue(std::vector<uint8_t> bytes, Clock::time_point at, bool reply = false);
+  // A reply on a lenient line goes to the terminal in one write.
+  bool whole(const Output& o) const;
+  Clock::time_point nextDue(const Output& o) const;
   void sendDue(Clock::time_point now);
   Clock::time_point nextWake(Clock::time_point now);
   void wake();

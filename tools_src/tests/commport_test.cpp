@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -273,6 +274,46 @@ TEST_F(CommPortPty, StopReceiveDisarms) {
   rx->StartReceive(&sink, 0, 0);  // the bytes wait in the line until armed
   ASSERT_TRUE(sink.Next(&b));
   EXPECT_EQ(b.bytes, pattern(4));
+}
+
+// Bytes that nobody has read yet are waiting input until they are read or
+// purged; the receive thread tells its sink of a burst while its bytes
+// still wait, so a sink that asks under its own lock misses none.
+TEST_F(CommPortPty, UnreadBytesAreWaitingInputUntilReadOrPurged) {
+  auto waiting = [this] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!rx->InputWaiting() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return rx->InputWaiting();
+  };
+  EXPECT_FALSE(rx->InputWaiting());
+  send(pattern(4));
+  ASSERT_TRUE(waiting());
+  EXPECT_TRUE(rx->Purge());
+  EXPECT_FALSE(rx->InputWaiting());
+
+  class AskingSink : public RecordingSink {
+   public:
+    explicit AskingSink(CommPort* port) : port_(port) {}
+    void RxStarted() override {
+      waitingAtStart = port_->InputWaiting();
+      RecordingSink::RxStarted();
+    }
+    std::atomic<bool> waitingAtStart{false};
+
+   private:
+    CommPort* port_;
+  } asking(rx.get());
+  send(pattern(6));
+  ASSERT_TRUE(waiting());
+  rx->StartReceive(&asking, 0, 0);
+  RecordingSink::Burst b;
+  ASSERT_TRUE(asking.Next(&b));
+  EXPECT_EQ(b.bytes, pattern(6));
+  EXPECT_TRUE(asking.waitingAtStart);
+  EXPECT_FALSE(rx->InputWaiting());
+  rx->StopReceive();
 }
 
 TEST_F(CommPortPty, ExclusiveOpenCloseAndReopen) {

@@ -354,6 +354,12 @@ TEST_F(IdentTab, ThePasswordIsMaskedAndNeverLogged) {
 
 TEST_F(IdentTab, TheStatusIconIsAskedEvery21stTickAndNotOffline) {
   showOn(dev1);
+  // The form's own timer may have ticked while the tab showed (a busy
+  // machine shows it slowly): the next status call comes within 21 polls,
+  // and the count starts after it.
+  const int shown = runtime->statusCalls;
+  for (int i = 0; i < 21 && runtime->statusCalls == shown; ++i) tab->statusPoll();
+  ASSERT_EQ(runtime->statusCalls, shown + 1);
   const int before = runtime->statusCalls;
   for (int i = 0; i < 20; ++i) tab->statusPoll();
   EXPECT_EQ(runtime->statusCalls, before);
