@@ -81,8 +81,19 @@ class Flashing : public XferForms {
  protected:
   CountedPtr<DeviceDef> device{newDefaultDevice(17, "Office", 4, 0)};
   FlashRuntime rt;
-  bool flash() { return runFlashForm(parent.get(), &rt, device.get(), kImage, sizeof kImage); }
+  int leaves = 0;  // forms closed by Close, Cancel or Abort
+  bool flash() { return leaveCounted(runFlashForm(parent.get(), &rt, device.get(), kImage, sizeof kImage)); }
+  bool leaveCounted(bool flashed) {
+    if (!flashed) ++leaves;
+    return flashed;
+  }
   bool queued() { return rt.flashes.load() > 0 && openForm(IDD_FLASH_DEVICE) != nullptr; }
+  // A closed form leaves the line on a worker of its own, which still calls
+  // the runtime: the test's runtime outlives it.
+  void TearDown() override {
+    EXPECT_TRUE(waitFor([&] { return rt.disconnects.load() >= leaves; }, 5000));
+    XferForms::TearDown();
+  }
 };
 
 }  // namespace
@@ -252,7 +263,7 @@ TEST_F(Flashing, TheWindowAroundThePaneIsDisabledBeneathTheForm) {
          windowDisabled = !parent->Intl()->Window()->isEnabled();
          press(openForm(IDD_FLASH_DEVICE), IDC_XFER_CLOSE);
        });
-  EXPECT_FALSE(runFlashForm(pane.get(), &rt, device.get(), kImage, sizeof kImage));
+  EXPECT_FALSE(leaveCounted(runFlashForm(pane.get(), &rt, device.get(), kImage, sizeof kImage)));
   EXPECT_TRUE(windowDisabled);
   EXPECT_TRUE(parent->Intl()->Window()->isEnabled());
   pane->Close();
