@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "QVAPPS/deftree/defcordtree.h"
+#include "Quorvel/mainwnd/commandtable.h"
 #include "Quorvel/mainwnd/panekinds.h"
+#include "Quorvel/mainwnd/projectlifecycle.h"
 #include "mainform/mainform.h"
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
@@ -23,7 +25,9 @@ class QVMainFormImpl : public Form,
                        public TreeControlParent,
                        public HSplitterqvParent,
                        public QVMainForm,
-                       public StartPageParent {
+                       public StartPageParent,
+                       private WindowCommands,
+                       private ProjectView {
  public:
   QVMainFormImpl(const char* projectPath, const PaneFactories& panes);
   ~QVMainFormImpl() override;
@@ -69,43 +73,40 @@ class QVMainFormImpl : public Form,
   // StartPageParent.
   void openProject(const char* path) override;
 
-  // The project lifecycle: each returns false when the user cancelled or
-  // the step failed (the caller does not go on).
-  bool askSave();
-  bool newProject();
-  bool browseProject();
-  bool saveProject();
-  bool saveProjectAs();
-  bool closeProject();
+  // The project lifecycle the window owns.
+  ProjectLifecycle& lifecycle() { return *lifecycle_; }
 
-  // Commands carried out here.
-  void newPage();
-  void renamePage();
-  void editPageTitle();
-  void duplicatePage();
-  void deletePage();
-  void sortByName();
-  void sortByAddress();
+  // The window's commands (the command table's handlers call them).
+  void newPage() override;
+  void renamePage() override;
+  void editPageTitle() override;
+  void duplicatePage() override;
+  void deletePage() override;
+  void sortByName() override;
+  void sortByAddress() override;
+  void paneCommand(int id) override;
+  void showAboutBox() override;
+  void createViewerExe() override;
+  void updateWebViewer() override;
   // The device commands (QVmainform_devices.cpp): each acts on the item
   // the command is for and keeps the tree as a full rebuild would make it.
-  void addDevices();
-  void deleteDevice();
-  void copyDevice();
-  void pasteDevice();
-  void copyMultiDevices();
+  void addDevices() override;
+  void deleteDevice() override;
+  void copyDevice() override;
+  void pasteDevice() override;
+  void copyMultiDevices() override;
   void addComm(int32_t kind);
   void addDeviceList(int32_t devType, const std::vector<int32_t>& addresses);
   // The exports and the printout (QVmainform_exports.cpp).
-  void exportBlockList();
-  void exportModbusAddresses();
+  void exportBlockList() override;
+  void exportModbusAddresses() override;
   bool exportProgram(char* errorText, int size);
   // Export Program with its error box ("Export Program error").
-  void runExportProgram();
-  void printProgram();
-  // Opens a help file of the program's own folder.
-  void openHelp(const char* file);
-  void exitProgram();
-  // Enables and grays the menu entries for the selected tree item.
+  void runExportProgram() override;
+  void printProgram() override;
+  void exitProgram() override;
+  // Enables and grays the menu entries for the selected tree item (the
+  // command table's rule).
   void updateMenus();
   // The entries of a tree level's context menu, top to bottom (id 0: a
   // separator); empty outside levels 1 to 6.
@@ -116,9 +117,16 @@ class QVMainFormImpl : public Form,
   void setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind);
   int32_t deviceClipboardKind() const { return clipboardKind_; }
 
+  // ProjectView: what the lifecycle has the window show.
+  void releaseProject() override;
+  void loadFailed() override;
+  void showLoaded() override;
+  void showNew() override;
+  void showClosed() override;
+
   void setActivePage(AppPage* pane);
   void showPaneFor();
-  void setTitle();
+  void setTitle() override;
   // Hands an empty address to the panes that may show a removed
   // definition: every definition pane, the node pane, the comm and device
   // panes, or the device panes.
@@ -195,9 +203,9 @@ class QVMainFormImpl : public Form,
   // Where the commands act: the selected item, or the right-clicked one
   // while its context menu's command runs.
   TreeLoc commandLoc_;
+  std::unique_ptr<ProjectLifecycle> lifecycle_;
   CountedPtr<QVDef> deviceClipboard_;
   int32_t clipboardKind_ = 0;
-  char projectName_[256] = {};
   bool projectOpen_ = false;
   char currentPageName_[256] = {};
 };

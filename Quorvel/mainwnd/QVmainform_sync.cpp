@@ -217,5 +217,3 @@ void QVMainFormImpl::selectPage(const char* pageName) {
   if (at.Depth() == 0) return;
   treeControl_->SelectItem(at);
 }
-
-bool QVMainFormImpl::askSaveProject() { return askSave(); }

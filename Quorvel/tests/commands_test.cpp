@@ -329,7 +329,7 @@ TEST_F(Commands, PageCommands) {
   start(Oem::kAllOn, file);
   PageDef* overview = theProject->getPage(theProject->findPage(plant::kPage1));
   overview->addItem(CountedPtr<PageItemDef>(new TextItemDef(overview, 10, 20, 100, 16, 0, "Hall")));
-  ASSERT_TRUE(main->saveProject());
+  ASSERT_TRUE(main->lifecycle().saveProject());
 
   // New Page from the folder: starts from "Untitled"; Cancel adds nothing.
   std::string shown;
@@ -377,7 +377,7 @@ TEST_F(Commands, PageCommands) {
   EXPECT_STREQ(static_cast<TextItemDef*>(copy->getItemAt(0))->text, "Hall");
 
   // The title: stored back, and the project has changes to save.
-  ASSERT_TRUE(main->saveProject());
+  ASSERT_TRUE(main->lifecycle().saveProject());
   select(loc({4, 0}));
   answerName(IDD_PAGE_TITLE, &shown, "Plant overview");
   main->Action(ID_EDIT_PAGE_TITLE);

@@ -171,7 +171,7 @@ TEST_F(PagePane, EditCommandsAndPasteItemsFollowTheClipboardAndCloseProjectDrops
   // Saved first, so that Close Project asks nothing.
   const char* error = nullptr;
   ASSERT_TRUE(theProject->saveFile(&error)) << (error != nullptr ? error : "");
-  ASSERT_TRUE(main->closeProject());
+  ASSERT_TRUE(main->lifecycle().closeProject());
   EXPECT_EQ(pane->Page(), nullptr);
   ASSERT_TRUE(g_itemPasteBuffer.isSet());
   EXPECT_FALSE(g_itemPasteBuffer->HasContents());
