@@ -49,6 +49,13 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
   for (PaneKind k : kDefinitionPaneKinds) devPanes_[k] = dynamic_cast<QVDevPage*>(panes_[k]);
   pagePane_ = dynamic_cast<QVViewerPage*>(panes_[kGraphicPagePane]);
   lifecycle_ = std::make_unique<ProjectLifecycle>(*this, static_cast<ProjectView&>(*this), startPage_);
+  devices_ = std::make_unique<DeviceCommands>(*this, static_cast<DeviceTreeView&>(*this));
+  // The comm and I/O device panes hear of a definition brought up to date.
+  sync_ = std::make_unique<SyncService>(*this, [this](DefCord cord) {
+    for (PaneKind k : {kCommPane, kIODevicePane}) {
+      if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
+    }
+  });
 
   setActivePage(panes_[kStartPagePane]);
   setTitle();
@@ -215,6 +222,35 @@ char* QVMainFormImpl::getProjectName(char* buffer, int size) { return projectFil
 void QVMainFormImpl::openProject(const char* path) { lifecycle_->openProject(path); }
 
 bool QVMainFormImpl::askSaveProject() { return lifecycle_->askSave(); }
+
+bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
+  return sync_->checkSync(cord, runtime, status);
+}
+
+bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
+  return sync_->syncDefinition(runtime, cord, kind);
+}
+
+bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+  return sync_->syncDeviceProgram(runtime, device);
+}
+
+bool QVMainFormImpl::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->readNonVolatiles(runtime, device, status);
+}
+
+bool QVMainFormImpl::writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->writeNonVolatiles(runtime, device, status);
+}
+
+bool QVMainFormImpl::clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->clearNonVolatiles(runtime, device, status);
+}
+
+std::vector<DeviceDef*> QVMainFormImpl::chooseTargetDevices(const char* name,
+                                                            const std::vector<DeviceDef*>& candidates, Form* owner) {
+  return devices_->chooseTargetDevices(name, candidates, owner);
+}
 
 void QVMainFormImpl::resetTree() {
   tree_->removeChildren(TreeLoc());

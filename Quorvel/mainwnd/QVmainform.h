@@ -10,8 +10,10 @@
 
 #include "QVAPPS/deftree/defcordtree.h"
 #include "Quorvel/mainwnd/commandtable.h"
+#include "Quorvel/mainwnd/devicecommands.h"
 #include "Quorvel/mainwnd/panekinds.h"
 #include "Quorvel/mainwnd/projectlifecycle.h"
+#include "Quorvel/mainwnd/syncservice.h"
 #include "mainform/mainform.h"
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
@@ -27,7 +29,8 @@ class QVMainFormImpl : public Form,
                        public QVMainForm,
                        public StartPageParent,
                        private WindowCommands,
-                       private ProjectView {
+                       private ProjectView,
+                       private DeviceTreeView {
  public:
   QVMainFormImpl(const char* projectPath, const PaneFactories& panes);
   ~QVMainFormImpl() override;
@@ -50,8 +53,8 @@ class QVMainFormImpl : public Form,
   void splitterMoved(int offset) override;
   bool splitterCanMove(int offset) override;
 
-  // QVMainForm (the synchronisation and the non-volatile services in
-  // QVmainform_sync.cpp).
+  // QVMainForm: the synchronisation and the non-volatile services are the
+  // sync service's (syncservice.h).
   bool checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) override;
   bool syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) override;
   bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
@@ -88,15 +91,10 @@ class QVMainFormImpl : public Form,
   void showAboutBox() override;
   void createViewerExe() override;
   void updateWebViewer() override;
-  // The device commands (QVmainform_devices.cpp): each acts on the item
-  // the command is for and keeps the tree as a full rebuild would make it.
-  void addDevices() override;
-  void deleteDevice() override;
-  void copyDevice() override;
-  void pasteDevice() override;
-  void copyMultiDevices() override;
-  void addComm(int32_t kind);
-  void addDeviceList(int32_t devType, const std::vector<int32_t>& addresses);
+  // The device commands the window owns, with the definition clipboard.
+  DeviceCommands& devices() { return *devices_; }
+  // The synchronisation service the window owns.
+  SyncService& sync() { return *sync_; }
   // The exports and the printout (QVmainform_exports.cpp).
   void exportBlockList() override;
   void exportModbusAddresses() override;
@@ -107,15 +105,10 @@ class QVMainFormImpl : public Form,
   void exitProgram() override;
   // Enables and grays the menu entries for the selected tree item (the
   // command table's rule).
-  void updateMenus();
+  void updateMenus() override;
   // The entries of a tree level's context menu, top to bottom (id 0: a
   // separator); empty outside levels 1 to 6.
   std::vector<platform::ui::PopupEntry> contextMenuEntries(int32_t level);
-
-  // The device clipboard: a copied controller, comm or device; its kind is
-  // the copy's level (1, 2, 3), 0 when empty.
-  void setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind);
-  int32_t deviceClipboardKind() const { return clipboardKind_; }
 
   // ProjectView: what the lifecycle has the window show.
   void releaseProject() override;
@@ -169,20 +162,19 @@ class QVMainFormImpl : public Form,
   // Empties the tree and builds a new model on the control.
   void resetTree();
   void enableProjectCommands(bool on);
-  // Save, Save As and Close apply as soon as the project has content,
-  // however it was begun (New Project, or a first comm or device added).
-  void noteProjectContent();
+  // DeviceTreeView: the tree side of the device commands. Save, Save As
+  // and Close apply as soon as the project has content, however it was
+  // begun (New Project, or a first comm or device added).
+  TreeCord commandKey() override;
+  bool hasCommandItem() override { return commandLoc_.Depth() > 0; }
+  void startProjectIfEmpty() override;
+  void noteProjectContent() override;
+  TreeLoc placeItem(const TreeCord& key) override;
+  TreeLoc findItem(const TreeCord& key) override { return tree_->findItem(key); }
+  void refreshItem(TreeLoc at, const TreeCord& key) override { updateTreeItemAt(at, key); }
+  void selectLocation(TreeLoc location) override;
+  TreeLoc removeCommandItem(TreeLevel level) override;
   void selectAndExpand(const TreeCord& key);
-  // SyncKind::kDeviceProgram of syncDefinition: the device's own program
-  // uploaded.
-  bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
-  // The key of the item the commands act on.
-  TreeCord commandKey();
-  // Adds the item of a definition just added to the model where a rebuild
-  // would put it; returns its location.
-  TreeLoc placeNewItem(const TreeCord& key);
-  // Selects an item; the empty location selects nothing.
-  void selectLocation(TreeLoc location);
   // Asks for the export file with a proposed name; false when cancelled.
   bool chooseExportFile(const std::string& proposed, std::string& path);
 
@@ -204,8 +196,8 @@ class QVMainFormImpl : public Form,
   // while its context menu's command runs.
   TreeLoc commandLoc_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;
-  CountedPtr<QVDef> deviceClipboard_;
-  int32_t clipboardKind_ = 0;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<DeviceCommands> devices_;
   bool projectOpen_ = false;
   char currentPageName_[256] = {};
 };

@@ -35,13 +35,13 @@ bool QVMainFormImpl::Action(int id) {
   trace(__FILE__, __LINE__, "QVMainFormImpl::Action id=%d", id);
   const CommandRow* row = commandRow(id);
   if (row == nullptr) return false;
-  CommandTargets targets{*this, *lifecycle_};
+  CommandTargets targets{*this, *lifecycle_, *devices_};
   row->run(targets);
   return true;
 }
 
 void QVMainFormImpl::updateMenus() {
-  const CommandState state{static_cast<TreeLevel>(clipboardKind_)};
+  const CommandState state{devices_->clipboardLevel()};
   for (const CommandRow& row : commandTable()) {
     if (row.enables != 0) Enable(kFormMenuId, false, row.id);
   }
@@ -66,7 +66,7 @@ void QVMainFormImpl::updateMenus() {
 }
 
 std::vector<PopupEntry> QVMainFormImpl::contextMenuEntries(int32_t level) {
-  return contextEntries(level, CommandState{static_cast<TreeLevel>(clipboardKind_)});
+  return contextEntries(level, CommandState{devices_->clipboardLevel()});
 }
 
 // The menu's command acts on the item that was right-clicked; the
@@ -90,11 +90,6 @@ void QVMainFormImpl::TreeContextMenu(int, TreeLoc& location) {
     currentDef_ = selected.cord;
     contextLevel_ = selected.level;
   }
-}
-
-void QVMainFormImpl::setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind) {
-  deviceClipboard_ = def;
-  clipboardKind_ = def.isSet() ? kind : 0;
 }
 
 void QVMainFormImpl::sortByName() {

@@ -2,6 +2,7 @@
 // in the order their menus list them.
 #include "Quorvel/mainwnd/commandtable.h"
 
+#include "Quorvel/mainwnd/devicecommands.h"
 #include "Quorvel/mainwnd/projectlifecycle.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "forms_src/form.h"
@@ -32,19 +33,19 @@ void openHelp(const char* file) { platform::ui::openDocument(platform::executabl
 
 const std::vector<CommandRow> kTable = {
     // id, handler, enables, menus, separator before, text, condition
-    {ID_ADD_DEVICES, [](T& t) { t.window.addDevices(); }, levels({kTreeRoot, kTreeController, kTreeComm}), kNodeComm,
+    {ID_ADD_DEVICES, [](T& t) { t.devices.addDevices(); }, levels({kTreeRoot, kTreeController, kTreeComm}), kNodeComm,
      kNone, "Add Device(s)...", nullptr},
-    {ID_DELETE_DEVICE, [](T& t) { t.window.deleteDevice(); }, kDefs, kDefs, kNone, "Delete Device", nullptr},
+    {ID_DELETE_DEVICE, [](T& t) { t.devices.deleteDevice(); }, kDefs, kDefs, kNone, "Delete Device", nullptr},
     {ID_CUT_DEVICE,
      [](T& t) {
-       t.window.copyDevice();
-       t.window.deleteDevice();
+       t.devices.copyDevice();
+       t.devices.deleteDevice();
      },
      kDefs, kDefs, kNodeComm, "Cut Device", nullptr},
-    {ID_COPY_DEVICE, [](T& t) { t.window.copyDevice(); }, kDefs, kDefs, kNone, "Copy Device", nullptr},
-    {ID_PASTE_DEVICE, [](T& t) { t.window.pasteDevice(); }, levels({kTreeRoot, kTreeController, kTreeComm}),
+    {ID_COPY_DEVICE, [](T& t) { t.devices.copyDevice(); }, kDefs, kDefs, kNone, "Copy Device", nullptr},
+    {ID_PASTE_DEVICE, [](T& t) { t.devices.pasteDevice(); }, levels({kTreeRoot, kTreeController, kTreeComm}),
      kNodeComm, kNone, "Paste Device", pasteFits},
-    {ID_COPY_MULTI_DEVICES, [](T& t) { t.window.copyMultiDevices(); }, kDevice, kDevice, kDevice,
+    {ID_COPY_MULTI_DEVICES, [](T& t) { t.devices.copyMultiDevices(); }, kDevice, kDevice, kDevice,
      "Copy Multi Devices ...", nullptr},
     {ID_EXPORT_BLOCKS, [](T& t) { t.window.exportBlockList(); }, kDevice, kDevice, kNone, "Export Block List ...",
      nullptr},

@@ -12,6 +12,7 @@
 #include "QVAPPS/deftree/defcordtree.h"
 #include "platform/ui/uipopup.h"
 
+class DeviceCommands;
 class ProjectLifecycle;
 
 // The window's own commands the table's handlers call: the tree, the pane
@@ -36,17 +37,13 @@ class WindowCommands {
   virtual void exportModbusAddresses() = 0;
   virtual void printProgram() = 0;
   virtual void runExportProgram() = 0;
-  virtual void addDevices() = 0;
-  virtual void deleteDevice() = 0;
-  virtual void copyDevice() = 0;
-  virtual void pasteDevice() = 0;
-  virtual void copyMultiDevices() = 0;
 };
 
 // What a handler acts on.
 struct CommandTargets {
   WindowCommands& window;
   ProjectLifecycle& project;
+  DeviceCommands& devices;
 };
 
 // A set of tree levels.

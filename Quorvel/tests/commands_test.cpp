@@ -70,7 +70,7 @@ TEST_F(Commands, MenusByLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(Oem::kAllOn, c.at.Depth() == 0 ? "" : fixture("plant", "plant.prj"));
-    main->setDeviceClipboard(copied(c.clipboard), c.clipboard);
+    main->devices().setClipboard(copied(c.clipboard), static_cast<TreeLevel>(c.clipboard));
     if (c.at.Depth() > 0) select(c.at);
     main->updateMenus();
     for (int id : kLevelCommands) {
@@ -158,7 +158,7 @@ TEST_F(Commands, ContextMenus) {
   select(loc({1}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    main->setDeviceClipboard(copied(c.clipboard), c.clipboard);
+    main->devices().setClipboard(copied(c.clipboard), static_cast<TreeLevel>(c.clipboard));
     contextCommand(c.at, 0);  // dismissed
     EXPECT_EQ(platform::ui::lastPopupMenu(), c.entries);
       EXPECT_TRUE(main->selectedLocation() == loc({1}));
