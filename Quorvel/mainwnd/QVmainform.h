@@ -1,7 +1,9 @@
 // The workbench's main window: the project tree left, a splitter, and right
-// of it the pane of whatever the tree has selected. It owns the open project
-// (through theProject), the tree model and the panes, each built once from
-// the factory table it is handed.
+// of it the pane of whatever the tree has selected, and the menus. It owns
+// the tree model, the panes (each built once from the factory table it is
+// handed), and the project lifecycle, the device commands and the sync
+// service, for which it is the window; its commands come from the command
+// table.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
-// The main window's commands: the dispatch of command ids, the menu rule
-// for the selected item, the tree's context menus, the sorts, help and
-// exit.
+// The main window's commands: the dispatch of command ids and the menu
+// rule for the selected item over the command table, the tree's context
+// menus, the sorts and exit.
 #include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/mainwnd/aboutform.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"

@@ -60,7 +60,8 @@ class PagePane : public Workbench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
-    installControllerRuntimeFactory();
+    // A test before may have left another factory, or none, in its place.
+    setControllerRuntimeFactory(installControllerRuntimeFactory());
     // The start-up registers the page controls once per program.
     static const bool registered = [] {
       registerViewEditorqvControl(kPageEditorControlId);
