@@ -15,7 +15,6 @@
 #include "model/oemconfig.h"
 #include "model/pagedef.h"
 #include "model/project_mgr.h"
-#include "qvtoolslib/pathparts.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -49,6 +48,14 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
   startPage_ = dynamic_cast<StartPageEditor*>(panes_[kStartPagePane]);
   for (PaneKind k : kDefinitionPaneKinds) devPanes_[k] = dynamic_cast<QVDevPage*>(panes_[k]);
   pagePane_ = dynamic_cast<QVViewerPage*>(panes_[kGraphicPagePane]);
+  lifecycle_ = std::make_unique<ProjectLifecycle>(*this, static_cast<ProjectView&>(*this), startPage_);
+  devices_ = std::make_unique<DeviceCommands>(*this, static_cast<DeviceTreeView&>(*this));
+  // The comm and I/O device panes hear of a definition brought up to date.
+  sync_ = std::make_unique<SyncService>(*this, [this](DefCord cord) {
+    for (PaneKind k : {kCommPane, kIODevicePane}) {
+      if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
+    }
+  });
 
   setActivePage(panes_[kStartPagePane]);
   setTitle();
@@ -75,7 +82,7 @@ QVMainFormImpl::QVMainFormImpl(const char* projectPath, const PaneFactories& pan
 
   // The command line is the path as it stands; one of only separators
   // names nothing.
-  if (projectPath != nullptr && !isBlankText(projectPath)) openProject(projectPath);
+  if (projectPath != nullptr && !isBlankText(projectPath)) lifecycle_->openProject(projectPath);
 }
 
 QVMainFormImpl::~QVMainFormImpl() {
@@ -210,10 +217,101 @@ void QVMainFormImpl::enableBlockCommands(bool enable) {
 
 void QVMainFormImpl::enablePasteBlocks() { Enable(kFormMenuId, true, ID_EDIT_PASTE); }
 
-char* QVMainFormImpl::getProjectName(char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return buffer;
-  PathParts parts(theProject ? theProject->getPath() : "");
-  copyString(projectName_, parts.Compose(4), sizeof projectName_);
-  copyString(buffer, projectName_, size);
-  return buffer;
+char* QVMainFormImpl::getProjectName(char* buffer, int size) { return projectFileName(buffer, size); }
+
+void QVMainFormImpl::openProject(const char* path) { lifecycle_->openProject(path); }
+
+bool QVMainFormImpl::askSaveProject() { return lifecycle_->askSave(); }
+
+bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
+  return sync_->checkSync(cord, runtime, status);
+}
+
+bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
+  return sync_->syncDefinition(runtime, cord, kind);
+}
+
+bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+  return sync_->syncDeviceProgram(runtime, device);
+}
+
+bool QVMainFormImpl::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->readNonVolatiles(runtime, device, status);
+}
+
+bool QVMainFormImpl::writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->writeNonVolatiles(runtime, device, status);
+}
+
+bool QVMainFormImpl::clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+  return sync_->clearNonVolatiles(runtime, device, status);
+}
+
+std::vector<DeviceDef*> QVMainFormImpl::chooseTargetDevices(const char* name,
+                                                            const std::vector<DeviceDef*>& candidates, Form* owner) {
+  return devices_->chooseTargetDevices(name, candidates, owner);
+}
+
+void QVMainFormImpl::resetTree() {
+  tree_->removeChildren(TreeLoc());
+  tree_ = newDefCordTree(treeControl_);
+  selected_.Clear();
+  commandLoc_.Clear();
+  currentDef_.clear();
+}
+
+void QVMainFormImpl::enableProjectCommands(bool on) {
+  for (int id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_CLOSE_PROJECT}) Enable(kFormMenuId, on, id);
+}
+
+// The page pane lets go of its page before the project's definitions go.
+void QVMainFormImpl::releaseProject() {
+  pagePane_->update();
+  pagePane_->setPage(nullptr);
+  clearPanes(PaneRelease::kAll);
+}
+
+void QVMainFormImpl::loadFailed() { showPaneFor(); }
+
+void QVMainFormImpl::showLoaded() {
+  setActivePage(nullptr);
+  selected_.Clear();
+  currentDef_.clear();
+  rebuildTree(TreeCord(), TreeLoc());
+  TreeLoc first;
+  first.Push(0);
+  if (tree_->keyOf(first).level != kTreeRoot) {
+    treeControl_->SelectItem(first);
+    treeControl_->ExpandItem(first);
+  }
+  enableProjectCommands(true);
+  setTitle();
+}
+
+void QVMainFormImpl::showNew() {
+  resetTree();
+  enableProjectCommands(true);
+  if (oemViewerEditorMenu()) {
+    TreeLoc folder = appendChild(TreeLoc(), TreeCord::forLevel(kTreeViewerPages));
+    treeControl_->ExpandItem(folder);
+  }
+  // The folder may have been the program's first item and taken the
+  // selection: the tree, the menus and the pane start from nothing.
+  TreeLoc none;
+  treeControl_->SelectItem(none);
+  selected_.Clear();
+  currentDef_.clear();
+  projectOpen_ = true;
+  setTitle();
+  updateMenus();
+  showPaneFor();
+}
+
+void QVMainFormImpl::showClosed() {
+  projectOpen_ = false;
+  resetTree();
+  setActivePage(startPage_);
+  setTitle();
+  updateMenus();
+  enableProjectCommands(false);
 }

@@ -1,7 +1,9 @@
 // The workbench's main window: the project tree left, a splitter, and right
-// of it the pane of whatever the tree has selected. It owns the open project
-// (through theProject), the tree model and the panes, each built once from
-// the factory table it is handed.
+// of it the pane of whatever the tree has selected, and the menus. It owns
+// the tree model, the panes (each built once from the factory table it is
+// handed), and the project lifecycle, the device commands and the sync
+// service, for which it is the window; its commands come from the command
+// table.
 #pragma once
 
 #include <memory>
@@ -9,7 +11,11 @@
 #include <vector>
 
 #include "QVAPPS/deftree/defcordtree.h"
+#include "Quorvel/mainwnd/commandtable.h"
+#include "Quorvel/mainwnd/devicecommands.h"
 #include "Quorvel/mainwnd/panekinds.h"
+#include "Quorvel/mainwnd/projectlifecycle.h"
+#include "Quorvel/mainwnd/syncservice.h"
 #include "mainform/mainform.h"
 #include "forms_src/form.h"
 #include "forms_src/hsplitter.h"
@@ -23,7 +29,10 @@ class QVMainFormImpl : public Form,
                        public TreeControlParent,
                        public HSplitterqvParent,
                        public QVMainForm,
-                       public StartPageParent {
+                       public StartPageParent,
+                       private WindowCommands,
+                       private ProjectView,
+                       private DeviceTreeView {
  public:
   QVMainFormImpl(const char* projectPath, const PaneFactories& panes);
   ~QVMainFormImpl() override;
@@ -46,8 +55,8 @@ class QVMainFormImpl : public Form,
   void splitterMoved(int offset) override;
   bool splitterCanMove(int offset) override;
 
-  // QVMainForm (the synchronisation and the non-volatile services in
-  // QVmainform_sync.cpp).
+  // QVMainForm: the synchronisation and the non-volatile services are the
+  // sync service's (syncservice.h).
   bool checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) override;
   bool syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) override;
   bool syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) override;
@@ -69,56 +78,50 @@ class QVMainFormImpl : public Form,
   // StartPageParent.
   void openProject(const char* path) override;
 
-  // The project lifecycle: each returns false when the user cancelled or
-  // the step failed (the caller does not go on).
-  bool askSave();
-  bool newProject();
-  bool browseProject();
-  bool saveProject();
-  bool saveProjectAs();
-  bool closeProject();
+  // The project lifecycle the window owns.
+  ProjectLifecycle& lifecycle() { return *lifecycle_; }
 
-  // Commands carried out here.
-  void newPage();
-  void renamePage();
-  void editPageTitle();
-  void duplicatePage();
-  void deletePage();
-  void sortByName();
-  void sortByAddress();
-  // The device commands (QVmainform_devices.cpp): each acts on the item
-  // the command is for and keeps the tree as a full rebuild would make it.
-  void addDevices();
-  void deleteDevice();
-  void copyDevice();
-  void pasteDevice();
-  void copyMultiDevices();
-  void addComm(int32_t kind);
-  void addDeviceList(int32_t devType, const std::vector<int32_t>& addresses);
+  // The window's commands (the command table's handlers call them).
+  void newPage() override;
+  void renamePage() override;
+  void editPageTitle() override;
+  void duplicatePage() override;
+  void deletePage() override;
+  void sortByName() override;
+  void sortByAddress() override;
+  void paneCommand(int id) override;
+  void showAboutBox() override;
+  void createViewerExe() override;
+  void updateWebViewer() override;
+  // The device commands the window owns, with the definition clipboard.
+  DeviceCommands& devices() { return *devices_; }
+  // The synchronisation service the window owns.
+  SyncService& sync() { return *sync_; }
   // The exports and the printout (QVmainform_exports.cpp).
-  void exportBlockList();
-  void exportModbusAddresses();
+  void exportBlockList() override;
+  void exportModbusAddresses() override;
   bool exportProgram(char* errorText, int size);
   // Export Program with its error box ("Export Program error").
-  void runExportProgram();
-  void printProgram();
-  // Opens a help file of the program's own folder.
-  void openHelp(const char* file);
-  void exitProgram();
-  // Enables and grays the menu entries for the selected tree item.
-  void updateMenus();
+  void runExportProgram() override;
+  void printProgram() override;
+  void exitProgram() override;
+  // Enables and grays the menu entries for the selected tree item (the
+  // command table's rule).
+  void updateMenus() override;
   // The entries of a tree level's context menu, top to bottom (id 0: a
   // separator); empty outside levels 1 to 6.
   std::vector<platform::ui::PopupEntry> contextMenuEntries(int32_t level);
 
-  // The device clipboard: a copied controller, comm or device; its kind is
-  // the copy's level (1, 2, 3), 0 when empty.
-  void setDeviceClipboard(CountedPtr<QVDef> def, int32_t kind);
-  int32_t deviceClipboardKind() const { return clipboardKind_; }
+  // ProjectView: what the lifecycle has the window show.
+  void releaseProject() override;
+  void loadFailed() override;
+  void showLoaded() override;
+  void showNew() override;
+  void showClosed() override;
 
   void setActivePage(AppPage* pane);
   void showPaneFor();
-  void setTitle();
+  void setTitle() override;
   // Hands an empty address to the panes that may show a removed
   // definition: every definition pane, the node pane, the comm and device
   // panes, or the device panes.
@@ -161,20 +164,19 @@ class QVMainFormImpl : public Form,
   // Empties the tree and builds a new model on the control.
   void resetTree();
   void enableProjectCommands(bool on);
-  // Save, Save As and Close apply as soon as the project has content,
-  // however it was begun (New Project, or a first comm or device added).
-  void noteProjectContent();
+  // DeviceTreeView: the tree side of the device commands. Save, Save As
+  // and Close apply as soon as the project has content, however it was
+  // begun (New Project, or a first comm or device added).
+  TreeCord commandKey() override;
+  bool hasCommandItem() override { return commandLoc_.Depth() > 0; }
+  void startProjectIfEmpty() override;
+  void noteProjectContent() override;
+  TreeLoc placeItem(const TreeCord& key) override;
+  TreeLoc findItem(const TreeCord& key) override { return tree_->findItem(key); }
+  void refreshItem(TreeLoc at, const TreeCord& key) override { updateTreeItemAt(at, key); }
+  void selectLocation(TreeLoc location) override;
+  TreeLoc removeCommandItem(TreeLevel level) override;
   void selectAndExpand(const TreeCord& key);
-  // SyncKind::kDeviceProgram of syncDefinition: the device's own program
-  // uploaded.
-  bool uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device);
-  // The key of the item the commands act on.
-  TreeCord commandKey();
-  // Adds the item of a definition just added to the model where a rebuild
-  // would put it; returns its location.
-  TreeLoc placeNewItem(const TreeCord& key);
-  // Selects an item; the empty location selects nothing.
-  void selectLocation(TreeLoc location);
   // Asks for the export file with a proposed name; false when cancelled.
   bool chooseExportFile(const std::string& proposed, std::string& path);
 
@@ -195,9 +197,9 @@ class QVMainFormImpl : public Form,
   // Where the commands act: the selected item, or the right-clicked one
   // while its context menu's command runs.
   TreeLoc commandLoc_;
-  CountedPtr<QVDef> deviceClipboard_;
-  int32_t clipboardKind_ = 0;
-  char projectName_[256] = {};
+  std::unique_ptr<ProjectLifecycle> lifecycle_;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<DeviceCommands> devices_;
   bool projectOpen_ = false;
   char currentPageName_[256] = {};
 };

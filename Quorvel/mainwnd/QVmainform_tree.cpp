@@ -1,6 +1,9 @@
 // The main window's project tree: placing items, the rebuild, selection,
 // the delete key and drags of comms and devices.
 #include "Quorvel/mainwnd/QVmainform.h"
+
+#include <vector>
+
 #include "QVAPPS/deftree/deftreefill.h"
 #include "QVAPPS/deftree/treeplace.h"
 #include "Quorvel/mainwnd/qvstudio_ids.h"
@@ -127,4 +130,91 @@ bool QVMainFormImpl::TreeDrop(int, int32_t*, TreeLoc& location) {
   rebuildTree(TreeCord(), TreeLoc());
   selectAndExpand(source);
   return true;
+}
+
+TreeCord QVMainFormImpl::commandKey() { return tree_ ? tree_->keyOf(commandLoc_) : TreeCord(); }
+
+void QVMainFormImpl::selectLocation(TreeLoc location) {
+  if (location.Depth() > 0) {
+    treeControl_->ExpandItem(location);
+    treeControl_->SelectItem(location);
+    return;
+  }
+  selected_.Clear();
+  commandLoc_.Clear();
+  currentDef_.clear();
+  contextLevel_ = kTreeRoot;
+  updateMenus();
+  showPaneFor();
+}
+
+TreeLoc QVMainFormImpl::placeItem(const TreeCord& key) {
+  const TreeCord parent = placementParent(key);
+  const TreeLoc parentLoc = parent.level == kTreeRoot ? TreeLoc() : tree_->findItem(parent);
+  if (parent.level != kTreeRoot && parentLoc.Depth() == 0) return TreeLoc();
+  // The tree model appends only: the items from the new one's place on
+  // are taken off and come again after it.
+  const int32_t count = tree_->childCount(parentLoc);
+  const int32_t index = placementIndex(key, count);
+  std::vector<TreeCord> following;
+  for (int32_t i = index; i < count; ++i) following.push_back(tree_->keyOf(parentLoc.Child(i)));
+  for (int32_t i = count - 1; i >= index; --i) tree_->removeItem(parentLoc.Child(i));
+  TreeLoc next = addItemAt(parentLoc.Child(index), key);
+  for (const TreeCord& k : following) {
+    TreeLoc at = next;
+    next = addItemAt(at, k);
+    if (k.level == kTreeViewerPages) treeControl_->ExpandItem(at);
+  }
+  return parentLoc.Child(index);
+}
+
+void QVMainFormImpl::startProjectIfEmpty() {
+  if (!oemViewerEditorMenu() || tree_->findItem(TreeCord::forLevel(kTreeViewerPages)).Depth() > 0) return;
+  // The first thing added to an empty workbench starts a project.
+  const TreeLoc selected = commandLoc_;
+  TreeLoc folder = appendChild(TreeLoc(), TreeCord::forLevel(kTreeViewerPages));
+  treeControl_->ExpandItem(folder);
+  commandLoc_ = selected;
+  enableProjectCommands(true);
+  projectOpen_ = true;
+}
+
+void QVMainFormImpl::noteProjectContent() {
+  if (!theProject || tree_->childCount(TreeLoc()) == 0) return;
+  enableProjectCommands(true);
+  projectOpen_ = true;
+}
+
+TreeLoc QVMainFormImpl::removeCommandItem(TreeLevel level) {
+  clearPanes(releaseOfLevel(level));
+  TreeLoc at = commandLoc_;
+  const TreeLoc parent = at.Parent();
+  if (selected_ == at) selected_.Clear();
+  tree_->removeItem(at);
+  return parent;
+}
+
+void QVMainFormImpl::updateTreeItem(DefCord cord) {
+  if (selected_.Depth() == 0) return;
+  updateTreeItemAt(selected_, TreeCord::fromCord(cord));
+}
+
+void QVMainFormImpl::addTreeItem(DefCord cord) {
+  const int32_t before = tree_->childCount(selected_);
+  TreeLoc at = appendChild(selected_, TreeCord::fromCord(cord));
+  if (tree_->childCount(selected_) == before) return;
+  TreeLoc parent(selected_);
+  treeControl_->ExpandItem(parent);
+  treeControl_->SelectItem(at);
+}
+
+void QVMainFormImpl::rebuildTree(DefCord cord) {
+  rebuildTree(TreeCord(), TreeLoc());
+  selectAndExpand(TreeCord::fromCord(cord));
+}
+
+void QVMainFormImpl::selectPage(const char* pageName) {
+  TreeLoc at = tree_->findItem(TreeCord::forPage(pageName != nullptr ? pageName : ""));
+  if (at.Depth() == 0) return;
+  treeControl_->SelectItem(at);
 }

@@ -70,7 +70,7 @@ TEST_F(Commands, MenusByLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(Oem::kAllOn, c.at.Depth() == 0 ? "" : fixture("plant", "plant.prj"));
-    main->setDeviceClipboard(copied(c.clipboard), c.clipboard);
+    main->devices().setClipboard(copied(c.clipboard), static_cast<TreeLevel>(c.clipboard));
     if (c.at.Depth() > 0) select(c.at);
     main->updateMenus();
     for (int id : kLevelCommands) {
@@ -158,7 +158,7 @@ TEST_F(Commands, ContextMenus) {
   select(loc({1}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    main->setDeviceClipboard(copied(c.clipboard), c.clipboard);
+    main->devices().setClipboard(copied(c.clipboard), static_cast<TreeLevel>(c.clipboard));
     contextCommand(c.at, 0);  // dismissed
     EXPECT_EQ(platform::ui::lastPopupMenu(), c.entries);
       EXPECT_TRUE(main->selectedLocation() == loc({1}));
@@ -329,7 +329,7 @@ TEST_F(Commands, PageCommands) {
   start(Oem::kAllOn, file);
   PageDef* overview = theProject->getPage(theProject->findPage(plant::kPage1));
   overview->addItem(CountedPtr<PageItemDef>(new TextItemDef(overview, 10, 20, 100, 16, 0, "Hall")));
-  ASSERT_TRUE(main->saveProject());
+  ASSERT_TRUE(main->lifecycle().saveProject());
 
   // New Page from the folder: starts from "Untitled"; Cancel adds nothing.
   std::string shown;
@@ -377,7 +377,7 @@ TEST_F(Commands, PageCommands) {
   EXPECT_STREQ(static_cast<TextItemDef*>(copy->getItemAt(0))->text, "Hall");
 
   // The title: stored back, and the project has changes to save.
-  ASSERT_TRUE(main->saveProject());
+  ASSERT_TRUE(main->lifecycle().saveProject());
   select(loc({4, 0}));
   answerName(IDD_PAGE_TITLE, &shown, "Plant overview");
   main->Action(ID_EDIT_PAGE_TITLE);

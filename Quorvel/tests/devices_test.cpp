@@ -247,7 +247,7 @@ TEST_F(DeviceFlows, DeleteCutCopyPaste) {
   const std::string name = comm1->getDeviceAt(1)->getName();
   main->Action(ID_CUT_DEVICE);
   EXPECT_EQ(comm1->deviceCount(), count - 1);
-  EXPECT_EQ(main->deviceClipboardKind(), kTreeDevice);
+  EXPECT_EQ(main->devices().clipboardLevel(), kTreeDevice);
   EXPECT_EQ(main->selectedLocation(), loc({0}));
   expectRebuildEqual();
 
@@ -268,7 +268,7 @@ TEST_F(DeviceFlows, DeleteCutCopyPaste) {
   // a unique name from its own.
   select(loc({0}));
   main->Action(ID_COPY_DEVICE);
-  EXPECT_EQ(main->deviceClipboardKind(), kTreeComm);
+  EXPECT_EQ(main->devices().clipboardLevel(), kTreeComm);
   selectNothing();
   main->Action(ID_PASTE_DEVICE);
   ControllerDef* def = theProject->getDefaultController();

@@ -298,7 +298,7 @@ TEST_F(Lifecycle, SaveWithoutAPathAndOverAFile) {
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
   theProject->addPage("Second");
   DialogWatch watch;
-  EXPECT_TRUE(main->saveProject());
+  EXPECT_TRUE(main->lifecycle().saveProject());
   EXPECT_EQ(watch.seen().size(), 0u);
   EXPECT_EQ(pagesInFile(file), 2);
   EXPECT_EQ(modeOf(file), 0640);

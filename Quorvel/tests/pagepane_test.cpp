@@ -60,7 +60,8 @@ class PagePane : public Workbench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
-    installControllerRuntimeFactory();
+    // A test before may have left another factory, or none, in its place.
+    setControllerRuntimeFactory(installControllerRuntimeFactory());
     // The start-up registers the page controls once per program.
     static const bool registered = [] {
       registerViewEditorqvControl(kPageEditorControlId);
@@ -171,7 +172,7 @@ TEST_F(PagePane, EditCommandsAndPasteItemsFollowTheClipboardAndCloseProjectDrops
   // Saved first, so that Close Project asks nothing.
   const char* error = nullptr;
   ASSERT_TRUE(theProject->saveFile(&error)) << (error != nullptr ? error : "");
-  ASSERT_TRUE(main->closeProject());
+  ASSERT_TRUE(main->lifecycle().closeProject());
   EXPECT_EQ(pane->Page(), nullptr);
   ASSERT_TRUE(g_itemPasteBuffer.isSet());
   EXPECT_FALSE(g_itemPasteBuffer->HasContents());

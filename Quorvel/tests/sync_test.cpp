@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
+#include "Quorvel/mainwnd/syncservice.h"
+#include "empty_pane.h"
 #include "main_fixture.h"
 #include "model/asyncprogress.h"
 #include "model/devmodels.h"
@@ -277,4 +279,34 @@ TEST_F(Sync, TheProgramQuestionAsAPicture) {
   });
   DeviceDef* office = deviceAt(plant::kNode, plant::kNodeComm, 4);
   EXPECT_FALSE(main->checkSync(cordOf(office), &rt, answer(kRtProgramNotSynced, "program")));
+}
+
+// The sync service without the main window: it re-sends a definition the
+// runtime reports out of sync and tells its panes; other codes reach
+// neither the runtime nor the panes.
+TEST(SyncServiceAlone, ResendsAndTellsThePanes) {
+  platform::ui::ensureApplication();
+  ScratchFolder folder{"qvsyncalone"};
+  std::string error;
+  ASSERT_TRUE(writeFixtureProject("plant", folder / "plant.prj", error)) << error;
+  installProject();
+  const char* loadError = nullptr;
+  ASSERT_TRUE(theProject->loadFile((folder / "plant.prj").c_str(), 0, &loadError));
+  {
+    EmptyPane owner(nullptr, kStartPagePane);
+    std::vector<DefCord> told;
+    SyncService sync(owner, [&](DefCord cord) { told.push_back(cord); });
+    SyncRuntime rt;
+    const DefCord comm = cordOf(commNamed("DefaultController", plant::kSerialComm));
+    DialogWatch watch;
+    EXPECT_FALSE(sync.checkSync(comm, &rt, answer(kRtBusy, "busy")));
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(sync.checkSync(comm, &rt, answer(kRtCommNotSynced, "comm")));
+    EXPECT_EQ(rt.calls, (std::vector<std::string>{"CommSyncDef"}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_STREQ(told[0].commName, plant::kSerialComm);
+    EXPECT_TRUE(watch.seen().empty());
+  }
+  platform::ui::flushDeferredDeletes();
+  theProject.release();
 }

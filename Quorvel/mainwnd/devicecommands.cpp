@@ -1,15 +1,13 @@
-// The main window's device commands: Add Device(s), Delete, Cut, Copy and
-// Paste of controllers, comms and devices, and Copy Multi Devices. Each
-// changes the model, then places, refreshes or removes the tree items so
-// that the tree stays as a full rebuild would make it.
+// The device commands: Add Device(s), Delete, Cut, Copy and Paste of
+// controllers, comms and devices, and Copy Multi Devices.
 #include <string>
 #include <vector>
 
+#include "Quorvel/mainwnd/devicecommands.h"
+
 #include "QVAPPS/deftree/treeplace.h"
-#include "Quorvel/mainwnd/QVmainform.h"
 #include "Quorvel/devexport/addresstext.h"
 #include "Quorvel/mainwnd/devicedlgs.h"
-#include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -19,6 +17,7 @@
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
 #include "model/qvdef.h"
+#include "forms_src/form.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -33,74 +32,27 @@ void showNoFreeAddress(Form* owner, CommDef* comm) {
 
 }  // namespace
 
-TreeCord QVMainFormImpl::commandKey() { return tree_ ? tree_->keyOf(commandLoc_) : TreeCord(); }
+void DeviceCommands::showAdded(const TreeCord& key) { view_.selectLocation(view_.placeItem(key)); }
 
-void QVMainFormImpl::selectLocation(TreeLoc location) {
-  if (location.Depth() > 0) {
-    treeControl_->ExpandItem(location);
-    treeControl_->SelectItem(location);
-    return;
-  }
-  selected_.Clear();
-  commandLoc_.Clear();
-  currentDef_.clear();
-  contextLevel_ = kTreeRoot;
-  updateMenus();
-  showPaneFor();
-}
-
-TreeLoc QVMainFormImpl::placeNewItem(const TreeCord& key) {
-  const TreeCord parent = placementParent(key);
-  const TreeLoc parentLoc = parent.level == kTreeRoot ? TreeLoc() : tree_->findItem(parent);
-  if (parent.level != kTreeRoot && parentLoc.Depth() == 0) return TreeLoc();
-  // The tree model appends only: the items from the new one's place on
-  // are taken off and come again after it.
-  const int32_t count = tree_->childCount(parentLoc);
-  const int32_t index = placementIndex(key, count);
-  std::vector<TreeCord> following;
-  for (int32_t i = index; i < count; ++i) following.push_back(tree_->keyOf(parentLoc.Child(i)));
-  for (int32_t i = count - 1; i >= index; --i) tree_->removeItem(parentLoc.Child(i));
-  TreeLoc next = addItemAt(parentLoc.Child(index), key);
-  for (const TreeCord& k : following) {
-    TreeLoc at = next;
-    next = addItemAt(at, k);
-    if (k.level == kTreeViewerPages) treeControl_->ExpandItem(at);
-  }
-  return parentLoc.Child(index);
-}
-
-void QVMainFormImpl::addDevices() {
+void DeviceCommands::addDevices() {
   if (!theProject) return;
-  const TreeLoc selected = commandLoc_;
-  if (oemViewerEditorMenu() && tree_->findItem(TreeCord::forLevel(kTreeViewerPages)).Depth() == 0) {
-    // The first thing added to an empty workbench starts a project.
-    TreeLoc folder = appendChild(TreeLoc(), TreeCord::forLevel(kTreeViewerPages));
-    treeControl_->ExpandItem(folder);
-    commandLoc_ = selected;
-    enableProjectCommands(true);
-    projectOpen_ = true;
-  }
-  const TreeCord key = commandKey();
-  if (selected.Depth() > 0 && key.level >= kTreeComm && key.level <= kTreeBlock) {
+  const bool selected = view_.hasCommandItem();
+  view_.startProjectIfEmpty();
+  const TreeCord key = view_.commandKey();
+  if (selected && key.level >= kTreeComm && key.level <= kTreeBlock) {
     int32_t devType = 0;
     std::vector<int32_t> addresses;
-    if (chooseDevices(this, devType, addresses)) addDeviceList(devType, addresses);
-  } else if (selected.Depth() == 0 || key.level == kTreeController) {
+    if (chooseDevices(&owner_, devType, addresses)) addDeviceList(devType, addresses);
+  } else if (!selected || key.level == kTreeController) {
     int32_t kind = 0;
-    if (chooseComm(this, kind, key.level != kTreeController)) addComm(kind);
+    if (chooseComm(&owner_, kind, key.level != kTreeController)) addComm(kind);
   }
-  noteProjectContent();
+  view_.noteProjectContent();
 }
 
-void QVMainFormImpl::noteProjectContent() {
-  if (!theProject || tree_->childCount(TreeLoc()) == 0) return;
-  enableProjectCommands(true);
-  projectOpen_ = true;
-}
-
-void QVMainFormImpl::addComm(int32_t kind) {
+void DeviceCommands::addComm(int32_t kind) {
   if (!theProject) return;
-  const TreeCord key = commandLoc_.Depth() > 0 ? commandKey() : TreeCord();
+  const TreeCord key = view_.hasCommandItem() ? view_.commandKey() : TreeCord();
   TreeCord added;
   if (kind == kAddNetworkController) {
     CountedPtr<ControllerDef> node(newControllerDef(CT_NETWORK, 0, theProject->uniqueControllerName()));
@@ -119,18 +71,18 @@ void QVMainFormImpl::addComm(int32_t kind) {
   } else {
     return;
   }
-  selectLocation(placeNewItem(added));
-  noteProjectContent();
+  showAdded(added);
+  view_.noteProjectContent();
 }
 
-void QVMainFormImpl::addDeviceList(int32_t devType, const std::vector<int32_t>& addresses) {
-  CommDef* comm = theProject ? theProject->commOfCord(commandKey().cord) : nullptr;
+void DeviceCommands::addDeviceList(int32_t devType, const std::vector<int32_t>& addresses) {
+  CommDef* comm = theProject ? theProject->commOfCord(view_.commandKey().cord) : nullptr;
   if (comm == nullptr) return;
   std::vector<int32_t> list = addresses;
   if (list.empty()) {
     const int32_t free = nextFreeUnitAddress(comm, 1);
     if (free == 0) {
-      showNoFreeAddress(this, comm);
+      showNoFreeAddress(&owner_, comm);
       return;
     }
     list.push_back(free);
@@ -143,61 +95,57 @@ void QVMainFormImpl::addDeviceList(int32_t devType, const std::vector<int32_t>& 
       CountedPtr<DeviceDef> device(newDefaultDevice(devType, "IO", address, 0));
       if (device.isEmpty()) continue;
       DeviceDef* in = comm->getDeviceAt(comm->addDevice(device, -1));
-      if (in != nullptr) last = placeNewItem(keyOfDef(in));
+      if (in != nullptr) last = view_.placeItem(keyOfDef(in));
       continue;
     }
     // Taken by the controller's own device: it is not the line's to give.
     const int32_t index = comm->indexOfAddress(address);
     if (index < 0) continue;
-    if (!askOverwrite(this, address, skipAll, overwriteAll)) continue;
-    const TreeLoc at = tree_->findItem(keyOfDef(comm->getDeviceAt(index)));
+    if (!askOverwrite(&owner_, address, skipAll, overwriteAll)) continue;
+    const TreeLoc at = view_.findItem(keyOfDef(comm->getDeviceAt(index)));
     CountedPtr<DeviceDef> device(newDefaultDevice(devType, "IO", address, 0));
     if (device.isEmpty()) continue;
     comm->replaceDevice(device, index);
     device->changed(CF_PROGRAM);
     if (at.Depth() > 0) {
-      updateTreeItemAt(at, keyOfDef(device.get()));
+      view_.refreshItem(at, keyOfDef(device.get()));
       last = at;
     }
   }
-  if (last.Depth() > 0) selectLocation(last);
+  if (last.Depth() > 0) view_.selectLocation(last);
 }
 
-void QVMainFormImpl::deleteDevice() {
-  if (!theProject || commandLoc_.Depth() == 0) return;
-  const TreeCord key = commandKey();
+void DeviceCommands::deleteDevice() {
+  if (!theProject || !view_.hasCommandItem()) return;
+  const TreeCord key = view_.commandKey();
   if (key.level == kTreePage) {
-    deletePage();
+    view_.deletePage();
     return;
   }
   if (key.level < kTreeController || key.level > kTreeDevice) return;
-  clearPanes(releaseOfLevel(key.level));
-  TreeLoc at = commandLoc_;
-  const TreeLoc parent = at.Parent();
-  if (selected_ == at) selected_.Clear();
-  tree_->removeItem(at);
+  const TreeLoc parent = view_.removeCommandItem(static_cast<TreeLevel>(key.level));
   theProject->removeByCord(key.cord);
-  selectLocation(parent);
-  updateMenus();
+  view_.selectLocation(parent);
+  view_.updateMenus();
 }
 
-void QVMainFormImpl::copyDevice() {
-  if (!theProject || commandLoc_.Depth() == 0) return;
-  const TreeCord key = commandKey();
+void DeviceCommands::copyDevice() {
+  if (!theProject || !view_.hasCommandItem()) return;
+  const TreeCord key = view_.commandKey();
   if (key.level < kTreeController || key.level > kTreeDevice) return;
   CountedPtr<QVDef> copy = cloneDefOfLevel(theProject->defOfCord(key.cord), key.level);
   if (copy.isEmpty()) return;
-  setDeviceClipboard(copy, key.level);
-  updateMenus();
+  setClipboard(copy, static_cast<TreeLevel>(key.level));
+  view_.updateMenus();
 }
 
-void QVMainFormImpl::pasteDevice() {
-  if (!theProject || deviceClipboard_.isEmpty()) return;
-  const TreeCord key = commandLoc_.Depth() > 0 ? commandKey() : TreeCord();
+void DeviceCommands::pasteDevice() {
+  if (!theProject || clipboard_.isEmpty()) return;
+  const TreeCord key = view_.hasCommandItem() ? view_.commandKey() : TreeCord();
   // Every paste takes a copy of its own: the clipboard's stays for the next.
-  QVDef* held = deviceClipboard_.get();
+  QVDef* held = clipboard_.get();
   TreeCord added;
-  if (clipboardKind_ == kTreeController) {
+  if (clipboardLevel_ == kTreeController) {
     auto* source = asControllerDef(held);
     CountedPtr<ControllerDef> node(source != nullptr ? cloneControllerDef(source) : nullptr);
     if (node.isEmpty()) return;
@@ -205,7 +153,7 @@ void QVMainFormImpl::pasteDevice() {
     ControllerDef* in = theProject->addController(node);
     if (in == nullptr) return;
     added = keyOfDef(in);
-  } else if (clipboardKind_ == kTreeComm) {
+  } else if (clipboardLevel_ == kTreeComm) {
     ControllerDef* target = commTargetOf(key);
     auto* source = asCommDef(held);
     CountedPtr<CommDef> comm(source != nullptr && target != nullptr ? cloneCommDef(source) : nullptr);
@@ -214,7 +162,7 @@ void QVMainFormImpl::pasteDevice() {
     CommDef* in = target->getCommAt(target->addComm(comm, -1));
     if (in == nullptr) return;
     added = keyOfDef(in);
-  } else if (clipboardKind_ == kTreeDevice) {
+  } else if (clipboardLevel_ == kTreeDevice) {
     CommDef* comm = deviceTargetOf(key);
     auto* source = asDeviceDef(held);
     if (comm == nullptr || source == nullptr) return;
@@ -222,7 +170,7 @@ void QVMainFormImpl::pasteDevice() {
     if (address == 0) {
       // Address 0 is the broadcast address: a device there would take
       // every request on the line as its own.
-      showNoFreeAddress(this, comm);
+      showNoFreeAddress(&owner_, comm);
       return;
     }
     CountedPtr<DeviceDef> device(cloneDeviceDef(source));
@@ -234,12 +182,12 @@ void QVMainFormImpl::pasteDevice() {
   } else {
     return;
   }
-  selectLocation(placeNewItem(added));
+  showAdded(added);
 }
 
-void QVMainFormImpl::copyMultiDevices() {
-  const TreeCord key = commandKey();
-  if (!theProject || commandLoc_.Depth() == 0 || key.level != kTreeDevice) return;
+void DeviceCommands::copyMultiDevices() {
+  const TreeCord key = view_.commandKey();
+  if (!theProject || !view_.hasCommandItem() || key.level != kTreeDevice) return;
   DeviceDef* source = theProject->deviceOfCord(key.cord);
   CommDef* comm = theProject->commOfCord(key.cord);
   if (source == nullptr || comm == nullptr) return;
@@ -248,10 +196,10 @@ void QVMainFormImpl::copyMultiDevices() {
   char title[kDlgTextSize];
   formatToBuffer(title, sizeof title, "Copy Device \"%s\" to ...", source->getDisplayName(key.cord));
   bool copyName = false;
-  const std::vector<int32_t> chosen = runApplyMulti(candidates, title, "Copy Name Also", &copyName, this);
+  const std::vector<int32_t> chosen = runApplyMulti(candidates, title, "Copy Name Also", &copyName, &owner_);
   for (int32_t i : chosen) {
     DeviceDef* target = candidates[static_cast<size_t>(i)];
-    const TreeLoc at = tree_->findItem(keyOfDef(target));
+    const TreeLoc at = view_.findItem(keyOfDef(target));
     const int32_t index = comm->indexOfDevice(target);
     CountedPtr<DeviceDef> copy(cloneDeviceDef(source));
     if (copy.isEmpty() || index < 0) continue;
@@ -259,11 +207,16 @@ void QVMainFormImpl::copyMultiDevices() {
     if (!copyName) copy->setName(target->getName());
     comm->replaceDevice(copy, index);  // target is gone from here on
     copy->changed(CF_PROGRAM);
-    if (at.Depth() > 0) updateTreeItemAt(at, keyOfDef(copy.get()));
+    if (at.Depth() > 0) view_.refreshItem(at, keyOfDef(copy.get()));
   }
 }
 
-std::vector<DeviceDef*> QVMainFormImpl::chooseTargetDevices(const char* name,
+std::vector<DeviceDef*> DeviceCommands::chooseTargetDevices(const char* name,
                                                             const std::vector<DeviceDef*>& candidates, Form* owner) {
-  return ::chooseTargetDevices(name, candidates, owner != nullptr ? owner : this);
+  return ::chooseTargetDevices(name, candidates, owner != nullptr ? owner : &owner_);
+}
+
+void DeviceCommands::setClipboard(CountedPtr<QVDef> def, TreeLevel level) {
+  clipboard_ = def;
+  clipboardLevel_ = def.isSet() ? level : kTreeRoot;
 }

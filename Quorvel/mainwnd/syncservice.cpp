@@ -1,16 +1,18 @@
-// The main window's definition synchronisation (a runtime that answers
-// out of sync is brought up to date after the user agreed), the device
-// program check, the non-volatile services and the small services panes
-// and editors call.
+// The synchronisation service: the questions, the re-definition and upload
+// forms, the device program check and the non-volatile services.
 #include <chrono>
 #include <thread>
 
-#include "Quorvel/mainwnd/QVmainform.h"
+#include "Quorvel/mainwnd/syncservice.h"
+
+#include <string>
+
 #include "Quorvel/mainwnd/qvstudio_ids.h"
 #include "Quorvel/mainwnd/syncicons_ids.h"
 #include "Quorvel/xfer/nvservices.h"
 #include "Quorvel/xfer/ui/xferforms.h"
 #include "common_dlgs/commondlgs.h"
+#include "forms_src/form.h"
 #include "model/commdef.h"
 #include "model/commportdef.h"
 #include "model/controllerdef.h"
@@ -54,17 +56,15 @@ uint64_t programStampOf(DeviceDef* device) {
 
 }  // namespace
 
-bool QVMainFormImpl::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
+bool SyncService::checkSync(DefCord cord, ControllerRT* runtime, RTStatus status) {
   SyncKind kind;
   if (!syncKindOfStatus(status, kind) || !syncDefinition(runtime, cord, kind)) return false;
-  for (PaneKind k : {kCommPane, kIODevicePane}) {
-    if (auto* p = dynamic_cast<QVDevPagePlus*>(devPanes_[k])) p->defChanged(cord);
-  }
+  if (definitionChanged_) definitionChanged_(cord);
   return true;
 }
 
-bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
-  trace(__FILE__, __LINE__, "QVMainFormImpl syncDefinition kind=%d.", static_cast<int>(kind));
+bool SyncService::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKind kind) {
+  trace(__FILE__, __LINE__, "SyncService syncDefinition kind=%d.", static_cast<int>(kind));
   if (!theProject || runtime == nullptr) return false;
   RTStatus result = rtStatusOk;
   ControllerDef* node = theProject->controllerOfCord(cord);
@@ -76,8 +76,8 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
                      node->getDisplayName(cordOf(node)));
-      if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, this, 0, "OK")) return false;
-      if (!runSetControllerDef(runtime, node, true, this)) return false;
+      if (ask && !askOkCancel("Controller upload ?", IDI_SYNC_CONTROLLER, text, &owner_, 0, "OK")) return false;
+      if (!runSetControllerDef(runtime, node, true, &owner_)) return false;
       break;
     }
     case SyncKind::kComm: {
@@ -86,8 +86,8 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
       formatToBuffer(text, sizeof text,
                      "The %s is not in sync with the server.\n\nDo you want to sync this definition to the server?",
                      comm->getDisplayName(cordOf(comm)));
-      if (ask && !askOkCancel("Comm upload ?", commIcon(comm), text, this, 0, "OK")) return false;
-      if (!runSetCommDef(runtime, comm, this)) return false;
+      if (ask && !askOkCancel("Comm upload ?", commIcon(comm), text, &owner_, 0, "OK")) return false;
+      if (!runSetCommDef(runtime, comm, &owner_)) return false;
       break;
     }
     case SyncKind::kDeviceDef: {
@@ -97,7 +97,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
                      "The device %s definition is not in sync with the server.\n\nDo you want to sync this "
                      "definition to the server?",
                      device->getDisplayName(cordOf(device)));
-      if (ask && !askOkCancel("Device upload ?", deviceIcon(device), text, this, 0, "OK")) return false;
+      if (ask && !askOkCancel("Device upload ?", deviceIcon(device), text, &owner_, 0, "OK")) return false;
       result = runtime->DevSyncDef(cord, device);
       break;
     }
@@ -109,7 +109,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
                      "The device %s is not in sync with the current program definition.\n\nDo you want to upload "
                      "the program to the device?",
                      name);
-      if (!askOkCancel("Device upload ?", deviceIcon(device), text, this, 0, "OK")) return false;
+      if (!askOkCancel("Device upload ?", deviceIcon(device), text, &owner_, 0, "OK")) return false;
       if (!uploadDeviceProgram(runtime, device)) return false;
       break;
     }
@@ -117,7 +117,7 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
       return false;
   }
   if (!result.IsOk()) {
-    showErrorDialog("Sync Error.", result.text, this);
+    showErrorDialog("Sync Error.", result.text, &owner_);
     return false;
   }
   return true;
@@ -125,21 +125,21 @@ bool QVMainFormImpl::syncDefinition(ControllerRT* runtime, DefCord cord, SyncKin
 
 // The starting notice while the runtime is asked for the device's state
 // (an out-of-date device definition is pushed first), then the upload form.
-bool QVMainFormImpl::uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+bool SyncService::uploadDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
   const DefCord cord = cordOf(device);
-  const int cx = ItemLeft(0) + ItemWidth(0) / 2, cy = ItemTop(0) + ItemHeight(0) / 2;
-  StartingUploadForm* notice = showStartingUpload(this, device->getDisplayName(cord), cx, cy);
+  const int cx = owner_.ItemLeft(0) + owner_.ItemWidth(0) / 2, cy = owner_.ItemTop(0) + owner_.ItemHeight(0) / 2;
+  StartingUploadForm* notice = showStartingUpload(&owner_, device->getDisplayName(cord), cx, cy);
   bool ready = false;
   if (runtime->DevGetStatus(cord, ready).code == kRtDeviceNotSynced) runtime->DevSyncDef(cord, device);
   delete notice;
   char password[kDevicePasswordSize + 1] = {};
   copyString(password, device->getPassword(), sizeof password);
-  const bool ok = uploadProgram(this, cx, cy, runtime, device, password, password);
+  const bool ok = uploadProgram(&owner_, cx, cy, runtime, device, password, password);
   clearSecret(password, sizeof password);
   return ok;
 }
 
-bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
+bool SyncService::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device) {
   if (device == nullptr || runtime == nullptr) return false;
   const DefCord cord = cordOf(device);
   DeviceIdentRecord ident;
@@ -159,7 +159,7 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
     break;
   }
   if (!s.IsOk()) {
-    showErrorDialog("Error.", s.text, this);
+    showErrorDialog("Error.", s.text, &owner_);
     return false;
   }
   if (ident.stamp != programStampOf(device)) {
@@ -173,49 +173,22 @@ bool QVMainFormImpl::syncDeviceProgram(ControllerRT* runtime, DeviceDef* device)
   float value = 0;
   s = callWithSync(cord, runtime, [&] { return runtime->DevGetV(first, value); });
   if (!s.IsOk() && s.code != kRtBusy) {
-    showErrorDialog("Error.", s.text, this);
+    showErrorDialog("Error.", s.text, &owner_);
     return false;
   }
   return true;
 }
 
-bool QVMainFormImpl::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+bool SyncService::readNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   if (device == nullptr) return false;
   const DefCord cord = cordOf(device);
-  return nvReadDevice(runtime, device, status, [&] { return waitForDevice(this, cord, runtime); });
+  return nvReadDevice(runtime, device, status, [&] { return waitForDevice(&owner_, cord, runtime); });
 }
 
-bool QVMainFormImpl::writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+bool SyncService::writeNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   return nvWriteDevice(runtime, device, status);
 }
 
-bool QVMainFormImpl::clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
+bool SyncService::clearNonVolatiles(ControllerRT* runtime, DeviceDef* device, RTStatus& status) {
   return nvClearDevice(runtime, device, status);
 }
-
-void QVMainFormImpl::updateTreeItem(DefCord cord) {
-  if (selected_.Depth() == 0) return;
-  updateTreeItemAt(selected_, TreeCord::fromCord(cord));
-}
-
-void QVMainFormImpl::addTreeItem(DefCord cord) {
-  const int32_t before = tree_->childCount(selected_);
-  TreeLoc at = appendChild(selected_, TreeCord::fromCord(cord));
-  if (tree_->childCount(selected_) == before) return;
-  TreeLoc parent(selected_);
-  treeControl_->ExpandItem(parent);
-  treeControl_->SelectItem(at);
-}
-
-void QVMainFormImpl::rebuildTree(DefCord cord) {
-  rebuildTree(TreeCord(), TreeLoc());
-  selectAndExpand(TreeCord::fromCord(cord));
-}
-
-void QVMainFormImpl::selectPage(const char* pageName) {
-  TreeLoc at = tree_->findItem(TreeCord::forPage(pageName != nullptr ? pageName : ""));
-  if (at.Depth() == 0) return;
-  treeControl_->SelectItem(at);
-}
-
-bool QVMainFormImpl::askSaveProject() { return askSave(); }

@@ -1,11 +1,11 @@
-// The main window's project lifecycle: the save question, New, Open (with
-// the backup of old V2xx files), Save, Save As and Close.
+// The project lifecycle: the save question, New, Open (with the backup of
+// old V2xx files), Save, Save As, Close and Exit.
 #include <cstdio>
 #include <vector>
 
 #include "QVAPPS/pageedit/paste/itempastebuffer.h"
-#include "Quorvel/mainwnd/QVmainform.h"
-#include "Quorvel/mainwnd/qvstudio_ids.h"
+#include "Quorvel/mainwnd/projectlifecycle.h"
+#include "Quorvel/mainwnd/panekinds.h"
 #include "common_dlgs/commondlgs.h"
 #include "model/oemconfig.h"
 #include "model/project_mgr.h"
@@ -65,10 +65,11 @@ bool backUpV2xx(Form* owner, const char* path) {
 
 }  // namespace
 
-bool QVMainFormImpl::askSave() {
+bool ProjectLifecycle::askSave() {
   if (!theProject || !theProject->isDirty()) return true;
   switch (askYesNoCancel(kQuestionIcon, "Save Project?",
-                         "The contents of the project has changed.\n\nDo you want to save the changes?", this, 140)) {
+                         "The contents of the project has changed.\n\nDo you want to save the changes?", &owner_,
+                         140)) {
     case kAnswerFirst:
       // A save that failed or was cancelled keeps the project: the caller
       // must not drop it.
@@ -80,128 +81,94 @@ bool QVMainFormImpl::askSave() {
   }
 }
 
-void QVMainFormImpl::resetTree() {
-  tree_->removeChildren(TreeLoc());
-  tree_ = newDefCordTree(treeControl_);
-  selected_.Clear();
-  commandLoc_.Clear();
-  currentDef_.clear();
-}
-
-void QVMainFormImpl::enableProjectCommands(bool on) {
-  for (int id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_CLOSE_PROJECT}) Enable(kFormMenuId, on, id);
-}
-
-bool QVMainFormImpl::newProject() {
+bool ProjectLifecycle::newProject() {
   installProject();
-  resetTree();
-  enableProjectCommands(true);
-  if (oemViewerEditorMenu()) {
-    TreeLoc folder = appendChild(TreeLoc(), TreeCord::forLevel(kTreeViewerPages));
-    treeControl_->ExpandItem(folder);
-  }
-  // The folder may have been the program's first item and taken the
-  // selection: the tree, the menus and the pane start from nothing.
-  TreeLoc none;
-  treeControl_->SelectItem(none);
-  selected_.Clear();
-  currentDef_.clear();
-  projectOpen_ = true;
-  setTitle();
-  updateMenus();
-  showPaneFor();
+  view_.showNew();
   return true;
 }
 
-bool QVMainFormImpl::browseProject() {
+bool ProjectLifecycle::browseProject() {
   if (!askSave()) return false;
-  char file[kFileBufferSize];
+  char file[Form::kFileBufferSize];
   copyString(file, theProject ? theProject->getPath() : "", sizeof file);
-  if (!ChooseOpenFile(file, kProjectFilter, nullptr, false)) return false;
+  if (!owner_.ChooseOpenFile(file, kProjectFilter, nullptr, false)) return false;
   openProject(file);
   return true;
 }
 
-// Loads the file into the open project and shows it. Every failure before
-// the load leaves project and tree as they were; the loader puts the
-// project back itself when it fails.
-void QVMainFormImpl::openProject(const char* path) {
+// The loader puts the project back itself when it fails.
+void ProjectLifecycle::openProject(const char* path) {
   if (!theProject || path == nullptr) return;
   const Header header = readHeader(path);
   if (header == Header::kUnreadable) {
-    showErrorDialog("Can't open project", "Can't open project", this);
+    showErrorDialog("Can't open project", "Can't open project", &owner_);
     return;
   }
-  if (header == Header::kV2xx && !backUpV2xx(this, path)) return;
+  if (header == Header::kV2xx && !backUpV2xx(&owner_, path)) return;
   // The load frees the open project's definitions: the panes let go of
   // them first, and take the selection up again when the load fails.
-  pagePane_->update();
-  pagePane_->setPage(nullptr);
-  clearPanes(PaneRelease::kAll);
+  view_.releaseProject();
   const char* error = nullptr;
   if (!theProject->loadFile(path, 0, &error)) {
-    showPaneFor();
-    showErrorDialog("Can't open project", error != nullptr ? error : "", this);
+    view_.loadFailed();
+    showErrorDialog("Can't open project", error != nullptr ? error : "", &owner_);
     return;
   }
-  if (startPage_ != nullptr) startPage_->addRecent(path);
-  setActivePage(nullptr);
-  selected_.Clear();
-  currentDef_.clear();
-  rebuildTree(TreeCord(), TreeLoc());
-  TreeLoc first;
-  first.Push(0);
-  if (tree_->keyOf(first).level != kTreeRoot) {
-    treeControl_->SelectItem(first);
-    treeControl_->ExpandItem(first);
-  }
-  enableProjectCommands(true);
-  setTitle();
+  if (recent_ != nullptr) recent_->addRecent(path);
+  view_.showLoaded();
 }
 
-bool QVMainFormImpl::saveProject() {
+bool ProjectLifecycle::saveProject() {
   if (!theProject) return false;
   if (isBlankText(theProject->getPath())) return saveProjectAs();
   const char* error = nullptr;
   const bool ok = theProject->saveFile(&error);
-  if (!ok) showErrorDialog("Error", error != nullptr ? error : "", this);
-  setTitle();
+  if (!ok) showErrorDialog("Error", error != nullptr ? error : "", &owner_);
+  view_.setTitle();
   return ok;
 }
 
-bool QVMainFormImpl::saveProjectAs() {
+bool ProjectLifecycle::saveProjectAs() {
   if (!theProject) return false;
-  char file[kFileBufferSize];
+  char file[Form::kFileBufferSize];
   copyString(file, theProject->getPath(), sizeof file);
-  if (!ChooseSaveFile(file, kProjectFilter, nullptr)) return false;
+  if (!owner_.ChooseSaveFile(file, kProjectFilter, nullptr)) return false;
   PathParts parts(file);
   if (parts.ext[0] == '\0') {
-    char withExt[kFileBufferSize];
+    char withExt[Form::kFileBufferSize];
     formatToBuffer(withExt, sizeof withExt, "%s.prj", file);
     copyString(file, withExt, sizeof file);
   }
   const char* error = nullptr;
   const bool ok = theProject->saveAs(file, &error);
-  if (!ok) showErrorDialog("Error", error != nullptr ? error : "", this);
+  if (!ok) showErrorDialog("Error", error != nullptr ? error : "", &owner_);
   // Only a file that was written is worth opening again.
-  if (ok && startPage_ != nullptr) startPage_->addRecent(file);
-  setTitle();
+  if (ok && recent_ != nullptr) recent_->addRecent(file);
+  view_.setTitle();
   return ok;
 }
 
-bool QVMainFormImpl::closeProject() {
+bool ProjectLifecycle::closeProject() {
   if (!askSave()) return false;
-  // The page pane lets go of its page before the project goes.
-  pagePane_->update();
-  pagePane_->setPage(nullptr);
-  clearPanes(PaneRelease::kAll);
+  view_.releaseProject();
   installProject();
   makeItemPasteBuffer();
-  projectOpen_ = false;
-  resetTree();
-  setActivePage(startPage_);
-  setTitle();
-  updateMenus();
-  enableProjectCommands(false);
+  view_.showClosed();
   return true;
+}
+
+bool ProjectLifecycle::exitProject() {
+  if (!closeProject()) return false;
+  theProject.release();
+  if (recent_ != nullptr) recent_->saveRecent();
+  return true;
+}
+
+char* projectFileName(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return buffer;
+  PathParts parts(theProject ? theProject->getPath() : "");
+  char name[256];
+  copyString(name, parts.Compose(4), sizeof name);
+  copyString(buffer, name, size);
+  return buffer;
 }
