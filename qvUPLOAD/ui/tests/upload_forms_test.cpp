@@ -435,15 +435,8 @@ TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
   for (uint8_t a : {1, 44}) Device(a);
   for (const BadListCase& c : kBadLists) {
     for (int command : {IDC_UP_RESET, IDC_UP_SCAN, IDC_UP_SETBAUD}) {
-      WriteSettings(c.text, "");
-      auto main = Open();
-      line_.ClearRequests();
-      std::string shown;
-      whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
-        shown = textOf(f, IDC_UP_ERROR_TEXT);
-        press(f, 2);
-      });
-      main->Action(command);
+      std::unique_ptr<UPLOADMainForm> main;
+      const std::string shown = Refusal(c.text, command, main);
       const std::string message = std::string("Invalid device address(es): ") + c.named;
       EXPECT_NE(shown.find(message), std::string::npos) << c.text << " / " << command << ": " << shown;
       EXPECT_NE(main->logText().find(message), std::string::npos) << main->logText();
@@ -458,15 +451,8 @@ TEST_F(UploadFormsTest, BadAddressListsAreRefusedAsAWhole) {
 TEST_F(UploadFormsTest, EntriesThatNameNothingArePassedOver) {
   EmuDevice& dev = Device(5);
   for (const char* text : {"0", "abc", "5-2"}) {
-    WriteSettings(text, "");
-    auto main = Open();
-    line_.ClearRequests();
-    std::string shown;
-    whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
-      shown = textOf(f, IDC_UP_ERROR_TEXT);
-      press(f, 2);
-    });
-    main->Action(IDC_UP_RESET);
+    std::unique_ptr<UPLOADMainForm> main;
+    const std::string shown = Refusal(text, IDC_UP_RESET, main);
     EXPECT_EQ(shown, "Reset Device failed - No valid device address specified.") << text;
     EXPECT_NE(main->logText().find("No valid device address specified."), std::string::npos) << main->logText();
     EXPECT_TRUE(line_.Requests().empty()) << text;

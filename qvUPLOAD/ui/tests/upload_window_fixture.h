@@ -14,6 +14,8 @@
 #include "model/commportdef.h"
 #include "qvUPLOAD/tests/upload_fixture.h"
 #include "qvUPLOAD/ui/uploadforms.h"
+#include "qvUPLOAD/upload_ids.h"
+#include "testing/forms/formdriver.h"
 #include "testing/p1/emuline.h"
 #include "testing/tempfolder.h"
 
@@ -44,6 +46,22 @@ class UploadFormsTest : public ::testing::Test {
     form->Show();
     settle();
     return form;
+  }
+
+  // Runs COMMAND in a window opened on the address list TEXT, with the
+  // line's requests cleared first; the text of the error dialog it shows
+  // ("" when none), which is then closed.
+  std::string Refusal(const char* text, int command, std::unique_ptr<UPLOADMainForm>& main) {
+    WriteSettings(text, "");
+    main = Open();
+    line_.ClearRequests();
+    std::string shown;
+    whenShown(IDD_UPLOAD_ERROR, [&](Form* f) {
+      shown = textOf(f, IDC_UP_ERROR_TEXT);
+      press(f, 2);
+    });
+    main->Action(command);
+    return shown;
   }
 
   std::string Program(const std::vector<uint8_t>& image) {

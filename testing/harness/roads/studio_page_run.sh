@@ -10,6 +10,7 @@
 # Places are those of the program's own layout on a 1280x1024 screen with
 # the DejaVu fonts; each step's screenshot shows where a click went.
 source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+source "$(dirname "$(readlink -f "$0")")/studio_steps.sh"
 road_begin "$@"
 usage="usage: studio_page_run.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES"
 built=${ROAD_ARGS[0]:?$usage}
@@ -19,30 +20,13 @@ studio=$ROAD_WORK/qvstudio
 "$setres" "$built" 10 124 "$oem" -o "$studio" || road_fail "cannot put the OEM text into the copy"
 title="Klimora V4 Device Configurator"
 
-menu() { road_menu "$main" "$@"; }
-MENU_DEVICE=81 MENU_VIEWER=170
-ENTRY_1=28 # the first entry of a menu
 TOOL_RUN=295 TOOL_NUMERIC=394 TOOLS_Y=65 # the page pane's tool bar
 
 road_start "$studio"
 main=$(road_window "$title ()" 60)
 road_step start "$title ()"
 menu 29 76 $ENTRY_1 # New Project ...
-menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
-road_window "Add Comm" >/dev/null
-road_keys Return # RS485 is the first line
-road_window_gone "Add Comm"
-road_click "$main" 278 207 # Simulated
-road_click "$main" 969 203 # Apply
-road_step comm-simulated "$title ()"
-
-menu $MENU_DEVICE 135 $ENTRY_1 # the comm selected: devices
-adddev=$(road_window "Add Device")
-road_click "$adddev" 197 200 # Addresses
-road_type "1"
-road_keys Return
-road_window_gone "Add Device"
-road_step device-added "$title ()"
+studio_simulated_device "$title ()"
 
 road_click "$main" 108 106 # the "Viewer Pages" folder
 menu $MENU_VIEWER 210 $ENTRY_1 # New Page

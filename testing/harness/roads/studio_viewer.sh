@@ -9,6 +9,7 @@
 # Places are those of the program's own layout on a 1280x1024 screen with
 # the DejaVu fonts; each step's screenshot shows where a click went.
 source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+source "$(dirname "$(readlink -f "$0")")/studio_steps.sh"
 road_begin "$@"
 usage="usage: studio_viewer.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES"
 built=${ROAD_ARGS[0]:?$usage}
@@ -22,10 +23,6 @@ project=$ROAD_WORK/plant/plant.prj
 viewer=$ROAD_WORK/plant/plant.exe
 title="Klimora V4 Device Configurator"
 
-# A menu of the main window: its title in the bar, then the entry.
-menu() { road_menu "$main" "$@"; }
-MENU_PROJECT=29 MENU_DEVICE=81 MENU_VIEWER=170
-ENTRY_1=28 # the first entry of a menu
 TOOL_NUMERIC=394 TOOL_LINK=592 TOOLS_Y=65 # the page pane's tool bar
 
 road_start "$studio"
@@ -35,23 +32,7 @@ road_step start "$title ()"
 menu $MENU_PROJECT 76 $ENTRY_1 # New Project ...
 road_step new-project "$title ()"
 
-menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
-road_window "Add Comm" >/dev/null
-road_step add-comm "Add Comm"
-road_keys Return # RS485 is the first line
-road_window_gone "Add Comm"
-road_click "$main" 278 207 # Simulated
-road_click "$main" 969 203 # Apply
-road_step comm-simulated "$title ()"
-
-menu $MENU_DEVICE 135 $ENTRY_1 # the comm selected: devices
-adddev=$(road_window "Add Device")
-road_click "$adddev" 197 200 # Addresses
-road_type "1"
-road_step add-device "Add Device"
-road_keys Return
-road_window_gone "Add Device"
-road_step device-added "$title ()"
+studio_simulated_device "$title ()"
 
 road_click "$main" 108 106 # the "Viewer Pages" folder
 menu $MENU_VIEWER 210 $ENTRY_1 # New Page

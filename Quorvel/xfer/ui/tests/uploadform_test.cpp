@@ -6,8 +6,6 @@
 #include <thread>
 
 #include "model/controllerdef.h"
-#include "model/commdef.h"
-#include "model/commportdef.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/ctrlrtlocal.h"
 #include "runtime/qvnet.h"
@@ -114,10 +112,7 @@ TEST_F(Uploading, ToAnEmulatedControllerThroughTheLocalRuntime) {
   ASSERT_TRUE(line.ready()) << "no pseudo-terminal";
   qvNet::SetRequestPauseMs(0);
   CountedPtr<ControllerDef> ctrl(newControllerDef(CT_LOCAL, 0, "Ctrl"));
-  CountedPtr<CommDef> comm(newCommDef(PK_SERIAL, 0, "Line1"));
-  comm->getPortDef()->serialPort()->setPortName(line.path().c_str());
-  comm->getPortDef()->serialPort()->setBaudRate(115200);
-  comm->getPortDef()->serialPort()->setTimeOut(300);
+  CountedPtr<CommDef> comm = emulatedLineComm(line.path());
   CountedPtr<DeviceDef> pc(newDefaultDevice(kType, "PC", 11, 0));
   pc->setScanMode(SCAN_ON);
   pc->setPassword("Dev0pw");

@@ -5,8 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "model/commdef.h"
-#include "model/commportdef.h"
 #include "model/controllerdef.h"
 #include "qvtoolslib/bytes.h"
 #include "runtime/ctrlrtlocal.h"
@@ -159,10 +157,7 @@ TEST_F(MultiUpload, CancelDuringTheSecondUploadLetsItFinishAndLeavesTheThird) {
   ASSERT_TRUE(line.ready()) << "no pseudo-terminal";
   qvNet::SetRequestPauseMs(0);
   CountedPtr<ControllerDef> ctrl(newControllerDef(CT_LOCAL, 0, "Ctrl"));
-  CountedPtr<CommDef> comm(newCommDef(PK_SERIAL, 0, "Line1"));
-  comm->getPortDef()->serialPort()->setPortName(line.path().c_str());
-  comm->getPortDef()->serialPort()->setBaudRate(115200);
-  comm->getPortDef()->serialPort()->setTimeOut(300);
+  CountedPtr<CommDef> comm = emulatedLineComm(line.path());
   for (int32_t a : {11, 12, 13}) {
     CountedPtr<DeviceDef> d(newDefaultDevice(14, "PC", a, 0));
     d->setScanMode(SCAN_ON);

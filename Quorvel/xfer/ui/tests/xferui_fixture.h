@@ -23,6 +23,8 @@
 #include "forms_src/form_customprogress.h"
 #include "forms_src/formapp.h"
 #include "forms_src/formintl.h"
+#include "model/commdef.h"
+#include "model/commportdef.h"
 #include "platform/ui/uistyles.h"
 #include "platform/ui/uiwindow.h"
 #include "testing/forms/formdriver.h"
@@ -31,6 +33,17 @@
 namespace xfertest {
 
 constexpr int kParentTpl = 161;
+
+// The serial comm "Line1" on a line of emulated controllers at PATH: 115200
+// baud, 300 ms for a reply.
+inline CountedPtr<CommDef> emulatedLineComm(const std::string& path) {
+  CountedPtr<CommDef> comm(newCommDef(PK_SERIAL, 0, "Line1"));
+  auto* port = comm->getPortDef()->serialPort();
+  port->setPortName(path.c_str());
+  port->setBaudRate(115200);
+  port->setTimeOut(300);
+  return comm;
+}
 
 inline bool shown(Form* f, int id) {
   QWidget* w = f != nullptr ? widgetOf(f, id) : nullptr;
