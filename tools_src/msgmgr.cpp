@@ -1,8 +1,8 @@
 #include <bit>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "platform/barriers.h"
 #include "platform/filetime.h"
@@ -12,6 +12,9 @@
 namespace {
 
 std::atomic<bool> managerGone{false};
+
+// The manager whose log thread this is, if any.
+thread_local const MsgMgrImpl* stepping = nullptr;
 
 struct ManagerHolder {
   ~ManagerHolder() { managerGone.store(true); }
@@ -81,9 +84,12 @@ void PackedLogRecord::Unpack(LogRecord* record) const {
   unpackText(record->text, at, lengths[2]);
 }
 
-MsgQueue::MsgQueue()
-    : slots_(kRing), dataEvent_(newEventFlag(false, true)), finishedEvent_(newEventFlag(false, true)) {
-  platform::processWideBarriers();  // chosen before the first record
+MsgQueue::MsgQueue(int stallMs)
+    : slots_(kRing),
+      stallMs_(stallMs),
+      dataEvent_(newEventFlag(false, true)),
+      finishedEvent_(newEventFlag(false, true)) {
+  platform::registerProcessWideBarriersAside();
   for (uint64_t i = 0; i < kRing; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
 }
 
@@ -91,7 +97,7 @@ MsgQueue::MsgQueue()
 // by itself: while records flow, the thread comes back every kPollMs and
 // takes what waits, and a poster wakes it early only at a half-full ring.
 // So a busy poster neither takes a lock nor trades one with the thread.
-bool MsgQueue::Push(const LogRecord& record) {
+bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
   uint64_t claim = claims_.load(std::memory_order_relaxed);
   for (;;) {
     Slot& slot = slots_[claim % kRing];
@@ -100,9 +106,12 @@ bool MsgQueue::Push(const LogRecord& record) {
       if (claims_.compare_exchange_weak(claim, claim + 1)) break;
     } else if (turn < claim) {
       // The slot still holds a record a whole ring back: the ring is full.
-      overflows_.fetch_add(1);
-      wake();
-      return false;
+      if (!mayWait || !awaitRoom(claim)) {
+        overflows_.fetch_add(1);
+        wake();
+        return false;
+      }
+      claim = claims_.load(std::memory_order_relaxed);
     } else {
       claim = claims_.load(std::memory_order_relaxed);
     }
@@ -141,11 +150,6 @@ bool MsgQueue::isPublished(uint64_t n) const {
   return slots_[n % kRing].turn.load(std::memory_order_acquire) == n + 1;
 }
 
-MsgQueue::Slot* MsgQueue::ready() {
-  const uint64_t at = taken_.load(std::memory_order_relaxed);
-  return isPublished(at) ? &slots_[at % kRing] : nullptr;
-}
-
 bool MsgQueue::published() {
   const uint64_t at = taken_.load();
   return slots_[at % kRing].turn.load() == at + 1;
@@ -177,6 +181,7 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
     slot->record.Unpack(&records[i]);
     release(slot);
   }
+  if (count > 0) roomFreed();
   settle(count > 0);
   return count;
 }
@@ -212,12 +217,58 @@ int MsgQueue::TakeOverflows() {
   return n > 0 ? n : 0;
 }
 
-void MsgQueue::Clear() {
-  for (Slot* slot; (slot = ready()) != nullptr;) release(slot);
-  overflows_.store(0);
-  settle(true);
-  Finished();
+// The poster wakes the thread (which takes records while they wait) and
+// sleeps in slices of kPollMs, so that a freeing it misses costs a slice at
+// most. It counts itself as waiting before it looks at the slot again, and
+// the thread frees slots before it looks for waiting posters (a full fence
+// on both sides).
+bool MsgQueue::awaitRoom(uint64_t claim) {
+  if (closed_.load() || stalled_.load()) return false;
+  const Slot& slot = slots_[claim % kRing];
+  const auto stallTime = std::chrono::milliseconds(stallMs_);
+  uint64_t takenSeen = taken_.load();
+  auto stallAt = std::chrono::steady_clock::now() + stallTime;
+  std::unique_lock<std::mutex> lk(roomMutex_);
+  roomWaiters_.fetch_add(1);
+  wake();
+  bool room = true;
+  while (slot.turn.load() < claim) {
+    const auto now = std::chrono::steady_clock::now();
+    if (taken_.load() != takenSeen) {
+      // The thread takes records: other posters may have had the slots.
+      takenSeen = taken_.load();
+      stallAt = now + stallTime;
+    }
+    if (closed_.load()) {
+      room = false;
+      break;
+    }
+    if (now >= stallAt) {
+      stalled_.store(true);
+      room = false;
+      break;
+    }
+    roomFreed_.wait_for(lk, std::chrono::milliseconds(kPollMs));
+  }
+  roomWaiters_.fetch_sub(1);
+  return room;
 }
+
+void MsgQueue::roomFreed() {
+  if (stalled_.load(std::memory_order_relaxed)) stalled_.store(false);
+  platform::fullFence();
+  if (roomWaiters_.load() == 0) return;
+  std::lock_guard<std::mutex> lk(roomMutex_);
+  roomFreed_.notify_all();
+}
+
+void MsgQueue::Close() {
+  closed_.store(true);
+  std::lock_guard<std::mutex> lk(roomMutex_);
+  roomFreed_.notify_all();
+}
+
+void MsgQueue::Open() { closed_.store(false); }
 
 // The thread sets the event each time it finished records while someone
 // waits here; the count of records finished tells whether it reached the
@@ -240,6 +291,7 @@ MsgMgrImpl::MsgMgrImpl(int idleWaitMs)
 
 MsgMgrImpl::~MsgMgrImpl() {
   if (prepared_.load()) {
+    queue_->Close();
     events_[0]->Set();
     Stop();
     SyncLockGuard guard(transportLock_.get());
@@ -272,6 +324,7 @@ bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
   SyncLockGuard guard(transportLock_.get());
   prepare();
   failed_.store(false);
+  queue_->Open();
   connected_.store(false);
   transport_ = transport;
   hasTransport_.store(transport_.isSet());
@@ -281,7 +334,8 @@ bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
 
 bool MsgMgrImpl::Post(const LogRecord& record) {
   if (!IsEnabled(static_cast<int>(record.type), record.objectName)) return false;
-  return queue_->Push(record);
+  // The thread that takes the records cannot wait for room in the ring.
+  return queue_->Push(record, stepping != this);
 }
 
 // A failed transport ends the log thread, and nothing empties the queue
@@ -336,21 +390,22 @@ void MsgMgrImpl::RemoveName(const char* name) {
 // A take of records under one hold of the transport's lock.
 bool MsgMgrImpl::sendRecords(const LogRecord* records, int n) {
   SyncLockGuard guard(transportLock_.get());
-  if (!transport_ || failed_.load()) return false;
+  if (!transport_ || failed_.load()) return fail();
   if (!connected_.load()) {
-    if (!transport_->Init()) {
-      failed_.store(true);
-      return false;
-    }
+    if (!transport_->Init()) return fail();
     connected_.store(true);
   }
   for (int i = 0; i < n; ++i) {
-    if (!transport_->Send(records[i])) {
-      failed_.store(true);
-      return false;
-    }
+    if (!transport_->Send(records[i])) return fail();
   }
   return true;
+}
+
+// Nothing takes the records from now on: posters waiting for room give up.
+bool MsgMgrImpl::fail() {
+  failed_.store(true);
+  queue_->Close();
+  return false;
 }
 
 bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
@@ -372,6 +427,7 @@ bool MsgMgrImpl::awaitRun() {
 
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
+  stepping = this;
   const bool run = flooded_ && awaitRun();
   const int waitMs = run ? 0 : polling_ ? MsgQueue::kPollMs : idleWaitMs_;
   int which = EventFlag::WaitAny(events_, false, waitMs);
@@ -384,16 +440,12 @@ bool MsgMgrImpl::Step() {
     return true;
   }
   idleCount_ = 0;
-  int overflows = queue_->TakeOverflows();
+  // The records that could not wait are told before those that did.
+  const int overflows = queue_->TakeOverflows();
   if (overflows != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
     if (!sendOwn(kLogMessageClient, text)) return false;
-    // Records flood in: the thread looks for the next run as after a long
-    // take, and sleeps only once they stop.
-    queue_->Clear();
-    polling_ = flooded_ = true;
-    return true;
   }
   // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);

@@ -91,30 +91,106 @@ TEST(MsgMgr, PostedRecordsReachTheTransportInOrder) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(got[static_cast<size_t>(i)].text), std::to_string(i));
 }
 
-// After the overflow the thread comes back for later records by itself (its
-// idle wait here is ten minutes, so a thread asleep would time the test out).
-TEST(MsgMgr, AFullQueueCountsOverflowsAndIsEmptied) {
+// Waits until cond holds; false after 10 s (the test then fails instead of
+// hanging).
+template <class Cond>
+bool eventually(Cond cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// While the transport holds the first record, 99 more fill the ring: a
+// poster then waits for room, and once the transport goes on every record
+// arrives in order and nothing is counted as lost (its idle wait here is
+// ten minutes, so a thread asleep would time the test out).
+TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
   MsgMgrImpl mgr(600000);
   auto* fake = new FakeTransport(true, true);
-  CountedPtr<MsgMgrTransport> t(fake);
-  ASSERT_TRUE(mgr.SetTransport(t));
-  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
-  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the worker holds "first"
-  for (int i = 0; i < 99; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", "queued"))) << i;
-  EXPECT_FALSE(mgr.Post(record(8, "A", "lost")));  // 99 wait: the ring is full
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "0")));
+  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the thread holds "0"
+  for (int i = 1; i < 100; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  constexpr int kLate = 150;
+  auto late = std::async(std::launch::async, [&mgr] {
+    int posted = 0;
+    for (int i = 100; i < 100 + kLate; ++i) posted += mgr.Post(record(8, "A", std::to_string(i).c_str())) ? 1 : 0;
+    return posted;
+  });
+  ASSERT_TRUE(eventually([&mgr] { return mgr.PostersWaiting() == 1; }));
+  EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   fake->releaseInit->Set();
-  ASSERT_TRUE(fake->waitFor(2));
-  mgr.Flush();  // the queued records are dropped with the overflow report
-  ASSERT_TRUE(mgr.Post(record(8, "A", "after")));
-  ASSERT_TRUE(fake->waitFor(3));
-  auto got = fake->records();
-  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(late.get(), kLate);
+  EXPECT_TRUE(mgr.Flush());
+  const auto got = fake->records();
+  ASSERT_EQ(got.size(), static_cast<size_t>(100 + kLate));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
+}
+
+// A record that cannot wait for room (here the log thread's own, posted
+// from the transport) is dropped, and the next step reports the count
+// before the records that waited.
+class PostingTransport : public FakeTransport {
+ public:
+  explicit PostingTransport(MsgMgr& mgr) : mgr_(mgr) {}
+  bool Init() override {
+    for (int i = 0; i < 120; ++i) posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
+    return FakeTransport::Init();
+  }
+  int posted = 0;
+
+ private:
+  MsgMgr& mgr_;
+};
+
+TEST(MsgMgr, RecordsTheLogThreadCannotKeepAreCountedAndReported) {
+  MsgMgrImpl mgr(600000);
+  auto* fake = new PostingTransport(mgr);
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
+  ASSERT_TRUE(fake->waitFor(101));
+  EXPECT_EQ(fake->posted, 99);
+  const auto got = fake->records();
+  ASSERT_EQ(got.size(), 101u);
   EXPECT_STREQ(got[0].text, "first");
   EXPECT_EQ(got[1].type, 2u);
-  EXPECT_STREQ(got[1].text, "1 OVERFLOWS");
+  EXPECT_STREQ(got[1].text, "21 OVERFLOWS");
   EXPECT_STREQ(got[1].source, "ALL");
   EXPECT_STREQ(got[1].objectName, "MsgMgr");
-  EXPECT_STREQ(got[2].text, "after");
+  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i - 2));
+}
+
+// The ring alone: a poster at a full ring waits until a take frees a slot;
+// one that may not wait, a closed ring and a taker that frees nothing for
+// the stall time drop the record and count it.
+TEST(MsgQueue, AFullRingHoldsThePosterUntilATakeAndDropsOnlyWhatCannotWait) {
+  MsgQueue queue(600000);
+  for (int i = 0; i < 99; ++i) ASSERT_TRUE(queue.Push(record(8, "A", std::to_string(i).c_str())));
+  EXPECT_FALSE(queue.Push(record(8, "A", "no wait"), false));
+  EXPECT_EQ(queue.TakeOverflows(), 1);
+
+  auto waiting = std::async(std::launch::async, [&queue] { return queue.Push(record(8, "A", "99")); });
+  ASSERT_TRUE(eventually([&queue] { return queue.PostersWaiting() == 1; }));
+  LogRecord taken[100];
+  ASSERT_EQ(queue.PopSome(taken, 1), 1);
+  EXPECT_TRUE(waiting.get());
+  ASSERT_EQ(queue.PopSome(taken + 1, 99), 99);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(std::string(taken[i].text), std::to_string(i));
+  EXPECT_EQ(queue.TakeOverflows(), 0);
+
+  MsgQueue hasty(1);
+  for (int i = 0; i < 99; ++i) ASSERT_TRUE(hasty.Push(record(8, "A", "again")));
+  hasty.Close();
+  EXPECT_FALSE(hasty.Push(record(8, "A", "closed")));
+  hasty.Open();
+  EXPECT_FALSE(hasty.Push(record(8, "A", "nobody takes")));  // after the stall time
+  EXPECT_FALSE(hasty.Push(record(8, "A", "stalled")));       // at once
+  EXPECT_EQ(hasty.TakeOverflows(), 3);
+  ASSERT_EQ(hasty.PopSome(taken, 1), 1);
+  EXPECT_TRUE(hasty.Push(record(8, "A", "taken again")));
 }
 
 // A burst goes out whole and in order, taken a batch at a time; a record
