@@ -225,12 +225,13 @@ int MsgQueue::TakeOverflows() {
 bool MsgQueue::awaitRoom(uint64_t claim) {
   if (closed_.load() || stalled_.load()) return false;
   const Slot& slot = slots_[claim % kRing];
+  wake();
+  if (freedSoon(slot, claim)) return true;
   const auto stallTime = std::chrono::milliseconds(stallMs_);
   uint64_t takenSeen = taken_.load();
   auto stallAt = std::chrono::steady_clock::now() + stallTime;
   std::unique_lock<std::mutex> lk(roomMutex_);
   roomWaiters_.fetch_add(1);
-  wake();
   bool room = true;
   while (slot.turn.load() < claim) {
     const auto now = std::chrono::steady_clock::now();
@@ -252,6 +253,19 @@ bool MsgQueue::awaitRoom(uint64_t claim) {
   }
   roomWaiters_.fetch_sub(1);
   return room;
+}
+
+// A log thread on a core of its own frees half the ring within a few
+// microseconds of being woken: a poster that looks for that first saves
+// both sides a wake-up through the kernel. It looks briefly, so that a
+// thread waiting for the poster's core gets it soon.
+bool MsgQueue::freedSoon(const Slot& slot, uint64_t claim) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookForRoomUs);
+  do {
+    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
+    if (slot.turn.load(std::memory_order_acquire) >= claim) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 void MsgQueue::roomFreed() {

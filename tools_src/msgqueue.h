@@ -100,6 +100,11 @@ class MsgQueue {
   // The ring is full at claim: waits until the thread frees claim's slot;
   // false when the record is to be dropped instead.
   bool awaitRoom(uint64_t claim);
+  // Whether the thread frees claim's slot while the poster looks for a
+  // short while.
+  bool freedSoon(const Slot& slot, uint64_t claim);
+  static constexpr int kLookForRoomUs = 20;
+  static constexpr int kPausesPerLook = 64;
   // The thread freed slots: posters waiting for one go on.
   void roomFreed();
 
