@@ -95,8 +95,10 @@ MsgQueue::MsgQueue(int stallMs)
 
 // A poster wakes the log thread only when the thread would not look again
 // by itself: while records flow, the thread comes back every kPollMs and
-// takes what waits, and a poster wakes it early only at a half-full ring.
-// So a busy poster neither takes a lock nor trades one with the thread.
+// takes what waits, and a poster wakes it early only when a quarter of the
+// ring waits. So a busy poster neither takes a lock nor trades one with the
+// thread, and the thread, asleep between, leaves a shared core to the
+// posters.
 bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
   uint64_t claim = claims_.load(std::memory_order_relaxed);
   for (;;) {
@@ -123,7 +125,7 @@ bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
   platform::lightBarrier();
   ownAhead(slots_[(claim + kSlotsAhead) % kRing]);
   if (signaled_.load()) return true;
-  if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kSlots / 2)) wake();
+  if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kWakeAt)) wake();
   return true;
 }
 
@@ -159,10 +161,6 @@ void MsgQueue::release(Slot* slot) {
   const uint64_t at = taken_.load(std::memory_order_relaxed);
   slot->turn.store(at + kRing, std::memory_order_release);
   taken_.store(at + 1, std::memory_order_release);
-}
-
-bool MsgQueue::Waiting(int count) const {
-  return isPublished(taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1);
 }
 
 // The published records are counted first and the rest of their lines
@@ -428,22 +426,13 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
   return sendRecords(&record, 1);
 }
 
-// During a flood the next run comes within microseconds: looking for it
-// costs this thread some pauses, where sleeping would cost the poster a
-// wake-up for every half ring.
-bool MsgMgrImpl::awaitRun() {
-  for (int look = 0; look < kRunLooks; ++look) {
-    if (queue_->Waiting(kRun)) return true;
-    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
-  }
-  return false;
-}
-
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
   stepping = this;
-  const bool run = flooded_ && awaitRun();
-  const int waitMs = run ? 0 : polling_ ? MsgQueue::kPollMs : idleWaitMs_;
+  // While records come the thread sleeps a poll's time at most; a poster
+  // wakes it early when a quarter of the ring waits, and a take that left
+  // records behind brings it back at once.
+  const int waitMs = polling_ ? MsgQueue::kPollMs : idleWaitMs_;
   int which = EventFlag::WaitAny(events_, false, waitMs);
   if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
   if (which < 0 && !polling_) {
@@ -464,7 +453,6 @@ bool MsgMgrImpl::Step() {
   // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = n > 0;
-  flooded_ = n >= kRun;
   if (n == 0) return true;
   if (!sendRecords(batch_, n)) return false;
   queue_->Finished();

@@ -76,20 +76,8 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   std::atomic<bool> prepared_{false};
   int idleCount_ = 0;  // worker thread only
   static constexpr int kBatch = 50;
-  // A take of at least kRun records is a flood: the thread then looks for
-  // the next run of kRun itself, pausing between looks, up to kRunLooks
-  // times before it sleeps; the poster need not wake it while it floods.
-  // Each look, and each take, reads lines that the poster writes next and
-  // so costs it their return: the looks are far apart and the runs nearly
-  // half the ring, a little short of the half at which a poster wakes the
-  // thread, so that a flood is taken before its posters would.
-  static constexpr int kRun = MsgQueue::kSlots / 2 - 2;
-  static constexpr int kRunLooks = 13;
-  static constexpr int kPausesPerLook = 128;
-  bool awaitRun();
   LogRecord batch_[kBatch];  // worker thread only
   bool polling_ = false;      // worker thread only: records came at the last look
-  bool flooded_ = false;      // worker thread only: the last take was a run
   // [0] wake, [1] data, [2] the thread's stop event
   std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;

@@ -26,7 +26,9 @@ struct PackedLogRecord {
   void Unpack(LogRecord* record) const;
 };
 
-// A fixed ring of 100 records: at most 99 wait. Posting threads claim a
+// A fixed ring of 1024 slots: at most 1023 records wait, so that a log
+// thread that falls behind its posters for a while (a wake-up late by a
+// time slice on a busy machine) seldom makes them wait. Posting threads claim a
 // slot with one atomic step and publish the record in it without a lock;
 // the log thread takes records in the order their slots were claimed. A
 // poster touches an event only to wake the thread, which a busy poster
@@ -36,7 +38,7 @@ struct PackedLogRecord {
 // that cannot wait is dropped and counted.
 class MsgQueue {
  public:
-  static constexpr int kSlots = 100;
+  static constexpr int kSlots = 1024;
   // While the thread takes records it looks again within this time unasked.
   static constexpr int kPollMs = 2;
   // The longest a poster waits for a slot while the thread frees none.
@@ -63,11 +65,6 @@ class MsgQueue {
   // The thread handed on the records it took: a flush waits for this, not
   // for the take, so that a record is out of the thread's hands too.
   void Finished();
-  // Whether at least count records (at most kSlots / 2) wait published. It
-  // reads the slot of the last of them, which a poster writes only later,
-  // and so does not hold up the posters the way a look at the oldest slot
-  // or at the claim count would.
-  bool Waiting(int count) const;
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
   // Waits up to ms until every record posted before the call was handed
   // on (or dropped); false when some still wait.
@@ -75,6 +72,8 @@ class MsgQueue {
 
  private:
   static constexpr uint64_t kRing = kSlots - 1;
+  // The waiting records at which a poster wakes a thread that polls.
+  static constexpr int kWakeAt = kSlots / 4;
   // Each in lines of its own, so that a slot changes hands whole.
   struct alignas(64) Slot {
     // The claim count at which the slot is next free (a multiple of the

@@ -67,6 +67,9 @@ FakeTransport* attachFake(MsgMgrImpl& mgr) {
   return mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)) ? fake : nullptr;
 }
 
+// The records a full ring holds.
+constexpr int kRingRecords = MsgQueue::kSlots - 1;
+
 LogRecord record(uint32_t type, const char* object, const char* text) {
   LogRecord r;
   logRecordMake(&r, type, "test", object, text);
@@ -103,7 +106,7 @@ bool eventually(Cond cond) {
   return true;
 }
 
-// While the transport holds the first record, 99 more fill the ring: a
+// While the transport holds the first record, a ring's worth more fill it: a
 // poster then waits for room, and once the transport goes on every record
 // arrives in order and nothing is counted as lost (its idle wait here is
 // ten minutes, so a thread asleep would time the test out).
@@ -113,11 +116,14 @@ TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
   ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
   ASSERT_TRUE(mgr.Post(record(8, "A", "0")));
   ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the thread holds "0"
-  for (int i = 1; i < 100; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  for (int i = 1; i <= kRingRecords; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  constexpr int kFirstLate = kRingRecords + 1;
   constexpr int kLate = 150;
   auto late = std::async(std::launch::async, [&mgr] {
     int posted = 0;
-    for (int i = 100; i < 100 + kLate; ++i) posted += mgr.Post(record(8, "A", std::to_string(i).c_str())) ? 1 : 0;
+    for (int i = kFirstLate; i < kFirstLate + kLate; ++i) {
+      posted += mgr.Post(record(8, "A", std::to_string(i).c_str())) ? 1 : 0;
+    }
     return posted;
   });
   ASSERT_TRUE(eventually([&mgr] { return mgr.PostersWaiting() == 1; }));
@@ -126,7 +132,7 @@ TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
   EXPECT_EQ(late.get(), kLate);
   EXPECT_TRUE(mgr.Flush());
   const auto got = fake->records();
-  ASSERT_EQ(got.size(), static_cast<size_t>(100 + kLate));
+  ASSERT_EQ(got.size(), static_cast<size_t>(kFirstLate + kLate));
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
 }
 
@@ -137,7 +143,7 @@ class PostingTransport : public FakeTransport {
  public:
   explicit PostingTransport(MsgMgr& mgr) : mgr_(mgr) {}
   bool Init() override {
-    for (int i = 0; i < 120; ++i) posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
+    for (int i = 0; i < kRingRecords + 21; ++i) posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
     return FakeTransport::Init();
   }
   int posted = 0;
@@ -151,10 +157,10 @@ TEST(MsgMgr, RecordsTheLogThreadCannotKeepAreCountedAndReported) {
   auto* fake = new PostingTransport(mgr);
   ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
   ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
-  ASSERT_TRUE(fake->waitFor(101));
-  EXPECT_EQ(fake->posted, 99);
+  ASSERT_TRUE(fake->waitFor(kRingRecords + 2));
+  EXPECT_EQ(fake->posted, kRingRecords);
   const auto got = fake->records();
-  ASSERT_EQ(got.size(), 101u);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kRingRecords + 2));
   EXPECT_STREQ(got[0].text, "first");
   EXPECT_EQ(got[1].type, 2u);
   EXPECT_STREQ(got[1].text, "21 OVERFLOWS");
@@ -168,28 +174,29 @@ TEST(MsgMgr, RecordsTheLogThreadCannotKeepAreCountedAndReported) {
 // the stall time drop the record and count it.
 TEST(MsgQueue, AFullRingHoldsThePosterUntilATakeAndDropsOnlyWhatCannotWait) {
   MsgQueue queue(600000);
-  for (int i = 0; i < 99; ++i) ASSERT_TRUE(queue.Push(record(8, "A", std::to_string(i).c_str())));
+  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(queue.Push(record(8, "A", std::to_string(i).c_str())));
   EXPECT_FALSE(queue.Push(record(8, "A", "no wait"), false));
   EXPECT_EQ(queue.TakeOverflows(), 1);
 
-  auto waiting = std::async(std::launch::async, [&queue] { return queue.Push(record(8, "A", "99")); });
+  auto waiting = std::async(std::launch::async,
+                            [&queue] { return queue.Push(record(8, "A", std::to_string(kRingRecords).c_str())); });
   ASSERT_TRUE(eventually([&queue] { return queue.PostersWaiting() == 1; }));
-  LogRecord taken[100];
-  ASSERT_EQ(queue.PopSome(taken, 1), 1);
+  std::vector<LogRecord> taken(MsgQueue::kSlots);
+  ASSERT_EQ(queue.PopSome(taken.data(), 1), 1);
   EXPECT_TRUE(waiting.get());
-  ASSERT_EQ(queue.PopSome(taken + 1, 99), 99);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(std::string(taken[i].text), std::to_string(i));
+  ASSERT_EQ(queue.PopSome(taken.data() + 1, kRingRecords), kRingRecords);
+  for (int i = 0; i <= kRingRecords; ++i) EXPECT_EQ(std::string(taken[static_cast<size_t>(i)].text), std::to_string(i));
   EXPECT_EQ(queue.TakeOverflows(), 0);
 
   MsgQueue hasty(1);
-  for (int i = 0; i < 99; ++i) ASSERT_TRUE(hasty.Push(record(8, "A", "again")));
+  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(hasty.Push(record(8, "A", "again")));
   hasty.Close();
   EXPECT_FALSE(hasty.Push(record(8, "A", "closed")));
   hasty.Open();
   EXPECT_FALSE(hasty.Push(record(8, "A", "nobody takes")));  // after the stall time
   EXPECT_FALSE(hasty.Push(record(8, "A", "stalled")));       // at once
   EXPECT_EQ(hasty.TakeOverflows(), 3);
-  ASSERT_EQ(hasty.PopSome(taken, 1), 1);
+  ASSERT_EQ(hasty.PopSome(taken.data(), 1), 1);
   EXPECT_TRUE(hasty.Push(record(8, "A", "taken again")));
 }
 
