@@ -125,7 +125,9 @@ bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
   platform::lightBarrier();
   ownAhead(slots_[(claim + kSlotsAhead) % kRing]);
   if (signaled_.load()) return true;
-  if (!polled_.load() || claim + 1 - taken_.load() >= static_cast<uint64_t>(kWakeAt)) wake();
+  // The thread's take count changes with every record it takes: a poster
+  // reads it only every kWakeLookEvery records.
+  if (!polled_.load() || (claim % kWakeLookEvery == 0 && claim + 1 - taken_.load() >= kWakeAt)) wake();
   return true;
 }
 
@@ -193,7 +195,7 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 // The posters' side of that handshake is a compiler barrier only; the thread
 // pays for both (a barrier every thread of the process passes) when it may
 // sleep without a time limit. While it polls, a poster that misses the
-// lowered flag at a half-full ring costs a record at most kPollMs.
+// lowered flag at a quarter-full ring costs a record at most kPollMs.
 void MsgQueue::settle(bool took) {
   // Written only when it changes: posters read it with every record.
   if (polled_.load() != took) polled_.store(took);
@@ -253,10 +255,10 @@ bool MsgQueue::awaitRoom(uint64_t claim) {
   return room;
 }
 
-// A log thread on a core of its own frees half the ring within a few
-// microseconds of being woken: a poster that looks for that first saves
-// both sides a wake-up through the kernel. It looks briefly, so that a
-// thread waiting for the poster's core gets it soon.
+// A log thread on a core of its own frees slots within microseconds of
+// being woken: a poster that looks for that first saves both sides a
+// wake-up through the kernel. It looks briefly, so that a thread waiting
+// for the poster's core gets it soon.
 bool MsgQueue::freedSoon(const Slot& slot, uint64_t claim) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookForRoomUs);
   do {

@@ -73,7 +73,8 @@ class MsgQueue {
  private:
   static constexpr uint64_t kRing = kSlots - 1;
   // The waiting records at which a poster wakes a thread that polls.
-  static constexpr int kWakeAt = kSlots / 4;
+  static constexpr uint64_t kWakeAt = kSlots / 4;
+  static constexpr uint64_t kWakeLookEvery = 16;
   // Each in lines of its own, so that a slot changes hands whole.
   struct alignas(64) Slot {
     // The claim count at which the slot is next free (a multiple of the
