@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cinttypes>
@@ -186,8 +187,10 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
   return count;
 }
 
-// Records taken: the thread looks again soon unasked. None: the next poster
-// wakes it. More than it took: it comes back at once. A record still being
+// Records taken at this look or the one before: the thread looks again soon
+// unasked (so that a flood that the thread outpaces is taken a poll at a
+// time, not woken record by record). None twice: the next poster wakes it.
+// More than it took: it comes back at once. A record still being
 // written counts as none yet: its poster reads the flags after publishing
 // it, and the thread reads the ring after lowering them, so one of the two
 // sees the other. The data event is reset before its flag goes down, so a
@@ -197,13 +200,15 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 // sleep without a time limit. While it polls, a poster that misses the
 // lowered flag at a quarter-full ring costs a record at most kPollMs.
 void MsgQueue::settle(bool took) {
+  emptyLooks_ = took ? 0 : std::min(emptyLooks_ + 1, kEmptyPolls + 1);
+  const bool poll = emptyLooks_ <= kEmptyPolls;
   // Written only when it changes: posters read it with every record.
-  if (polled_.load() != took) polled_.store(took);
+  if (polled_.load() != poll) polled_.store(poll);
   if (!published() && signaled_.load()) {
     dataEvent_->Reset();
     signaled_.store(false);
   }
-  if (!took) platform::heavyBarrier();
+  if (!poll) platform::heavyBarrier();
   if (published()) wake();
 }
 
@@ -454,7 +459,7 @@ bool MsgMgrImpl::Step() {
   }
   // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);
-  polling_ = n > 0;
+  polling_ = queue_->Polling();
   if (n == 0) return true;
   if (!sendRecords(batch_, n)) return false;
   queue_->Finished();

@@ -77,7 +77,7 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   int idleCount_ = 0;  // worker thread only
   static constexpr int kBatch = 50;
   LogRecord batch_[kBatch];  // worker thread only
-  bool polling_ = false;      // worker thread only: records came at the last look
+  bool polling_ = false;      // worker thread only: the queue's Polling after the last look
   // [0] wake, [1] data, [2] the thread's stop event
   std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;

@@ -66,6 +66,9 @@ class MsgQueue {
   // for the take, so that a record is out of the thread's hands too.
   void Finished();
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
+  // Whether, after its last take, the thread looks again within kPollMs
+  // unasked (posters then wake it only when a quarter of the ring waits).
+  bool Polling() const { return polled_.load(); }
   // Waits up to ms until every record posted before the call was handed
   // on (or dropped); false when some still wait.
   bool WaitEmptied(int ms);
@@ -97,6 +100,10 @@ class MsgQueue {
   // at again after the flags are down, so that a poster that read the
   // flags still up is never missed.
   void settle(bool took);
+  // The empty looks since the last take (the thread's only); it polls on
+  // after this many.
+  int emptyLooks_ = 0;
+  static constexpr int kEmptyPolls = 1;
   // The ring is full at claim: waits until the thread frees claim's slot;
   // false when the record is to be dropped instead.
   bool awaitRoom(uint64_t claim);
