@@ -28,13 +28,13 @@ struct PackedLogRecord {
 
 // A fixed ring of 1024 slots: at most 1023 records wait, so that a log
 // thread that falls behind its posters for a while (a wake-up late by a
-// time slice on a busy machine) seldom makes them wait. Posting threads claim a
-// slot with one atomic step and publish the record in it without a lock;
-// the log thread takes records in the order their slots were claimed. A
-// poster touches an event only to wake the thread, which a busy poster
-// seldom must: the thread comes back by itself while records flow. A
-// poster that finds the ring full waits until the thread frees a slot, so
-// that a writer slower than its callers loses no record; only a record
+// time slice on a busy machine) seldom makes them wait. Posting threads
+// claim a slot with one atomic step and publish the record in it without a
+// lock; the log thread takes records in the order their slots were
+// claimed. A poster touches an event only to wake the thread, which a busy
+// poster seldom must: the thread comes back by itself while records flow.
+// A poster that finds the ring full waits until the thread frees a slot,
+// so that a writer slower than its callers loses no record; only a record
 // that cannot wait is dropped and counted.
 class MsgQueue {
  public:
@@ -127,7 +127,7 @@ class MsgQueue {
   std::atomic<int> roomWaiters_{0};             // posters in awaitRoom
   std::atomic<bool> stalled_{false};            // a wait for room timed out
   alignas(64) std::atomic<bool> signaled_{false};  // the data event is (about to be) set
-  std::atomic<bool> polled_{false};  // the thread took records last time: it comes back unasked
+  std::atomic<bool> polled_{false};  // the thread comes back unasked within kPollMs
   std::atomic<bool> closed_{false};
   const int stallMs_;
   CountedPtr<EventFlag> dataEvent_;    // wakes the thread for waiting records
