@@ -353,8 +353,10 @@ bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
 
 bool MsgMgrImpl::Post(const LogRecord& record) {
   if (!IsEnabled(static_cast<int>(record.type), record.objectName)) return false;
-  // The thread that takes the records cannot wait for room in the ring.
-  return queue_->Push(record, stepping != this);
+  // A poster waits for room only while a connected transport takes the
+  // records: not on the log thread itself, and not while the transport is
+  // being connected (a handshake that may take seconds, and fail).
+  return queue_->Push(record, stepping != this && connected_.load());
 }
 
 // A failed transport ends the log thread, and nothing empties the queue

@@ -45,7 +45,7 @@ class MsgQueue {
   static constexpr int kStallMs = 5000;
   explicit MsgQueue(int stallMs = kStallMs);
   // Puts the record in the ring. When the ring is full, a poster that may
-  // wait (any but the thread that takes the records) waits for a slot. False,
+  // wait (the manager says which) waits for a slot. False,
   // and one more overflow, when the record was dropped: the ring was full and
   // the poster could not wait, the queue is closed, or the thread freed no
   // slot for the stall time (from then on a full ring drops at once, until

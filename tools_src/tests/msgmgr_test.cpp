@@ -12,6 +12,7 @@
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
+#include "testing/holdgate.h"
 #include "tools_src/msgmgr_impl.h"
 
 namespace {
@@ -106,16 +107,27 @@ bool eventually(Cond cond) {
   return true;
 }
 
-// While the transport holds the first record, a ring's worth more fill it: a
-// poster then waits for room, and once the transport goes on every record
-// arrives in order and nothing is counted as lost (its idle wait here is
-// ten minutes, so a thread asleep would time the test out).
+// Holds each record at the gate before it keeps it.
+class GatedTransport : public FakeTransport {
+ public:
+  bool Send(const LogRecord& r) override {
+    gate.pass();
+    return FakeTransport::Send(r);
+  }
+  HoldGate gate;
+};
+
+// While the connected transport holds the first record, a ring's worth more
+// fill the ring: a poster then waits for room, and once the transport goes
+// on every record arrives in order and nothing is counted as lost.
 TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
   MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport(true, true);
+  auto* fake = new GatedTransport();
   ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+  GateValve valve(fake->gate);
+  fake->gate.close();
   ASSERT_TRUE(mgr.Post(record(8, "A", "0")));
-  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the thread holds "0"
+  fake->gate.waitInside();  // the thread holds "0"
   for (int i = 1; i <= kRingRecords; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
   constexpr int kFirstLate = kRingRecords + 1;
   constexpr int kLate = 150;
@@ -128,28 +140,65 @@ TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
   });
   ASSERT_TRUE(eventually([&mgr] { return mgr.PostersWaiting() == 1; }));
   EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  fake->releaseInit->Set();
+  fake->gate.open();
   EXPECT_EQ(late.get(), kLate);
   EXPECT_TRUE(mgr.Flush());
+  EXPECT_FALSE(valve.fired.load());
   const auto got = fake->records();
   ASSERT_EQ(got.size(), static_cast<size_t>(kFirstLate + kLate));
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
 }
 
-// A record that cannot wait for room (here the log thread's own, posted
-// from the transport) is dropped, and the next step reports the count
-// before the records that waited.
+// While the transport is being connected (a handshake that may take seconds
+// and fail) a poster does not wait: a record that finds the ring full is
+// dropped and counted, the count goes out first once the transport is
+// there, and the records the ring kept follow.
+TEST(MsgMgr, WhileTheTransportConnectsAFullRingDropsAndCounts) {
+  MsgMgrImpl mgr(600000);
+  auto* fake = new FakeTransport(true, true);
+  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
+  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the thread holds "first"
+  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  // Dropped at once: the poster ends without ever waiting for room.
+  auto lost = std::async(std::launch::async, [&mgr] { return mgr.Post(record(8, "A", "lost")); });
+  ASSERT_TRUE(eventually([&] {
+    return lost.wait_for(std::chrono::seconds(0)) == std::future_status::ready || mgr.PostersWaiting() > 0;
+  }));
+  EXPECT_EQ(mgr.PostersWaiting(), 0);
+  EXPECT_FALSE(lost.get());
+  EXPECT_FALSE(mgr.Post(record(8, "A", "lost too")));
+  fake->releaseInit->Set();
+  ASSERT_TRUE(fake->waitFor(kRingRecords + 2));
+  const auto got = fake->records();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kRingRecords + 2));
+  EXPECT_STREQ(got[0].text, "first");
+  EXPECT_EQ(got[1].type, 2u);
+  EXPECT_STREQ(got[1].text, "2 OVERFLOWS");
+  EXPECT_STREQ(got[1].source, "ALL");
+  EXPECT_STREQ(got[1].objectName, "MsgMgr");
+  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i - 2));
+}
+
+// The log thread cannot wait for room itself: a record that it posts (here
+// from the connected transport, as it sends the first record) into a full
+// ring is dropped, and the next step reports the count before the records
+// that the ring kept.
 class PostingTransport : public FakeTransport {
  public:
   explicit PostingTransport(MsgMgr& mgr) : mgr_(mgr) {}
-  bool Init() override {
-    for (int i = 0; i < kRingRecords + 21; ++i) posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
-    return FakeTransport::Init();
+  bool Send(const LogRecord& r) override {
+    for (int i = 0; i < kRingRecords + 21 && !posting_; ++i) {
+      posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
+    }
+    posting_ = true;
+    return FakeTransport::Send(r);
   }
   int posted = 0;
 
  private:
   MsgMgr& mgr_;
+  bool posting_ = false;  // the records went in with the first send
 };
 
 TEST(MsgMgr, RecordsTheLogThreadCannotKeepAreCountedAndReported) {
