@@ -1,7 +1,8 @@
 // The history recorder: one recording step for 50 devices of 40 points (the
 // time its lock is held), beside a copy of the record bytes; AddData with
-// its per-call log line enabled and muted (with the share of the enabled
-// lines that reached the log transport); and a history query of 8 hours at
+// its per-call log line enabled and muted, in wall time (the log thread's
+// work and a caller's wait for room in the log's ring count), with the
+// share of the enabled lines that reached the log transport; and a history query of 8 hours at
 // about 1000 samples, in blob bytes per second beside memcpy of the blob: as
 // a live chart asks, the window moves on by one recording step between
 // queries while the recorder adds a record (the headline), and, beside it,
@@ -12,6 +13,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,26 +136,32 @@ void BM_MemcpyStepBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyStepBytes)->Unit(benchmark::kMicrosecond);
 
+// The lowest share of the lines let through that reached the transport, over
+// every run of BM_AddData/1.
+double lowestDelivered = -1;
+
 // range(0): 1 with the per-call log line let through, 0 muted. The
-// "delivered" counter is the share of the lines that reached the transport
-// (the rest overflowed the log's ring, which is cheaper for the caller).
+// "delivered" counter is the share of the lines that reached the transport.
 void BM_AddData(benchmark::State& state) {
   muteRecorder(state.range(0) == 0);
   Recorder rec(1);
   const std::vector<float> v = sample();
   const HistDeviceKey key = keyOf(0);
   DropTransport* transport = installDropTransport();
+  theMsgMgr.Flush();  // the recorder's own start line is not one of the calls'
   transport->received.store(0);
   for (auto _ : state) rec.impl->AddData(key, v.data());
   state.SetItemsProcessed(state.iterations());
   theMsgMgr.Flush();
   if (state.range(0) == 1) {
-    state.counters["delivered"] =
+    const double delivered =
         static_cast<double>(transport->received.load()) / static_cast<double>(state.iterations());
+    state.counters["delivered"] = delivered;
+    if (lowestDelivered < 0 || delivered < lowestDelivered) lowestDelivered = delivered;
   }
   muteRecorder(true);
 }
-BENCHMARK(BM_AddData)->Arg(1)->Arg(0);
+BENCHMARK(BM_AddData)->Arg(1)->Arg(0)->UseRealTime();
 
 constexpr int32_t kEightHoursAt5s = 8 * 3600 / 5;
 
@@ -241,7 +249,12 @@ BENCHMARK(BM_MemcpyBlob)->Arg(1000 * kRecordBytes)->Unit(benchmark::kMicrosecond
 int main(int argc, char** argv) {
   return runSideBySide(argc, argv,
                        {{"BM_RecordingStep", "BM_MemcpyStepBytes", "recording step / memcpy of the records", 0.01},
-                        {"BM_AddData/1", "BM_AddData/0", "AddData logged / muted", 0.5},
+                        {"BM_AddData/1/real_time", "BM_AddData/0/real_time", "AddData logged / muted, wall", 0.5},
                         {"BM_GetHistData", "BM_MemcpyBlob/488000", "GetHistData moving window / memcpy", 0.05},
-                        {"BM_GetHistDataRepeated", "BM_MemcpyBlob/488000", "GetHistData repeated / memcpy", 0.05}});
+                        {"BM_GetHistDataRepeated", "BM_MemcpyBlob/488000", "GetHistData repeated / memcpy", 0.05}},
+                       [](const SideBySideReporter&) {
+                         if (lowestDelivered < 0) return;
+                         std::printf("%-40s lowest of the runs %.4f (bound 1)\n", "AddData log lines delivered",
+                                     lowestDelivered);
+                       });
 }

@@ -25,11 +25,11 @@
 #include "platform/ui/uiwindow.h"
 #include "qvtoolslib/clock.h"
 #include "runtime/factory/localrtfactory.h"
+#include "rig_live_page.h"
 #include "scratch_data.h"
 
 namespace {
 
-constexpr int32_t kDevices = 10;
 constexpr double kTickSeconds = 0.050;
 
 // A clock that runs with the real one but can be pushed ahead, so that the
@@ -65,34 +65,8 @@ struct LivePage {
     setClock(&clock);
     installControllerRuntimeFactory();
     installProject();
-    CountedPtr<CommDef> comm(newCommDef(5, 0, "simbench"));
-    theProject->getDefaultController()->addComm(comm, -1);
     std::vector<FncBlkDef*> blocks;
-    for (int32_t d = 0; d < kDevices; ++d) {
-      CountedPtr<DeviceDef> dev(newDefaultDevice(14, ("Dev" + std::to_string(d + 1)).c_str(), d + 1, 0));
-      while (dev->countBlocks(kAllBlocksMask) > 0) dev->removeBlock(0);
-      dev->setScanMode(SCAN_ON);
-      comm->addDevice(dev, -1);
-      for (int32_t b = 0; b < points / kDevices; ++b) {
-        CountedPtr<FncBlkDef> blk(newBlockDef(BT_AV, ("AV" + std::to_string(b)).c_str(), 0));
-        static_cast<AVFncBlkDef*>(blk.get())->useInitial = true;
-        static_cast<AVFncBlkDef*>(blk.get())->initialValue = static_cast<float>(b);
-        dev->addBlock(blk);
-        blocks.push_back(blk.get());
-      }
-    }
-    page = theProject->addPage("Bench");
-    const int32_t columns = 25;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      const int32_t x = static_cast<int32_t>(i % columns) * 6400, y = static_cast<int32_t>(i / columns) * 6400;
-      PageItemDef* item = nullptr;
-      switch (i % 3) {
-        case 0: item = new BarGraphItemDef(page, x, y, 6000, 6000, blocks[i], 0); break;
-        case 1: item = new LEDItemDef(page, x, y, 6000, 3000, blocks[i], 0); break;
-        default: item = new NumericItemDef(page, x, y, 6000, 3000, blocks[i], 0); break;
-      }
-      page->addItem(CountedPtr<PageItemDef>(item));
-    }
+    page = addLivePage(points, &blocks);
     DefCord c;
     blocks.front()->getCord(c);
     theProject->rebuildRuntime(DefCord::withLevel(c, kCordController));

@@ -2,24 +2,30 @@
 // often and the other seldom: a poster that publishes a record and then
 // reads whether the reader sleeps, and a reader that says it will sleep and
 // then looks for records once more. Each side's store must be seen before
-// its own later load, on both sides; the often side then pays only a
-// compiler barrier, and the seldom side makes every thread of the process
-// pass a full barrier (Linux membarrier). Where the kernel offers no such
-// call, both are full fences. Also the pause of a thread that spins on such
-// a handshake.
+// its own later load, on both sides; once the process is registered for it,
+// the often side pays only a compiler barrier and the seldom side makes
+// every thread of the process pass a full barrier (Linux membarrier).
+// Until then, and where the kernel offers no such call, both are full
+// fences. Also the pause of a thread that spins on such a handshake.
 #pragma once
 
 #include <atomic>
 
 namespace platform {
 
-bool registerProcessWideBarriers();
+namespace barriers_detail {
+// Set once the kernel took the registration; never cleared.
+inline std::atomic<bool> registered{false};
+}  // namespace barriers_detail
 
-// Whether heavyBarrier reaches every thread of the process; asked once.
-inline bool processWideBarriers() {
-  static const bool registered = registerProcessWideBarriers();
-  return registered;
-}
+// Registers the process for the seldom side's process-wide form, once, on
+// a thread of its own: in a process that already runs threads the kernel
+// holds the registering thread for a grace period (tens of milliseconds),
+// which no caller should wait for. Returns at once.
+void registerProcessWideBarriersAside();
+
+// Whether the registration is done: the often side reads it at every barrier.
+inline bool processWideBarriers() { return barriers_detail::registered.load(std::memory_order_acquire); }
 
 // A full fence, as a locked step on a word of its own (a form that
 // ThreadSanitizer follows, unlike a bare fence).

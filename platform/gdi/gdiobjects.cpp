@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -13,6 +16,15 @@ QImage::Format qtFormat(GdiFormat f) {
     case GdiFormat::Rgb555: return QImage::Format_RGB555;
     case GdiFormat::Mono: return QImage::Format_Grayscale8;
     default: return QImage::Format_RGB32;
+  }
+}
+
+// The bytes a pixel takes in the image of that format.
+int bytesPerPixel(GdiFormat f) {
+  switch (f) {
+    case GdiFormat::Rgb555: return 2;
+    case GdiFormat::Mono: return 1;
+    default: return 4;
   }
 }
 
@@ -47,8 +59,31 @@ ColorRef gdiMonoColor(ColorRef c) {
   return sum >= 3 * 128 ? 0xFFFFFFu : 0u;
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A surface of megabytes (a window's picture) in pages of 2 MB where the
+// kernel gives them: a wire drawn down a 1920-pixel picture writes each row
+// in a 4 KB page of its own, and with small pages most of those rows cost a
+// page-table walk (the canvas's render is bound by them). Its rows are
+// 32-bit aligned, as QImage's own.
+std::unique_ptr<QImage> newImage(int width, int height, GdiFormat f) {
+  const QImage::Format format = qtFormat(f);
+  const qsizetype bytesPerLine = (static_cast<qsizetype>(width) * bytesPerPixel(f) + 3) / 4 * 4;
+  const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
+  if (bytes < kHugePage) return std::make_unique<QImage>(width, height, format);
+  void* pixels = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (pixels == nullptr) return std::make_unique<QImage>(width, height, format);
+  madvise(pixels, bytes, MADV_HUGEPAGE);
+  return std::make_unique<QImage>(static_cast<uchar*>(pixels), width, height, bytesPerLine, format,
+                                  [](void* p) { std::free(p); }, pixels);
+}
+
+}  // namespace
+
 GdiBitmap::GdiBitmap(int width, int height, GdiFormat format)
-    : format_(format), image_(std::make_unique<QImage>(std::max(width, 0), std::max(height, 0), qtFormat(format))) {
+    : format_(format), image_(newImage(std::max(width, 0), std::max(height, 0), format)) {
   // GDI's new bitmaps are black (a one-bit bitmap: all 0).
   if (!image_->isNull()) image_->fill(0);
 }

@@ -301,3 +301,41 @@ TEST(GdiBlit, CopyWithinOneSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window-sized bitmap lies in memory of its own (large pages where the
+// kernel gives them): it starts black, its rows are 32-bit aligned, and a
+// fill and a copy at its far corner read back as on a small one.
+TEST(GdiBitmaps, LargeOnesBehaveAsSmallOnes) {
+  struct Case {
+    int w, h;
+    GdiFormat format;
+  } const cases[] = {{1921, 1080, GdiFormat::Rgb32}, {1921, 1080, GdiFormat::Rgb555}, {2047, 1080, GdiFormat::Mono}};
+  platform::ui::ensureApplication();
+  GdiBrush white(false, 0xFFFFFF);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << static_cast<int>(c.format));
+    Canvas small(4, 4, c.format);  // white all over
+    const ColorRef whiteHere = small.at(3, 3);
+    GdiBitmap* bitmap = gdiCreateBitmap(c.w, c.h, c.format);
+    ASSERT_EQ(bitmap->width(), c.w);
+    const std::ptrdiff_t stride = bitmap->scanLine(1) - bitmap->scanLine(0);
+    EXPECT_EQ(stride % 4, 0);
+    EXPECT_GE(stride, c.w);
+    EXPECT_EQ(bitmap->pixel(0, 0), 0u);
+    EXPECT_EQ(bitmap->pixel(c.w - 1, c.h - 1), 0u);
+    std::unique_ptr<GdiDC> dc(GdiDC::createMemoryDC(nullptr));
+    dc->Select(bitmap);
+    dc->FillRect({c.w - 2, c.h - 2, c.w, c.h}, &white);
+    EXPECT_EQ(dc->GetPixel(c.w - 1, c.h - 1), whiteHere);
+    EXPECT_EQ(dc->GetPixel(c.w - 3, c.h - 1), 0u);
+    EXPECT_TRUE(gdiBitBlt(small.dc.get(), 0, 0, 4, 4, dc.get(), c.w - 4, c.h - 4, kRopSrcCopy));
+    EXPECT_EQ(small.at(3, 3), whiteHere);
+    EXPECT_EQ(small.at(1, 1), 0u);
+    dc.reset();
+    gdiDeleteObject(bitmap);
+  }
+}
+
+}  // namespace
