@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -139,9 +140,11 @@ bool BrowserPage::screenshot(const std::string& path, std::string* error) {
   if (!impl_->call("Page.captureScreenshot", {{"format", "png"}}, &r, error)) return false;
   const QString file = QString::fromStdString(path);
   QDir().mkpath(QFileInfo(file).absolutePath());
-  QFile f(file);
+  // Written aside and renamed over the old picture: a run of the same test
+  // beside this one never reads a picture half written.
+  QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly) ||
-      f.write(QByteArray::fromBase64(r.value("data").toString().toLatin1())) <= 0) {
+      f.write(QByteArray::fromBase64(r.value("data").toString().toLatin1())) <= 0 || !f.commit()) {
     return failed("cannot write " + file, error);
   }
   return true;
