@@ -36,8 +36,11 @@ constexpr size_t kTcpStashSize = 8192;
 constexpr int kParkedLookMs = 50;
 // The rest of a frame whose first bytes came is usually on its way (its
 // sender readies the rest as it sends): the reader tries reads that do not
-// block for up to this long before it waits.
-constexpr auto kRestOfFrameLook = std::chrono::microseconds(50);
+// block for up to this long before it waits in the kernel: about what a
+// sleep and a wake-up cost, no more. A reader that spins keeps a core that
+// its sender may need; with a busy thread on the same cores, the sender is
+// then left to share the other core with that thread.
+constexpr auto kRestOfFrameLook = std::chrono::microseconds(5);
 
 // What one read made of the socket.
 enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
