@@ -72,6 +72,7 @@ TEST(ReadingTurn, EveryTransitionThatDoesNotWait) {
       {Reader::kThread, Event::kEnd, Reader::kThread, Reader::kEnded},
       {Reader::kCaller, Event::kEnd, Reader::kCaller, Reader::kEnded},
       // A new thread reads from the start, unless a caller still holds.
+      {Reader::kThread, Event::kRestart, Reader::kThread, Reader::kThread},
       {Reader::kParked, Event::kRestart, Reader::kParked, Reader::kThread},
       {Reader::kCaller, Event::kRestart, Reader::kCaller, Reader::kCaller},
       {Reader::kEnded, Event::kRestart, Reader::kEnded, Reader::kThread},
