@@ -21,10 +21,11 @@
 
 #include "platform/barriers.h"
 #include "qvtoolslib/textutil.h"
+#include "tools_src/readingturn.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Room for the bytes a read brings past the frame in progress: a header's
 // read takes a small frame's body along.
@@ -35,11 +36,25 @@ constexpr size_t kTcpStashSize = 8192;
 constexpr int kParkedLookMs = 50;
 // The rest of a frame whose first bytes came is usually on its way (its
 // sender readies the rest as it sends): the reader tries reads that do not
-// block for up to this long before it waits.
-constexpr auto kRestOfFrameLook = std::chrono::microseconds(50);
+// block for up to this long before it waits in the kernel: about what a
+// sleep and a wake-up cost, no more. A reader that spins keeps a core that
+// its sender may need; with a busy thread on the same cores, the sender is
+// then left to share the other core with that thread.
+constexpr auto kRestOfFrameLook = std::chrono::microseconds(5);
 
 // What one read made of the socket.
 enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
+
+// What the receive thread does once it waited: read, ask its receiver
+// again first, or end.
+enum class ThreadStep { kRead, kAskAgain, kEnd };
+
+// What a read handed on that the next one follows: nothing (a read that
+// found nothing), a frame's progress, or a whole frame; otherwise the
+// status that ended reception.
+constexpr int32_t kTcpProgress = -1;
+
+using Reader = ReadingTurn::Reader;
 
 class TcpSocketImpl : public TcpSocket {
  public:
@@ -59,9 +74,9 @@ class TcpSocketImpl : public TcpSocket {
 
  private:
   bool sendParts(iovec* parts, int count, char* errorText, int32_t size);
-  bool waitWritable(Clock::time_point deadline);
+  bool waitWritable(SteadyClock::time_point deadline);
   int32_t receiveHere(RecieveBuffer* b, int32_t timeoutMs);
-  int waitReadable(Clock::time_point deadline, bool limited);
+  int waitReadable(SteadyClock::time_point deadline, bool limited);
   bool lookAgain();
   ReadStep readStep(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
   ReadStep readSocket(RecieveBuffer* b, int32_t want, int flags, int32_t& code);
@@ -74,10 +89,17 @@ class TcpSocketImpl : public TcpSocket {
   void stopThread();
   void run(TcpReceiver* receiver);
   bool readOnce(TcpReceiver* receiver);
-  bool unpark(std::unique_lock<std::mutex>& lock);
+  ThreadStep awaitTurn(int& waitError);
+  bool parkedLook();
+  bool mustWait() const { return stashEnd_ == stashStart_ && drained_; }
+  int32_t threadRead(TcpReceiver* receiver, int waitError);
   void fail(TcpReceiver* receiver, int32_t code);
-  // With reading held: one read for the receiver's frame and what follows
-  // from it (the frame handed on, or the end told). flags: the read's.
+  // With the turn: what a read made of the socket handed on to the
+  // receiver (the frame, its progress, or the end told, which ends the
+  // turn). kTcpTimeOut for a read that found nothing.
+  int32_t deliver(TcpReceiver* receiver, RecieveBuffer* b, ReadStep step, int32_t code);
+  // With the caller's turn: one read for the receiver's frame and what
+  // follows from it. flags: the read's.
   int32_t pumpStep(int32_t flags);
 
   // Composed by whichever side reads: the receive thread, or the caller
@@ -93,18 +115,16 @@ class TcpSocketImpl : public TcpSocket {
   std::atomic<std::thread::id> threadId_{};  // set by the thread itself
   std::atomic<bool> running_{false};
   std::recursive_mutex control_;
-  // Whoever reads the socket for the receiver holds this: the receive
+  // Whoever reads the socket for the receiver holds the turn: the receive
   // thread for each read, or a caller from HoldReading to ReleaseReading.
-  std::mutex reading_;
-  std::unique_lock<std::mutex> held_{reading_, std::defer_lock};
-  uint64_t pumped_ = 0;  // under reading_: frames a caller handed on
-  // The thread found a caller reading in its stead and left the socket's
-  // data to callers: it wakes only for a stop or the end of the
+  // The read state below belongs to the holder.
+  ReadingTurn turn_;
+  // The thread's own: it found a caller reading in its stead and left the
+  // socket's data to callers. It wakes only for a stop or the end of the
   // connection, so a caller's reply wakes no second thread and the caller
   // gives reading back without waking it. Each caller takes what came
   // before its exchange itself (HoldReading).
-  std::atomic<bool> parked_{false};
-  bool ended_ = false;   // under reading_: a caller's read ended reception
+  bool parked_ = false;
   // The last read took fewer bytes than it had room for: the socket was
   // empty after it, and the next read waits first rather than find nothing.
   bool drained_ = false;
@@ -112,7 +132,7 @@ class TcpSocketImpl : public TcpSocket {
   bool partial_ = false;
   // Reads found nothing of a begun frame's rest since lookStart_.
   bool looking_ = false;
-  Clock::time_point lookStart_;
+  SteadyClock::time_point lookStart_;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
   // Bytes read past the frame in progress, still to be handed on: in the
   // socket's own room, or in a larger block once a read-ahead left more.
@@ -143,9 +163,9 @@ TcpSocketImpl::~TcpSocketImpl() {
   close(fd_);
 }
 
-bool TcpSocketImpl::waitWritable(Clock::time_point deadline) {
+bool TcpSocketImpl::waitWritable(SteadyClock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
@@ -175,7 +195,7 @@ bool TcpSocketImpl::SendFrame(const void* header, int32_t headerCount, const voi
 // Sends every byte of the parts, waiting for the peer up to the send
 // deadline; the parts are advanced past what went out.
 bool TcpSocketImpl::sendParts(iovec* parts, int count, char* errorText, int32_t size) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpSendDeadlineMs);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kTcpSendDeadlineMs);
   int err = 0;
   for (;;) {
     while (count > 0 && parts->iov_len == 0) {
@@ -248,11 +268,11 @@ int32_t TcpSocketImpl::Receive(RecieveBuffer* buffer, int32_t timeoutMs, const c
 
 // Waits until the socket has something to read: 1, or 0 on time-out, or
 // -1 with errno when the wait itself fails.
-int TcpSocketImpl::waitReadable(Clock::time_point deadline, bool limited) {
+int TcpSocketImpl::waitReadable(SteadyClock::time_point deadline, bool limited) {
   for (;;) {
     int ms = -1;
     if (limited) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
       ms = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd p{fd_, POLLIN, 0};
@@ -269,7 +289,7 @@ int TcpSocketImpl::waitReadable(Clock::time_point deadline, bool limited) {
 // time, comes only when they find nothing.
 int32_t TcpSocketImpl::receiveHere(RecieveBuffer* b, int32_t timeoutMs) {
   const bool limited = timeoutMs >= 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
   int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
   bool wait = false;
   for (;;) {
@@ -398,7 +418,7 @@ bool TcpSocketImpl::keepAhead(const uint8_t* bytes, int32_t count) {
 // is stopped. A read that brings bytes ends the look.
 bool TcpSocketImpl::lookAgain() {
   if (!partial_ || stopping_) return false;
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   if (!looking_) {
     looking_ = true;
     lookStart_ = now;
@@ -420,7 +440,8 @@ int32_t TcpSocketImpl::readError(int err) {
 void TcpSocketImpl::startThread(TcpReceiver* receiver) {
   // A thread still joinable here was asked to stop from inside itself.
   if (receiver == nullptr || thread_.joinable()) return;
-  ended_ = false;
+  turn_.Restart();
+  parked_ = false;
   stop_.Reset();
   stopping_ = false;
   running_ = true;
@@ -452,104 +473,111 @@ void TcpSocketImpl::fail(TcpReceiver* receiver, int32_t code) {
   receiver->Closed();
 }
 
-// Parked, the thread waits for a stop or the end of the connection (not for
-// data), and looks now and then whether callers still read. True once it
-// reads again, the lock taken; false while a caller holds reading.
-bool TcpSocketImpl::unpark(std::unique_lock<std::mutex>& lock) {
-  pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLRDHUP, 0}};
-  const int r = poll(p, 2, kParkedLookMs);
-  // Ends and stops wait for the caller to finish; a look does not.
-  if (r > 0) {
-    lock.lock();
-  } else if (!lock.try_lock()) {
-    return false;
+// Waits for the turn, reads, hands on; false ends the thread.
+bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
+  int waitError = 0;
+  switch (awaitTurn(waitError)) {
+    case ThreadStep::kAskAgain: return true;
+    case ThreadStep::kEnd: return false;
+    case ThreadStep::kRead: break;
   }
-  parked_ = false;
-  return true;
+  const int32_t status = threadRead(receiver, waitError);
+  turn_.HandOn();
+  return status == kTcpProgress || status == kTcpTimeOut || status == kTcpFrameComplete;
 }
 
-// One read of at most the bytes the frame still wants; false ends the thread.
-// The read and what follows from it happen under the reading lock; the wait
-// for data does not, so that a caller may read in the thread's stead. A
-// caller found reading parks the thread instead of making it wait for the
-// lock.
-bool TcpSocketImpl::readOnce(TcpReceiver* receiver) {
-  std::unique_lock<std::mutex> lock(reading_, std::defer_lock);
-  if (parked_ ? !unpark(lock) : !lock.try_lock()) {
-    parked_ = true;
-    return true;
-  }
-  const uint64_t pumped = pumped_;
-  // Data that is already there (kept, or in the socket after a read that
-  // filled its room) is taken without waiting; the wait comes first only
-  // when there is nothing.
-  bool waited = stashEnd_ == stashStart_ && drained_;
+// Takes the turn for a read once there is something to read. Data that is
+// already there (kept, or in the socket after a read that filled its room)
+// is taken without waiting. Otherwise the turn is handed on for the wait,
+// so that a caller may read in the thread's stead; a caller found reading
+// parks the thread instead of making it wait. A turn back from callers
+// first asks the receiver again (their frames may have changed its mind).
+ThreadStep TcpSocketImpl::awaitTurn(int& waitError) {
+  bool waitForData = false;
   for (;;) {
-    // A caller's read ended reception (and told the receiver), or handed
-    // frames on: the receiver is asked again before the next read.
-    if (ended_) return false;
-    if (pumped_ != pumped) return true;
-    RecieveBuffer* b = buffer_;
-    const int32_t want = b->BytesWanted();
-    if (want <= 0) {
-      receiver->Closed();
-      return false;
+    bool waitForCaller = false;
+    if (parked_) {
+      waitForCaller = parkedLook();
+    } else if (waitForData) {
+      pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+      if (poll(p, 2, -1) < 0 && errno != EINTR) waitError = errno;
     }
-    int r = 1;
-    int err = 0;
-    pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-    if (waited && lookAgain()) waited = false;
-    if (waited) {
-      lock.unlock();
-      r = poll(p, 2, -1);
-      err = errno;
-      if (!lock.try_lock()) {
-        parked_ = true;
-        return true;
-      }
-      if (r < 0 && err == EINTR) continue;
-      if (ended_) return false;
-      if (pumped_ != pumped) return true;
+    switch (turn_.TakeForThread(waitForCaller)) {
+      case Reader::kCaller: parked_ = true; return ThreadStep::kAskAgain;
+      case Reader::kEnded: return ThreadStep::kEnd;
+      case Reader::kParked:
+        parked_ = false;
+        turn_.HandOn();
+        return ThreadStep::kAskAgain;
+      case Reader::kThread: break;
     }
-    if (stopping_ || (r > 0 && (p[0].revents & POLLIN))) {
-      std::snprintf(errorText_, sizeof errorText_, "waitresult == WAIT_OBJECT_0");
-      fail(receiver, kTcpConnectionReset);
-      return false;
+    // Once the wait is over, the read looks what it brought.
+    if (waitForData || stopping_ || buffer_.load()->BytesWanted() <= 0 || !mustWait() || lookAgain()) {
+      return ThreadStep::kRead;
     }
-    waited = true;
-    int32_t code = 0;
-    ReadStep step = ReadStep::kFailed;
-    if (r < 0) {
-      code = readError(err);
-    } else {
-      step = readStep(b, want, MSG_DONTWAIT, code);
-    }
-    if (step == ReadStep::kAgain) continue;
-    if (step == ReadStep::kPeerClosed) {
-      receiver->Closed();
-      return false;
-    }
-    if (step == ReadStep::kFailed) {
-      fail(receiver, code);
-      return false;
-    }
-    partial_ = !b->IsComplete();
-    if (b->IsComplete()) {
-      receiver->FrameReceived();
-    } else {
-      receiver->FrameProgress();
-    }
-    return true;
+    turn_.HandOn();
+    waitForData = true;
   }
+}
+
+// Parked, the thread waits for a stop or the end of the connection (not for
+// data), and looks now and then whether callers still read. True when a
+// stop or the end came: the thread then waits for the caller to finish.
+bool TcpSocketImpl::parkedLook() {
+  pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {fd_, POLLRDHUP, 0}};
+  return poll(p, 2, kParkedLookMs) > 0;
+}
+
+// With the thread's turn: one read of at most the bytes the frame still
+// wants, or the stop or the failed wait told.
+int32_t TcpSocketImpl::threadRead(TcpReceiver* receiver, int waitError) {
+  RecieveBuffer* b = buffer_;
+  const int32_t want = b->BytesWanted();
+  int32_t code = 0;
+  ReadStep step = ReadStep::kFailed;
+  if (want <= 0) {
+    step = ReadStep::kPeerClosed;
+  } else if (stopping_) {
+    std::snprintf(errorText_, sizeof errorText_, "waitresult == WAIT_OBJECT_0");
+    code = kTcpConnectionReset;
+  } else if (waitError != 0) {
+    code = readError(waitError);
+  } else {
+    step = readStep(b, want, MSG_DONTWAIT, code);
+  }
+  return deliver(receiver, b, step, code);
+}
+
+int32_t TcpSocketImpl::deliver(TcpReceiver* receiver, RecieveBuffer* b, ReadStep step, int32_t code) {
+  switch (step) {
+    case ReadStep::kAgain: return kTcpTimeOut;
+    case ReadStep::kPeerClosed:
+      receiver->Closed();
+      turn_.End();
+      return kTcpConnectionClosed;
+    case ReadStep::kFailed:
+      fail(receiver, code);
+      turn_.End();
+      return code;
+    case ReadStep::kData: break;
+  }
+  partial_ = !b->IsComplete();
+  if (partial_) {
+    receiver->FrameProgress();
+    return kTcpProgress;
+  }
+  receiver->FrameReceived();
+  return kTcpFrameComplete;
 }
 
 // The thread is never waited for here while the caller holds the control
 // lock, only its current read: the thread takes no control lock.
 bool TcpSocketImpl::HoldReading() {
   std::lock_guard<std::recursive_mutex> g(control_);
-  if (!running_ || receiver_ == nullptr || onReceiveThread() || held_.owns_lock()) return false;
-  held_.lock();
-  if (ended_) return true;  // the pump answers that reception ended
+  if (!running_ || receiver_ == nullptr || onReceiveThread()) return false;
+  const Reader found = turn_.TakeForCaller();
+  if (found == Reader::kCaller) return false;  // another caller reads
+  if (found == Reader::kEnded) return true;    // the pump answers that reception ended
   // What came before the caller's request (a late reply, say) goes to the
   // receiver now, as the thread would have handed it on: the frames kept
   // from an earlier read, then what the socket holds, until it is empty. A
@@ -557,7 +585,7 @@ bool TcpSocketImpl::HoldReading() {
   // that was about to read yields to the caller.
   for (;;) {
     const int32_t status = pumpStep(MSG_DONTWAIT);
-    if (status != kTcpFrameComplete && status != -1) break;
+    if (status != kTcpFrameComplete && status != kTcpProgress) break;
   }
   return true;
 }
@@ -566,27 +594,8 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
   RecieveBuffer* b = buffer_;
   const int32_t want = b->BytesWanted();
   int32_t code = 0;
-  ReadStep step = want <= 0 ? ReadStep::kPeerClosed : readStep(b, want, flags, code);
-  switch (step) {
-    case ReadStep::kAgain: return kTcpTimeOut;
-    case ReadStep::kPeerClosed:
-      ended_ = true;
-      receiver_->Closed();
-      return kTcpConnectionClosed;
-    case ReadStep::kFailed:
-      ended_ = true;
-      fail(receiver_, code);
-      return code;
-    case ReadStep::kData: break;
-  }
-  partial_ = !b->IsComplete();
-  if (!b->IsComplete()) {
-    receiver_->FrameProgress();
-    return -1;
-  }
-  ++pumped_;
-  receiver_->FrameReceived();
-  return kTcpFrameComplete;
+  const ReadStep step = want <= 0 ? ReadStep::kPeerClosed : readStep(b, want, flags, code);
+  return deliver(receiver_, b, step, code);
 }
 
 // As receiveHere: the first read blocks, bounded by the socket's receive
@@ -594,10 +603,11 @@ int32_t TcpSocketImpl::pumpStep(int32_t flags) {
 // what is left of the time once a read found or left the socket empty (a
 // frame begun is first looked for without sleeping: lookAgain).
 int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
-  if (!held_.owns_lock()) return kTcpReceiveError;
-  if (ended_) return kTcpConnectionClosed;
+  const Reader reader = turn_.Now();
+  if (reader == Reader::kEnded) return kTcpConnectionClosed;
+  if (reader != Reader::kCaller) return kTcpReceiveError;
   const bool limited = timeoutMs >= 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
   int flags = timeoutMs != 0 && setReadTimeout(timeoutMs) ? 0 : MSG_DONTWAIT;
   bool wait = false;
   for (;;) {
@@ -606,16 +616,16 @@ int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
       if (ready == 0) return kTcpTimeOut;
       if (ready < 0) {
         const int32_t code = readError(errno);
-        ended_ = true;
         fail(receiver_, code);
+        turn_.End();
         return code;
       }
     }
     const int32_t status = pumpStep(flags);
     flags = MSG_DONTWAIT;
-    if (status == -1) {
+    if (status == kTcpProgress) {
       // A read that left the socket empty: the next one would find nothing.
-      wait = drained_ && stashEnd_ == stashStart_;
+      wait = mustWait();
     } else if (status == kTcpTimeOut) {
       wait = true;
     } else {
@@ -624,9 +634,7 @@ int32_t TcpSocketImpl::PumpFrame(int32_t timeoutMs) {
   }
 }
 
-void TcpSocketImpl::ReleaseReading() {
-  if (held_.owns_lock()) held_.unlock();
-}
+void TcpSocketImpl::ReleaseReading() { turn_.GiveBack(); }
 
 }  // namespace
 
