@@ -92,6 +92,14 @@ road_peer() {
   [ -n "$ROAD_PEER_VALUE" ] || road_fail "the peer $* did not start: $(cat "$ROAD_WORK/$name.out")"
 }
 
+# The key store maps the serial port PORT ("COM2") to the device PATH for the
+# programs the road starts.
+road_map_port() {
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\n%s=sz:%s\n' "$1" "$2" \
+    >"$ROAD_WORK/keystore.ini"
+  export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+}
+
 # Starts a program in the background; its pid is in ROAD_PID.
 road_start() {
   "$@" >"$ROAD_WORK/out.$road_step_no.txt" 2>&1 &

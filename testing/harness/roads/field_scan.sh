@@ -22,15 +22,8 @@ case "$which" in
   *) road_fail "$usage" ;;
 esac
 
-mkfifo -m 600 "$ROAD_WORK/peer.in"
-"$peer" p1 1 2 3 <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
-road_pids+=($!)
-exec 7>"$ROAD_WORK/peer.in"
-for _ in $(seq 1 50); do grep -q '^path ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
-line=$(awk '/^path /{print $2}' "$ROAD_WORK/peer.out")
-[ -n "$line" ] || road_fail "the controller line did not start: $(cat "$ROAD_WORK/peer.out")"
-printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM2=sz:%s\n' "$line" >"$ROAD_WORK/keystore.ini"
-export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+road_peer 7 path "$peer" p1 1 2 3
+road_map_port COM2 "$ROAD_PEER_VALUE"
 
 road_start "$program"
 pid=$ROAD_PID

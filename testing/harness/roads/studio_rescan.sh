@@ -19,16 +19,9 @@ menu() { road_menu "$main" "$@"; }
 COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
 RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
 
-mkfifo -m 600 "$ROAD_WORK/peer.in"
-"$peer" p1 5p <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
-peer_pid=$!
-road_pids+=("$peer_pid")
-exec 7>"$ROAD_WORK/peer.in"
-for _ in $(seq 1 50); do grep -q '^path ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
-line=$(awk '/^path /{print $2}' "$ROAD_WORK/peer.out")
-[ -n "$line" ] || road_fail "the controller line did not start: $(cat "$ROAD_WORK/peer.out")"
-printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM2=sz:%s\n' "$line" >"$ROAD_WORK/keystore.ini"
-export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+road_peer 7 path "$peer" p1 5p
+peer_pid=${road_pids[-1]}
+road_map_port COM2 "$ROAD_PEER_VALUE"
 
 road_start "$studio"
 main=$(road_window "$title ()" 60)
@@ -64,7 +57,7 @@ road_step stopped "$title ()"
 kill "$ROAD_PID" 2>/dev/null || true
 exec 7>&-
 wait "$peer_pid" 2>/dev/null || true
-cat "$ROAD_WORK/peer.out"
-reads=$(awk '/^reads 5 /{print $3}' "$ROAD_WORK/peer.out")
+cat "$ROAD_WORK/peer7.out"
+reads=$(awk '/^reads 5 /{print $3}' "$ROAD_WORK/peer7.out")
 [ "${reads:-0}" -ge 2 ] || road_fail "Re-Scan did not read register 100 again (reads: ${reads:-none})"
 echo "road done"

@@ -18,8 +18,7 @@ road_peer 7 path "$peer" p1 9
 com1=$ROAD_PEER_VALUE
 road_peer 8 path "$peer" p1 1
 typed=$ROAD_PEER_VALUE
-printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brackwen\\Quorvel\\SerialPorts]\nCOM1=sz:%s\n' "$com1" >"$ROAD_WORK/keystore.ini"
-export QV_KEYSTORE=$ROAD_WORK/keystore.ini
+road_map_port COM1 "$com1"
 
 # Send on the Read Registers tab (from 0, 10 registers), then the response.
 read_registers() {
