@@ -36,11 +36,13 @@ constexpr size_t kTcpStashSize = 8192;
 constexpr int kParkedLookMs = 50;
 // The rest of a frame whose first bytes came is usually on its way (its
 // sender readies the rest as it sends): the reader tries reads that do not
-// block for up to this long before it waits in the kernel: about what a
-// sleep and a wake-up cost, no more. A reader that spins keeps a core that
-// its sender may need; with a busy thread on the same cores, the sender is
-// then left to share the other core with that thread.
-constexpr auto kRestOfFrameLook = std::chrono::microseconds(5);
+// block for up to this long before it waits in the kernel, but only when
+// the rest of the frame before came that soon. A spinning reader keeps a
+// core that its sender may need: where the two share one core (a busy
+// thread holding the other), the sender sends the rest only once the
+// reader gave up, the rest comes late, and the next reader waits in the
+// kernel at once.
+constexpr auto kRestOfFrameLook = std::chrono::microseconds(20);
 
 // What one read made of the socket.
 enum class ReadStep { kData, kAgain, kPeerClosed, kFailed };
@@ -133,6 +135,8 @@ class TcpSocketImpl : public TcpSocket {
   // Reads found nothing of a begun frame's rest since lookStart_.
   bool looking_ = false;
   SteadyClock::time_point lookStart_;
+  // The rest of the frame looked for last came within kRestOfFrameLook.
+  bool restCameSoon_ = true;
   int32_t readTimeoutMs_ = -1;  // the socket's receive time-out; -1: none
   // Bytes read past the frame in progress, still to be handed on: in the
   // socket's own room, or in a larger block once a read-ahead left more.
@@ -368,7 +372,10 @@ ReadStep TcpSocketImpl::readSocket(RecieveBuffer* b, int32_t want, int flags, in
   m.msg_iovlen = 3;
   const ssize_t got = recvmsg(fd_, &m, flags);
   drained_ = got < static_cast<ssize_t>(static_cast<size_t>(want) + static_cast<size_t>(room) + kTcpStashSize);
-  if (got > 0) looking_ = false;
+  if (got > 0 && looking_) {
+    looking_ = false;
+    restCameSoon_ = SteadyClock::now() - lookStart_ < kRestOfFrameLook;
+  }
   if (got == 0) return ReadStep::kPeerClosed;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::kAgain;
   if (got < 0) {
@@ -413,7 +420,9 @@ bool TcpSocketImpl::keepAhead(const uint8_t* bytes, int32_t count) {
 
 // Whether the next read of a begun frame may come without a wait: the
 // read itself looks whether more bytes came (a look and then a read would
-// cost two system calls), a pause after the one before, until
+// cost two system calls). The first look comes at once (the rest may have
+// come while the receiver worked on the bytes before); the next ones, a
+// pause apart, only while the rest came soon the time before, until
 // kRestOfFrameLook has passed since the first found nothing or the socket
 // is stopped. A read that brings bytes ends the look.
 bool TcpSocketImpl::lookAgain() {
@@ -424,7 +433,7 @@ bool TcpSocketImpl::lookAgain() {
     lookStart_ = now;
     return true;
   }
-  if (now - lookStart_ >= kRestOfFrameLook) return false;
+  if (!restCameSoon_ || now - lookStart_ >= kRestOfFrameLook) return false;
   for (int i = 0; i < 32; ++i) platform::cpuRelax();
   return true;
 }
