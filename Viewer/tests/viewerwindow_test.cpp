@@ -17,14 +17,10 @@
 #include "platform/ui/uiwindow.h"
 #include "runtime/factory/localrtfactory.h"
 #include "testing/fixtures/fixtureprojects.h"
+#include "testing/forms/formdriver.h"
 #include "testing/tempfolder.h"
 
 namespace {
-
-bool waitFor(bool (*done)(Form*), Form* form) {
-  for (int i = 0; i < 500 && !done(form); ++i) QTest::qWait(10);
-  return done(form);
-}
 
 class ViewerWindow : public ::testing::Test {
  protected:
@@ -51,11 +47,9 @@ TEST_F(ViewerWindow, EscapeLeavesThePageAndClosesTheWindowWithTheProject) {
   ASSERT_STREQ(form->Failure(), "");
   form->SetSelfOwned();
   Formintl* intl = form->Intl();
-  ASSERT_TRUE(waitFor([](Form* f) { return f->Intl()->Window()->windowTitle() == "Viewer - Overview"; }, form));
+  ASSERT_TRUE(waitUntil([&] { return intl->Window()->windowTitle() == "Viewer - Overview"; }));
   QWidget* page = intl->Window()->control(IDC_VIEWER_PAGE)->widget;
-  ASSERT_TRUE(waitFor([](Form* f) {
-    return QApplication::focusWidget() == f->Intl()->Window()->control(IDC_VIEWER_PAGE)->widget;
-  }, form)) << "the page control holds the keyboard";
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; })) << "the page control holds the keyboard";
   QTest::keyClick(page, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(theFormApp.Contains(intl));

@@ -156,6 +156,14 @@ void once(std::function<bool()> ready, std::function<void()> act) {
   t->start();
 }
 
+bool waitUntil(const std::function<bool()>& ok, int ms) {
+  for (int waited = 0; !ok(); waited += 2) {
+    if (waited >= ms) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
 void whenShown(int tpl, std::function<void(Form*)> fn) {
   // A form found hidden gets a moment to show; then the driver refuses it.
   // The moment is the form's own, known by its serial: a form of the

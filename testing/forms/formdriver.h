@@ -27,6 +27,8 @@ void closeAllForms();
 Form* openForm(int templateId);
 // Runs act once ready() holds, checked every 2 ms on the event loop.
 void once(std::function<bool()> ready, std::function<void()> act);
+// Runs the event loop until ok() holds, for at most ms; whether it held.
+bool waitUntil(const std::function<bool()>& ok, int ms = 5000);
 
 // The form's window is shown, not minimised and at least partly on a screen.
 bool formOnScreen(Form* form);

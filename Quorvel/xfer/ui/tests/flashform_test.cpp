@@ -40,15 +40,6 @@ class ThreadNotingMainForm : public ResyncingMainForm {
   }
 };
 
-// Runs the event loop until ok() holds, for at most ms.
-bool waitFor(const std::function<bool()>& ok, int ms) {
-  for (int waited = 0; !ok(); waited += 2) {
-    if (waited >= ms) return false;
-    QTest::qWait(2);
-  }
-  return true;
-}
-
 // A runtime whose line is stalled: the queueing, the disconnect and the
 // cancel each wait at the gate, as for a transfer's time-outs.
 class StalledRuntime : public FakeControllerRT {
@@ -91,7 +82,7 @@ class Flashing : public XferForms {
   // A closed form leaves the line on a worker of its own, which still calls
   // the runtime: the test's runtime outlives it.
   void TearDown() override {
-    EXPECT_TRUE(waitFor([&] { return rt.disconnects.load() >= leaves; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return rt.disconnects.load() >= leaves; }, 5000));
     XferForms::TearDown();
   }
 };
@@ -180,7 +171,7 @@ TEST_F(Flashing, CloseAndAbortLeaveTheJobsLaterReportsUnheard) {
          [&] { press(openForm(IDD_FLASH_DEVICE), c.button); });
     EXPECT_FALSE(runFlashForm(parent.get(), &fresh, device.get(), kImage, sizeof kImage));
     // Off the user-interface thread: the form does not wait for them.
-    EXPECT_TRUE(waitFor([&] { return fresh.disconnects.load() == 1 && fresh.cancels.load() == c.cancels; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return fresh.disconnects.load() == 1 && fresh.cancels.load() == c.cancels; }, 5000));
     // The runtime goes on and reports into the cleared forwarder.
     std::thread late([&] {
       fresh.monitor.load()->progress(5, 10);
@@ -242,7 +233,7 @@ TEST_F(Flashing, ClosingNeverWaitsOnAStalledTransfer) {
     EXPECT_FALSE(waited) << "the form waited for the stalled line";
     stalled.gate.open();
     const int cancels = button == IDC_XFER_ABORT ? 1 : 0;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return stalled.done.load() == 1 && stalled.disconnects.load() == 1 && stalled.cancels.load() == cancels; },
         5000));
     EXPECT_EQ(stalled.firstByte.load(), 0x5A) << "the queueing read its own copy";
