@@ -28,10 +28,15 @@ void registerProcessWideBarriersAside();
 inline bool processWideBarriers() { return barriers_detail::registered.load(std::memory_order_acquire); }
 
 // A full fence, as a locked step on a word of its own (a form that
-// ThreadSanitizer follows, unlike a bare fence).
+// ThreadSanitizer follows, unlike a bare fence). The word has its cache
+// line to itself: the step writes it, and flags that posting threads read
+// with every record (the registration above) must not lose their line to it.
 inline void fullFence() {
-  static std::atomic<int> word{0};
-  word.fetch_add(0, std::memory_order_seq_cst);
+  struct alignas(64) Word {
+    std::atomic<int> value{0};
+  };
+  static Word word;
+  word.value.fetch_add(0, std::memory_order_seq_cst);
 }
 
 // The often side, between its store and its later load.

@@ -25,7 +25,7 @@ struct CaseLess {
   }
 };
 
-class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
+class alignas(64) MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
  public:
   // idleWaitMs: how long one step waits for records; 30 empty waits make
   // one "Idle" record.
@@ -74,11 +74,14 @@ class MsgMgrImpl : public CThread, public MsgMgrTransportParent, public MsgMgr {
   std::atomic<bool> failed_{false};
   std::atomic<bool> connected_{false};
   std::atomic<bool> prepared_{false};
-  int idleCount_ = 0;  // worker thread only
-  static constexpr int kBatch = 50;
-  LogRecord batch_[kBatch];  // worker thread only
-  bool polling_ = false;      // worker thread only: the queue's Polling after the last look
   // [0] wake, [1] data, [2] the thread's stop event
   std::vector<CountedPtr<EventFlag>> events_;
   CountedPtr<MsgQueue> queue_;
+  // The worker thread's own, which it writes at every look, in lines apart
+  // from the fields above that every posting thread reads with each record
+  // (the object is aligned to a line, so nothing after it shares the last).
+  alignas(64) int idleCount_ = 0;
+  bool polling_ = false;  // the queue's Polling after the last look
+  static constexpr int kBatch = 50;
+  LogRecord batch_[kBatch];
 };

@@ -100,9 +100,6 @@ class MsgQueue {
   // at again after the flags are down, so that a poster that read the
   // flags still up is never missed.
   void settle(bool took);
-  // The empty looks since the last take (the thread's only); it polls on
-  // after this many.
-  int emptyLooks_ = 0;
   static constexpr int kEmptyPolls = 1;
   // The ring is full at claim: waits until the thread frees claim's slot;
   // false when the record is to be dropped instead.
@@ -122,6 +119,10 @@ class MsgQueue {
   alignas(64) std::atomic<uint64_t> claims_{0};  // slots ever claimed
   alignas(64) std::atomic<int> overflows_{0};
   alignas(64) std::atomic<uint64_t> taken_{0};  // records ever taken
+  // The empty looks since the last take (the thread's only); it polls on
+  // after kEmptyPolls of them. Kept in the thread's line: posters read
+  // slots_ beside it at every record.
+  int emptyLooks_ = 0;
   std::atomic<uint64_t> finished_{0};           // of those, the ones handed on
   std::atomic<int> flushers_{0};                // threads in WaitEmptied
   std::atomic<int> roomWaiters_{0};             // posters in awaitRoom

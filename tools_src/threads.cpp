@@ -101,7 +101,9 @@ void CThread::run(CThread* self, std::shared_ptr<EndSignal> end) {
   self->startedEvent_->Set();
   while (self->running_.load() != 0) {
     watch.Restart();
-    self->startAgain_.store(false);
+    // Written only when set: the flag shares a line with what other
+    // threads read often (the first fields of a derived object).
+    if (self->startAgain_.load()) self->startAgain_.store(false);
     bool goOn = self->Step();
     if (self->running_.load() == 0 || (!goOn && !self->keepOnAfterFalseStep())) break;
     int32_t elapsed = watch.ElapsedMs(false);
