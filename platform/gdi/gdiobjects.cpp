@@ -73,9 +73,12 @@ std::unique_ptr<QImage> newImage(int width, int height, GdiFormat f) {
   const qsizetype bytesPerLine = (static_cast<qsizetype>(width) * bytesPerPixel(f) + 3) / 4 * 4;
   const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
   if (bytes < kHugePage) return std::make_unique<QImage>(width, height, format);
-  void* pixels = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  // The whole allocation is advised: a range that ends inside a 2 MB page
+  // leaves that last page small.
+  const size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* pixels = std::aligned_alloc(kHugePage, whole);
   if (pixels == nullptr) return std::make_unique<QImage>(width, height, format);
-  madvise(pixels, bytes, MADV_HUGEPAGE);
+  madvise(pixels, whole, MADV_HUGEPAGE);
   return std::make_unique<QImage>(static_cast<uchar*>(pixels), width, height, bytesPerLine, format,
                                   [](void* p) { std::free(p); }, pixels);
 }
