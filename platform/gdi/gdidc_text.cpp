@@ -4,14 +4,24 @@
 #include <QPainter>
 
 #include "platform/gdi/gdidc.h"
+#include "platform/gdi/gdifonts.h"
 #include "platform/gdi/gdisurface.h"
 #include "platform/ui/ansitext.h"
 
 namespace {
 
-const QFont& fontOf(const GdiFont* f) {
+const GdiFont& fontOrFallback(const GdiFont* f) {
   static const GdiFont fallback(GdiFontSpec{16, 0, 400, false, "Arial"});
-  return (f ? f : &fallback)->qfont();
+  return f ? *f : fallback;
+}
+
+const QFont& fontOf(const GdiFont* f) { return fontOrFallback(f).qfont(); }
+
+bool hasControlCharacters(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
 }
 
 struct Line {
@@ -69,9 +79,9 @@ GdiTextMetrics GdiDC::TextMetrics() const {
 void GdiDC::TextOut(int x, int y, const std::string& text) {
   QPainter* p = Painter();
   if (!p || text.empty()) return;
-  const QFont& font = fontOf(st_.font);
+  const GdiFont& gdiFont = fontOrFallback(st_.font);
+  const QFont& font = gdiFont.qfont();
   QFontMetrics m(font);
-  QString s = platform::ansiToQString(text);
   // The width only where it places the text or its background.
   const bool opaque = st_.bkMode == kBkOpaque;
   const int w = opaque || (st_.align & kTaCenter) != 0 ? TextExtent(text).x : 0;
@@ -80,11 +90,20 @@ void GdiDC::TextOut(int x, int y, const std::string& text) {
   int dy = (st_.align & kTaBaseline) == kTaBaseline ? -asc : (st_.align & kTaBottom) ? -h : 0;
   p->translate(x, y);
   // Escapement counts tenths of a degree counter-clockwise.
-  if (st_.font && st_.font->spec().escapement) p->rotate(-st_.font->spec().escapement / 10.0);
+  const bool rotated = st_.font && st_.font->spec().escapement;
+  if (rotated) p->rotate(-st_.font->spec().escapement / 10.0);
   if (opaque) p->fillRect(QRect(dx, dy, w, h), qColorOf(surfaceColor(st_.bkColor)));
   p->setFont(font);
   p->setPen(qColorOf(surfaceColor(st_.textColor)));
-  p->drawText(dx, dy + asc, s);
+  // On a bitmap of ours, level text of one line is drawn from glyphs kept
+  // with its font: the same pixels, without shaping the text again (a
+  // canvas draws the same names on every frame).
+  if (bitmap_ && !external_ && !rotated && !hasControlCharacters(text)) {
+    const GdiShapedText& shaped = gdiFont.Shaped(text);
+    for (const QGlyphRun& run : shaped.runs) p->drawGlyphRun(QPointF(dx, dy + asc - shaped.ascent), run);
+  } else {
+    p->drawText(dx, dy + asc, platform::ansiToQString(text));
+  }
   p->setTransform(BaseTransform());
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextLayout>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,11 @@ int gdiPixelSizeForCell(double cellAt100Px, int height) {
 GdiFont::GdiFont(const GdiFontSpec& spec) : spec_(spec) {}
 GdiFont::~GdiFont() = default;
 
+namespace {
+// Bounded: a font that measures or draws ever new texts starts over.
+constexpr size_t kMostKept = 4096;
+}  // namespace
+
 const QFont& GdiFont::qfont() const {
   if (font_) return *font_;
   loadFaces();
@@ -88,12 +94,24 @@ const QFont& GdiFont::qfont() const {
 }
 
 int GdiFont::Advance(const std::string& text) const {
-  // Bounded: a font that measures ever new texts starts over.
-  constexpr size_t kMostKept = 4096;
   auto it = advances_.find(text);
   if (it != advances_.end()) return it->second;
   if (advances_.size() >= kMostKept) advances_.clear();
   const int width = QFontMetrics(qfont()).horizontalAdvance(platform::ansiToQString(text));
   advances_.emplace(text, width);
   return width;
+}
+
+const GdiShapedText& GdiFont::Shaped(const std::string& text) const {
+  auto it = shaped_.find(text);
+  if (it != shaped_.end()) return *it->second;
+  if (shaped_.size() >= kMostKept) shaped_.clear();
+  auto shaped = std::make_unique<GdiShapedText>();
+  QTextLayout layout(platform::ansiToQString(text), qfont());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  shaped->runs = layout.glyphRuns();
+  shaped->ascent = line.ascent();
+  return *shaped_.emplace(text, std::move(shaped)).first->second;
 }

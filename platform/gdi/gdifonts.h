@@ -1,7 +1,17 @@
 // The face that stands in for a named face, and the cell-height rule.
 #pragma once
 
+#include <QGlyphRun>
+#include <QList>
 #include <string>
+
+// A text's glyphs as one line lays them out, and that line's ascent: drawn
+// at (x, baseline - ascent) they fall where drawing the text at (x,
+// baseline) puts them.
+struct GdiShapedText {
+  QList<QGlyphRun> runs;
+  qreal ascent = 0;
+};
 
 struct GdiFaceMap {
   std::string family;

@@ -12,6 +12,7 @@
 class QImage;
 class QPainter;
 class QFont;
+struct GdiShapedText;
 
 using ColorRef = uint32_t;
 
@@ -84,11 +85,16 @@ class GdiFont final : public GdiObject {
   // The width of an 8-bit text in this font, kept for texts measured before
   // (a canvas measures the same names on every drawing).
   int Advance(const std::string& text) const;
+  // The glyphs of an 8-bit text laid out on one line in this font, kept as
+  // the widths are: drawing them again skips the shaping that drawing a
+  // plain text repeats every time.
+  const GdiShapedText& Shaped(const std::string& text) const;
 
  private:
   GdiFontSpec spec_;
   mutable std::unique_ptr<QFont> font_;
   mutable std::unordered_map<std::string, int> advances_;
+  mutable std::unordered_map<std::string, std::unique_ptr<GdiShapedText>> shaped_;
 };
 
 // Pixel formats: 32-bit colour, the 16-bit 5-5-5 form, and one bit a pixel

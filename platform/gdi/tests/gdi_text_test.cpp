@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QImage>
+#include <memory>
+#include <vector>
 
 #include "canvas.h"
 #include "platform/gdi/gdifonts.h"
@@ -159,6 +162,52 @@ TEST(GdiText, CalcRectMeasuresWithoutDrawing) {
   GdiRect plain{0, 0, 20, 0};
   c.dc->DrawText("Wiiiiiiiiiiiiide", plain, kDtCalcRect | kDtWordBreak);
   EXPECT_GT(plain.right, 20);
+}
+
+// Text on a bitmap of ours is drawn from glyphs kept with the font; on any
+// other device the painter lays the text out each time. Both must give the
+// same pixels, in every face, size, alignment and pixel format, for every
+// 8-bit character, and a text drawn again must still match.
+TEST(GdiText, KeptGlyphsDrawTheSamePixelsAsTheText) {
+  std::vector<std::unique_ptr<GdiFont>> fonts;  // outlive the contexts that select them
+  for (const GdiFontSpec& spec : {GdiFontSpec{8, 0, 400, false, "Arial"}, GdiFontSpec{13, 0, 400, false, "Arial"},
+                                  GdiFontSpec{16, 0, 700, false, "Arial"},
+                                  GdiFontSpec{24, 0, 400, true, "Times New Roman"},
+                                  GdiFontSpec{-11, 0, 400, false, "Small Fonts"}}) {
+    fonts.push_back(std::make_unique<GdiFont>(spec));
+  }
+  const char* texts[] = {"AND", "Timer 12", "Hxg jy", "25.5 \xB0" "C", "\xB5s \xE9 \xC4 \x80", "a  b", "W", "  "};
+  const unsigned aligns[] = {kTaLeft | kTaTop, kTaCenter, kTaRight, kTaBaseline, kTaBottom | kTaCenter};
+  for (GdiFormat format : {GdiFormat::Rgb32, GdiFormat::Rgb555, GdiFormat::Mono}) {
+    Canvas kept(160, 60, format);
+    QImage plainImage = kept.bitmap->image().copy();
+    std::unique_ptr<GdiDC> plain(GdiDC::onDevice(&plainImage));
+    for (const auto& font : fonts) {
+      for (const char* text : texts) {
+        for (unsigned align : aligns) {
+          for (bool opaque : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", " << font->spec().face
+                                            << " " << font->spec().height << ", \"" << text << "\", align " << align
+                                            << (opaque ? ", opaque" : ""));
+            GdiBrush white(false, 0xFFFFFF);
+            kept.dc->FillRect({0, 0, 160, 60}, &white);
+            plain->Pixels()->fill(Qt::white);  // the painter ends first
+            for (GdiDC* dc : {kept.dc.get(), plain.get()}) {
+              dc->Select(font.get());
+              dc->SetTextAlign(align);
+              dc->SetBkMode(opaque ? kBkOpaque : kBkTransparent);
+              // A one-bit bitmap keeps black and white only.
+              const bool mono = format == GdiFormat::Mono;
+              dc->SetBkColor(mono ? 0xFFFFFF : 0x00FFFF);
+              dc->SetTextColor(mono ? 0x000000 : 0x800000);
+              dc->TextOut(80, 30, text);
+            }
+            ASSERT_TRUE(*kept.dc->Pixels() == *plain->Pixels());
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
