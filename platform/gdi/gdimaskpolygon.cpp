@@ -60,9 +60,10 @@ void edgeCrossings(GdiPoint a, GdiPoint b, const GdiRect& bound, F f) {
 
 namespace {
 
-// The rows of the polygon within bound, filled with pixel (T one pixel).
-template <class T>
-void fillRows(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, T pixel) {
+// The spans of the polygon's rows within bound, each handed to span(y, x0,
+// x1) with x1 past its end.
+template <class F>
+void spansOf(const GdiPoint* pts, int n, const GdiRect& bound, F span) {
   // Crossings bucketed by row: counted, then placed.
   static thread_local Crossings c;
   const int rows = bound.bottom - bound.top;
@@ -77,21 +78,80 @@ void fillRows(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, T p
                   [&](int y, int px) { c.x[static_cast<size_t>(c.start[static_cast<size_t>(y - bound.top)]++)] = px; });
   }
   // start[r] now ends row r's crossings; alternate fill between pairs.
-  uchar* bits = img.bits();
-  const qsizetype stride = img.bytesPerLine();
   size_t from = 0;
   for (int r = 0; r < rows; ++r) {
     const auto to = static_cast<size_t>(c.start[static_cast<size_t>(r)]);
     int* first = c.x.data() + from;
     int* last = c.x.data() + to;
     std::sort(first, last);
-    T* row = reinterpret_cast<T*>(bits + stride * (bound.top + r));
     for (int* p = first; p + 1 < last; p += 2) {
-      if (p[1] > p[0]) std::fill(row + p[0], row + p[1], pixel);
+      if (p[1] > p[0]) span(bound.top + r, p[0], p[1]);
     }
     from = to;
   }
 }
+
+template <class T>
+void fillSpan(uchar* bits, qsizetype stride, int y, int x0, int x1, T pixel) {
+  T* row = reinterpret_cast<T*>(bits + stride * y);
+  std::fill(row + x0, row + x1, pixel);
+}
+
+// The rows of the polygon within bound, filled with pixel (T one pixel).
+template <class T>
+void fillRows(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, T pixel) {
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  spansOf(pts, n, bound, [&](int y, int x0, int x1) { fillSpan(bits, stride, y, x0, x1, pixel); });
+}
+
+// A wire's arrow head is one of a few shapes drawn at many places. Where a
+// polygon lies whole inside its bound, the rule above gives the same spans
+// wherever it is moved by whole pixels (every crossing is its edge's upper
+// end plus a sum of slopes, nothing clipped): the spans of the last such
+// polygon are kept relative to its first point, and the next one of the
+// same shape is filled from them.
+class KeptSpans {
+ public:
+  // Whether the polygon lies inside bound with a pixel to spare on each side
+  // (no crossing reaches the bound, whatever the slopes' rounding).
+  static bool whollyInside(const GdiPoint* pts, int n, const GdiRect& bound) {
+    for (int i = 0; i < n; ++i) {
+      if (pts[i].x - 1 < bound.left || pts[i].x + 2 > bound.right || pts[i].y < bound.top ||
+          pts[i].y > bound.bottom) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool sameShape(const GdiPoint* pts, int n) const {
+    if (static_cast<size_t>(n) != shape_.size()) return false;
+    for (int i = 0; i < n; ++i) {
+      if (pts[i].x - pts[0].x != shape_[i].x || pts[i].y - pts[0].y != shape_[i].y) return false;
+    }
+    return true;
+  }
+  void keep(const GdiPoint* pts, int n) {
+    shape_.clear();
+    spans_.clear();
+    for (int i = 0; i < n; ++i) shape_.push_back({pts[i].x - pts[0].x, pts[i].y - pts[0].y});
+  }
+  void add(GdiPoint origin, int y, int x0, int x1) {
+    spans_.push_back({y - origin.y, x0 - origin.x, x1 - origin.x});
+  }
+  void fill(QImage& img, GdiPoint origin, uint32_t pixel) const {
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    for (const Span& s : spans_) fillSpan(bits, stride, origin.y + s.dy, origin.x + s.x0, origin.x + s.x1, pixel);
+  }
+
+ private:
+  struct Span {
+    int dy, x0, x1;
+  };
+  std::vector<GdiPoint> shape_;
+  std::vector<Span> spans_;
+};
 
 // Only the rows between the polygon's least and greatest y have crossings:
 // the row tables need not span the whole surface (a small arrow on a page).
@@ -132,8 +192,18 @@ void gdiFillMaskPolygon(QImage& mask, const GdiPoint* pts, int n, const std::opt
 bool gdiFillPolygonRgb32(QImage& img, const GdiPoint* pts, int n, const GdiRect& bound, uint32_t pixel) {
   if (img.format() != QImage::Format_RGB32 || !exactRange(pts, n)) return false;
   if (n < 2) return true;
-  const GdiRect within = rowsOf(pts, n, gdiIntersect(bound, GdiRect{0, 0, img.width(), img.height()}));
+  const GdiRect whole = gdiIntersect(bound, GdiRect{0, 0, img.width(), img.height()});
+  const GdiRect within = rowsOf(pts, n, whole);
   if (within.right <= within.left || within.bottom <= within.top) return true;
-  fillRows<uint32_t>(img, pts, n, within, pixel);
+  if (!KeptSpans::whollyInside(pts, n, whole)) {
+    fillRows<uint32_t>(img, pts, n, within, pixel);
+    return true;
+  }
+  static thread_local KeptSpans kept;
+  if (!kept.sameShape(pts, n)) {
+    kept.keep(pts, n);
+    spansOf(pts, n, within, [&](int y, int x0, int x1) { kept.add(pts[0], y, x0, x1); });
+  }
+  kept.fill(img, pts[0], pixel);
   return true;
 }
