@@ -73,8 +73,18 @@ GdiFont::GdiFont(const GdiFontSpec& spec) : spec_(spec) {}
 GdiFont::~GdiFont() = default;
 
 namespace {
-// Bounded: a font that measures or draws ever new texts starts over.
-constexpr size_t kMostKept = 4096;
+
+// The value map keeps for text, made by make the first time. Bounded: a font
+// that measures or draws ever new texts starts over.
+template <class Map, class Make>
+const typename Map::mapped_type& keptFor(Map& map, const std::string& text, Make make) {
+  constexpr size_t kMostKept = 4096;
+  auto it = map.find(text);
+  if (it != map.end()) return it->second;
+  if (map.size() >= kMostKept) map.clear();
+  return map.emplace(text, make()).first->second;
+}
+
 }  // namespace
 
 const QFont& GdiFont::qfont() const {
@@ -94,24 +104,19 @@ const QFont& GdiFont::qfont() const {
 }
 
 int GdiFont::Advance(const std::string& text) const {
-  auto it = advances_.find(text);
-  if (it != advances_.end()) return it->second;
-  if (advances_.size() >= kMostKept) advances_.clear();
-  const int width = QFontMetrics(qfont()).horizontalAdvance(platform::ansiToQString(text));
-  advances_.emplace(text, width);
-  return width;
+  return keptFor(advances_, text,
+                 [&] { return QFontMetrics(qfont()).horizontalAdvance(platform::ansiToQString(text)); });
 }
 
 const GdiShapedText& GdiFont::Shaped(const std::string& text) const {
-  auto it = shaped_.find(text);
-  if (it != shaped_.end()) return *it->second;
-  if (shaped_.size() >= kMostKept) shaped_.clear();
-  auto shaped = std::make_unique<GdiShapedText>();
-  QTextLayout layout(platform::ansiToQString(text), qfont());
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  layout.endLayout();
-  shaped->runs = layout.glyphRuns();
-  shaped->ascent = line.ascent();
-  return *shaped_.emplace(text, std::move(shaped)).first->second;
+  return *keptFor(shaped_, text, [&] {
+    auto shaped = std::make_unique<GdiShapedText>();
+    QTextLayout layout(platform::ansiToQString(text), qfont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    shaped->runs = layout.glyphRuns();
+    shaped->ascent = line.ascent();
+    return shaped;
+  });
 }

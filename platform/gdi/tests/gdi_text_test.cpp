@@ -166,8 +166,8 @@ TEST(GdiText, CalcRectMeasuresWithoutDrawing) {
 
 // Text on a bitmap of ours is drawn from glyphs kept with the font; on any
 // other device the painter lays the text out each time. Both must give the
-// same pixels, in every face, size, alignment and pixel format, for every
-// 8-bit character, and a text drawn again must still match.
+// same pixels, in every face, size, alignment and pixel format, for 8-bit
+// characters too, and a text drawn again must still match.
 TEST(GdiText, KeptGlyphsDrawTheSamePixelsAsTheText) {
   std::vector<std::unique_ptr<GdiFont>> fonts;  // outlive the contexts that select them
   for (const GdiFontSpec& spec : {GdiFontSpec{8, 0, 400, false, "Arial"}, GdiFontSpec{13, 0, 400, false, "Arial"},
@@ -182,6 +182,8 @@ TEST(GdiText, KeptGlyphsDrawTheSamePixelsAsTheText) {
     Canvas kept(160, 60, format);
     QImage plainImage = kept.bitmap->image().copy();
     std::unique_ptr<GdiDC> plain(GdiDC::onDevice(&plainImage));
+    // A one-bit bitmap keeps black and white only.
+    const bool mono = format == GdiFormat::Mono;
     for (const auto& font : fonts) {
       for (const char* text : texts) {
         for (unsigned align : aligns) {
@@ -196,8 +198,6 @@ TEST(GdiText, KeptGlyphsDrawTheSamePixelsAsTheText) {
               dc->Select(font.get());
               dc->SetTextAlign(align);
               dc->SetBkMode(opaque ? kBkOpaque : kBkTransparent);
-              // A one-bit bitmap keeps black and white only.
-              const bool mono = format == GdiFormat::Mono;
               dc->SetBkColor(mono ? 0xFFFFFF : 0x00FFFF);
               dc->SetTextColor(mono ? 0x000000 : 0x800000);
               dc->TextOut(80, 30, text);
