@@ -13,38 +13,18 @@ source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
 source "$(dirname "$(readlink -f "$0")")/studio_steps.sh"
 road_begin "$@"
 usage="usage: studio_page_run.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES"
-built=${ROAD_ARGS[0]:?$usage}
-oem=${ROAD_ARGS[1]:?$usage}
-setres=${ROAD_ARGS[2]:?$usage}
-studio=$ROAD_WORK/qvstudio
-"$setres" "$built" 10 124 "$oem" -o "$studio" || road_fail "cannot put the OEM text into the copy"
+studio_oem_copy "$usage"
 title="Klimora V4 Device Configurator"
 
-TOOL_RUN=295 TOOL_NUMERIC=394 TOOLS_Y=65 # the page pane's tool bar
+TOOL_RUN=295 # Run Mode on the page pane's tool bar
 
 road_start "$studio"
 main=$(road_window "$title ()" 60)
 road_step start "$title ()"
-menu 29 76 $ENTRY_1 # New Project ...
+menu $MENU_PROJECT 76 $ENTRY_1 # New Project ...
 studio_simulated_device "$title ()"
 
-road_click "$main" 108 106 # the "Viewer Pages" folder
-menu $MENU_VIEWER 210 $ENTRY_1 # New Page
-road_window "New Page" >/dev/null
-road_keys ctrl+a
-road_type "Plant"
-road_keys Return
-road_window_gone "New Page"
-road_click "$main" $TOOL_NUMERIC $TOOLS_Y
-road_click "$main" 450 200
-road_click "$main" 455 205 double
-road_window "Point Selector" >/dev/null
-road_click "$main" 385 205 # IO(01)
-road_click "$main" 592 228 # Tint
-road_step point-selector "Point Selector"
-road_click "$main" 646 452 # Ok
-road_window_gone "Point Selector"
-road_step page-item "$title ()"
+studio_page_with_point "$title ()"
 
 road_click "$main" $TOOL_RUN $TOOLS_Y # Run Mode
 road_step run-mode "$title ()"
