@@ -58,6 +58,9 @@ class FlashJobHost {
   virtual void showBar(int32_t percent) = 0;
   // The model mismatch question: 0 continue, 1 skip the device, 2 stop.
   virtual int32_t askMismatch(const char* text) = 0;
+  // The HEX file cannot go into this device: the text where the window
+  // shows a HEX file that does not load; returns once the user closed it.
+  virtual void showFileRefusal(const char* text) = 0;
   // Announces the report to the window's thread; called from the page
   // writer's thread.
   virtual void post(FlashReport report) = 0;

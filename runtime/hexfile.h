@@ -1,6 +1,7 @@
 // HexFileReader: an Intel HEX firmware file loaded into a fixed 128 KB image
 // (every byte 0xFF until written) and served in 128-byte pages from address
-// 0 to the flashing code. A loaded reader travels to a runtime as child
+// 0 to the flashing code. Data at 0x200000 and above (a PIC18 part's ID
+// locations, configuration words and EEPROM data) are not part of it. A loaded reader travels to a runtime as child
 // record 5001 version 100 and is rebuilt there from the stream.
 #pragma once
 
@@ -41,9 +42,11 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
 
 // Why a reader cannot be flashed through the boot loader variant ispMode
 // (runtime/devisp.h): its own text when it is not loaded (a partly read
-// image, or one with nothing for the device); a text when its highest page
-// lies beyond the pages that variant can name; empty when it can be
-// flashed. Asked before the device is touched.
+// image, or one with nothing for the device); a text saying that the
+// device's boot loader cannot reach its highest page when that page lies
+// beyond the pages the variant can name (a sound file for another loader,
+// not a corrupt one); empty when it can be flashed. Asked before the
+// device is touched.
 std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode);
 
 // The flashing blob a controller's flash job takes (ControllerRT::

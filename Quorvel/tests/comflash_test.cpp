@@ -369,8 +369,9 @@ TEST_F(ComFlash, TheCommPaneOpensTheFlashingFormOrTheViewOfARunningOne) {
 // The hostile set as the group's HEX file, started with "Start Flashing":
 // the controller's job refuses each file the reader refuses before the
 // device hears of it, and the log names the device and the reader's text.
-// (The two images past 64 KB are the job's to write: it numbers its pages;
-// the comm's job tests flash them.)
+// (The files the reader takes, the two images past 64 KB and gpasm's PIC18
+// program, are the job's to write: it numbers its pages; the comm's job
+// tests flash them.)
 TEST_F(ComFlashOnP1, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
   EmuDevice& dev = devices.Add(4, kT6);
   const std::vector<uint8_t> flashBefore = dev.Flash();

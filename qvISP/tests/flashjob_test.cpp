@@ -1,9 +1,11 @@
 // The flashing job driven tick by tick against the emulated controller
 // line (peer P1 with its boot loader): retries, the summaries, the answers
 // at the mismatch question, the revision rule, the register's top bit, a
-// failed erase, and closing while the page writer is busy.
+// failed erase, an image the boot loader cannot reach, and closing while
+// the page writer is busy.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,10 @@ class TestHost : public FlashJobHost {
     answers.pop_front();
     return a;
   }
+  void showFileRefusal(const char* text) override {
+    refusals.push_back(text);
+    if (whileRefusing) whileRefusing();
+  }
   void post(FlashReport message) override {
     std::lock_guard<std::mutex> l(mutex);
     posted.push_back(message);
@@ -47,9 +53,11 @@ class TestHost : public FlashJobHost {
     return postCount;
   }
 
-  std::vector<std::string> statuses, questions;
+  std::vector<std::string> statuses, questions, refusals;
   std::vector<int32_t> bars, pauses;
   std::deque<int32_t> answers;
+  // Runs while a refusal is shown, as the window's timer may.
+  std::function<void()> whileRefusing;
   bool closed = false;
 
  private:
@@ -172,6 +180,32 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return n;
     });
+
+// An image whose top page a register boot loader cannot reach is refused
+// for each such device once its model is known: the text is shown as a
+// file that does not load is, the device fails without entering its boot
+// loader, and the job goes on. Ticks while the text is shown do nothing.
+TEST_F(FlashJobTest, AnImageTheLoaderCannotReachIsRefusedForEachDevice) {
+  EmuDevice& first = Device(1);
+  EmuDevice& second = Device(2);
+  const std::string file = intelHexRecord(0, 0, {1, 2, 3}) + intelHexBase(4, 1) + intelHexRecord(0, 0x0080, {4}) +
+                     ":00000001FF\n";
+  folder_.write("fw_ABCD.hex", file);
+  auto job = Job(folder_.file("fw_ABCD.hex"), "1,2");
+  host_.whileRefusing = [&] {
+    if (host_.refusals.size() > 2) return;  // a tick that ran a step came back here
+    for (int i = 0; i < 3; ++i) job->tick();
+  };
+  Run(*job);
+  const std::string text = "The device's boot loader cannot reach page 513 (at 0x10080) of this HEX file";
+  EXPECT_EQ(host_.refusals, std::vector<std::string>(2, text));
+  for (int a : {1, 2}) {
+    EXPECT_EQ(log_.count("Device(" + std::to_string(a) + "): Create Flasher failed: " + text), 1) << log_.all();
+    EXPECT_EQ(log_.count("Device(" + std::to_string(a) + ") Flashing FAILED"), 1) << log_.all();
+  }
+  EXPECT_TRUE(log_.has("Flashing completed: 2 failed")) << log_.all();
+  for (EmuDevice* d : {&first, &second}) EXPECT_EQ(d->Log().ispEntries, 0);
+}
 
 TEST_F(FlashJobTest, MismatchLineShowsTheModelName) {
   Device(4, 21);

@@ -40,6 +40,7 @@ class FlashingForm : public Form, public FlashJobHost {
   void showStatus(const char* text) override;
   void showBar(int32_t percent) override;
   int32_t askMismatch(const char* text) override;
+  void showFileRefusal(const char* text) override { showHexFileError(this, text); }
   void post(FlashReport report) override { PostUserMsg(static_cast<intptr_t>(report), 0); }
   void pause(int32_t ms) override;
   void finished() override { Close(); }

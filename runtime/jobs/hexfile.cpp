@@ -1,13 +1,19 @@
 // The Intel HEX reader: one pass over the file in lines of at most 255
 // characters, data records (00) into the image, extended segment (02) and
 // extended linear (04) address records setting the base of the addresses
-// that follow; start address records (03, 05) are accepted and ignored. A
-// file is used only when it is whole: every line a valid record and the
+// that follow; start address records (03, 05) are accepted and ignored.
+// Data at 0x200000 and above are passed over without a word: a PIC18
+// toolchain writes the part's ID locations (0x200000), configuration words
+// (0x300000) and EEPROM data (0xF00000) into the same file as its program,
+// and the boot loader writes program flash only.
+//
+// A file is used only when it is whole: every line a valid record and the
 // end-of-file record (01) present and last, so that a truncated or empty
 // file never reaches a device's flash. A file is used only when it is for
-// this image, too: every data record inside it and at least one there, so
-// that firmware built for another memory map is refused, not flashed as an
-// erased device.
+// this image, too: program data (below 0x200000) inside the 128 KB image
+// and at least one byte of it there, so that firmware for a larger part is
+// refused rather than flashed in part, and a file of only configuration or
+// EEPROM data is refused rather than flashed as an erased device.
 #include "runtime/hexfile.h"
 
 #include <algorithm>
@@ -35,6 +41,9 @@ constexpr int32_t kLinearType = 4;
 constexpr int32_t kAddressRecordLength = 2;
 // A segment base addresses 64 KB from it: the offset wraps at its end.
 constexpr int64_t kSegmentSize = 0x10000;
+// Where the spaces beside program memory begin (ID locations, then the
+// configuration words and EEPROM data): no boot loader writes them.
+constexpr int64_t kBesideProgram = 0x200000;
 constexpr const char* kNoDataText = "Hex file is corrupt, it holds no data for the device";
 
 // The value of each character as a hex digit, 0xFF for any other: one
@@ -174,8 +183,8 @@ class HexFileReaderImpl : public HexFileReader {
 
 // Why a valid record cannot be taken (what follows "line %d"), or null.
 // An address record of another length would take its value from the bytes
-// that happen to follow; data outside the image were built for another
-// memory map and would leave the device erased or half written.
+// that happen to follow; program data past the image were built for a
+// larger part and would leave the device half written.
 const char* HexFileReaderImpl::takeRecord(const HexRecord& r) {
   if (r.type() == kSegmentType || r.type() == kLinearType) {
     if (r.length() != kAddressRecordLength) return "is an address record whose length is not 2";
@@ -193,6 +202,7 @@ const char* HexFileReaderImpl::takeData(const HexRecord& r) {
   // record would be split around it, which no tool writes.
   if (segmented_ && r.address() + r.length() > kSegmentSize) return "runs past the end of its segment";
   const int64_t start = r.address() + addressBase_;
+  if (start >= kBesideProgram) return nullptr;
   const int64_t last = start + r.length() - 1;
   if (last >= kHexImageSize) return "holds data outside the device's 128 KB image";
   lowest_ = std::min(lowest_, static_cast<int32_t>(start));
@@ -306,7 +316,7 @@ std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode) {
   if (ispPageAddressable(ispMode, address)) return {};
   char refused[kHexTextSize];
   std::snprintf(refused, sizeof refused,
-                "Hex file is corrupt, its page %d (at 0x%05X) lies beyond what the device's boot loader can address",
+                "The device's boot loader cannot reach page %d (at 0x%05X) of this HEX file",
                 static_cast<int>(page), static_cast<unsigned>(address));
   return refused;
 }

@@ -21,6 +21,7 @@
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/runtime/fakejobs.h"
+#include "testing/gpasmhex.h"
 #include "testing/hostilehex.h"
 #include "testing/runtime/devrt_fixture.h"
 #include "runtime/tests/qvcmd_codes.h"
@@ -441,6 +442,39 @@ TEST_F(CommJobsLineTest, AWholeFlashFromAnObjcopyHexFile) {
   EXPECT_EQ(scansOf(6), 1);
 }
 
+// gpasm's file of a PIC18F8722 program through the comm's job on the line:
+// the program's pages reach the device's flash byte for byte and nothing
+// else is written there; its ID, configuration and EEPROM records never go
+// out. The file of those records alone is refused before the device hears
+// of it.
+TEST_F(CommJobsLineTest, AGpasmFileFlashesItsProgramAlone) {
+  if (!haveGpasm()) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  makeOnLine({5, 6});
+  const std::string program = gpasmHex(folder_.path(), "fw", kPic18Program);
+  const std::string beside = gpasmHex(folder_.path(), "config", kPic18ConfigOnly);
+  ASSERT_FALSE(program.empty());
+  ASSERT_FALSE(beside.empty());
+  EmuDevice* six = line_.Devices().Find(6);
+  LogCapture log;
+  ASSERT_TRUE(flash(6, flashBlobOfFile(program)).IsOk());
+  runUntilEnded();
+  EXPECT_EQ(monitor.Completes(), 1);
+  EXPECT_TRUE(monitor.Errors().empty());
+  EXPECT_EQ(six->Flash(), pic18ProgramFlash());
+  EXPECT_EQ(six->Log().flashWrites, 5);  // pages 0, 2, 3, 4 and 16; the rest are blank
+  EXPECT_EQ(six->Log().flashEnds, 1);
+  EXPECT_TRUE(log->WaitFor("DONE Flash"));
+
+  monitor.Reset();
+  const RTStatus s = flash(6, flashBlobOfFile(beside));
+  EXPECT_EQ(s.code, kRtNotFound);
+  EXPECT_STREQ(s.text, "Hex file is corrupt, it holds no data for the device");
+  runCycle();
+  EXPECT_EQ(six->Log().ispEntries, 1);
+  EXPECT_EQ(six->Log().erases, 1);
+  EXPECT_EQ(six->Flash(), pic18ProgramFlash());
+}
+
 TEST_F(CommJobsLineTest, ACancelledFlashFreesTheLineForTheDevice) {
   makeOnLine({5, 6});
   LogCapture log;
@@ -494,11 +528,12 @@ TEST_F(CommJobsLineTest, TheScannerThreadRunsTheUpload) {
 
 // The hostile set through the comm's job on the line: what the reader
 // refuses is refused at the start, before the device hears of it; the
-// images past 64 KB are the job's to write (it numbers its pages) and land
-// where their records put them.
+// images past 64 KB are the job's to write (it numbers its pages) and,
+// like the gpasm program, land where their records put them.
 TEST_F(CommJobsLineTest, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
   makeOnLine({5, 6});
   EmuDevice* six = line_.Devices().Find(6);
+  int taken = 0;
   for (const HostileHexFile& f : hostileHexFiles()) {
     monitor.Reset();
     line_.ClearRequests();
@@ -507,10 +542,11 @@ TEST_F(CommJobsLineTest, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
       EXPECT_EQ(s.code, kRtNotFound) << f.what;
       EXPECT_EQ(std::string(s.text), f.reader) << f.what;
       runCycle();
-      EXPECT_EQ(six->Log().ispEntries, 0) << f.what;
+      EXPECT_EQ(six->Log().ispEntries, taken) << f.what;  // none for this file
       continue;
     }
     ASSERT_TRUE(s.IsOk()) << f.what << ": " << s.text;
+    ++taken;
     runUntilEnded(80);
     EXPECT_EQ(monitor.Completes(), 1) << f.what;
     const Bytes flashed = six->Flash();
@@ -518,5 +554,5 @@ TEST_F(CommJobsLineTest, TheHostileSetIsRefusedBeforeTheDeviceHearsOfIt) {
               f.data)
         << f.what;
   }
-  EXPECT_EQ(six->Log().erases, 2);
+  EXPECT_EQ(six->Log().erases, taken);
 }

@@ -1,6 +1,7 @@
-// The Intel HEX reader: files written line by line (and by objcopy), the
-// image and pages they give, the texts of bad and hostile files, the
-// refusals by boot loader, and record 5001.
+// The Intel HEX reader: files written line by line (and by objcopy and
+// gpasm), the image and pages they give, the spaces beside the program it
+// passes over, the texts of bad and hostile files, the refusals by boot
+// loader, and record 5001.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "runtime/devisp.h"
 #include "runtime/hexfile.h"
 #include "runtime/tests/qvcmd_codes.h"
+#include "testing/gpasmhex.h"
 #include "testing/hextext.h"
 #include "testing/hostilehex.h"
 #include "testing/tempfolder.h"
@@ -84,10 +86,10 @@ TEST_F(HexFileTest, DataPastTheImageAreRefused) {
   EXPECT_EQ(text(*r), "Hex file is corrupt, line 3 holds data outside the device's 128 KB image");
 }
 
-// The hostile set: the reader refuses the first six with their texts, and
-// any boot loader then; it takes the two that reach past 64 KB, which only
-// a register boot loader (its page addresses are 16-bit byte addresses)
-// refuses.
+// The hostile set: what the reader refuses with its text, any boot loader
+// refuses with the same; of what it takes, the two that reach past 64 KB
+// only a register boot loader (its page addresses are 16-bit byte
+// addresses) refuses, and the gpasm program none.
 TEST_F(HexFileTest, TheHostileSet) {
   for (const HostileHexFile& f : hostileHexFiles()) {
     auto r = load(f.text);
@@ -103,6 +105,63 @@ TEST_F(HexFileTest, TheHostileSet) {
       ASSERT_EQ(r->GetPage(static_cast<int32_t>(at / 128))[at % 128], f.data[i]) << f.what << " " << at;
     }
   }
+}
+
+// Records at 0x200000 and above (a PIC18 part's ID locations, configuration
+// words and EEPROM data, and anything higher) are passed over without a
+// word and leave the image as the program made it; program data below
+// 0x200000 that reach past the image are refused at their line, even when
+// they run on into those spaces.
+TEST_F(HexFileTest, SpacesBesideTheProgramArePassedOver) {
+  const std::string program = hexLine(0, 0x0200, counting(16, 0x40));
+  const struct {
+    const char* what;
+    std::string file;
+    const char* text;
+  } cases[] = {
+      {"ID locations", extended(0x20) + hexLine(0, 0, counting(8)), ""},
+      {"configuration words", extended(0x30) + hexLine(0, 1, counting(14)), ""},
+      {"EEPROM data", extended(0xF0) + hexLine(0, 0, counting(64)), ""},
+      {"the top of the address space", extended(0xFFFF) + hexLine(0, 0xFFC0, counting(64)), ""},
+      {"the last byte below them", extended(0x1F) + hexLine(0, 0xFFFF, {1}),
+       "Hex file is corrupt, line 3 holds data outside the device's 128 KB image"},
+      {"a record running into them", extended(0x1F) + hexLine(0, 0xFFF8, counting(16)),
+       "Hex file is corrupt, line 3 holds data outside the device's 128 KB image"},
+  };
+  for (const auto& c : cases) {
+    auto r = load(program + c.file + kEof);
+    EXPECT_EQ(text(*r), c.text) << c.what;
+    if (*c.text != '\0') continue;
+    ASSERT_TRUE(r->IsLoaded(nullptr)) << c.what;
+    EXPECT_EQ(r->GetPageCount(), 5) << c.what;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(r->GetPage(4)[i], 0x40 + i) << c.what;
+    EXPECT_TRUE(allFF(*r, 0, 3)) << c.what;
+    EXPECT_TRUE(std::all_of(r->GetPage(4) + 16, r->GetPage(4) + kHexPageSize, [](uint8_t b) { return b == 0xFF; }))
+        << c.what;
+  }
+}
+
+// gpasm's file of a PIC18F8722 program: the program's flash and nothing
+// else; the file of its configuration, ID and EEPROM lines alone holds
+// nothing for the device.
+TEST_F(HexFileTest, AGpasmFileGivesItsProgramAlone) {
+  if (!haveGpasm()) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  const std::string program = gpasmHex(folder_.path(), "fw", kPic18Program);
+  ASSERT_FALSE(program.empty());
+  std::unique_ptr<HexFileReader> r(CreateHexFileReader(program.c_str()));
+  ASSERT_TRUE(r->IsLoaded(nullptr)) << text(*r);
+  const std::vector<uint8_t> flash = pic18ProgramFlash();
+  EXPECT_EQ(r->GetPageCount(), 0x800 / 128 + 1);
+  for (int p = 0; p < kHexImageSize / kHexPageSize; ++p) {
+    ASSERT_EQ(std::vector<uint8_t>(r->GetPage(p), r->GetPage(p) + kHexPageSize),
+              std::vector<uint8_t>(flash.begin() + p * 128, flash.begin() + p * 128 + 128))
+        << p;
+  }
+  const std::string beside = gpasmHex(folder_.path(), "config", kPic18ConfigOnly);
+  ASSERT_FALSE(beside.empty());
+  std::unique_ptr<HexFileReader> none(CreateHexFileReader(beside.c_str()));
+  EXPECT_FALSE(none->IsLoaded(nullptr));
+  EXPECT_EQ(text(*none), "Hex file is corrupt, it holds no data for the device");
 }
 
 // A segment record's value times 16 is the base of the offsets after it,
@@ -367,7 +426,7 @@ TEST_F(HexFileTest, FlashRefusals) {
   auto whole = load(extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof);  // 1024 pages
   EXPECT_EQ(hexFlashRefusal(*whole, kIspCommandMode), "");
   EXPECT_EQ(hexFlashRefusal(*whole, kIspRegisterMode),
-            "Hex file is corrupt, its page 1023 (at 0x1FF80) lies beyond what the device's boot loader can address");
+            "The device's boot loader cannot reach page 1023 (at 0x1FF80) of this HEX file");
   auto bad = load("x\n");
   EXPECT_EQ(hexFlashRefusal(*bad, kIspCommandMode), "Hex file is corrupt, can't interpret line 1");
   std::unique_ptr<HexFileReader> never(CreateHexFileReaderFromStream(*std::make_unique<pStreamR>()));

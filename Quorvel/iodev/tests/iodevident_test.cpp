@@ -250,9 +250,9 @@ TEST_F(IdentOnP1, ADeviceLeftInItsBootLoaderIsFlashedFromTheTab) {
 
 // The hostile set through the tab's firmware update, as a person picks the
 // file: each file the reader refuses is a HEX file error with its text
-// before the device hears of it. (The two images past 64 KB are the
-// controller job's to write: it numbers its pages; the comm's job tests
-// flash them.)
+// before the device hears of it. (The files the reader takes, the two
+// images past 64 KB and gpasm's PIC18 program, are the controller job's to
+// write: it numbers its pages; the comm's job tests flash them.)
 TEST_F(IdentOnP1, TheHostileSetIsAHexFileErrorBeforeTheDeviceHearsOfIt) {
   ScratchFolder folder("qviodev");
   const std::vector<uint8_t> flashBefore = p1->Flash();

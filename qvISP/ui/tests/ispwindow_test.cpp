@@ -1,8 +1,9 @@
 // The firmware loader's main window driven as a user works it, against the
 // emulated controller line (peer P1 with its boot loader) on a
 // pseudo-terminal: the settings at start, the scan, the flashing form with
-// its mismatch question, Stop while pages are written, and a HEX file that
-// does not load.
+// its mismatch question, Stop while pages are written, HEX files that do
+// not load or that the device's boot loader cannot take, and gpasm's file
+// of a PIC18 program.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include "qvISP/ui/ispforms.h"
 #include "qvtoolslib/countedptr.h"
 #include "testing/forms/formdriver.h"
+#include "testing/gpasmhex.h"
 #include "testing/hextext.h"
 #include "testing/hostilehex.h"
 #include "testing/p1/emuline.h"
@@ -296,30 +298,45 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
 // The hostile set given to Flash... as a person does, against a device on
 // a register boot loader. What the reader refuses shows in the HEX file
 // error dialog and nothing goes on the line. An image past 64 KB, which
-// this loader cannot address, is refused once the device's model has told
-// its loader, before the device is asked into it. Either way the device is
-// neither erased nor written.
+// this loader cannot reach, shows in the same dialog once the device's
+// model has told its loader, before the device is asked into it, and the
+// log names the device. Either way the device is neither erased nor
+// written. The gpasm program, which fits, is flashed where its records put
+// it.
 TEST_F(IspWindowTest, TheHostileSetReachesNoDevice) {
   EmuDevice& dev = line_.Devices().Add(1);  // model 12: a register boot loader
-  const std::vector<uint8_t> flashBefore = dev.Flash();
+  int taken = 0;
   for (const HostileHexFile& f : hostileHexFiles()) {
     folder_.write("fw_ABCD.hex", f.text);
     WriteSettings(kIspKindSerial, "1", folder_.file("fw_ABCD.hex"));
     auto main = Open();
     line_.ClearRequests();
-    std::string shown;
-    if (!f.reader.empty()) {
+    const EmuDeviceLog before = dev.Log();
+    std::string shown, caption;
+    if (!f.registerLoader.empty()) {
       whenShown(IDD_ISP_ERROR, [&](Form* e) {
         shown = textOf(e, IDC_ISP_ERROR_TEXT);
+        caption = captionOf(e);
         press(e, kIdCancel);
       });
     }
     main->Action(IDC_ISP_FLASH);
     const std::string log = main->logText();
+    EXPECT_EQ(shown, f.registerLoader) << f.what;
+    EXPECT_EQ(caption, f.registerLoader.empty() ? "" : "qvISP Hex File Error") << f.what;
     if (!f.reader.empty()) {
-      EXPECT_EQ(shown, f.reader) << f.what;
       EXPECT_TRUE(log.empty()) << f.what << "\n" << log;
       EXPECT_TRUE(line_.Requests().empty()) << f.what;
+      continue;
+    }
+    if (f.registerLoader.empty()) {
+      ++taken;
+      EXPECT_NE(log.find("Flashing completed: 1 successful"), std::string::npos) << f.what << "\n" << log;
+      const std::vector<uint8_t> flash = dev.Flash();
+      EXPECT_EQ(std::vector<uint8_t>(flash.begin() + static_cast<ptrdiff_t>(f.lands),
+                                   flash.begin() + static_cast<ptrdiff_t>(f.lands + f.data.size())),
+                f.data)
+          << f.what;
       continue;
     }
     EXPECT_NE(log.find("Device(1): Create Flasher failed: " + f.registerLoader), std::string::npos) << f.what << log;
@@ -330,11 +347,54 @@ TEST_F(IspWindowTest, TheHostileSetReachesNoDevice) {
       ASSERT_GE(frame.size(), 3u);
       EXPECT_TRUE(frame[1] == 0x03 || (frame[1] == 0x46 && frame[2] == 0x03)) << f.what << " " << int(frame[1]);
     }
+    EXPECT_EQ(dev.Log().ispEntries, before.ispEntries) << f.what;
+    EXPECT_EQ(dev.Log().flashWrites, before.flashWrites) << f.what;
   }
-  EXPECT_EQ(dev.Log().ispEntries, 0);
-  EXPECT_EQ(dev.Log().erases, 0);
-  EXPECT_EQ(dev.Log().flashWrites, 0);
-  EXPECT_EQ(dev.Flash(), flashBefore);
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(dev.Log().erases, taken);
+  EXPECT_EQ(dev.Log().flashEnds, taken);
+}
+
+// gpasm's file of a PIC18F8722 program flashed from the window into a PIC18
+// device (its boot loader numbers the pages): the program's pages arrive
+// byte for byte, nothing else is written, and the summary says successful.
+// The file of its configuration, ID and EEPROM lines alone shows the HEX
+// file error dialog, and nothing goes on the line.
+TEST_F(IspWindowTest, AGpasmFileFlashesItsProgramAlone) {
+  if (!haveGpasm()) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  EmuDevice& dev = line_.Devices().Add(3, 51);  // Rovan6: its files hold "ROVAN6"
+  const std::string program = gpasmHex(folder_.path(), "fw_ROVAN6", kPic18Program);
+  const std::string beside = gpasmHex(folder_.path(), "config_ROVAN6", kPic18ConfigOnly);
+  ASSERT_FALSE(program.empty());
+  ASSERT_FALSE(beside.empty());
+  {
+    WriteSettings(kIspKindSerial, "3", program);
+    auto main = Open();
+    main->Action(IDC_ISP_FLASH);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find("Device(3): Flashing successful"), std::string::npos) << log;
+    EXPECT_NE(log.find("Flashing completed: 1 successful"), std::string::npos) << log;
+    EXPECT_EQ(dev.Flash(), pic18ProgramFlash());
+    EXPECT_EQ(dev.Log().flashWrites, 5);  // pages 0, 2, 3, 4 and 16; the rest are blank
+    EXPECT_EQ(dev.Log().erases, 1);
+  }
+  WriteSettings(kIspKindSerial, "3", beside);
+  auto main = Open();
+  line_.ClearRequests();
+  std::string shown, caption;
+  whenShown(IDD_ISP_ERROR, [&](Form* f) {
+    shown = textOf(f, IDC_ISP_ERROR_TEXT);
+    caption = captionOf(f);
+    press(f, kIdCancel);
+  });
+  main->Action(IDC_ISP_FLASH);
+  EXPECT_EQ(caption, "qvISP Hex File Error");
+  EXPECT_EQ(shown, "Hex file is corrupt, it holds no data for the device");
+  EXPECT_TRUE(main->logText().empty());
+  EXPECT_TRUE(line_.Requests().empty());
+  EXPECT_EQ(dev.Log().ispEntries, 1);
+  EXPECT_EQ(dev.Log().erases, 1);
+  EXPECT_EQ(dev.Flash(), pic18ProgramFlash());
 }
 
 // The bar under the flashing text follows the pages: (pages done + 1) x 100
