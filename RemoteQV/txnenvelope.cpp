@@ -11,6 +11,7 @@
 #include "qvtoolslib/aesblob.h"
 #include "qvtoolslib/bytes.h"
 #include "qvtoolslib/scrambled.h"
+#include "qvtoolslib/textutil.h"
 
 void storeTxIdRequest(uint8_t (&out)[kRecordHeaderSize]) {
   storeLE32(out, 101);
@@ -121,7 +122,7 @@ uint32_t payloadChecksum(const uint8_t* bytes, int32_t n) {
 
 void setHeaderClientText(TransactionHeader& header, const char* text) {
   std::memset(header.clientText, 0, sizeof header.clientText);
-  if (text != nullptr) std::strncpy(header.clientText, text, sizeof header.clientText - 1);
+  copyString(header.clientText, text, sizeof header.clientText);
 }
 
 int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer)[kTxnHeaderBufferSize]) {
@@ -132,7 +133,7 @@ int32_t writeTransactionHeader(const TransactionHeader& header, uint8_t (&buffer
     w.PutInt(header.id);
     w.PutInt(header.checksum);
     char text[kTxnClientTextSize] = {};
-    std::strncpy(text, header.clientText, sizeof text - 1);
+    copyString(text, header.clientText, sizeof text);
     w.Write(text, sizeof text);
   }
   return static_cast<int32_t>(stream->Position());

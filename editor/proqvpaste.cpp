@@ -17,7 +17,11 @@ constexpr int32_t kMarkedNameSize = 256;
 
 // A name no block can bear (blocks are named from printable text), unique
 // per clipboard entry.
-std::string placeholderOf(size_t m) { return "\x01" + std::to_string(m); }
+std::string placeholderOf(size_t m) {
+  std::string name = "\x01";
+  name += std::to_string(m);
+  return name;
+}
 
 // A block of the pasted name exists: the name's trailing number is dropped
 // and the first free number is put in its place (PID3 becomes PID1, PID2...).

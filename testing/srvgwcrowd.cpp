@@ -78,11 +78,11 @@ std::vector<uint8_t> ServerGatewayCrowd::Login(const std::string& salt, const st
 }
 
 std::vector<uint8_t> ServerGatewayCrowd::Frame(uint32_t type, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> f(12);
+  std::vector<uint8_t> f(12 + payload.size());
   const uint32_t words[3] = {kMagic, type, static_cast<uint32_t>(payload.size())};
   for (int w = 0; w < 3; ++w)
     for (int b = 0; b < 4; ++b) f[4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-  f.insert(f.end(), payload.begin(), payload.end());
+  std::copy(payload.begin(), payload.end(), f.begin() + 12);
   return f;
 }
 

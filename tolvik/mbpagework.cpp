@@ -40,6 +40,28 @@ Bytes pduOf(MBResult& r) {
 // What the page shows as the code of a reply the reader did not pass.
 int32_t refusalCode(const Bytes& pdu) { return mbRefusalCode(pdu.data(), static_cast<int32_t>(pdu.size())); }
 
+// The longest replies a page shows as an exception when its reader refuses
+// them: up to there the second byte is taken for the exception code.
+constexpr size_t kReadRefusalMax = 3;
+constexpr size_t kWriteRefusalMax = 4;
+
+// What is wrong with a longer reply the reader refused: no exception a
+// device sends is that long, so its second byte is no exception code.
+std::string replyFault(uint8_t function, const Bytes& pdu, MBReplyStatus status, int32_t byteCount,
+                       int32_t dataLength) {
+  std::string text = "Bad Response: ";
+  switch (status) {
+    case MBReplyStatus::kException: appendf(text, "Exception reply of %zu bytes, not 2", pdu.size()); break;
+    case MBReplyStatus::kWrongFunction: appendf(text, "Reply of function %d to function %d", pdu[0], function); break;
+    case MBReplyStatus::kBadByteCount:
+      if (byteCount == 0) text += "Byte count 0";
+      else appendf(text, "Odd byte count %d for registers", byteCount);
+      break;
+    default: appendf(text, "Byte count %d, only %d data bytes", byteCount, dataLength); break;  // short
+  }
+  return text;
+}
+
 // The data of a multiple write: value, value + 1, ... each in width bytes.
 Bytes writeData(int32_t value, int32_t count, int32_t width) {
   Bytes data;
@@ -185,7 +207,10 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
         mbReadReply(static_cast<uint8_t>(function), bytes.data(), static_cast<int32_t>(bytes.size()));
     if (!reply.ok()) {
       const int32_t code = refusalCode(bytes);
-      appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
+      if (bytes.size() <= kReadRefusalMax)
+        appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
+      else
+        out += replyFault(static_cast<uint8_t>(function), bytes, reply.status, reply.byteCount, reply.dataLength);
       break;
     }
     const int32_t first = s.startRegister + offset;
@@ -241,8 +266,10 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   if (single) t.ReleasePort();
   const Bytes bytes = pduOf(*r);
   const MBWriteReply reply = mbWriteReply(function, bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (!reply.ok()) {
+  if (!reply.ok() && bytes.size() <= kWriteRefusalMax) {
     appendf(o.text, "Bad Rsponse: ExceptionCode:%d", refusalCode(bytes));
+  } else if (!reply.ok()) {
+    o.text = replyFault(function, bytes, reply.status, 0, 0);
   } else if (single) {
     appendf(o.text, "[%d] = %d  0x%04X\r\n", reply.address + base, static_cast<int16_t>(reply.value), reply.value);
   } else if (reply.value == s.count) {

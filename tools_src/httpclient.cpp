@@ -125,7 +125,8 @@ class HTTPClientImpl : public HTTPClient {
   std::string urlOf(const char* path) const {
     std::string url = tls_ ? "https://" : "http://";
     url += host_;
-    url += ":" + std::to_string(port_);
+    url += ':';
+    url += std::to_string(port_);
     if (path == nullptr || path[0] != '/') url += "/";
     if (path != nullptr) url += path;
     return url;

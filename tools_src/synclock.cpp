@@ -91,8 +91,12 @@ struct NamedMutexGuard::Box {
 
 NamedMutexGuard::NamedMutexGuard(const char* name, int number) : box_(new (std::nothrow) Box) {
   if (box_ == nullptr) return;
-  std::string full = std::string("lk_") + (name != nullptr ? name : "");
-  if (number != -1) full += "_" + std::to_string(number);
+  std::string full = "lk_";
+  if (name != nullptr) full += name;
+  if (number != -1) {
+    full += '_';
+    full += std::to_string(number);
+  }
   box_->mutex = platform::openNamedMutex(full);
   waitFor(box_->mutex.get());
 }

@@ -33,11 +33,14 @@ std::string graphItem(const vPageItemDef& item, const vHistGraphItemDef& graph, 
   for (int32_t i = 0; i < std::min(graph.PointCount(), kGraphPointsShown); ++i) {
     const vPointInfo p = graph.PointAt(i);
     if (!points.empty()) points += ",";
-    points += "[" + jsString(p.path.point) + "," + jsString(p.units) + "," +
+    points += '[';
+    points += jsString(p.path.point) + "," + jsString(p.units) + "," +
               std::to_string(std::max<int32_t>(p.decimals, 0)) + "]";
   }
-  return "new GraphItem('graph_" + std::to_string(n) + "'," + std::to_string(webtext::toInt(w * scale)) + "," +
-         std::to_string(webtext::toInt(h * scale)) + ",[" + points + "])";
+  std::string text = "new GraphItem('graph_";
+  text += std::to_string(n) + "'," + std::to_string(webtext::toInt(w * scale)) + "," +
+          std::to_string(webtext::toInt(h * scale)) + ",[" + points + "])";
+  return text;
 }
 
 // "var name = [a,\r\n b];" with one entry a line.

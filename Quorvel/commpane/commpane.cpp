@@ -31,7 +31,10 @@ const EditItemDef kRangeEdit(IDC_CPANE_RANGE_TEXT, EditItemDef::kImmediate, 0);
 // as a null-terminated list.
 const std::string kScanColumns = [] {
   std::string text;
-  for (int32_t i = 0; i < kScanColumnCount; ++i) text += (i == 0 ? "" : "\t") + std::string(kScanColumnTitles[i]);
+  for (int32_t i = 0; i < kScanColumnCount; ++i) {
+    if (i > 0) text += '\t';
+    text += kScanColumnTitles[i];
+  }
   return text;
 }();
 const std::array<int, kScanImageCount + 1> kScanIcons = [] {

@@ -8,6 +8,7 @@
 #include "model/defcord.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/msgmgr.h"
+#include "qvtoolslib/textutil.h"
 #include "runtime/commands/qvcommands.h"
 
 namespace {
@@ -116,7 +117,7 @@ class BCScanMgrImpl : public BCScanMgr, public MsgBase {
     cord.level = kCordBlock;
     std::strcpy(cord.commName, "InternalComm");
     cord.deviceAddress = 0;
-    std::strncpy(cord.blockName, s.blockName, sizeof cord.blockName - 1);
+    copyString(cord.blockName, s.blockName, sizeof cord.blockName);
     std::memset(cord.deviceStamp, 0xFF, sizeof cord.deviceStamp);
     float value = 0;
     uint64_t time = 0;

@@ -13,7 +13,10 @@ std::string expandMailMessage(const char* message, const std::vector<MailBlockTe
     const std::string token = "%" + b.name;
     char number[64];
     std::snprintf(number, sizeof number, "%f", static_cast<double>(b.value));
-    const std::string inserted = " " + std::string(number) + b.units + " ";
+    std::string inserted = " ";
+    inserted += number;
+    inserted += b.units;
+    inserted += ' ';
     size_t from = 0;
     for (size_t at = text.find(token, from); at != std::string::npos; at = text.find(token, from)) {
       text = text.substr(0, at) + inserted + text.substr(at + token.size());

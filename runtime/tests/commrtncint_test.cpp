@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 #include <thread>
-#include <chrono>
 
 #include "model/asyncprogress.h"
 #include "qvtoolslib/bytes.h"
+#include "testing/eventually.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/runtime/simcomm_fixture.h"
 
@@ -198,17 +198,6 @@ int32_t countLines(AppLogCapture& log, const std::string& level, const std::stri
 }
 bool hasLine(AppLogCapture& log, const std::string& level, const std::string& source, const std::string& text) {
   return countLines(log, level, source, text) > 0;
-}
-
-// Polls until the condition holds or 10 s pass (a fault shows as a failure,
-// not a hang).
-bool eventually(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 SimCommSetup shortStops() {

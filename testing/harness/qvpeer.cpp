@@ -8,8 +8,10 @@
 //                          prints "path /dev/pts/N"
 // The peer serves until its standard input closes (or it is told to end by
 // SIGTERM), then prints what it saw: "requests N" for the server, one
-// "answered A N" line per address of the line (requests it replied to) and
-// one "reads A N" line (function 3 requests it heard).
+// "answered A N" line per address of the line (requests to A it replied
+// to), one "reads A N" line (function 3 requests the device started at A
+// heard, at any address) and, for a device told to answer at B instead,
+// "moved A B".
 #include <poll.h>
 #include <unistd.h>
 
@@ -60,22 +62,27 @@ int runLine(const std::vector<int>& addresses, const std::vector<bool>& plain) {
     std::fprintf(stderr, "qvpeer: no pseudo-terminal\n");
     return 1;
   }
+  // Held by the address each started at: a device may be told another.
+  std::vector<EmuDevice*> devices;
   for (size_t i = 0; i < addresses.size(); ++i) {
     EmuDevice& d = line.Devices().Add(static_cast<uint8_t>(addresses[i]));
     d.SetTexts("road" + std::to_string(addresses[i]), "", "");
     d.RefuseCommands(plain[i]);
+    devices.push_back(&d);
   }
   std::printf("path %s\n", line.path().c_str());
   std::fflush(stdout);
   serveUntilTold();
   const std::vector<std::vector<uint8_t>> requests = line.Requests();
   const std::vector<size_t> replies = line.ReplyLengths();
-  for (int a : addresses) {
+  for (size_t k = 0; k < addresses.size(); ++k) {
+    const int a = addresses[k];
     int answered = 0;
     for (size_t i = 0; i < requests.size() && i < replies.size(); ++i)
       answered += !requests[i].empty() && requests[i][0] == a && replies[i] > 0 ? 1 : 0;
     std::printf("answered %d %d\n", a, answered);
-    std::printf("reads %d %d\n", a, line.Devices().Find(static_cast<uint8_t>(a))->Log().holdingReads);
+    std::printf("reads %d %d\n", a, devices[k]->Log().holdingReads);
+    if (devices[k]->Address() != a) std::printf("moved %d %d\n", a, devices[k]->Address());
   }
   return 0;
 }

@@ -23,6 +23,7 @@ set -euo pipefail
 ROAD_SHOTS="" ROAD_CLIP="" ROAD_ARGS=()
 ROAD_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 road_pids=()
+road_peer_pids=()
 road_step_no=0
 road_last_shot=""
 
@@ -78,18 +79,42 @@ road_cleanup() {
 }
 
 # Starts a peer (road_peer FD KEY PROGRAM ARGS...) that serves until its
-# input closes: the road holds the input open on file descriptor FD (closed
-# with exec FD>&-). Its first line "KEY value" gives ROAD_PEER_VALUE.
+# input closes: the road holds the input open on file descriptor FD (ended
+# with road_peer_end FD). Its first line "KEY value" gives ROAD_PEER_VALUE.
 road_peer() {
   local fd=$1 key=$2 name="peer$1"
   shift 2
   mkfifo -m 600 "$ROAD_WORK/$name.in"
   "$@" <"$ROAD_WORK/$name.in" >"$ROAD_WORK/$name.out" 2>&1 &
   road_pids+=($!)
+  road_peer_pids[$fd]=$!
   eval "exec $fd>\"\$ROAD_WORK/$name.in\""
   for _ in $(seq 1 50); do grep -q "^$key " "$ROAD_WORK/$name.out" && break; sleep 0.1; done
   ROAD_PEER_VALUE=$(awk -v k="$key" '$1 == k {print $2; exit}' "$ROAD_WORK/$name.out")
   [ -n "$ROAD_PEER_VALUE" ] || road_fail "the peer $* did not start: $(cat "$ROAD_WORK/$name.out")"
+}
+
+# Ends the peers on these file descriptors (road_peer_end FD...): closes
+# their input, then each must print what it saw and end with 0 within 30 s;
+# a peer that crashes fails the road, after its last step too. What each
+# saw stays in $ROAD_WORK/peerFD.out and is printed.
+road_peer_end() {
+  local fd pid code deadline
+  for fd in "$@"; do eval "exec $fd>&-"; done
+  for fd in "$@"; do
+    pid=${road_peer_pids[$fd]:?no peer on $fd}
+    deadline=$((SECONDS + 30))
+    while kill -0 "$pid" 2>/dev/null; do
+      [ $SECONDS -le $deadline ] || road_fail "the peer on $fd (pid $pid) did not end"
+      sleep 0.1
+    done
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    cat "$ROAD_WORK/peer$fd.out"
+    [ "$code" = 0 ] || road_fail "the peer on $fd ended with exit code $code"
+  done
 }
 
 # The key store maps the serial port PORT ("COM2") to the device PATH for the

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -56,11 +57,13 @@ uint16_t emuCrc16(const uint8_t* bytes, size_t n) {
 }
 
 std::vector<uint8_t> emuRtuFrame(uint8_t address, const std::vector<uint8_t>& pdu) {
-  std::vector<uint8_t> frame{address};
-  frame.insert(frame.end(), pdu.begin(), pdu.end());
-  const uint16_t crc = emuCrc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
+  const size_t n = 1 + pdu.size();
+  std::vector<uint8_t> frame(n + 2);
+  frame[0] = address;
+  std::copy(pdu.begin(), pdu.end(), frame.begin() + 1);
+  const uint16_t crc = emuCrc16(frame.data(), n);
+  frame[n] = static_cast<uint8_t>(crc & 0xFF);
+  frame[n + 1] = static_cast<uint8_t>(crc >> 8);
   return frame;
 }
 

@@ -1,6 +1,6 @@
 #include "testing/remote/shpreplywriters.h"
 
-#include <cstring>
+#include "qvtoolslib/textutil.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr int32_t kNameField = 64;
 // A text in a field of kTextField bytes, zero-filled, the last byte always 0.
 void putTextField(pStreamW& w, const char* text) {
   char field[kTextField] = {};
-  std::strncpy(field, text, sizeof field - 1);
+  copyString(field, text, sizeof field);
   w.Write(field, kTextField);
 }
 
@@ -46,7 +46,7 @@ void writeCtrlStatus(pStreamW& parent, const CtrlStatus& s, int32_t version) {
   w.PutUInt64(s.time);
   w.PutUInt64(s.ncTimeValue);
   char name[kNameField] = {};
-  std::strncpy(name, s.ncName, sizeof name - 1);
+  copyString(name, s.ncName, sizeof name);
   w.PutString(name);
   w.PutUInt(s.ncField3);
   w.PutUInt(s.ncField4);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "testing/eventually.h"
 #include "testing/srvgwcrowd.h"
 #include "tolvik/tests/gateway_fixture.h"
 
@@ -131,13 +132,14 @@ class TolvikCrowd : public TolvikServer {
     // Those waiting for a salt when their clients went have it within a second.
     EXPECT_TRUE(connectionsDropTo(2, 15000)) << server_->Connections();
     host_.Clear();
-    const int threadsAfter = threadsOfTheProcess();
-    const size_t heapAfter = heapInUse();
-    std::printf("threads %d -> %d, heap %zu -> %zu bytes\n", threadsBefore, threadsAfter, heapBefore, heapAfter);
-    EXPECT_EQ(threadsAfter, threadsBefore);
+    // The threads of the connections that went wind down on their own, and
+    // give back what they held as they go.
+    EXPECT_TRUE(eventually([&] { return threadsOfTheProcess() == threadsBefore; }));
     // What stays is the record of the crowd's addresses, which goes once
     // they have been quiet for the window (TheRecordsOfQuietAddressesGo).
-    EXPECT_LT(heapAfter, heapBefore + 256 * 1024);
+    EXPECT_TRUE(eventually([&] { return heapInUse() < heapBefore + 256 * 1024; }));
+    std::printf("threads %d -> %d, heap %zu -> %zu bytes\n", threadsBefore, threadsOfTheProcess(), heapBefore,
+                heapInUse());
   }
 };
 

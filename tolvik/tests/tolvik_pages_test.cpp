@@ -479,8 +479,11 @@ class OneReplyTransactor : public MbTransactor {
   Bytes reply_;
 };
 
-// What the reader makes of a reply decides, not its length; the texts stay
-// the pages' own.
+// Up to the pages' short-reply lengths (3 bytes read, 4 written) a reply
+// the reader refuses is shown as an exception with its second byte, as
+// always; a longer one the reader refuses is no exception, and the page
+// says what is wrong with it. A reply the reader passes is shown whatever
+// its length.
 TEST(TolvikReplies, TheReadersStatusDecidesWhatThePageShows) {
   struct Case {
     const char* what;
@@ -490,12 +493,24 @@ TEST(TolvikReplies, TheReadersStatusDecidesWhatThePageShows) {
   };
   const Case cases[] = {
       {"read exception", false, {0x83, 0x02}, "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
-      {"read short", false, {0x03, 0x04, 0x00, 0x0A}, "Bad Rsponse, ExceptionCode:4( SLAVE DEVICE FAILURE )"},
-      {"read of function 4", false, {0x04, 0x02, 0x00, 0x0A}, "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
+      {"read exception of three bytes", false, {0x83, 0x02, 0x00},
+        "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
+      {"read of one byte", false, {0x03}, "Bad Rsponse, ExceptionCode:0( Unknown Exception 00 )"},
+      {"read short of three bytes", false, {0x03, 0x02, 0x00}, "Bad Rsponse, ExceptionCode:2( ILLEGAL DATA ADDRESS )"},
+      {"read exception of four bytes", false, {0x83, 0x02, 0x00, 0x00},
+        "Bad Response: Exception reply of 4 bytes, not 2"},
+      {"read of function 4", false, {0x04, 0x02, 0x00, 0x0A}, "Bad Response: Reply of function 4 to function 3"},
+      {"read byte count 0", false, {0x03, 0x00, 0x00, 0x0A}, "Bad Response: Byte count 0"},
+      {"read odd byte count", false, {0x03, 0x03, 0x00, 0x0A, 0x00}, "Bad Response: Odd byte count 3 for registers"},
+      {"read past the reply", false, {0x03, 0x04, 0x00, 0x0A}, "Bad Response: Byte count 4, only 2 data bytes"},
       {"read", false, {0x03, 0x02, 0x00, 0x0A}, "[5] = 0010  0x000A\r\n"},
       {"write exception", true, {0x86, 0x02}, "Bad Rsponse: ExceptionCode:2"},
-      {"write exception of five bytes", true, {0x86, 0x03, 0x00, 0x05, 0x00}, "Bad Rsponse: ExceptionCode:3"},
       {"write short", true, {0x06, 0x00, 0x05}, "Bad Rsponse: ExceptionCode:0"},
+      {"write exception of four bytes", true, {0x86, 0x03, 0x00, 0x05}, "Bad Rsponse: ExceptionCode:3"},
+      {"write exception of five bytes", true, {0x86, 0x03, 0x00, 0x05, 0x00},
+        "Bad Response: Exception reply of 5 bytes, not 2"},
+      {"write of function 16", true, {0x10, 0x00, 0x05, 0x00, 0x01},
+        "Bad Response: Reply of function 16 to function 6"},
       {"write echo", true, {0x06, 0x00, 0x05, 0x00, 0x0A}, "[5] = 10  0x000A\r\n"},
   };
   for (const Case& c : cases) {

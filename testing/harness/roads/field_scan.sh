@@ -60,5 +60,5 @@ road_step closed
 road_wait_exit "$pid" 30
 grep -aqF "1-3" "$settings" || road_fail "Escape did not save the addresses in $settings"
 grep -aqF "COM2" "$settings" || road_fail "Escape did not save the port in $settings"
-exec 7>&-
+road_peer_end 7
 echo "road done"

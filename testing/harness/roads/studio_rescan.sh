@@ -20,7 +20,6 @@ COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
 RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
 
 road_peer 7 path "$peer" p1 5p
-peer_pid=${road_pids[-1]}
 road_map_port COM2 "$ROAD_PEER_VALUE"
 
 road_start "$studio"
@@ -55,9 +54,7 @@ road_window_gone "Adding devices ..."
 road_step stopped "$title ()"
 
 kill "$ROAD_PID" 2>/dev/null || true
-exec 7>&-
-wait "$peer_pid" 2>/dev/null || true
-cat "$ROAD_WORK/peer7.out"
+road_peer_end 7
 reads=$(awk '/^reads 5 /{print $3}' "$ROAD_WORK/peer7.out")
 [ "${reads:-0}" -ge 2 ] || road_fail "Re-Scan did not read register 100 again (reads: ${reads:-none})"
 echo "road done"

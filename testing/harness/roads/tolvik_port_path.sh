@@ -56,5 +56,5 @@ echo "$text"
 grep -qF "$model_line" <<<"$text" || road_fail "the second start did not read the typed line: $text"
 road_click "$main" 695 144 # Close
 road_wait_exit "$pid" 30
-exec 7>&- 8>&-
+road_peer_end 7 8
 echo "road done"

@@ -13,14 +13,8 @@ tolvik=${ROAD_ARGS[0]:?usage: tolvik_registers.sh [--shots DIR] --clip QVCLIP TO
 peer=${ROAD_ARGS[1]:?usage: tolvik_registers.sh [--shots DIR] --clip QVCLIP TOLVIK QVPEER}
 title="Klimora Modbus Test Utility, Version 4.50"
 
-# The peer serves until its input closes: the road holds it open.
-mkfifo -m 600 "$ROAD_WORK/peer.in"
-"$peer" modbus <"$ROAD_WORK/peer.in" >"$ROAD_WORK/peer.out" 2>&1 &
-road_pids+=($!)
-exec 7>"$ROAD_WORK/peer.in"
-for _ in $(seq 1 50); do grep -q '^port ' "$ROAD_WORK/peer.out" && break; sleep 0.1; done
-port=$(awk '/^port /{print $2}' "$ROAD_WORK/peer.out")
-[ -n "$port" ] || road_fail "the Modbus server did not start: $(cat "$ROAD_WORK/peer.out")"
+road_peer 7 port "$peer" modbus
+port=$ROAD_PEER_VALUE
 
 road_start "$tolvik"
 tolvik_pid=$ROAD_PID
@@ -62,5 +56,5 @@ road_step again "$title" # the serial line, not the gateway
 road_click "$main" 695 144 # Close
 road_wait_exit "$tolvik_pid" 30
 [ -s "$settings" ] || road_fail "Close did not save the settings"
-exec 7>&-
+road_peer_end 7
 echo "road done"

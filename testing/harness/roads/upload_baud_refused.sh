@@ -50,5 +50,5 @@ grep -q "DoSetModbusMode error:Exception Response(01)" <<<"$text" || road_fail "
 if grep -q "Successfully set the baud rate" <<<"$text"; then road_fail "the refused rate is told as set"; fi
 
 kill "$pid" 2>/dev/null || true
-exec 7>&-
+road_peer_end 7
 echo "road done"
