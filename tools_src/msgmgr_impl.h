@@ -44,15 +44,12 @@ class alignas(64) MsgMgrImpl : public CThread, public MsgMgrTransportParent, pub
 
   bool Step() override;
 
-  // The posters waiting for room in the ring.
-  int PostersWaiting() const { return prepared_.load() ? queue_->PostersWaiting() : 0; }
-
  private:
   void prepare();
   void setTypes(int type, bool on);
   bool sendRecords(const LogRecord* records, int n);
   bool sendOwn(uint32_t type, const char* text);
-  // Marks the manager failed and lets waiting posters go; returns false.
+  // Marks the manager failed; returns false.
   bool fail();
 
   const int idleWaitMs_;
