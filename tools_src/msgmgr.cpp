@@ -88,8 +88,8 @@ MsgQueue::MsgQueue()
 
 // A poster wakes the log thread only when the thread would not look again
 // by itself: while records flow, the thread comes back every kPollMs and
-// takes what waits, and a poster wakes it early only when a quarter of the
-// ring waits. So a busy poster neither takes a lock nor trades one with the
+// takes what waits, and a poster wakes it early only when half the ring
+// waits. So a busy poster neither takes a lock nor trades one with the
 // thread, and the thread, asleep between, leaves a shared core to the
 // posters.
 bool MsgQueue::Push(const LogRecord& record) {
@@ -144,6 +144,10 @@ bool MsgQueue::isPublished(uint64_t n) const {
   return slots_[n % kRing].turn.load(std::memory_order_acquire) == n + 1;
 }
 
+bool MsgQueue::Waiting(int count) const {
+  return isPublished(taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1);
+}
+
 bool MsgQueue::published() {
   const uint64_t at = taken_.load();
   return slots_[at % kRing].turn.load() == at + 1;
@@ -193,7 +197,7 @@ void MsgQueue::Clear() {
 // The posters' side of that handshake is a compiler barrier only; the thread
 // pays for both (a barrier every thread of the process passes) when it may
 // sleep without a time limit. While it polls, a poster that misses the
-// lowered flag at a quarter-full ring costs a record at most kPollMs.
+// lowered flag at a half-full ring costs a record at most kPollMs.
 void MsgQueue::settle(bool took) {
   const bool poll = took || tookBefore_;
   tookBefore_ = took;
@@ -356,12 +360,24 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
   return sendRecords(&record, 1);
 }
 
+// During a flood the next run comes within microseconds: looking for it
+// costs this thread some pauses, where sleeping would cost the poster a
+// wake-up for every half ring.
+bool MsgMgrImpl::awaitRun() {
+  for (int look = 0; look < kRunLooks; ++look) {
+    if (queue_->Waiting(kRun)) return true;
+    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
+  }
+  return false;
+}
+
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
+  const bool run = flooded_ && awaitRun();
   // While records come the thread sleeps a poll's time at most; a poster
-  // wakes it early when a quarter of the ring waits, and a take that left
-  // records behind brings it back at once.
-  const int waitMs = polling_ ? MsgQueue::kPollMs : idleWaitMs_;
+  // wakes it early when half the ring waits, and a take that left records
+  // behind brings it back at once.
+  const int waitMs = run ? 0 : polling_ ? MsgQueue::kPollMs : idleWaitMs_;
   int which = EventFlag::WaitAny(events_, false, waitMs);
   if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
   if (which < 0 && !polling_) {
@@ -380,12 +396,13 @@ bool MsgMgrImpl::Step() {
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
     if (!sendOwn(kLogMessageClient, text)) return false;
     queue_->Clear();
-    polling_ = queue_->Polling();
+    polling_ = flooded_ = true;  // records flood in: the next run comes soon
     return true;
   }
   // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = queue_->Polling();
+  flooded_ = n >= kRun;
   if (n == 0) return true;
   if (!sendRecords(batch_, n)) return false;
   queue_->Finished();

@@ -52,8 +52,12 @@ class MsgQueue {
   void Finished();
   const CountedPtr<EventFlag>& DataEvent() const { return dataEvent_; }
   // Whether, after its last take, the thread looks again within kPollMs
-  // unasked (posters then wake it only when a quarter of the ring waits).
+  // unasked (posters then wake it only when half the ring waits).
   bool Polling() const { return polled_.load(); }
+  // Whether at least count records (1 ... 99) wait published. It reads the
+  // slot of the last of them, which a poster writes only later, and so
+  // does not hold up the posters the way a look at the oldest slot would.
+  bool Waiting(int count) const;
   // Waits up to ms until every record posted before the call was handed
   // on (or dropped); false when some still wait.
   bool WaitEmptied(int ms);
@@ -62,7 +66,7 @@ class MsgQueue {
   static constexpr uint64_t kRing = kSlots - 1;
   // The waiting records at which a poster wakes a thread that polls; a
   // poster counts them only every kWakeLookEvery records.
-  static constexpr uint64_t kWakeAt = kSlots / 4;
+  static constexpr uint64_t kWakeAt = kSlots / 2;
   static constexpr uint64_t kWakeLookEvery = 16;
   // Each in lines of its own, so that a slot changes hands whole.
   struct alignas(64) Slot {
