@@ -1,8 +1,8 @@
 // The history recorder: one recording step for 50 devices of 40 points (the
 // time its lock is held), beside a copy of the record bytes; AddData with
 // its per-call log line enabled and muted, in wall time (the log thread's
-// work and a caller's wait for room in the log's ring count), with the
-// share of the enabled lines that reached the log transport; and a history query of 8 hours at
+// work counts), with the share of the enabled lines that reached the log
+// transport (a full log queue drops lines); and a history query of 8 hours at
 // about 1000 samples, in blob bytes per second beside memcpy of the blob: as
 // a live chart asks, the window moves on by one recording step between
 // queries while the recorder adds a record (the headline), and, beside it,
@@ -136,10 +136,6 @@ void BM_MemcpyStepBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyStepBytes)->Unit(benchmark::kMicrosecond);
 
-// The lowest share of the lines let through that reached the transport, over
-// every run of BM_AddData/1.
-double lowestDelivered = -1;
-
 // range(0): 1 with the per-call log line let through, 0 muted. The
 // "delivered" counter is the share of the lines that reached the transport.
 void BM_AddData(benchmark::State& state) {
@@ -154,10 +150,8 @@ void BM_AddData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   theMsgMgr.Flush();
   if (state.range(0) == 1) {
-    const double delivered =
+    state.counters["delivered"] =
         static_cast<double>(transport->received.load()) / static_cast<double>(state.iterations());
-    state.counters["delivered"] = delivered;
-    if (lowestDelivered < 0 || delivered < lowestDelivered) lowestDelivered = delivered;
   }
   muteRecorder(true);
 }
@@ -249,12 +243,14 @@ BENCHMARK(BM_MemcpyBlob)->Arg(1000 * kRecordBytes)->Unit(benchmark::kMicrosecond
 int main(int argc, char** argv) {
   return runSideBySide(argc, argv,
                        {{"BM_RecordingStep", "BM_MemcpyStepBytes", "recording step / memcpy of the records", 0.01},
-                        {"BM_AddData/1/real_time", "BM_AddData/0/real_time", "AddData logged / muted, wall", 0.5},
                         {"BM_GetHistData", "BM_MemcpyBlob/488000", "GetHistData moving window / memcpy", 0.05},
-                        {"BM_GetHistDataRepeated", "BM_MemcpyBlob/488000", "GetHistData repeated / memcpy", 0.05}},
-                       [](const SideBySideReporter&) {
-                         if (lowestDelivered < 0) return;
-                         std::printf("%-40s lowest of the runs %.4f (bound 1)\n", "AddData log lines delivered",
-                                     lowestDelivered);
+                        {"BM_GetHistDataRepeated", "BM_MemcpyBlob/488000", "GetHistData repeated / memcpy", 0.05},
+                        {"BM_AddData/1/real_time", "BM_AddData/0/real_time", "AddData logged / muted, wall", 0.5}},
+                       // Beneath the AddData ratio: no bound, a full log queue drops lines.
+                       [](const SideBySideReporter& r) {
+                         const std::string logged = "BM_AddData/1/real_time";
+                         if (r.Rate(logged) <= 0) return;
+                         std::printf("%-40s share %.4f (no bound)\n", "AddData log lines delivered",
+                                     r.Counter(logged, "delivered"));
                        });
 }

@@ -28,19 +28,24 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
-      auto it = r.counters.find("items_per_second");
-      if (it == r.counters.end()) continue;
       // A median replaces the single repetitions' values.
-      if (median || rates_.count(r.run_name.str()) == 0) rates_[r.run_name.str()] = it->second.value;
+      auto& kept = counters_[r.run_name.str()];
+      for (const auto& [counter, value] : r.counters) {
+        if (median || kept.count(counter) == 0) kept[counter] = value.value;
+      }
     }
   }
-  double Rate(const std::string& name) const {
-    auto it = rates_.find(name);
-    return it == rates_.end() ? 0.0 : it->second;
+  double Rate(const std::string& name) const { return Counter(name, "items_per_second"); }
+  // A benchmark's own counter (the median when repeated); 0 when missing.
+  double Counter(const std::string& name, const std::string& counter) const {
+    auto run = counters_.find(name);
+    if (run == counters_.end()) return 0.0;
+    auto it = run->second.find(counter);
+    return it == run->second.end() ? 0.0 : it->second;
   }
 
  private:
-  std::map<std::string, double> rates_;
+  std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 // after, when given, prints lines of its own from the rates (0 for a

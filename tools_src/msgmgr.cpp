@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +11,6 @@
 namespace {
 
 std::atomic<bool> managerGone{false};
-
-// The manager whose log thread this is, if any.
-thread_local const MsgMgrImpl* stepping = nullptr;
 
 struct ManagerHolder {
   ~ManagerHolder() { managerGone.store(true); }
@@ -85,22 +80,19 @@ void PackedLogRecord::Unpack(LogRecord* record) const {
   unpackText(record->text, at, lengths[2]);
 }
 
-MsgQueue::MsgQueue(int stallMs)
-    : slots_(kRing),
-      stallMs_(stallMs),
-      dataEvent_(newEventFlag(false, true)),
-      finishedEvent_(newEventFlag(false, true)) {
+MsgQueue::MsgQueue()
+    : slots_(kRing), dataEvent_(newEventFlag(false, true)), finishedEvent_(newEventFlag(false, true)) {
   platform::registerProcessWideBarriersAside();
   for (uint64_t i = 0; i < kRing; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
 }
 
 // A poster wakes the log thread only when the thread would not look again
 // by itself: while records flow, the thread comes back every kPollMs and
-// takes what waits, and a poster wakes it early only when a quarter of the
-// ring waits. So a busy poster neither takes a lock nor trades one with the
+// takes what waits, and a poster wakes it early only when half the ring
+// waits. So a busy poster neither takes a lock nor trades one with the
 // thread, and the thread, asleep between, leaves a shared core to the
 // posters.
-bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
+bool MsgQueue::Push(const LogRecord& record) {
   uint64_t claim = claims_.load(std::memory_order_relaxed);
   for (;;) {
     Slot& slot = slots_[claim % kRing];
@@ -109,12 +101,9 @@ bool MsgQueue::Push(const LogRecord& record, bool mayWait) {
       if (claims_.compare_exchange_weak(claim, claim + 1)) break;
     } else if (turn < claim) {
       // The slot still holds a record a whole ring back: the ring is full.
-      if (!mayWait || !awaitRoom(claim)) {
-        overflows_.fetch_add(1);
-        wake();
-        return false;
-      }
-      claim = claims_.load(std::memory_order_relaxed);
+      overflows_.fetch_add(1);
+      wake();
+      return false;
     } else {
       claim = claims_.load(std::memory_order_relaxed);
     }
@@ -155,15 +144,18 @@ bool MsgQueue::isPublished(uint64_t n) const {
   return slots_[n % kRing].turn.load(std::memory_order_acquire) == n + 1;
 }
 
+bool MsgQueue::Waiting(int count) const {
+  return isPublished(taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(count) - 1);
+}
+
 bool MsgQueue::published() {
   const uint64_t at = taken_.load();
   return slots_[at % kRing].turn.load() == at + 1;
 }
 
-void MsgQueue::release(Slot* slot) {
-  const uint64_t at = taken_.load(std::memory_order_relaxed);
-  slot->turn.store(at + kRing, std::memory_order_release);
-  taken_.store(at + 1, std::memory_order_release);
+void MsgQueue::release(uint64_t n) {
+  slots_[n % kRing].turn.store(n + kRing, std::memory_order_release);
+  taken_.store(n + 1, std::memory_order_release);
 }
 
 // The published records are counted first and the rest of their lines
@@ -178,13 +170,20 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
     for (size_t line = 64; line < kLinesAhead * 64; line += 64) __builtin_prefetch(slot + line);
   }
   for (int i = 0; i < count; ++i) {
-    Slot* slot = &slots_[(at + i) % kRing];
-    slot->record.Unpack(&records[i]);
-    release(slot);
+    slots_[(at + i) % kRing].record.Unpack(&records[i]);
+    release(at + i);
   }
-  if (count > 0) roomFreed();
   settle(count > 0);
   return count;
+}
+
+// At most the ring's worth that waited: posters that keep coming do not
+// hold the thread here.
+void MsgQueue::Clear() {
+  const uint64_t at = taken_.load(std::memory_order_relaxed);
+  for (uint64_t n = at; n < at + kRing && isPublished(n); ++n) release(n);
+  settle(true);
+  Finished();
 }
 
 // Records taken at this look or the one before: the thread looks again soon
@@ -198,10 +197,10 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 // The posters' side of that handshake is a compiler barrier only; the thread
 // pays for both (a barrier every thread of the process passes) when it may
 // sleep without a time limit. While it polls, a poster that misses the
-// lowered flag at a quarter-full ring costs a record at most kPollMs.
+// lowered flag at a half-full ring costs a record at most kPollMs.
 void MsgQueue::settle(bool took) {
-  emptyLooks_ = took ? 0 : std::min(emptyLooks_ + 1, kEmptyPolls + 1);
-  const bool poll = emptyLooks_ <= kEmptyPolls;
+  const bool poll = took || tookBefore_;
+  tookBefore_ = took;
   // Written only when it changes: posters read it with every record.
   if (polled_.load() != poll) polled_.store(poll);
   if (!published() && signaled_.load()) {
@@ -221,73 +220,6 @@ int MsgQueue::TakeOverflows() {
   const int n = overflows_.exchange(0);
   return n > 0 ? n : 0;
 }
-
-// The poster wakes the thread (which takes records while they wait) and
-// sleeps in slices of kPollMs, so that a freeing it misses costs a slice at
-// most. It counts itself as waiting before it looks at the slot again, and
-// the thread frees slots before it looks for waiting posters (a full fence
-// on both sides).
-bool MsgQueue::awaitRoom(uint64_t claim) {
-  if (closed_.load() || stalled_.load()) return false;
-  const Slot& slot = slots_[claim % kRing];
-  wake();
-  if (freedSoon(slot, claim)) return true;
-  const auto stallTime = std::chrono::milliseconds(stallMs_);
-  uint64_t takenSeen = taken_.load();
-  auto stallAt = std::chrono::steady_clock::now() + stallTime;
-  std::unique_lock<std::mutex> lk(roomMutex_);
-  roomWaiters_.fetch_add(1);
-  bool room = true;
-  while (slot.turn.load() < claim) {
-    const auto now = std::chrono::steady_clock::now();
-    if (taken_.load() != takenSeen) {
-      // The thread takes records: other posters may have had the slots.
-      takenSeen = taken_.load();
-      stallAt = now + stallTime;
-    }
-    if (closed_.load()) {
-      room = false;
-      break;
-    }
-    if (now >= stallAt) {
-      stalled_.store(true);
-      room = false;
-      break;
-    }
-    roomFreed_.wait_for(lk, std::chrono::milliseconds(kPollMs));
-  }
-  roomWaiters_.fetch_sub(1);
-  return room;
-}
-
-// A log thread on a core of its own frees slots within microseconds of
-// being woken: a poster that looks for that first saves both sides a
-// wake-up through the kernel. It looks briefly, so that a thread waiting
-// for the poster's core gets it soon.
-bool MsgQueue::freedSoon(const Slot& slot, uint64_t claim) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookForRoomUs);
-  do {
-    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
-    if (slot.turn.load(std::memory_order_acquire) >= claim) return true;
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
-}
-
-void MsgQueue::roomFreed() {
-  if (stalled_.load(std::memory_order_relaxed)) stalled_.store(false);
-  platform::fullFence();
-  if (roomWaiters_.load() == 0) return;
-  std::lock_guard<std::mutex> lk(roomMutex_);
-  roomFreed_.notify_all();
-}
-
-void MsgQueue::Close() {
-  closed_.store(true);
-  std::lock_guard<std::mutex> lk(roomMutex_);
-  roomFreed_.notify_all();
-}
-
-void MsgQueue::Open() { closed_.store(false); }
 
 // The thread sets the event each time it finished records while someone
 // waits here; the count of records finished tells whether it reached the
@@ -310,7 +242,6 @@ MsgMgrImpl::MsgMgrImpl(int idleWaitMs)
 
 MsgMgrImpl::~MsgMgrImpl() {
   if (prepared_.load()) {
-    queue_->Close();
     events_[0]->Set();
     Stop();
     SyncLockGuard guard(transportLock_.get());
@@ -343,7 +274,6 @@ bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
   SyncLockGuard guard(transportLock_.get());
   prepare();
   failed_.store(false);
-  queue_->Open();
   connected_.store(false);
   transport_ = transport;
   hasTransport_.store(transport_.isSet());
@@ -353,10 +283,7 @@ bool MsgMgrImpl::SetTransport(const CountedPtr<MsgMgrTransport>& transport) {
 
 bool MsgMgrImpl::Post(const LogRecord& record) {
   if (!IsEnabled(static_cast<int>(record.type), record.objectName)) return false;
-  // A poster waits for room only while a connected transport takes the
-  // records: not on the log thread itself, and not while the transport is
-  // being connected (a handshake that may take seconds, and fail).
-  return queue_->Push(record, stepping != this && connected_.load());
+  return queue_->Push(record);
 }
 
 // A failed transport ends the log thread, and nothing empties the queue
@@ -422,10 +349,8 @@ bool MsgMgrImpl::sendRecords(const LogRecord* records, int n) {
   return true;
 }
 
-// Nothing takes the records from now on: posters waiting for room give up.
 bool MsgMgrImpl::fail() {
   failed_.store(true);
-  queue_->Close();
   return false;
 }
 
@@ -435,13 +360,24 @@ bool MsgMgrImpl::sendOwn(uint32_t type, const char* text) {
   return sendRecords(&record, 1);
 }
 
+// During a flood the next run comes within microseconds: looking for it
+// costs this thread some pauses, where sleeping would cost the poster a
+// wake-up for every half ring.
+bool MsgMgrImpl::awaitRun() {
+  for (int look = 0; look < kRunLooks; ++look) {
+    if (queue_->Waiting(kRun)) return true;
+    for (int i = 0; i < kPausesPerLook; ++i) platform::cpuRelax();
+  }
+  return false;
+}
+
 bool MsgMgrImpl::Step() {
   if (!prepared_.load()) return true;
-  stepping = this;
+  const bool run = flooded_ && awaitRun();
   // While records come the thread sleeps a poll's time at most; a poster
-  // wakes it early when a quarter of the ring waits, and a take that left
-  // records behind brings it back at once.
-  const int waitMs = polling_ ? MsgQueue::kPollMs : idleWaitMs_;
+  // wakes it early when half the ring waits, and a take that left records
+  // behind brings it back at once.
+  const int waitMs = run ? 0 : polling_ ? MsgQueue::kPollMs : idleWaitMs_;
   int which = EventFlag::WaitAny(events_, false, waitMs);
   if (which == 0 || which == 2) return false;  // woken or stopped: the thread ends
   if (which < 0 && !polling_) {
@@ -452,16 +388,21 @@ bool MsgMgrImpl::Step() {
     return true;
   }
   idleCount_ = 0;
-  // The records that could not wait are told before those that did.
+  // Records were dropped at a full ring: their count goes out, and the
+  // records that waited are dropped with it.
   const int overflows = queue_->TakeOverflows();
   if (overflows != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
     if (!sendOwn(kLogMessageClient, text)) return false;
+    queue_->Clear();
+    polling_ = flooded_ = true;  // records flood in: the next run comes soon
+    return true;
   }
   // The waiting records, oldest first.
   const int n = queue_->PopSome(batch_, kBatch);
   polling_ = queue_->Polling();
+  flooded_ = n >= kRun;
   if (n == 0) return true;
   if (!sendRecords(batch_, n)) return false;
   queue_->Finished();

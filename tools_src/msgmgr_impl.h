@@ -44,16 +44,15 @@ class alignas(64) MsgMgrImpl : public CThread, public MsgMgrTransportParent, pub
 
   bool Step() override;
 
-  // The posters waiting for room in the ring.
-  int PostersWaiting() const { return prepared_.load() ? queue_->PostersWaiting() : 0; }
-
  private:
   void prepare();
   void setTypes(int type, bool on);
   bool sendRecords(const LogRecord* records, int n);
   bool sendOwn(uint32_t type, const char* text);
-  // Marks the manager failed and lets waiting posters go; returns false.
+  // Marks the manager failed; returns false.
   bool fail();
+  // Whether the next run of a flood came while the thread looked for it.
+  bool awaitRun();
 
   const int idleWaitMs_;
   static constexpr int kFlushMs = 5000;      // the longest Flush waits
@@ -82,6 +81,16 @@ class alignas(64) MsgMgrImpl : public CThread, public MsgMgrTransportParent, pub
   // (the object is aligned to a line, so nothing after it shares the last).
   alignas(64) int idleCount_ = 0;
   bool polling_ = false;  // the queue's Polling after the last look
+  // A take of at least kRun records is a flood: the thread then looks for
+  // the next run of kRun itself, pausing between looks, up to kRunLooks
+  // times before it sleeps, so its posters need not wake it while records
+  // flood in. A run is a little short of the half ring at which a poster
+  // wakes the thread, so that the thread takes a flood before its posters
+  // would wake it.
+  bool flooded_ = false;
+  static constexpr int kRun = MsgQueue::kSlots / 2 - 2;
+  static constexpr int kRunLooks = 13;
+  static constexpr int kPausesPerLook = 128;
   static constexpr int kBatch = 50;
   LogRecord batch_[kBatch];
 };

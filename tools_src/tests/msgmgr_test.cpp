@@ -68,8 +68,8 @@ FakeTransport* attachFake(MsgMgrImpl& mgr) {
   return mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)) ? fake : nullptr;
 }
 
-// The records a full ring holds.
-constexpr int kRingRecords = MsgQueue::kSlots - 1;
+// The records the queue holds.
+constexpr int kQueueHolds = 99;
 
 LogRecord record(uint32_t type, const char* object, const char* text) {
   LogRecord r;
@@ -95,18 +95,6 @@ TEST(MsgMgr, PostedRecordsReachTheTransportInOrder) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(got[static_cast<size_t>(i)].text), std::to_string(i));
 }
 
-// Waits until cond holds; false after 10 s (the test then fails instead of
-// hanging).
-template <class Cond>
-bool eventually(Cond cond) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 // Holds each record at the gate before it keeps it.
 class GatedTransport : public FakeTransport {
  public:
@@ -117,136 +105,57 @@ class GatedTransport : public FakeTransport {
   HoldGate gate;
 };
 
-// While the connected transport holds the first record, a ring's worth more
-// fill the ring: a poster then waits for room, and once the transport goes
-// on every record arrives in order and nothing is counted as lost.
-TEST(MsgMgr, AFullRingMakesThePosterWaitAndLosesNothing) {
+// While the transport holds a record, 99 more fill the queue and the next
+// post returns false while the transport still holds the first: it never
+// waits for the log thread. Once the transport goes on, the next step sends
+// the count of dropped records, the records that waited are dropped with
+// it, and records posted after that go out.
+TEST(MsgMgr, AFullQueueDropsTheNewRecordAtOnceAndTheNextStepSendsTheCount) {
   MsgMgrImpl mgr(600000);
   auto* fake = new GatedTransport();
   ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
-  GateValve valve(fake->gate);
+  GateValve valve(fake->gate);  // opens the gate if a post waited for it
   fake->gate.close();
-  ASSERT_TRUE(mgr.Post(record(8, "A", "0")));
-  fake->gate.waitInside();  // the thread holds "0"
-  for (int i = 1; i <= kRingRecords; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
-  constexpr int kFirstLate = kRingRecords + 1;
-  constexpr int kLate = 150;
-  auto late = std::async(std::launch::async, [&mgr] {
-    int posted = 0;
-    for (int i = kFirstLate; i < kFirstLate + kLate; ++i) {
-      posted += mgr.Post(record(8, "A", std::to_string(i).c_str())) ? 1 : 0;
-    }
-    return posted;
-  });
-  ASSERT_TRUE(eventually([&mgr] { return mgr.PostersWaiting() == 1; }));
-  EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  fake->gate.open();
-  EXPECT_EQ(late.get(), kLate);
-  EXPECT_TRUE(mgr.Flush());
+  ASSERT_TRUE(mgr.Post(record(8, "A", "held")));
+  fake->gate.waitInside();
+  for (int i = 0; i < kQueueHolds; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
+  EXPECT_FALSE(mgr.Post(record(8, "A", "dropped")));
   EXPECT_FALSE(valve.fired.load());
+  EXPECT_TRUE(fake->records().empty());  // the transport still holds "held"
+  fake->gate.open();
+  ASSERT_TRUE(fake->waitFor(2));
+  ASSERT_TRUE(mgr.Flush());  // the queued records were dropped with the count
+  ASSERT_TRUE(mgr.Post(record(8, "A", "after")));
+  ASSERT_TRUE(fake->waitFor(3));
+  EXPECT_TRUE(mgr.Flush());
   const auto got = fake->records();
-  ASSERT_EQ(got.size(), static_cast<size_t>(kFirstLate + kLate));
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i));
-}
-
-// While the transport is being connected (a handshake that may take seconds
-// and fail) a poster does not wait: a record that finds the ring full is
-// dropped and counted, the count goes out first once the transport is
-// there, and the records the ring kept follow.
-TEST(MsgMgr, WhileTheTransportConnectsAFullRingDropsAndCounts) {
-  MsgMgrImpl mgr(600000);
-  auto* fake = new FakeTransport(true, true);
-  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
-  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
-  ASSERT_EQ(EventFlag::Wait(fake->initEntered, 10000), 0);  // the thread holds "first"
-  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(mgr.Post(record(8, "A", std::to_string(i).c_str())));
-  // Dropped at once: the poster ends without ever waiting for room.
-  auto lost = std::async(std::launch::async, [&mgr] { return mgr.Post(record(8, "A", "lost")); });
-  ASSERT_TRUE(eventually([&] {
-    return lost.wait_for(std::chrono::seconds(0)) == std::future_status::ready || mgr.PostersWaiting() > 0;
-  }));
-  EXPECT_EQ(mgr.PostersWaiting(), 0);
-  EXPECT_FALSE(lost.get());
-  EXPECT_FALSE(mgr.Post(record(8, "A", "lost too")));
-  fake->releaseInit->Set();
-  ASSERT_TRUE(fake->waitFor(kRingRecords + 2));
-  const auto got = fake->records();
-  ASSERT_EQ(got.size(), static_cast<size_t>(kRingRecords + 2));
-  EXPECT_STREQ(got[0].text, "first");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_STREQ(got[0].text, "held");
   EXPECT_EQ(got[1].type, 2u);
-  EXPECT_STREQ(got[1].text, "2 OVERFLOWS");
+  EXPECT_STREQ(got[1].text, "1 OVERFLOWS");
   EXPECT_STREQ(got[1].source, "ALL");
   EXPECT_STREQ(got[1].objectName, "MsgMgr");
-  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i - 2));
+  EXPECT_STREQ(got[2].text, "after");
 }
 
-// The log thread cannot wait for room itself: a record that it posts (here
-// from the connected transport, as it sends the first record) into a full
-// ring is dropped, and the next step reports the count before the records
-// that the ring kept.
-class PostingTransport : public FakeTransport {
- public:
-  explicit PostingTransport(MsgMgr& mgr) : mgr_(mgr) {}
-  bool Send(const LogRecord& r) override {
-    for (int i = 0; i < kRingRecords + 21 && !posting_; ++i) {
-      posted += mgr_.Post(record(8, "T", std::to_string(i).c_str())) ? 1 : 0;
-    }
-    posting_ = true;
-    return FakeTransport::Send(r);
-  }
-  int posted = 0;
-
- private:
-  MsgMgr& mgr_;
-  bool posting_ = false;  // the records went in with the first send
-};
-
-TEST(MsgMgr, RecordsTheLogThreadCannotKeepAreCountedAndReported) {
-  MsgMgrImpl mgr(600000);
-  auto* fake = new PostingTransport(mgr);
-  ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
-  ASSERT_TRUE(mgr.Post(record(8, "A", "first")));
-  ASSERT_TRUE(fake->waitFor(kRingRecords + 2));
-  EXPECT_EQ(fake->posted, kRingRecords);
-  const auto got = fake->records();
-  ASSERT_EQ(got.size(), static_cast<size_t>(kRingRecords + 2));
-  EXPECT_STREQ(got[0].text, "first");
-  EXPECT_EQ(got[1].type, 2u);
-  EXPECT_STREQ(got[1].text, "21 OVERFLOWS");
-  EXPECT_STREQ(got[1].source, "ALL");
-  EXPECT_STREQ(got[1].objectName, "MsgMgr");
-  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(std::string(got[i].text), std::to_string(i - 2));
-}
-
-// The ring alone: a poster at a full ring waits until a take frees a slot;
-// one that may not wait, a closed ring and a taker that frees nothing for
-// the stall time drop the record and count it.
-TEST(MsgQueue, AFullRingHoldsThePosterUntilATakeAndDropsOnlyWhatCannotWait) {
-  MsgQueue queue(600000);
-  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(queue.Push(record(8, "A", std::to_string(i).c_str())));
-  EXPECT_FALSE(queue.Push(record(8, "A", "no wait"), false));
-  EXPECT_EQ(queue.TakeOverflows(), 1);
-
-  auto waiting = std::async(std::launch::async,
-                            [&queue] { return queue.Push(record(8, "A", std::to_string(kRingRecords).c_str())); });
-  ASSERT_TRUE(eventually([&queue] { return queue.PostersWaiting() == 1; }));
-  std::vector<LogRecord> taken(MsgQueue::kSlots);
-  ASSERT_EQ(queue.PopSome(taken.data(), 1), 1);
-  EXPECT_TRUE(waiting.get());
-  ASSERT_EQ(queue.PopSome(taken.data() + 1, kRingRecords), kRingRecords);
-  for (int i = 0; i <= kRingRecords; ++i) EXPECT_EQ(std::string(taken[static_cast<size_t>(i)].text), std::to_string(i));
+// The ring alone: it holds 99 records and counts each post it drops; a
+// clear drops what waits and leaves the count, and the ring then takes 99
+// again, which come out in order across the ring's end.
+TEST(MsgQueue, AFullRingCountsEachDropAndAClearEmptiesIt) {
+  MsgQueue queue;
+  for (int i = 0; i < kQueueHolds; ++i) ASSERT_TRUE(queue.Push(record(8, "A", "cleared")));
+  EXPECT_FALSE(queue.Push(record(8, "A", "dropped")));
+  EXPECT_FALSE(queue.Push(record(8, "A", "dropped")));
+  queue.Clear();
+  EXPECT_EQ(queue.TakeOverflows(), 2);
   EXPECT_EQ(queue.TakeOverflows(), 0);
-
-  MsgQueue hasty(1);
-  for (int i = 0; i < kRingRecords; ++i) ASSERT_TRUE(hasty.Push(record(8, "A", "again")));
-  hasty.Close();
-  EXPECT_FALSE(hasty.Push(record(8, "A", "closed")));
-  hasty.Open();
-  EXPECT_FALSE(hasty.Push(record(8, "A", "nobody takes")));  // after the stall time
-  EXPECT_FALSE(hasty.Push(record(8, "A", "stalled")));       // at once
-  EXPECT_EQ(hasty.TakeOverflows(), 3);
-  ASSERT_EQ(hasty.PopSome(taken.data(), 1), 1);
-  EXPECT_TRUE(hasty.Push(record(8, "A", "taken again")));
+  std::vector<LogRecord> taken(MsgQueue::kSlots);
+  EXPECT_EQ(queue.PopSome(taken.data(), MsgQueue::kSlots), 0);
+  for (int i = 0; i < kQueueHolds; ++i) ASSERT_TRUE(queue.Push(record(8, "A", std::to_string(i).c_str())));
+  EXPECT_FALSE(queue.Push(record(8, "A", "dropped")));
+  ASSERT_EQ(queue.PopSome(taken.data(), MsgQueue::kSlots), kQueueHolds);
+  for (int i = 0; i < kQueueHolds; ++i) EXPECT_EQ(std::string(taken[static_cast<size_t>(i)].text), std::to_string(i));
+  EXPECT_EQ(queue.TakeOverflows(), 1);
 }
 
 // A burst goes out whole and in order, taken a batch at a time; a record
