@@ -130,6 +130,9 @@ struct ServerGatewayServeOptions {
   ServerGatewayObserver observer;
   // Told when the salt rate holds requests back (at most every 10 s).
   ServerGatewayNote note;
+  // Where the connection's salt requests stand in the salt line among those
+  // that have had as many salts: lower first.
+  int32_t saltRank = 0;
 };
 
 // Reads requests from the connected handle and answers each in turn until
@@ -139,7 +142,8 @@ struct ServerGatewayServeOptions {
 // salt; the idle time since opening or the last request answered while
 // authorised; the frame time) or stop becomes true. All of them run on the
 // program's clock. A frame is read whole however its bytes arrive. A salt
-// request waits its turn at the process's salt rate. A header that
+// request waits its turn at the process's salt rate, at the connection's
+// rank. A header that
 // announces an impossible length is answered (99) and ends the connection,
 // since what follows it is no frame. The handle is not closed; shutting it
 // down from another thread ends serving at once. The reason's text goes to
@@ -155,17 +159,21 @@ MBResult* readServerGatewayReply(uint32_t type, const uint8_t* payload, int32_t 
                                  char* errorText, int32_t size);
 
 // The salts of the process: one cycle through all 65,536, in an order drawn
-// at random when the first is needed, so that each salt comes back exactly
-// 65,536 salts later. Waits until the rate (kServerGatewaySaltsPerSecond,
-// on the program's clock) lets one more salt go: in line with the other
-// connections waiting, those that have had fewer salts (had) first, else
-// in the order they asked. False when stop is set or the clock reaches
-// deadlineMs first. When the rate held a request back and the last note is
-// 10 s old or more, note gets a line saying so (also logged).
+// at random when the first is needed, so that each salt comes back only
+// after all the others; a salt that served a login is never issued again.
+// Waits until the rate (kServerGatewaySaltsPerSecond, on the program's
+// clock) lets one more salt go: in line with the other connections
+// waiting, those that have had fewer salts (had) first, among those the
+// lower rank, else in the order they asked. False when stop is set or the
+// clock reaches deadlineMs first. When the rate held a request back and the
+// last note is 10 s old or more, note gets a line saying so (also logged).
 bool awaitServerGatewaySaltTurn(int32_t had, int64_t deadlineMs, const std::atomic<bool>* stop,
-                                std::string& note);
-// Draws a new cycle from its start and fills the rate's burst again, so
-// that a test can watch a whole cycle and the rate from a known state.
+                                std::string& note, int32_t rank = 0);
+// Salt requests waiting for their turn now.
+int32_t serverGatewaySaltRequestsWaiting();
+// Draws a new cycle from its start, forgets which salts served a login and
+// fills the rate's burst again, so that a test can watch a whole cycle and
+// the rate from a known state.
 void resetServerGatewaySalts();
 
 // A text message's bytes with its NUL, cut to 255 characters.

@@ -93,8 +93,14 @@ void ServerGatewayCrowd::run() {
     const int64_t now = nowMs();
     fds.clear();
     of.clear();
+    const size_t n = clients_.size();
+    for (size_t k = 0; k < n; ++k) {
+      Client& c = clients_[(turn_ + k) % n];
+      if (c.state != Client::State::kIdle || now < c.next) continue;
+      connect(c, now);
+      if (c.state != Client::State::kIdle) turn_ = static_cast<size_t>(c.index) + 1;
+    }
     for (Client& c : clients_) {
-      if (c.state == Client::State::kIdle && now >= c.next) connect(c, now);
       if (c.state == Client::State::kOpen && c.trickled > 0 && now >= c.next) {
         const std::vector<uint8_t> f = Frame(kSaltRequest, {});
         send(c, {f[c.trickled % f.size()]});
@@ -123,6 +129,11 @@ void ServerGatewayCrowd::run() {
 void ServerGatewayCrowd::connect(Client& c, int64_t now) {
   int64_t& free = addressFree_[static_cast<size_t>(c.index % options_.addresses)];
   if (now < free) return;
+  if (options_.connectsPerSecond > 0) {
+    // A pause of the crowd lets at most a tenth of a second's connects go at once.
+    if (now < nextConnect_) return;
+    nextConnect_ = std::max(nextConnect_, static_cast<double>(now) - 100.0) + 1000.0 / options_.connectsPerSecond;
+  }
   free = now + options_.addressPaceMs;
   c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (c.fd < 0) {
@@ -135,8 +146,8 @@ void ServerGatewayCrowd::connect(Client& c, int64_t now) {
   setsockopt(c.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
   sockaddr_in from{};
   from.sin_family = AF_INET;
-  const int host = options_.firstAddress + c.index % options_.addresses;
-  from.sin_addr.s_addr = htonl(0x7F000000u + static_cast<uint32_t>(host));
+  const uint32_t host = static_cast<uint32_t>(options_.firstAddress + c.index % options_.addresses);
+  from.sin_addr.s_addr = htonl(0x7F000000u + host);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -160,7 +171,9 @@ void ServerGatewayCrowd::opened(Client& c, int64_t now) {
   c.state = Client::State::kOpen;
   c.in.clear();
   const bool replay = !options_.recordedLogin.empty();
-  const int kind = replay ? 2 : c.index % 3;
+  const int kind = replay || options_.kinds == Kinds::kGrinders ? 2
+                   : options_.kinds == Kinds::kHolders     ? 0
+                                                            : c.index % 3;
   if (kind == 1) {
     c.trickled = 1;
     send(c, {Frame(kSaltRequest, {})[0]});

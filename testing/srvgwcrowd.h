@@ -1,8 +1,9 @@
 // ServerGatewayCrowd: many clients of a server gateway that do not have the
 // password, all on one thread of their own, as an attacker would run them.
-// Client i connects from the loopback address 127.0.0.(first + i % count)
+// Client i connects from the loopback address 127.0.0.0 + first + i % count
 // and, whenever the server closes it, connects again after a pause (and,
-// if asked, no sooner than its address's pace allows). Written
+// if asked, no sooner than its address's pace and the crowd's rate allow;
+// the clients take turns at the rate). Written
 // from the wire description: SHP frames (magic 0x76E6D291, type, payload
 // length, little-endian) carrying salt requests (101, answered 201 with 4
 // hexadecimal digits), logins (102: MD5 of salt and password, then the user
@@ -10,9 +11,10 @@
 //
 // Three kinds take turns by client number: a holder connects and sends
 // nothing; a trickler sends a salt request one byte at a time; a grinder
-// asks for salts and answers each with a wrong login. In replay mode every
-// client asks for salts only, and answers the recorded salt, when it comes,
-// with the recorded login.
+// asks for salts and answers each with a wrong login. A crowd may also be
+// of holders only or of grinders only. In replay mode every client asks
+// for salts only, and answers the recorded salt, when it comes, with the
+// recorded login.
 #pragma once
 
 #include <atomic>
@@ -24,15 +26,19 @@
 
 class ServerGatewayCrowd {
  public:
+  enum class Kinds { kMixed, kHolders, kGrinders };
   struct Options {
     int port = 0;
     int clients = 1000;
     int addresses = 50;
-    int firstAddress = 2;  // 127.0.0.2 on
+    int firstAddress = 2;  // 127.0.0.2 on; 0x10001 is 127.1.0.1
     int reconnectMs = 250;
     // An address starts a connection at most this often (0: as often as
     // its clients like), so that a server's rate per address never bites.
     int addressPaceMs = 0;
+    // Connections the crowd starts in a second at most (0: no limit).
+    int connectsPerSecond = 0;
+    Kinds kinds = Kinds::kMixed;
     int trickleMs = 400;  // between the bytes of a trickler
     // Replay mode when recordedLogin is not empty.
     std::string recordedSalt;
@@ -75,6 +81,8 @@ class ServerGatewayCrowd {
   const Options options_;
   std::vector<Client> clients_;
   std::vector<int64_t> addressFree_;  // when each address may connect again
+  double nextConnect_ = 0;            // when the crowd's rate lets the next one go, in ms
+  size_t turn_ = 0;                   // the client that tries first
   std::vector<uint8_t> seen_;  // one flag per salt value
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> connects_{0}, closed_{0}, salts_{0}, distinct_{0}, recorded_{0}, refusals_{0},

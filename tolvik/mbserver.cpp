@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -22,6 +20,7 @@
 #include "qvtoolslib/tcpaddress.h"
 #include "qvtoolslib/threads.h"
 #include "qvtoolslib/toolsettings.h"
+#include "tolvik/gatewayorigins.h"
 
 namespace {
 
@@ -49,17 +48,19 @@ void logf(MBServerLog* log, const char* format, ...) {
 class MBServerImpl;
 
 // A connection as the log names it: its peer and its number in the order
-// of arrival ("127.0.0.5:40312 #17").
+// of arrival ("127.0.0.5:40312 #17"); where it came from, and when.
 struct ConnectionName {
-  std::string peer;  // the address alone
+  GatewayOrigin origin;
   std::string label;
+  int64_t arrivedMs = 0;
 };
 
 // One connection: its handle, its session and the thread that serves it.
 class MBProcessorImpl : private CThread {
  public:
+  // saltRank: where its salt requests stand in the salt line.
   MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, MBServerLog* log, int handle, ConnectionName name,
-                  const ServerGatewaySettings& settings, const ServerGatewayLimits& limits);
+                  const ServerGatewaySettings& settings, const ServerGatewayLimits& limits, int32_t saltRank);
   ~MBProcessorImpl() override;
   bool Begin() { return Start("MBProcessor", 0); }
   // Ends serving at once: a waiting read returns.
@@ -69,8 +70,9 @@ class MBProcessorImpl : private CThread {
   }
   bool Ended() const { return ended_.load(); }
   bool LoggedIn() const { return loggedIn_.load(); }
-  int64_t OpenedMs() const { return openedMs_; }
-  const std::string& Peer() const { return name_.peer; }
+  int64_t OpenedMs() const { return name_.arrivedMs; }
+  const std::string& Peer() const { return name_.origin.address; }
+  const GatewayOrigin& Origin() const { return name_.origin; }
   const char* Label() const { return name_.label.c_str(); }
 
  private:
@@ -80,7 +82,6 @@ class MBProcessorImpl : private CThread {
   MBServerLog* log_;
   const int handle_;
   const ConnectionName name_;
-  const int64_t openedMs_;
   ServerGatewaySession session_;
   ServerGatewayServeOptions options_;
   std::atomic<bool> stop_{false};
@@ -92,7 +93,7 @@ class MBProcessorImpl : private CThread {
 class MBServerImpl : public MBServer, public TcpListenerParent {
  public:
   MBServerImpl(MbTransactor& transport, MBServerLog* log, const ServerGatewayLimits& limits)
-      : transport_(transport), log_(log), limits_(limits) {}
+      : transport_(transport), log_(log), limits_(limits), origins_(limits.peerWindowMs) {}
   ~MBServerImpl() override { Stop(); }
 
   bool Start(ServerGatewaySettings settings) override;
@@ -109,19 +110,19 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
 
   // From a connection's thread: a login of the peer was refused.
   void LoginFailed(const std::string& peer);
+  // From a connection's thread: it has logged in.
+  void LoggedIn(const ConnectionName& name);
 
  private:
+  using ConnectionList = std::vector<std::unique_ptr<MBProcessorImpl>>;
   // The caller holds the lock for these.
-  bool admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced);
-  // Connections the address opened within the window, the last one too.
-  int32_t recentArrivals(const std::string& peer, int64_t now);
-  // Once a window: the records of addresses that opened no connection
-  // within it go, so that they take no memory for ever.
-  void forgetQuietAddresses(int64_t now);
+  bool admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced, int32_t& saltRank);
   // The connection whose place a newcomer takes when all are used, or
   // connections_.end().
-  std::vector<std::unique_ptr<MBProcessorImpl>>::iterator placeFor(const std::string& peer, int32_t arrivals,
-                                                                    int64_t now);
+  ConnectionList::iterator placeFor(const ConnectionName& name, const GatewayStanding& before);
+  // The oldest connection of the address that has not logged in though it
+  // had a login's round trip, or connections_.end().
+  ConnectionList::iterator lateOf(const std::string& address, int64_t now);
   // Connections whose serving has ended leave the lists; the caller
   // deletes the returned ones after releasing the lock.
   std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
@@ -135,16 +136,14 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   // Connections that gave their place and are ending.
   std::vector<std::unique_ptr<MBProcessorImpl>> closing_;
   ServerGatewaySettings settings_;
-  std::map<std::string, std::deque<int64_t>> arrivals_;
-  std::map<std::string, int32_t> failedLogins_;
-  int64_t swept_ = 0;      // when the records of quiet addresses last went
+  GatewayOrigins origins_;
   uint32_t accepted_ = 0;  // the listener's thread only
 };
 
 MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, MBServerLog* log, int handle,
                                  ConnectionName name, const ServerGatewaySettings& settings,
-                                 const ServerGatewayLimits& limits)
-    : server_(server), log_(log), handle_(handle), name_(std::move(name)), openedMs_(theClock().MonotonicMs()),
+                                 const ServerGatewayLimits& limits, int32_t saltRank)
+    : server_(server), log_(log), handle_(handle), name_(std::move(name)),
       session_(
           [&transport](uint8_t address, const uint8_t* pdu, int32_t length) {
             return transport.Transact(pdu, length, address);
@@ -154,9 +153,12 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, 
   options_.idleMs = limits.idleMs;
   options_.frameMs = limits.frameMs;
   options_.loginMs = limits.loginMs;
+  options_.saltRank = saltRank;
   options_.observer = [this](uint32_t request, uint32_t reply) {
     loggedIn_ = session_.Authorised();
-    if (request == kSrvGwAuthorise && reply == kSrvGwRefused) server_->LoginFailed(name_.peer);
+    if (request != kSrvGwAuthorise) return;
+    if (reply == kSrvGwRefused) server_->LoginFailed(name_.origin.address);
+    if (reply == kSrvGwAuthorised) server_->LoggedIn(name_);
   };
   options_.note = [log](const char* text) { logf(log, "%s", text); };
 }
@@ -229,8 +231,7 @@ void MBServerImpl::Stop() {
     connections_.clear();
     for (auto& c : closing_) gone.push_back(std::move(c));
     closing_.clear();
-    arrivals_.clear();
-    failedLogins_.clear();
+    origins_.Clear();
   }
   // The listener first, so that nothing new arrives while the rest go.
   listener.reset();
@@ -260,83 +261,110 @@ int32_t MBServerImpl::Connections() {
   return static_cast<int32_t>(connections_.size());
 }
 
-int32_t MBServerImpl::recentArrivals(const std::string& peer, int64_t now) {
-  std::deque<int64_t>& times = arrivals_[peer];
-  while (!times.empty() && now - times.front() >= limits_.peerWindowMs) times.pop_front();
-  return static_cast<int32_t>(times.size());
-}
-
-// Logged-in connections are never displaced. The oldest connection that
-// has not logged in though it had a login's round trip gives way first.
-// Failing that, a younger one of another address gives way if that
-// address opened more connections within the window than the newcomer's
-// had opened before it (the most of them first, the oldest among those):
-// addresses that open connections on and on then cannot keep out one that
-// comes now and then, such as the operator's, nor take its place while it
-// logs in.
-std::vector<std::unique_ptr<MBProcessorImpl>>::iterator MBServerImpl::placeFor(const std::string& peer,
-                                                                               int32_t arrivals, int64_t now) {
-  auto oldest = connections_.end();
-  auto busiest = connections_.end();
-  int32_t most = arrivals;
-  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+// Logged-in connections are never displaced, nor those of an address that
+// has logged in before by a newcomer from one that has not. A newcomer
+// from such an address takes the place of the oldest connection not logged
+// in of an address that has not, whatever its age. Otherwise the oldest
+// connection of another address not logged in though it had a login's round
+// trip gives way, unless its origin is quieter than the newcomer's; failing
+// that, a younger one of another address whose origin is busier than the
+// newcomer's (the busiest first, the oldest among those); failing that, the
+// oldest of the newcomer's own address that had its round trip (taken last,
+// so that an address's clients do not push each other out one after the
+// other, spending its rate). Origins are compared by their /24s,
+// else by their addresses (GatewayOrigins): addresses that open connections
+// on and on, or a crowd of addresses in a few /24s, then cannot keep out one
+// that comes now and then, such as the operator's, nor take its place while
+// it logs in.
+MBServerImpl::ConnectionList::iterator MBServerImpl::placeFor(const ConnectionName& name,
+                                                               const GatewayStanding& before) {
+  const int64_t now = name.arrivedMs;
+  const bool known = origins_.Known(name.origin.address);
+  const auto none = connections_.end();
+  auto stranger = none, late = none, busiest = none, ownLate = none;
+  GatewayStanding most;
+  const auto older = [none](ConnectionList::iterator& pick, ConnectionList::iterator it) {
+    if (pick == none || (*it)->OpenedMs() < (*pick)->OpenedMs()) pick = it;
+  };
+  for (auto it = connections_.begin(); it != none; ++it) {
     const MBProcessorImpl& c = **it;
     if (c.LoggedIn()) continue;
-    if (now - c.OpenedMs() >= limits_.loginGraceMs) {
-      if (oldest == connections_.end() || c.OpenedMs() < (*oldest)->OpenedMs()) oldest = it;
+    if (known != origins_.Known(c.Peer())) {
+      if (known) older(stranger, it);
       continue;
     }
-    if (c.Peer() == peer) continue;
-    const int32_t n = recentArrivals(c.Peer(), now);
-    if (n > most || (busiest != connections_.end() && n == most && c.OpenedMs() < (*busiest)->OpenedMs())) {
-      busiest = it;
-      most = n;
+    const bool own = c.Peer() == name.origin.address;
+    const GatewayStanding s = origins_.Standing(c.Origin(), now);
+    const int busier = compareGatewayStandings(c.Origin(), s, name.origin, before);
+    if (now - c.OpenedMs() >= limits_.loginGraceMs) {
+      if (busier >= 0) older(own ? ownLate : late, it);
+    } else if (!own && busier > 0) {
+      const int thanMost = busiest == none ? 1 : compareGatewayStandings(c.Origin(), s, (*busiest)->Origin(), most);
+      if (thanMost > 0 || (thanMost == 0 && c.OpenedMs() < (*busiest)->OpenedMs())) {
+        busiest = it;
+        most = s;
+      }
     }
   }
-  return oldest != connections_.end() ? oldest : busiest;
+  for (auto it : {stranger, late, busiest}) {
+    if (it != none) return it;
+  }
+  return ownLate;
 }
 
-void MBServerImpl::forgetQuietAddresses(int64_t now) {
-  if (now - swept_ < limits_.peerWindowMs) return;
-  swept_ = now;
-  for (auto it = arrivals_.begin(); it != arrivals_.end();) {
-    if (recentArrivals(it->first, now) > 0) {
-      ++it;
-      continue;
-    }
-    failedLogins_.erase(it->first);
-    it = arrivals_.erase(it);
+MBServerImpl::ConnectionList::iterator MBServerImpl::lateOf(const std::string& address, int64_t now) {
+  auto late = connections_.end();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const MBProcessorImpl& c = **it;
+    if (c.LoggedIn() || c.Peer() != address || now - c.OpenedMs() < limits_.loginGraceMs) continue;
+    if (late == connections_.end() || c.OpenedMs() < (*late)->OpenedMs()) late = it;
   }
+  return late;
 }
 
 // Every connection an address opens within its rate counts against it,
 // taken or not, so that one refused again and again gains no standing.
-bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced) {
-  const int64_t now = theClock().MonotonicMs();
-  forgetQuietAddresses(now);
-  const int32_t arrivals = recentArrivals(name.peer, now);
-  if (arrivals >= limits_.peerConnections) {
-    logf(log_, "Too many new connections from %s: connection %s closed\n", name.peer.c_str(), name.label.c_str());
+// At its address's cap a newcomer takes the place of the address's oldest
+// connection that has not logged in though it had a login's round trip;
+// at the cap of all it takes the place placeFor finds.
+bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced,
+                         int32_t& saltRank) {
+  const int64_t now = name.arrivedMs;
+  origins_.ForgetQuiet(now);
+  const GatewayStanding before = origins_.Standing(name.origin, now);
+  if (before.address >= limits_.peerConnections) {
+    logf(log_, "Too many new connections from %s: connection %s closed\n", name.origin.address.c_str(),
+         name.label.c_str());
     return false;
   }
-  arrivals_[name.peer].push_back(now);
+  origins_.Arrived(name.origin, now);
+  // A known address's salt requests go first, then those of the quieter /24s.
+  saltRank = origins_.Known(name.origin.address) ? 0 : 1 + before.net;
   int32_t open = 0;
-  for (const auto& c : connections_) open += c->Peer() == name.peer ? 1 : 0;
+  for (const auto& c : connections_) open += c->Peer() == name.origin.address ? 1 : 0;
+  ConnectionList::iterator place;
   if (open >= limits_.peerMaxConnections) {
-    logf(log_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
+    place = lateOf(name.origin.address, now);
+    if (place == connections_.end()) {
+      logf(log_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,
+           name.label.c_str());
+      return false;
+    }
+    logf(log_, "Connection limit per address (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
+         limits_.peerMaxConnections, (*place)->Label(), static_cast<long long>(now - (*place)->OpenedMs()),
          name.label.c_str());
-    return false;
-  }
-  if (static_cast<int32_t>(connections_.size()) < limits_.maxConnections) return true;
-  const auto place = placeFor(name.peer, arrivals, now);
-  if (place == connections_.end()) {
-    logf(log_, "Connection limit (%d) reached: connection %s closed\n", limits_.maxConnections,
+  } else {
+    if (static_cast<int32_t>(connections_.size()) < limits_.maxConnections) return true;
+    place = placeFor(name, before);
+    if (place == connections_.end()) {
+      logf(log_, "Connection limit (%d) reached: connection %s closed\n", limits_.maxConnections,
+           name.label.c_str());
+      return false;
+    }
+    logf(log_, "Connection limit (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
+         limits_.maxConnections, (*place)->Label(), static_cast<long long>(now - (*place)->OpenedMs()),
          name.label.c_str());
-    return false;
   }
-  logf(log_, "Connection limit (%d) reached: %s, not logged in after %lld ms, gives way to %s\n",
-       limits_.maxConnections, (*place)->Label(), static_cast<long long>(now - (*place)->OpenedMs()),
-       name.label.c_str());
   displaced = std::move(*place);
   connections_.erase(place);
   return true;
@@ -344,14 +372,16 @@ bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessor
 
 void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
   ConnectionName name;
-  name.peer = peer.AddressText();
-  name.label = name.peer + ":" + std::to_string(peer.Port()) + " #" + std::to_string(++accepted_);
+  name.origin = GatewayOrigin::Of(peer.AddressText());
+  name.label = name.origin.address + ":" + std::to_string(peer.Port()) + " #" + std::to_string(++accepted_);
   logf(log_, "New connction From:%s\n", name.label.c_str());
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   std::lock_guard<std::mutex> g(mutex_);
   ended = takeEnded();
+  name.arrivedMs = theClock().MonotonicMs();
   std::unique_ptr<MBProcessorImpl> displaced;
-  if (!listener_ || !admit(name, displaced)) {
+  int32_t saltRank = 0;
+  if (!listener_ || !admit(name, displaced, saltRank)) {
     close(handle);
     return;
   }
@@ -361,7 +391,7 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
     closing_.push_back(std::move(displaced));
   }
   std::unique_ptr<MBProcessorImpl> c(
-      new (std::nothrow) MBProcessorImpl(this, transport_, log_, handle, std::move(name), settings_, limits_));
+      new (std::nothrow) MBProcessorImpl(this, transport_, log_, handle, std::move(name), settings_, limits_, saltRank));
   if (!c) {
     close(handle);
     return;
@@ -374,10 +404,15 @@ void MBServerImpl::LoginFailed(const std::string& peer) {
   int32_t count = 0;
   {
     std::lock_guard<std::mutex> g(mutex_);
-    count = ++failedLogins_[peer];
+    count = origins_.LoginFailed(peer);
   }
   if (count >= limits_.failedLoginsNamed && count % limits_.failedLoginsNamed == 0)
     logf(log_, "%d failed logins from %s\n", count, peer.c_str());
+}
+
+void MBServerImpl::LoggedIn(const ConnectionName& name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  origins_.LoggedIn(name.origin, name.arrivedMs, theClock().MonotonicMs());
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // protocol (login enforced), whose transactions run on the transport it is
 // handed (the one the utility's pages share). The listener caps its
 // connections in all and per peer address, limits how fast one peer address
-// may open new ones and closes connections that do not log in in time, idle
-// and trickling ones; closed connections leave the list at once.
+// may open new ones (a login gives its connection back to the rate) and
+// closes connections that do not log in in time, idle and trickling ones;
+// closed connections leave the list at once.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,8 @@ struct ServerGatewayLimits {
   // A connection not logged in this long after opening is closed.
   int32_t loginMs = kServerGatewayLoginMs;
   // A connection not logged in this long after opening (a login's round
-  // trip) gives its place to a newcomer when all places are taken.
+  // trip) gives its place to a newcomer when all places, or all of its
+  // address's, are taken.
   int32_t loginGraceMs = 2000;
 };
 

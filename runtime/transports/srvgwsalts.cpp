@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "qvtoolslib/clock.h"
@@ -43,23 +46,39 @@ uint32_t randomBelow(uint32_t bound) {
 }
 
 // All 65,536 salts in an order drawn at random once, issued round and round
-// in that order: a salt comes back exactly 65,536 salts after it was last
-// issued, never sooner, so a login recorded for one salt cannot be replayed
-// until all the others have gone; nor can the next salt be guessed.
+// in that order: a salt comes back only after every other one still in the
+// cycle, and one that served a login never comes back (it is skipped), so a
+// recorded login cannot be replayed; nor can the next salt be guessed.
 class SaltCycle {
  public:
   void Reset() {
     std::lock_guard<std::mutex> g(mutex_);
     drawn_ = false;
+    spent_.reset();
+    told_ = false;
   }
+  // Empty once every salt has served a login.
   std::string Next() {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (!drawn_) draw();
-    const uint16_t salt = order_[next_];
-    next_ = (next_ + 1) % kSalts;
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(salt));
+    bool tell = false;
+    std::string text;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (!drawn_) draw();
+      text = nextUnspent(tell);
+    }
+    if (tell) {
+      serverGatewayLog().Log(kLogErr, "Server Gateway: every one of the %u salts has served a login; "
+                                    "no salt is issued until the program starts again",
+                             static_cast<unsigned>(kSalts));
+    }
     return text;
+  }
+  void Spend(const std::string& salt) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(salt.c_str(), &end, 16);
+    if (salt.size() != 4 || end != salt.c_str() + 4 || v >= kSalts) return;
+    std::lock_guard<std::mutex> g(mutex_);
+    spent_.set(v);
   }
 
  private:
@@ -69,11 +88,30 @@ class SaltCycle {
     next_ = 0;
     drawn_ = true;
   }
+  // The caller holds the lock; tell is set the first time none is left.
+  std::string nextUnspent(bool& tell) {
+    if (spent_.all()) {
+      tell = !told_;
+      told_ = true;
+      return "";
+    }
+    uint16_t salt = 0;
+    do {
+      salt = order_[next_];
+      next_ = (next_ + 1) % kSalts;
+    } while (spent_.test(salt));
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(salt));
+    return text;
+  }
 
   std::mutex mutex_;
   uint16_t order_[kSalts] = {};
+  // One flag a salt: it served a login.
+  std::bitset<kSalts> spent_;
   uint32_t next_ = 0;
   bool drawn_ = false;
+  bool told_ = false;
 };
 
 // The rate: a bucket of kServerGatewaySaltBurst salts that fills at
@@ -87,9 +125,9 @@ class SaltTurns {
     lastNote_ = -1;
     waited_ = 0;
   }
-  bool Await(int32_t had, int64_t deadlineMs, const std::atomic<bool>* stop, std::string& note) {
+  bool Await(int32_t had, int32_t rank, int64_t deadlineMs, const std::atomic<bool>* stop, std::string& note) {
     std::unique_lock<std::mutex> g(mutex_);
-    const std::pair<int32_t, uint64_t> me{had, ++asked_};
+    const Place me{had, rank, ++asked_};
     line_.insert(me);
     bool counted = false;
     for (;;) {
@@ -111,7 +149,15 @@ class SaltTurns {
     }
   }
 
+  int32_t Waiting() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return static_cast<int32_t>(line_.size());
+  }
+
  private:
+  // Salts had, rank, order of asking: the smallest goes first.
+  using Place = std::tuple<int32_t, int32_t, uint64_t>;
+
   // A clock that went back (another one installed) starts a full bucket.
   void refill(int64_t now) {
     constexpr int64_t full = 1000LL * kServerGatewaySaltBurst;
@@ -122,7 +168,7 @@ class SaltTurns {
     }
     last_ = now;
   }
-  bool leave(const std::pair<int32_t, uint64_t>& me, bool granted) {
+  bool leave(const Place& me, bool granted) {
     line_.erase(me);
     cv_.notify_all();
     return granted;
@@ -141,8 +187,9 @@ class SaltTurns {
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  // Those waiting: fewer salts had first, then the order of asking.
-  std::set<std::pair<int32_t, uint64_t>> line_;
+  // Those waiting: fewer salts had first, then the lower rank, then the
+  // order of asking.
+  std::set<Place> line_;
   uint64_t asked_ = 0;
   int64_t milli_ = 0;
   int64_t last_ = -1;
@@ -165,15 +212,19 @@ SaltTurns& saltTurns() {
 
 std::string nextServerGatewaySalt() { return saltCycle().Next(); }
 
+void spendServerGatewaySalt(const std::string& salt) { saltCycle().Spend(salt); }
+
 MsgBase& serverGatewayLog() {
   static MsgBase* log = new MsgBase("ServerGateway", -1);
   return *log;
 }
 
 bool awaitServerGatewaySaltTurn(int32_t had, int64_t deadlineMs, const std::atomic<bool>* stop,
-                                std::string& note) {
-  return saltTurns().Await(had, deadlineMs, stop, note);
+                                std::string& note, int32_t rank) {
+  return saltTurns().Await(had, rank, deadlineMs, stop, note);
 }
+
+int32_t serverGatewaySaltRequestsWaiting() { return saltTurns().Waiting(); }
 
 void resetServerGatewaySalts() {
   saltCycle().Reset();

@@ -104,8 +104,14 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
   }
 }
 
+// Once every salt has served a login none is left to give: the request is
+// refused as a login without a salt would be.
 void ServerGatewaySession::makeSalt(uint32_t& replyType, std::vector<uint8_t>& out) {
   salt_ = nextServerGatewaySalt();
+  if (salt_.empty()) {
+    reply(replyType, out, kSrvGwRefused, "No salt.");
+    return;
+  }
   reply(replyType, out, kSrvGwSalt, salt_.c_str());
 }
 
@@ -124,13 +130,16 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
   }
   char user[kServerTextSize];
   serverGatewayReadText(payload + 16, length - 16, user, sizeof user);
-  // A salt serves one attempt: a recorded digest never answers again.
-  const std::string expected = salt_ + password_;
+  // A salt serves one attempt, and one that served a login is never issued
+  // again: a digest seen on the wire never answers again.
+  const std::string salt = salt_;
   salt_.clear();
+  const std::string expected = salt + password_;
   std::unique_ptr<Hash> digest(newMD5Hash(expected.c_str()));
   const bool userOk = user_ == user;
   const bool passwordOk = digest && digest->Size() == 16 && CRYPTO_memcmp(digest->Data(), payload, 16) == 0;
   if (userOk && passwordOk) {
+    spendServerGatewaySalt(salt);
     authorised_ = true;
     failedLogins_ = 0;
     replyType = kSrvGwAuthorised;
@@ -269,7 +278,7 @@ RequestWait nextWait(const ServerGatewayServeOptions& o, bool authorised, int64_
 // for the request (the login time bounds it before login).
 bool awaitSalt(ServerGatewaySession& session, const ServerGatewayServeOptions& o, const RequestWait& wait) {
   std::string note;
-  const bool turn = awaitServerGatewaySaltTurn(session.SaltsIssued(), wait.until, o.stop, note);
+  const bool turn = awaitServerGatewaySaltTurn(session.SaltsIssued(), wait.until, o.stop, note, o.saltRank);
   if (!note.empty() && o.note) o.note(note.c_str());
   return turn;
 }
