@@ -93,8 +93,9 @@ TEST_F(TolvikYoungCrowd, FortyASecondFromEightHundredAddressesKeepNeitherOperato
   EXPECT_GE(inAlone, kTries - 1) << "from an address of its own";
   EXPECT_GE(inShared, kTries - 1) << "beside four silent clients";
   EXPECT_EQ(c.accepted, 0);
-  // The crowd came as fast as asked: its places never grew old.
-  EXPECT_GE(c.connects, 30 * 2 * kTries);
+  // Eight places stay younger than 2 s while at least four connects a
+  // second replace them: a crowd slowed by a busy machine still does that.
+  EXPECT_GE(c.connects, 4 * 2 * kTries);
 }
 
 }  // namespace
