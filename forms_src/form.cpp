@@ -173,10 +173,27 @@ void Form::MoveTo(int x, int y) {
   intl_->MarkPlaced();
 }
 
+namespace {
+
+// The window a modal run holds: the top-level window of the form that
+// opened this one (a pane's or a tab's is the main window around it). While
+// another form waits for an answer over that window, the new form goes over
+// the newest of them: a person answers the newest question first, and the
+// window beneath stays held until every form over it has closed.
+UiWindow* modalOwnerOf(Formintl& intl) {
+  UiWindow* self = intl.Window();
+  UiWindow* opener = intl.Parent() != nullptr ? intl.Parent()->Window() : nullptr;
+  if (opener == nullptr) opener = self->parentDialog();
+  UiWindow* owner = UiWindow::answeringWindow(opener);
+  return owner != self ? owner : nullptr;
+}
+
+}  // namespace
+
 void Form::DoModal() {
   UiWindow* w = intl_->Window();
   if (w == nullptr) return;  // nothing could ever close it
-  QPointer<UiWindow> owner = w->parentDialog();
+  QPointer<UiWindow> owner = modalOwnerOf(*intl_);
   if (!owner.isNull()) {
     if (owner->isMinimized()) owner->showNormal();
     owner->raise();
@@ -185,12 +202,14 @@ void Form::DoModal() {
   }
   // The form waits for an answer, so it is on the screen and has the focus
   // whatever its template says; where the program put it stays its place.
-  w->showOver(owner.data(), intl_->Placed());
+  QPointer<UiWindow> self = w;
+  w->holdOver(owner.data(), intl_->Placed());
   *intl_->OpenFlag() = 1;
   theFormApp.Add(intl_);
   // The flag lives in the form; its destructor ends the loop should the form
   // go away while it runs.
   runMessageLoop(theFormApp, intl_->OpenFlag());
+  if (!self.isNull()) self->releaseHold();
   if (!owner.isNull()) {
     owner->setEnabled(true);
     owner->activateWindow();

@@ -108,7 +108,7 @@ void COMMEditorImpl::startBatch(int32_t op) {
 
 void COMMEditorImpl::runBatch(int32_t op) {
   trace(__FILE__, __LINE__, "COMMEditorImpl batch op=%d lines=%d.", op, static_cast<int>(lines_.size()));
-  runScanningForm(this, scanOperationTitle(op), op);
+  runScanningForm(this, this, scanOperationTitle(op), op);
 }
 
 void COMMEditorImpl::updateLine(int32_t index) {

@@ -17,8 +17,9 @@ enum ScanModeChoice : int { kScanModeAuto = 0, kScanModeOn = 1, kScanModeOff = 2
 
 // The scanning form (dialog 173) over owner's processDevice, called with
 // operation every third 50 ms tick until it returns false or "Stop" is
-// pressed; caption is the form's title.
-void runScanningForm(ScanDlgParent* owner, const char* caption, int operation);
+// pressed; caption is the form's title. It holds the window of parent, the
+// form whose batch it steps.
+void runScanningForm(Form* parent, ScanDlgParent* owner, const char* caption, int operation);
 // The ticks counted by the scanning forms since the last step (one counter
 // for all of them, 0 at program start).
 int scanningFormTicks();

@@ -12,7 +12,7 @@ const ItemDef* const kScanModeDefs[] = {&kScanModeCombo, nullptr};
 
 class CommSetScanModeForm : public Form {
  public:
-  CommSetScanModeForm(Form* parent, int* result) : Form(IDD_SET_SCANMODE, kScanModeDefs, parent), result_(result) {
+  CommSetScanModeForm(Form* parent, int* result) : Form(IDD_SET_SCANMODE, kScanModeDefs, parent, true), result_(result) {
     Select(IDC_SCANMODE_COMBO, 0);
     *result_ = kScanModeAuto;
   }

@@ -22,7 +22,7 @@ SYSTEMTIME computerTime() {
 class DateTimeForm : public Form {
  public:
   DateTimeForm(Form* parent, ControllerRT* runtime, std::vector<DefCord> devices)
-      : Form(IDD_DEVICE_DATETIME, nullptr, parent), runtime_(runtime), devices_(std::move(devices)),
+      : Form(IDD_DEVICE_DATETIME, nullptr, parent, true), runtime_(runtime), devices_(std::move(devices)),
         time_(computerTime()) {
     SetFont(IDC_DT_TIME, "arial", 200, 0);
     if (devices_.size() > 1) {

@@ -20,7 +20,8 @@ int gScanTicks = 0;
 
 class ScanningForm : public Form, public ScanDlg {
  public:
-  ScanningForm(ScanDlgParent* owner, int operation) : Form(IDD_SCANNING), owner_(owner), operation_(operation) {}
+  ScanningForm(Form* parent, ScanDlgParent* owner, int operation)
+      : Form(IDD_SCANNING, nullptr, parent, true), owner_(owner), operation_(operation) {}
 
   bool Action(int id) override {
     if (id == kIdCancel || id == 5) Close();
@@ -56,8 +57,8 @@ class ScanningForm : public Form, public ScanDlg {
 
 }  // namespace
 
-void runScanningForm(ScanDlgParent* owner, const char* caption, int operation) {
-  auto* form = new ScanningForm(owner, operation);
+void runScanningForm(Form* parent, ScanDlgParent* owner, const char* caption, int operation) {
+  auto* form = new ScanningForm(parent, owner, operation);
   form->SetText(0, caption != nullptr ? caption : "");
   form->DoModal();
   delete form;

@@ -26,7 +26,7 @@ constexpr int kSuccessTicks = 30;
 class SetBaudRate : public Form {
  public:
   SetBaudRate(Form* parent, ControllerRT* runtime, DefCord cord)
-      : Form(IDD_SET_BAUDRATE, kBaudRateDefs, parent), runtime_(runtime), cord_(cord), rate_(baudRateIndex()) {
+      : Form(IDD_SET_BAUDRATE, kBaudRateDefs, parent, true), runtime_(runtime), cord_(cord), rate_(baudRateIndex()) {
     status_.SetOk();
     SetNum(IDC_BAUD_COM1, 1);
     if (rate_ < 0 || rate_ >= kBaudRateCount) rate_ = 1;

@@ -31,7 +31,7 @@ const ItemDef* const kGetPasswordDefs[] = {&kPasswordEdit, nullptr};
 class SetPasswordForm : public Form {
  public:
   SetPasswordForm(Form* parent, const char* previous, bool showUseDefined)
-      : Form(IDD_SET_PASSWORD, kSetPasswordDefs, parent) {
+      : Form(IDD_SET_PASSWORD, kSetPasswordDefs, parent, true) {
     copySecret(previous_, previous, kDevicePasswordSize);
     SetText(IDC_PWD_PREVIOUS, previous_);
     ShowItem(IDC_PWD_USE_DEFINED, showUseDefined);
@@ -71,7 +71,7 @@ class SetPasswordForm : public Form {
 
 class GetPasswordForm : public Form {
  public:
-  GetPasswordForm(Form* parent, const char* text) : Form(IDD_GET_PASSWORD, kGetPasswordDefs, parent) {
+  GetPasswordForm(Form* parent, const char* text) : Form(IDD_GET_PASSWORD, kGetPasswordDefs, parent, true) {
     copySecret(text_, text, kDevicePasswordSize);
     SetText(IDC_PWD_TEXT, text_);
   }

@@ -95,14 +95,23 @@ TEST_F(ModalShow, AFormPlacedBeyondTheScreenIsBroughtOntoIt) {
       << seen.frame.height() << " in " << screenArea().width() << "x" << screenArea().height();
 }
 
+// Made as the owner's dialog or as a window of its own (which the run makes
+// the owner's dialog), hidden or already shown.
 TEST_F(ModalShow, AFormTheProgramPlacedStaysWhereItWasPut) {
   RecordingForm owner(kMainTpl);
-  RecordingForm dialog(kHiddenTpl, nullptr, &owner, true);
-  const QPoint place = screenArea().topLeft() + QPoint(5, 7);
-  dialog.MoveTo(place.x(), place.y());
-  SeenInLoop seen = runModal(dialog);
-  EXPECT_TRUE(seen.visible);
-  EXPECT_EQ(seen.pos, place);
+  for (bool owned : {true, false}) {
+    for (bool shown : {false, true}) {
+      RecordingForm dialog(kHiddenTpl, nullptr, &owner, owned);
+      const QPoint place = screenArea().topLeft() + QPoint(5, 7);
+      dialog.MoveTo(place.x(), place.y());
+      if (shown) dialog.Show();
+      const int left = dialog.ItemLeft(0), top = dialog.ItemTop(0);
+      SeenInLoop seen = runModal(dialog);
+      EXPECT_TRUE(seen.visible);
+      EXPECT_EQ(seen.pos, place) << "owned " << owned << " shown " << shown;
+      EXPECT_EQ(seen.frame.topLeft(), QPoint(left, top)) << "owned " << owned << " shown " << shown;
+    }
+  }
 }
 
 TEST_F(ModalShow, AMinimisedFormIsRestored) {

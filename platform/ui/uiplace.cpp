@@ -53,13 +53,16 @@ void UiWindow::showOver(QWidget* owner, bool keepPlace) {
   }
   QWidget* over = placementOwner(owner, this);
   // pos() and move() are the frame's corner: the frame's size goes with them.
-  QRect frame = frameGeometry();
+  // (A window made anew, its type changed, has its frame's corner in pos()
+  // alone until it is shown.)
+  QRect frame(pos(), frameGeometry().size());
   if (!keepPlace) {
     const QRect around = over != nullptr ? over->frameGeometry() : usableScreenArea(frame.center());
     frame.moveCenter(around.center());
   }
   move(keptInside(frame, usableScreenArea(frame.center())));
-  if (over != nullptr) keepAbove(over);
+  // A held window has its owner already; the place may be another window's.
+  if (over != nullptr && held_.isNull()) keepAbove(over);
   if (isMinimized()) {
     showNormal();
   } else {

@@ -139,7 +139,10 @@ UiWindow* UiWindow::create(const DialogTemplate& tpl, const MenuTemplate* menu, 
   w->layout()->activate();
   if (handler != nullptr) handler->uiInitDialog(*w);
   if (tpl.style & kWsDisabled) w->setEnabled(false);
-  if (parent != nullptr && !w->child_ && parent->isVisible()) w->keepAbove(parent);
+  // A dialog stays above the window its owner lies in (a pane's is the main
+  // window), or above the newest window that waits for an answer over it.
+  UiWindow* over = parent != nullptr && !w->child_ ? answeringWindow(parent) : nullptr;
+  if (over != nullptr && over->isVisible()) w->keepAbove(over);
   if (tpl.style & kWsVisible) w->show();
   return w;
 }
@@ -439,10 +442,15 @@ bool UiWindow::event(QEvent* e) {
     if (handler_ != nullptr) handler_->uiUserMessage(m->wparam, m->lparam);
     return true;
   }
+  // Activated while a form waits over it (a click on it), the window hands
+  // the activation to that form once Qt has finished this one.
+  if (e->type() == QEvent::WindowActivate && !holder_.isNull()) {
+    QTimer::singleShot(0, this, [this] { passActivationToHolder(); });
+  }
   // The close box reaches the native window first: watch it there.
-  if (e->type() == QEvent::Show && !child_ && windowHandle() != nullptr && !closeBoxWatched_) {
+  if (e->type() == QEvent::Show && !child_ && windowHandle() != nullptr && windowHandle() != watchedHandle_) {
     windowHandle()->installEventFilter(this);
-    closeBoxWatched_ = true;
+    watchedHandle_ = windowHandle();
   }
   return QWidget::event(e);
 }

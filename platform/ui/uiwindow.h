@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -167,6 +168,18 @@ class UiWindow : public QWidget {
   // windows: the owner is its transient parent, which the window manager
   // learns when the window is shown.
   void keepAbove(QWidget* owner);
+  // A window that waits for an answer over its owner (a top-level window):
+  // the owner's dialog, which the window manager keeps above the owner (a
+  // window not shown yet becomes one; a shown one keeps the owner it was
+  // made with), then shown as showOver shows. The owner's holder is this
+  // window until releaseHold.
+  void holdOver(UiWindow* owner, bool keepPlace);
+  void releaseHold();
+  // The window a new dialog of w goes over: w's top-level window, or the
+  // newest window that waits for an answer over that one.
+  static UiWindow* answeringWindow(QWidget* w);
+  // The window that holds this one (waits for an answer over it), or null.
+  UiWindow* holder() const { return holder_.data(); }
 
   // Layer-internal: report to the handler (used by the control wiring).
   void report(UiControl& c, Notice n);
@@ -180,6 +193,9 @@ class UiWindow : public QWidget {
 
  private:
   bool refusesCloseBox() const;
+  // Raises and activates the newest window that waits over this one: a
+  // held window activated (clicked) hands its activation on at once.
+  void passActivationToHolder();
   UiWindow(const DialogTemplate& tpl, UiWindow* parent, UiWindowHandler* handler);
   void buildMenu(const MenuTemplate& menu);
   void buildControls();
@@ -199,7 +215,11 @@ class UiWindow : public QWidget {
   std::vector<UiControl*> controls_;
   int baseX_ = 4, baseY_ = 8;
   bool captured_ = false;
-  bool closeBoxWatched_ = false;
+  // The native window whose close box is watched (a new one after the
+  // window type changed).
+  QPointer<QWindow> watchedHandle_;
+  QPointer<UiWindow> holder_;
+  QPointer<UiWindow> held_;
   bool closeRequested_ = false;
 };
 

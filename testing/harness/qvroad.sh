@@ -14,6 +14,9 @@
 #   road_escape_menu "$wid" X Y "Title"  # a menu opened there, closed by Escape
 #   road_window_manager          # frames with close boxes (openbox), then
 #   road_close_box "$wid"        # a click on a window's close box
+#   road_above "$a" "$b"         # window a lies above window b
+#   road_focus_in "$wid"         # the keyboard focus comes to the window
+#   road_only_windows "Title"... # the visible windows are these alone
 #
 # Options every road takes (before its own): --shots DIR (the screenshots,
 # kept; else a temporary folder), --clip QVCLIP (the clipboard reader).
@@ -158,6 +161,20 @@ road_titles() {
   done
 }
 
+# Waits up to 30 seconds until the visible windows with a title are exactly
+# those titled as given (forms that come and go on their own have gone).
+road_only_windows() {
+  local want have deadline=$((SECONDS + 30))
+  want=$(printf '%s\n' "$@" | sort)
+  while :; do
+    have=$(road_titles | sort)
+    [ "$have" = "$want" ] && return 0
+    [ $SECONDS -le $deadline ] ||
+      road_fail "the windows are not only: $* (visible: $(printf '%s' "$have" | tr '\n' '|'))"
+    sleep 0.2
+  done
+}
+
 # True while a visible window has exactly this title.
 road_has_window() { xdotool search --onlyvisible --name "$(road_pattern "$1")" >/dev/null 2>&1; }
 
@@ -259,22 +276,56 @@ road_window_manager() {
   road_fail "the window manager did not start: $(cat "$ROAD_WORK/openbox.txt")"
 }
 
-# A click on the close box of the window's frame (the window manager's
-# title bar, its right end): the frame is the window's outermost ancestor
-# below the root.
-road_close_box() {
-  local frame=$1 parent root
+# The window as it lies on the screen: itself, or under a window manager
+# its frame (its outermost ancestor below the root), as a number.
+road_toplevel() {
+  local top=$1 parent root
   root=$(xwininfo -root | awk '/Window id:/{print $4}')
-  while parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/{print $4}') && [ -n "$parent" ] &&
+  while parent=$(xwininfo -tree -id "$top" 2>/dev/null | awk '/Parent window id:/{print $4}') && [ -n "$parent" ] &&
     [ "$((parent))" != "$((root))" ]; do
-    frame=$parent
+    top=$parent
   done
-  local x y w
+  echo "$((top))"
+}
+
+# A click on the close box of the window's frame (the window manager's
+# title bar, its right end).
+road_close_box() {
+  local frame x y w
+  frame=$(road_toplevel "$1")
   x=$(xwininfo -id "$frame" | awk '/Absolute upper-left X:/{print $4}')
   y=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y:/{print $4}')
   w=$(xwininfo -id "$frame" | awk '/^ *Width:/{print $2}')
   xdotool mousemove "$((x + w - 12))" "$((y + 10))" sleep 0.1 click 1
   sleep 0.3
+}
+
+# True when window A lies above window B on the screen: the X server's
+# stacking order of the root's children, which xwininfo lists top-most
+# first.
+road_above() {
+  local a b id n=0 ia=-1 ib=-1
+  a=$(road_toplevel "$1")
+  b=$(road_toplevel "$2")
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+    [ "$((id))" = "$a" ] && ia=$n
+    [ "$((id))" = "$b" ] && ib=$n
+    n=$((n + 1))
+  done
+  [ "$ia" -ge 0 ] && [ "$ib" -ge 0 ] && [ "$ia" -lt "$ib" ]
+}
+
+# Waits up to $2 seconds (default 5) until the keyboard focus is in the
+# window.
+road_focus_in() {
+  local want deadline=$((SECONDS + ${2:-5})) focus
+  want=$(road_toplevel "$1")
+  while :; do
+    focus=$(xdotool getwindowfocus -f 2>/dev/null || true)
+    if [ -n "$focus" ] && [ "$focus" -gt 1 ] 2>/dev/null && [ "$(road_toplevel "$focus")" = "$want" ]; then return 0; fi
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
 }
 
 # A right click at (x, y) inside the window.

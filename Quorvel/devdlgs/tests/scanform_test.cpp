@@ -54,7 +54,7 @@ TEST_F(ScanningForm, AnOwnerDoneAtOnceClosesTheFormOnTheFirstStep) {
     message = textOf(f, IDC_SCAN_MESSAGE);
     closed = openForm(IDD_SCANNING) == nullptr;
   });
-  runScanningForm(&owner, "Scanning Devices", 4);
+  runScanningForm(nullptr, &owner, "Scanning Devices", 4);
   EXPECT_EQ(owner.calls, 1u);
   EXPECT_EQ(owner.operations, std::vector<int>{4});
   EXPECT_EQ(caption, "Scanning Devices");
@@ -89,7 +89,7 @@ TEST_F(ScanningForm, StepsEveryThirdTickAndAPausedFormOnlyCounts) {
       callsAfterTick.push_back(owner.calls);
     }
   });
-  runScanningForm(&owner, "Read Non-Volatiles", 1);
+  runScanningForm(nullptr, &owner, "Read Non-Volatiles", 1);
   EXPECT_EQ(callsWhilePaused, 1u);
   EXPECT_EQ(countedWhilePaused, 7);
   EXPECT_EQ(messageWhilePaused, "Dev(1) Error:no reply");
@@ -111,7 +111,7 @@ TEST_F(ScanningForm, StopAndEscapeEndAHeldBatch) {
         press(f, 2);
       }
     });
-    runScanningForm(&owner, "Set Scan Mode", 6);
+    runScanningForm(nullptr, &owner, "Set Scan Mode", 6);
     EXPECT_EQ(owner.calls, 1u) << escape;
   }
 }
@@ -128,7 +128,7 @@ TEST_F(ScanningForm, ResizeMovesStopToTheCorner) {
     height = f->ItemHeight(2);
     f->Close();
   });
-  runScanningForm(&owner, "Scan", 0);
+  runScanningForm(nullptr, &owner, "Scan", 0);
   EXPECT_EQ(left, 500 - width - 20);
   EXPECT_EQ(top, 300 - height - 40);
 }

@@ -67,7 +67,7 @@ void editDeviceDisplay(Form* parent, DeviceDef* device) {
 }
 
 EditTivra5DispImpl::EditTivra5DispImpl(Form* parent, DeviceDef* device)
-    : Form(IDD_DISP_EDIT, kDefs, parent), parent_(parent), device_(device), edit_(device) {
+    : Form(IDD_DISP_EDIT, kDefs, parent, true), parent_(parent), device_(device), edit_(device) {
   std::vector<const char*> names;
   device_->collectBlockNames(names, kAllBlocksMask, 0);
   for (const char* n : names) blockNames_.emplace_back(n);

@@ -16,6 +16,7 @@
 #include "forms_src/tests/recording_form.h"
 #include "platform/ui/uiwindow.h"
 
+using formtest::waitFor;
 using platform::ui::UiWindow;
 
 namespace {

@@ -15,29 +15,20 @@ usage="usage: studio_rescan.sh [--shots DIR] QVSTUDIO QVPEER"
 studio=${ROAD_ARGS[0]:?$usage}
 peer=${ROAD_ARGS[1]:?$usage}
 title="Klimora V4 Device Configurator"
-menu() { road_menu "$main" "$@"; }
-COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
-RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
+source "$(dirname "$(readlink -f "$0")")/studio_steps.sh"
 
 road_peer 7 path "$peer" p1 5p
 road_map_port COM2 "$ROAD_PEER_VALUE"
 
 road_start "$studio"
 main=$(road_window "$title ()" 60)
-menu 29 76 28 # New Project ...
-menu 81 135 28 # Add Device(s) ...: nothing selected, so a comm
-road_window "Add Comm" >/dev/null
-road_keys Return # RS485
-road_window_gone "Add Comm"
+studio_new_comm
 road_click "$main" "${COMM_PORT[@]}" # the list opens on COM1
 road_keys Down Return
 road_click "$main" "${APPLY[@]}"
 road_step comm-on-com2 "$title ()"
 
-road_click "$main" "${RANGE[@]}"
-road_type "5"
-road_click "$main" "${SCAN_RANGE[@]}"
-road_window_gone "Scanning devices ..."
+studio_scan_range 5
 road_step scanned "$title ()"
 road_click "$main" "${FIRST_LINE[@]}"
 road_step line-selected "$title ()"

@@ -68,3 +68,98 @@ studio_page_with_point() {
   road_window_gone "Point Selector"
   road_step page-item "$title"
 }
+
+# The comm pane's places: the port list, Apply, the scan-range text and its
+# button, Re-Scan, Add to Project and the scan list's first line.
+COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
+RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
+
+# New Project, then Add Comm: an RS485 comm on COM1, its pane shown.
+studio_new_comm() {
+  menu $MENU_PROJECT 76 $ENTRY_1 # New Project ...
+  menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
+  road_window "Add Comm" >/dev/null
+  road_keys Return # RS485 is the first line
+  road_window_gone "Add Comm"
+}
+
+# Add Device(s) on the selected comm at the addresses typed: the last device
+# added is selected, its identification tab shown.
+studio_add_devices() {
+  local adddev
+  menu $MENU_DEVICE 135 $ENTRY_1
+  adddev=$(road_window "Add Device")
+  road_click "$adddev" 197 200 # Addresses
+  road_type "$1"
+  road_keys Return
+  road_window_gone "Add Device"
+}
+
+# Scan Range over the addresses typed, in the comm pane: the scanning form
+# comes and goes.
+studio_scan_range() {
+  road_click "$main" "${RANGE[@]}"
+  road_type "$1"
+  road_click "$main" "${SCAN_RANGE[@]}"
+  road_window_gone "Scanning devices ..."
+}
+
+TREE_TOP=(88 70)       # the tree's first line
+MAIN_SPOT=(600 600)    # the main window below its panes, under no form
+
+# The main window held beneath the form titled FORM (TITLE: the main
+# window's): a click on the Project menu opens nothing, a click on the tree
+# selects nothing, a click at PANE_X PANE_Y (a button of the pane that opens
+# a form) opens nothing, the close box (pressed by the command in
+# $close_box) asks and ends nothing, and a click on the main window leaves
+# the form on top and gives it the keyboard.
+studio_main_held() {
+  local form=$1 title=$2 pane_x=$3 pane_y=$4 fid windows tree mx my _
+  read -r mx my _ _ < <(road_geometry "$main")
+  tree=200x60+$((mx + 20))+$((my + 60)) # the tree's first lines on the screen
+  fid=$(road_window "$form")
+  road_only_windows "$form" "$title" # a form run over it first has gone
+  road_step held "$form" "$title"
+  windows=$(road_visible)
+  convert "$road_last_shot" -crop "$tree" +repage "$ROAD_WORK/tree-held.png"
+
+  road_click "$main" $MENU_PROJECT 8
+  road_step held-menu "$form" "$title"
+  [ "$(road_visible)" = "$windows" ] || road_fail "the Project menu opened beneath \"$form\""
+  road_click "$main" "${TREE_TOP[@]}"
+  road_step held-tree "$form" "$title"
+  convert "$road_last_shot" -crop "$tree" +repage "$ROAD_WORK/tree-clicked.png"
+  local n
+  n=$(compare -metric AE "$ROAD_WORK/tree-held.png" "$ROAD_WORK/tree-clicked.png" null: 2>&1 || true)
+  [ "${n%% *}" = "0" ] || road_fail "a click on the tree beneath \"$form\" changed it ($n pixels)"
+  road_click "$main" "$pane_x" "$pane_y"
+  road_step held-pane "$form" "$title"
+  [ "$(road_visible)" = "$windows" ] || road_fail "the pane opened a window beneath \"$form\""
+
+  $close_box "$main"
+  road_step held-close-box "$form" "$title"
+  kill -0 "$ROAD_PID" 2>/dev/null || road_fail "the close box beneath \"$form\" ended the program"
+  [ "$(road_visible)" = "$windows" ] || road_fail "the close box beneath \"$form\" opened or closed a window"
+
+  road_click "$main" "${MAIN_SPOT[@]}"
+  road_step held-click "$form" "$title"
+  road_above "$fid" "$main" || road_fail "a click on the main window put \"$form\" behind it"
+  road_focus_in "$fid" || road_fail "a click on the main window took the keyboard from \"$form\""
+}
+
+# The form has closed: the main window has the keyboard and takes clicks
+# again (the Project menu opens; Escape closes it).
+studio_main_back() {
+  local title=$1 windows _
+  road_focus_in "$main" || road_fail "the main window did not get the keyboard back"
+  road_step given-back "$title"
+  windows=$(road_visible)
+  road_click "$main" $MENU_PROJECT 8
+  for _ in $(seq 1 25); do
+    [ "$(road_visible)" != "$windows" ] && break
+    sleep 0.2
+  done
+  [ "$(road_visible)" != "$windows" ] || road_fail "the Project menu does not open after the form closed"
+  road_step menu-again "$title"
+  road_keys Escape
+}
