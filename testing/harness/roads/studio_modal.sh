@@ -34,7 +34,6 @@ else
 fi
 
 road_peer 7 path "$peer" p1 5p
-peer_pid=${road_pids[-1]}
 road_map_port COM1 "$ROAD_PEER_VALUE"
 mkdir -p "$QV_DATA_DIR"
 # One data record and the end: the image of a firmware file.
@@ -72,6 +71,5 @@ road_window_gone "Adding devices ..."
 studio_main_back "$title ()"
 
 kill "$ROAD_PID" 2>/dev/null || true
-exec 7>&-
-wait "$peer_pid" 2>/dev/null || true
+road_peer_end 7
 echo "road done"
