@@ -364,6 +364,20 @@ road_copy_text() {
   "$ROAD_CLIP"
 }
 
+# Clicks a log (WINDOW X Y) and copies its text until it matches the
+# extended expression ERE, up to 20 s; prints the last text:
+# text=$(road_log_until WINDOW X Y ERE).
+road_log_until() {
+  local text=""
+  for _ in $(seq 1 40); do
+    road_click "$1" "$2" "$3"
+    text=$(road_copy_text)
+    grep -qE "$4" <<<"$text" && break
+    sleep 0.5
+  done
+  printf '%s\n' "$text"
+}
+
 # True when the picture holds the colour RRGGBB in the region W x H + X + Y
 # (the whole picture without a region).
 road_picture_has() {

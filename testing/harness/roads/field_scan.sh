@@ -37,13 +37,7 @@ road_type "1-3"
 road_step addresses "$title"
 road_click "$main" "${scan[@]}"
 # The scan is done when the third device's line is there.
-text=""
-for _ in $(seq 1 40); do
-  road_click "$main" "${log[@]}"
-  text=$(road_copy_text)
-  grep -q 'Device(3)' <<<"$text" && break
-  sleep 0.5
-done
+text=$(road_log_until "$main" "${log[@]}" 'Device\(3\)')
 road_step scanned "$title"
 echo "$text"
 grep -q "Scanning Devices(1-3) from COM2" <<<"$text" || road_fail "no scan line in the log"

@@ -51,13 +51,7 @@ grep -qF "Successfully Changed device address (2) set to (3)" <<<"$text" || road
 
 road_click "$main" "${SCAN[@]}"
 # The scan is done when the device's line at its new address is there.
-text=""
-for _ in $(seq 1 40); do
-  road_click "$main" "${LOG[@]}"
-  text=$(road_copy_text)
-  grep -qE 'Device\(3\)[[:space:]]+[^[:space:]]' <<<"$text" && break
-  sleep 0.5
-done
+text=$(road_log_until "$main" "${LOG[@]}" 'Device\(3\)[[:space:]]+[^[:space:]]')
 road_step scanned "$title"
 echo "$text"
 grep -qF "Device(2) Ident Scan error" <<<"$text" || road_fail "a device still answers at 2"
