@@ -53,6 +53,12 @@ class TreeWiring : public QObject {
         e->type() != QEvent::MouseButtonRelease) {
       return false;
     }
+    // Qt hands the mouse to a disabled tree too (its window held beneath a
+    // form that waits for an answer): such a click is none.
+    if (!widget_->isEnabled()) {
+      pressed_ = false;
+      return false;
+    }
     auto* me = static_cast<QMouseEvent*>(e);
     switch (e->type()) {
       case QEvent::MouseButtonPress:

@@ -1,5 +1,6 @@
 // Tree views: building by paths, the TreeControl interface, the selection
-// refused while unfocused, and a drag from one tree onto another.
+// refused while unfocused, clicks on a disabled tree refused, and a drag
+// from one tree onto another.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -175,6 +176,32 @@ TEST_F(Trees, SelectionIsRefusedWhileUnfocused) {
   EXPECT_EQ(f.log.back(), "TreeDelKey 5001");
   f.a->RemoveItem(p);
   EXPECT_EQ(t->Selection().Depth(), 0);
+}
+
+// Clicks on a tree whose window is disabled (held beneath a form that
+// waits for an answer) are none: no menu, and no selection now or when the
+// window and the focus come back.
+TEST_F(Trees, ClicksWhileTheWindowIsDisabledAreNone) {
+  TreeForm f;
+  FrmTreeType* t = f.wrapper(kTreeA);
+  build(f, kTreeA);
+  focusControl(f, kTreeA);
+  TreeLoc first = path({0});
+  f.a->SelectItem(first);
+  focusControl(f, kEdit);  // the form over the window has the focus
+  f.window()->setEnabled(false);
+  QTreeWidget* w = f.tree(kTreeA);
+  const size_t before = f.log.size();
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, w->visualItemRect(t->NodeAt(path({2}))).center());
+  QTest::mouseClick(w->viewport(), Qt::RightButton, Qt::NoModifier, w->visualItemRect(t->NodeAt(path({1}))).center());
+  f.window()->setEnabled(true);
+  focusControl(f, kTreeA);
+  EXPECT_EQ(w->currentItem(), t->NodeAt(first));
+  EXPECT_EQ(text(t->Selection()), "[ 0 ]");
+  for (size_t i = before; i < f.log.size(); ++i) {
+    EXPECT_EQ(f.log[i].find("TreeSelect 5001 [ 2 ]"), std::string::npos) << f.log[i];
+    EXPECT_EQ(f.log[i].find("TreeContextMenu"), std::string::npos) << f.log[i];
+  }
 }
 
 TEST_F(Trees, RightClickSelectsAndAsksForTheMenu) {

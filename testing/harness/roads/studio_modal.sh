@@ -8,9 +8,10 @@
 # Update Firmware with a HEX file of the data folder, the model question
 # answered Yes: the run's first flashing form, "Flashing device IO(06) ...",
 # which re-synchronises the controller under it first. While it is open the
-# main window is held: the Project menu, the tree, Update Firmware and the
-# close box do nothing, and a click on the main window leaves the form on
-# top with the keyboard. Escape closes it and the main window is back. Then
+# main window is held: the Project menu, the tree (a click and a right
+# click), Update Firmware and the close box do nothing, then or later, and a
+# click on the main window leaves the form on top with the keyboard. Escape
+# closes it and the main window is back, as it was. Then
 # the comm, Scan Range 5, the line, Add to Project: "Adding devices ..."
 # holds the batch with its reason, and the main window is held the same;
 # Escape (its Stop) gives it back. With "wm" the display has a window
@@ -44,6 +45,7 @@ main=$(road_window "$title ()" 60)
 studio_new_comm
 studio_add_devices 6
 road_step device-added "$title ()"
+studio_tree_cut tree-before
 
 road_click "$main" "${UPDATE_FIRMWARE[@]}"
 road_window "Open" >/dev/null
@@ -54,7 +56,7 @@ road_step model-question "Device Hex miss-match"
 road_keys Return # Yes
 road_window_gone "Device Hex miss-match"
 flashing="Flashing device IO(06) ..."
-studio_main_held "$flashing" "$title ()" "${UPDATE_FIRMWARE[@]}"
+studio_main_held "$flashing" "$title ()" "${UPDATE_FIRMWARE[@]}" "${TREE_TOP[@]}"
 road_keys Escape # the form's Close
 road_window_gone "$flashing"
 studio_main_back "$title ()"
@@ -64,8 +66,9 @@ road_step comm-pane "$title ()"
 studio_scan_range 5
 road_click "$main" "${FIRST_LINE[@]}"
 road_step line-selected "$title ()"
+studio_tree_cut tree-before
 road_click "$main" "${ADD[@]}"
-studio_main_held "Adding devices ..." "$title ()" "${ADD[@]}"
+studio_main_held "Adding devices ..." "$title ()" "${ADD[@]}" "${TREE_SECOND[@]}"
 road_keys Escape # the form's Stop
 road_window_gone "Adding devices ..."
 studio_main_back "$title ()"

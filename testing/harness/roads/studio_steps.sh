@@ -104,34 +104,52 @@ studio_scan_range() {
   road_window_gone "Scanning devices ..."
 }
 
-TREE_TOP=(88 70)       # the tree's first line
-MAIN_SPOT=(600 600)    # the main window below its panes, under no form
+TREE_TOP=(88 70)    # the tree's first line (the comm)
+TREE_SECOND=(109 88) # its second (the first device)
+MAIN_SPOT=(600 600)  # the main window below its panes, under no form
+
+# The tree's first lines in the last screenshot, cut out to NAME.png in the
+# road's folder.
+studio_tree_cut() {
+  local mx my _
+  read -r mx my _ _ < <(road_geometry "$main")
+  convert "$road_last_shot" -crop "200x60+$((mx + 20))+$((my + 60))" +repage "$ROAD_WORK/$1.png"
+}
+
+# The number of pixels two cuts differ in (a shade the focus gives the
+# selection is no difference).
+studio_cuts_differ() {
+  local n
+  n=$(compare -metric AE -fuzz 15% "$ROAD_WORK/$1.png" "$ROAD_WORK/$2.png" null: 2>&1 || true)
+  echo "${n%% *}"
+}
 
 # The main window held beneath the form titled FORM (TITLE: the main
-# window's): a click on the Project menu opens nothing, a click on the tree
-# selects nothing, a click at PANE_X PANE_Y (a button of the pane that opens
-# a form) opens nothing, the close box (pressed by the command in
-# $close_box) asks and ends nothing, and a click on the main window leaves
-# the form on top and gives it the keyboard.
+# window's): a click on the Project menu opens nothing, a click and a right
+# click at TREE_X TREE_Y (a line of the tree not selected) select nothing and
+# open no menu, a click at PANE_X PANE_Y (a button of the pane that opens a
+# form) opens nothing, the close box (pressed by the command in $close_box)
+# asks and ends nothing, and a click on the main window leaves the form on
+# top and gives it the keyboard. The tree as it was before the form came is
+# the cut "tree-before" (studio_tree_cut), which studio_main_back compares.
 studio_main_held() {
-  local form=$1 title=$2 pane_x=$3 pane_y=$4 fid windows tree mx my _
-  read -r mx my _ _ < <(road_geometry "$main")
-  tree=200x60+$((mx + 20))+$((my + 60)) # the tree's first lines on the screen
+  local form=$1 title=$2 pane_x=$3 pane_y=$4 tree_x=$5 tree_y=$6 fid windows n
   fid=$(road_window "$form")
   road_only_windows "$form" "$title" # a form run over it first has gone
   road_step held "$form" "$title"
   windows=$(road_visible)
-  convert "$road_last_shot" -crop "$tree" +repage "$ROAD_WORK/tree-held.png"
+  studio_tree_cut tree-held
 
   road_click "$main" $MENU_PROJECT 8
   road_step held-menu "$form" "$title"
   [ "$(road_visible)" = "$windows" ] || road_fail "the Project menu opened beneath \"$form\""
-  road_click "$main" "${TREE_TOP[@]}"
+  road_click "$main" "$tree_x" "$tree_y"
+  road_rclick "$main" "$tree_x" "$tree_y"
   road_step held-tree "$form" "$title"
-  convert "$road_last_shot" -crop "$tree" +repage "$ROAD_WORK/tree-clicked.png"
-  local n
-  n=$(compare -metric AE "$ROAD_WORK/tree-held.png" "$ROAD_WORK/tree-clicked.png" null: 2>&1 || true)
-  [ "${n%% *}" = "0" ] || road_fail "a click on the tree beneath \"$form\" changed it ($n pixels)"
+  [ "$(road_visible)" = "$windows" ] || road_fail "the tree's menu opened beneath \"$form\""
+  studio_tree_cut tree-clicked
+  n=$(studio_cuts_differ tree-held tree-clicked)
+  [ "$n" = "0" ] || road_fail "a click on the tree beneath \"$form\" changed it ($n pixels)"
   road_click "$main" "$pane_x" "$pane_y"
   road_step held-pane "$form" "$title"
   [ "$(road_visible)" = "$windows" ] || road_fail "the pane opened a window beneath \"$form\""
@@ -147,12 +165,16 @@ studio_main_held() {
   road_focus_in "$fid" || road_fail "a click on the main window took the keyboard from \"$form\""
 }
 
-# The form has closed: the main window has the keyboard and takes clicks
-# again (the Project menu opens; Escape closes it).
+# The form has closed: the main window has the keyboard, its tree is as it
+# was before the form came (no click made beneath the form acts now), and
+# it takes clicks again (the Project menu opens; Escape closes it).
 studio_main_back() {
-  local title=$1 windows _
+  local title=$1 windows n _
   road_focus_in "$main" || road_fail "the main window did not get the keyboard back"
   road_step given-back "$title"
+  studio_tree_cut tree-back
+  n=$(studio_cuts_differ tree-before tree-back)
+  [ "$n" -lt 100 ] 2>/dev/null || road_fail "the tree is not as it was before the form ($n pixels differ)"
   windows=$(road_visible)
   road_click "$main" $MENU_PROJECT 8
   for _ in $(seq 1 25); do
