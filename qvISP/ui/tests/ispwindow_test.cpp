@@ -51,6 +51,18 @@ class IspWindowTest : public ::testing::Test {
     settingsPath_ = folder_.file("loader.dat");
   }
 
+  // What the error dialog showed when it opened; the test closes it with Cancel.
+  struct ShownError {
+    std::string caption, text;
+  };
+  static void closeErrorDialog(ShownError& shown) {
+    whenShown(IDD_ISP_ERROR, [&shown](Form* f) {
+      shown.caption = captionOf(f);
+      shown.text = textOf(f, IDC_ISP_ERROR_TEXT);
+      press(f, kIdCancel);
+    });
+  }
+
   void WriteSettings(int32_t kind, const char* addresses, const std::string& hexPath) {
     IspSettings s;
     s.comm = CountedPtr<CommDef>(newIspCommDef());
@@ -229,15 +241,11 @@ TEST_F(IspWindowTest, PasswordsNeverReachTheLog) {
 TEST_F(IspWindowTest, HexFileThatDoesNotLoadShowsTheErrorDialog) {
   WriteSettings(kIspKindSerial, "1", folder_.file("missing.hex"));
   auto main = Open();
-  std::string caption, text;
-  whenShown(IDD_ISP_ERROR, [&](Form* f) {
-    caption = captionOf(f);
-    text = textOf(f, IDC_ISP_ERROR_TEXT);
-    press(f, kIdCancel);
-  });
+  ShownError shown;
+  closeErrorDialog(shown);
   main->Action(IDC_ISP_FLASH);
-  EXPECT_EQ(caption, "qvISP Hex File Error");
-  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(shown.caption, "qvISP Hex File Error");
+  EXPECT_FALSE(shown.text.empty());
   EXPECT_TRUE(main->logText().empty());
   EXPECT_TRUE(line_.Requests().empty());
 }
@@ -278,13 +286,10 @@ TEST_F(IspWindowTest, DamagedHexFilesReachNoDevice) {
     folder_.write("fw_ABCD.hex", text);
     WriteSettings(kIspKindSerial, "1", folder_.file("fw_ABCD.hex"));
     auto main = Open();
-    std::string shown;
-    whenShown(IDD_ISP_ERROR, [&](Form* f) {
-      shown = textOf(f, IDC_ISP_ERROR_TEXT);
-      press(f, kIdCancel);
-    });
+    ShownError shown;
+    closeErrorDialog(shown);
     main->Action(IDC_ISP_FLASH);
-    EXPECT_EQ(shown.rfind("Hex file is corrupt", 0), 0u) << what << ": " << shown;
+    EXPECT_EQ(shown.text.rfind("Hex file is corrupt", 0), 0u) << what << ": " << shown.text;
     EXPECT_TRUE(main->logText().empty()) << what;
   }
   EXPECT_TRUE(line_.Requests().empty());
@@ -312,18 +317,14 @@ TEST_F(IspWindowTest, TheHostileSetReachesNoDevice) {
     auto main = Open();
     line_.ClearRequests();
     const EmuDeviceLog before = dev.Log();
-    std::string shown, caption;
+    ShownError shown;
     if (!f.registerLoader.empty()) {
-      whenShown(IDD_ISP_ERROR, [&](Form* e) {
-        shown = textOf(e, IDC_ISP_ERROR_TEXT);
-        caption = captionOf(e);
-        press(e, kIdCancel);
-      });
+      closeErrorDialog(shown);
     }
     main->Action(IDC_ISP_FLASH);
     const std::string log = main->logText();
-    EXPECT_EQ(shown, f.registerLoader) << f.what;
-    EXPECT_EQ(caption, f.registerLoader.empty() ? "" : "qvISP Hex File Error") << f.what;
+    EXPECT_EQ(shown.text, f.registerLoader) << f.what;
+    EXPECT_EQ(shown.caption, f.registerLoader.empty() ? "" : "qvISP Hex File Error") << f.what;
     if (!f.reader.empty()) {
       EXPECT_TRUE(log.empty()) << f.what << "\n" << log;
       EXPECT_TRUE(line_.Requests().empty()) << f.what;
@@ -381,15 +382,11 @@ TEST_F(IspWindowTest, AGpasmFileFlashesItsProgramAlone) {
   WriteSettings(kIspKindSerial, "3", beside);
   auto main = Open();
   line_.ClearRequests();
-  std::string shown, caption;
-  whenShown(IDD_ISP_ERROR, [&](Form* f) {
-    shown = textOf(f, IDC_ISP_ERROR_TEXT);
-    caption = captionOf(f);
-    press(f, kIdCancel);
-  });
+  ShownError shown;
+  closeErrorDialog(shown);
   main->Action(IDC_ISP_FLASH);
-  EXPECT_EQ(caption, "qvISP Hex File Error");
-  EXPECT_EQ(shown, "Hex file is corrupt, it holds no data for the device");
+  EXPECT_EQ(shown.caption, "qvISP Hex File Error");
+  EXPECT_EQ(shown.text, "Hex file is corrupt, it holds no data for the device");
   EXPECT_TRUE(main->logText().empty());
   EXPECT_TRUE(line_.Requests().empty());
   EXPECT_EQ(dev.Log().ispEntries, 1);
@@ -461,16 +458,12 @@ TEST_F(IspWindowTest, BadAddressListsAreRefusedAsAWhole) {
       WriteSettings(kIspKindSerial, c.text, Hex("ok.hex", 2));
       auto main = Open();
       line_.ClearRequests();
-      std::string shown, caption;
-      whenShown(IDD_ISP_ERROR, [&](Form* f) {
-        shown = textOf(f, IDC_ISP_ERROR_TEXT);
-        caption = captionOf(f);
-        press(f, kIdCancel);
-      });
+      ShownError shown;
+      closeErrorDialog(shown);
       main->Action(command);
-      EXPECT_EQ(shown.rfind(std::string("Invalid device address(es): ") + c.named + " (", 0), 0u)
-          << c.text << ": " << shown;
-      EXPECT_EQ(caption, "Error");
+      EXPECT_EQ(shown.text.rfind(std::string("Invalid device address(es): ") + c.named + " (", 0), 0u)
+          << c.text << ": " << shown.text;
+      EXPECT_EQ(shown.caption, "Error");
       EXPECT_TRUE(line_.Requests().empty()) << c.text;
     }
   }
