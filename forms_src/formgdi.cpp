@@ -1,6 +1,7 @@
 #include "forms_src/formgdi.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPalette>
@@ -25,6 +26,20 @@ const QBrush* getFormBrush(int number) {
   return brushes[number].get();
 }
 
+namespace {
+
+// The size a height of 0 asks for: that of the font a control inherits
+// there (a form's dialog font), else the application's.
+int defaultPixelSize(const QPaintDevice* device) {
+  QFont base = QApplication::font();
+  if (const auto* w = dynamic_cast<const QWidget*>(device)) {
+    base = w->parentWidget() != nullptr ? w->parentWidget()->font() : w->font();
+  }
+  return QFontInfo(base).pixelSize();
+}
+
+}  // namespace
+
 QFont createItemFont(const QPaintDevice* device, const char* face, int height, int width, int style,
                      bool logical) {
   double dpiX = 96, dpiY = 96;
@@ -35,7 +50,7 @@ QFont createItemFont(const QPaintDevice* device, const char* face, int height, i
   int x = static_cast<int>(width * dpiX / 72);
   int y = static_cast<int>(height * dpiY / 72);
   QFont f(QString::fromLatin1(face ? face : ""));
-  int pixels = static_cast<int>(std::lround(std::abs(y) / 10.0));
+  int pixels = height == 0 ? defaultPixelSize(device) : static_cast<int>(std::lround(std::abs(y) / 10.0));
   f.setPixelSize(pixels > 0 ? pixels : 1);
   if (style & kFontBold) f.setWeight(QFont::Bold);
   f.setItalic((style & kFontItalic) != 0);

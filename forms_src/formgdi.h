@@ -20,7 +20,9 @@ QColor colorOfRef(uint32_t colorRef);
 enum ItemFontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8 };
 
 // A font of height tenths of a point (and, when width is not 0, a width in
-// the same unit) scaled to the device's logical or physical resolution.
+// the same unit) scaled to the device's logical or physical resolution. A
+// height of 0 is the default size: on a control, that of its form's font
+// (the dialog font), else the application's.
 QFont createItemFont(const QPaintDevice* device, const char* face, int height, int width, int style,
                      bool logical);
 

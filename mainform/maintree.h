@@ -10,7 +10,8 @@ class MainFormTree {
   // The selected tree item and its children take the definition's new keys
   // and labels.
   virtual void updateTreeItem(DefCord /*cord*/) {}
-  // Appends the definition's item under the selected item and selects it.
+  // Adds the definition's item under its parent's item (a device's under its
+  // comm's), whatever is selected, and selects it.
   virtual void addTreeItem(DefCord /*cord*/) {}
   virtual void nop() {}
   // Rebuilds the whole tree and selects the definition's item.

@@ -179,11 +179,12 @@ int MsgQueue::PopSome(LogRecord* records, int most) {
 
 // At most the ring's worth that waited: posters that keep coming do not
 // hold the thread here.
-void MsgQueue::Clear() {
+int MsgQueue::Clear() {
   const uint64_t at = taken_.load(std::memory_order_relaxed);
-  for (uint64_t n = at; n < at + kRing && isPublished(n); ++n) release(n);
+  uint64_t n = at;
+  for (; n < at + kRing && isPublished(n); ++n) release(n);
   settle(true);
-  Finished();
+  return static_cast<int>(n - at);
 }
 
 // Records taken at this look or the one before: the thread looks again soon
@@ -388,14 +389,16 @@ bool MsgMgrImpl::Step() {
     return true;
   }
   idleCount_ = 0;
-  // Records were dropped at a full ring: their count goes out, and the
-  // records that waited are dropped with it.
+  // Records were dropped at a full ring: the records that waited are
+  // dropped too, and the count that goes out holds both, so that what the
+  // viewer receives and the count it reads add up to every record posted.
   const int overflows = queue_->TakeOverflows();
   if (overflows != 0) {
+    const int lost = overflows + queue_->Clear();
     char text[64];
-    std::snprintf(text, sizeof text, "%d OVERFLOWS", overflows);
+    std::snprintf(text, sizeof text, "%d OVERFLOWS", lost);
     if (!sendOwn(kLogMessageClient, text)) return false;
-    queue_->Clear();
+    queue_->Finished();  // a flush returns once the count is out
     polling_ = flooded_ = true;  // records flood in: the next run comes soon
     return true;
   }

@@ -44,9 +44,10 @@ class MsgQueue {
   int PopSome(LogRecord* records, int most);
   // The overflow count, which starts again at 0.
   int TakeOverflows();
-  // Drops the records that wait. The overflow count stays: records dropped
-  // while the thread sent the last count are told with the next.
-  void Clear();
+  // Drops the records that wait; returns how many. The overflow count
+  // stays: records dropped while the thread sent the last count are told
+  // with the next.
+  int Clear();
   // The thread handed on the records it took: a flush waits for this, not
   // for the take, so that a record is out of the thread's hands too.
   void Finished();

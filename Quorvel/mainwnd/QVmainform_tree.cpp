@@ -199,12 +199,16 @@ void QVMainFormImpl::updateTreeItem(DefCord cord) {
   updateTreeItemAt(selected_, TreeCord::fromCord(cord));
 }
 
+// The item goes below its own parent's item (a device's comm), in the
+// project's order, whatever is selected: a scan list adds one device after
+// the other, and the one added before is selected by then.
 void QVMainFormImpl::addTreeItem(DefCord cord) {
-  const int32_t before = tree_->childCount(selected_);
-  TreeLoc at = appendChild(selected_, TreeCord::fromCord(cord));
-  if (tree_->childCount(selected_) == before) return;
-  TreeLoc parent(selected_);
-  treeControl_->ExpandItem(parent);
+  const TreeCord key = TreeCord::fromCord(cord);
+  if (tree_->findItem(key).Depth() > 0) return;
+  TreeLoc at = placeItem(key);
+  if (at.Depth() == 0) return;
+  TreeLoc parent = at.Parent();
+  if (parent.Depth() > 0) treeControl_->ExpandItem(parent);
   treeControl_->SelectItem(at);
 }
 

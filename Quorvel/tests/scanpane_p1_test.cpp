@@ -281,6 +281,61 @@ TEST_F(ScanPaneP1, AnUnidentifiedDeviceIsScannedAgainButNotAdded) {
   EXPECT_EQ(message, "Dev(5) not added: the device has not been identified (Re-Scan it when it answers).");
 }
 
+// Scan Range 1-3, Select All and Add to Project by the pane's buttons,
+// with the comm selected: the three devices found are the comm's items in
+// their order (none below another), the last one added is selected, and
+// the first one deleted by the Delete key on its item leaves the other two.
+TEST_F(ScanPaneP1, DevicesAddedFromTheScanListAreTheCommsItems) {
+  ASSERT_TRUE(line.ready()) << "no pseudo-terminal";
+  const std::string path = folder / "p1add.prj";
+  writeP1Project(path, line.path(), 0, {});
+  const char* const names[] = {"Boiler", "Pump", "Fan"};
+  for (int32_t a : {1, 2, 3}) addEmu(line.Devices(), a).SetTexts("Plant", names[a - 1], "");
+  open(path);
+  selectComm(kP1Comm);
+  QWidget* range = widgetOf(pane, IDC_CPANE_RANGE_TEXT);
+  ASSERT_NE(range, nullptr);
+  QTest::mouseClick(range, Qt::LeftButton);
+  QTest::keyClicks(range, "1-3");
+  click(IDC_CPANE_SCAN_RANGE);
+  ASSERT_EQ(pane->scanLines().size(), 3u);
+  click(IDC_CPANE_SELECT_ALL);
+  click(IDC_CPANE_ADD_TO_PROJECT);
+  ASSERT_EQ(p1()->deviceCount(), 3);
+  EXPECT_EQ(watch->seen().size(), 0u);
+
+  // The label of each device item begins with its name.
+  auto startsWith = [](const std::vector<std::string>& labels, std::vector<std::string> want) {
+    if (labels.size() != want.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i) {
+      if (labels[i].rfind(want[i], 0) != 0) return false;
+    }
+    return true;
+  };
+  const TreeLoc comm = loc({0});
+  ASSERT_EQ(text(comm).rfind(kP1Comm, 0), 0u) << text(comm);
+  EXPECT_TRUE(startsWith(children(comm), {"Boiler", "Pump", "Fan"})) << ::testing::PrintToString(children(comm));
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string& below : children(comm.Child(i))) {
+      for (const char* name : names) EXPECT_NE(below.rfind(name, 0), 0u) << below << " below " << text(comm.Child(i));
+    }
+  }
+  EXPECT_EQ(main->currentDef().deviceAddress, 3) << "the last device added is selected";
+  EXPECT_TRUE(main->selectedLocation() == comm.Child(2));
+
+  auto* tree = static_cast<QTreeWidget*>(widgetOf(main, IDC_PROJECT_TREE));
+  QTreeWidgetItem* first = control->NodeAt(comm.Child(0));
+  ASSERT_NE(first, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(first).center());
+  QApplication::processEvents();
+  ASSERT_EQ(main->currentDef().deviceAddress, 1);
+  QTest::keyClick(tree, Qt::Key_Delete);
+  QApplication::processEvents();
+  EXPECT_EQ(p1()->deviceCount(), 2);
+  EXPECT_EQ(p1()->indexOfAddress(1), -1);
+  EXPECT_TRUE(startsWith(children(comm), {"Pump", "Fan"})) << ::testing::PrintToString(children(comm));
+}
+
 namespace {
 
 // Answers every address with function 3 and no ident scan.

@@ -1,6 +1,7 @@
 // The main window's definition synchronisation over scripted runtimes: the
 // questions, their captions and texts, the re-definition and upload forms
 // they start, the device program check and its retries.
+#include <functional>
 #include <thread>
 
 #include "Quorvel/xfer/ui/xferdlgs_ids.h"
@@ -268,6 +269,46 @@ TEST_F(Sync, AddTreeItemAppendsUnderTheSelection) {
   ASSERT_EQ(children(simComm).size(), 1u);
   EXPECT_NE(children(simComm)[0].find("Found"), std::string::npos);
   EXPECT_EQ(main->currentDef().deviceAddress, 21) << "the new item is selected";
+}
+
+// A found device's item goes under its own comm's item whatever is
+// selected: that comm, a device of another comm, another comm, a comm of the
+// network node, or the device added just before; the new item is selected
+// and the selected item before keeps its children.
+TEST_F(Sync, AddTreeItemPutsADeviceUnderItsCommWhateverIsSelected) {
+  const DefCord simCord = commCord(kMain, plant::kSimComm);
+  main->rebuildTree(simCord);
+  const TreeLoc simComm = main->selectedLocation();
+  CommDef* sim = commNamed(kMain, plant::kSimComm);
+  struct Case {
+    const char* what;
+    std::function<DefCord()> selected;  // null: leave the last one added selected
+  } const cases[] = {
+      {"the comm", [&] { return simCord; }},
+      {"a device of another comm", [&] { return cordOf(deviceAt(kMain, plant::kSerialComm, 3)); }},
+      {"another comm", [&] { return commCord(kMain, plant::kGatewayComm); }},
+      {"a comm of the network node", [&] { return commCord(plant::kNode, plant::kNodeComm); }},
+      {"the device added before", nullptr},
+  };
+  int32_t address = 21;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.selected) main->rebuildTree(c.selected());
+    const TreeLoc was = main->selectedLocation();
+    const std::vector<std::string> before = children(was);
+    const std::string name = "Found" + std::to_string(address);
+    sim->addDevice(CountedPtr<DeviceDef>(newDefaultDevice(14, name.c_str(), address, 0)), -1);
+    main->addTreeItem(cordOf(sim->getDeviceAt(sim->indexOfAddress(address))));
+    const std::vector<std::string> found = children(simComm);
+    ASSERT_EQ(found.size(), static_cast<size_t>(address - 20));
+    EXPECT_EQ(found.back().rfind(name, 0), 0u) << found.back();
+    if (!(was == simComm)) {
+      EXPECT_EQ(children(was), before) << text(was);
+    }
+    EXPECT_EQ(main->currentDef().deviceAddress, address) << "the new item is selected";
+    EXPECT_TRUE(main->selectedLocation() == simComm.Child(address - 21));
+    ++address;
+  }
 }
 
 // The question of a device program with its device's picture, rendered for

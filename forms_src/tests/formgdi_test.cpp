@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QImage>
 #include <QWidget>
@@ -31,6 +32,25 @@ TEST(FormGdi, ItemFontFromTenthsOfAPoint) {
   EXPECT_FALSE(f.italic());
   QFont narrow = createItemFont(&device, "DejaVu Sans", 100, 50, 0, true);
   EXPECT_EQ(narrow.stretch(), 50);
+}
+
+// A height of 0 is the default size: a control's is its form's font, and
+// a device that is no control takes the application's; never a font too
+// small to read.
+TEST(FormGdi, ItemFontOfHeightZeroIsTheDefaultSize) {
+  platform::ui::ensureApplication();
+  QWidget form;
+  QFont dialog("DejaVu Sans");
+  dialog.setPixelSize(11);
+  form.setFont(dialog);
+  QWidget control(&form);
+  EXPECT_EQ(createItemFont(&control, "arial", 0, 0, 0, false).pixelSize(), 11);
+  // A control that had a size of its own goes back to its form's.
+  control.setFont(createItemFont(&control, "arial", 300, 0, 0, false));
+  EXPECT_EQ(createItemFont(&control, "arial", 0, 0, kFontBold, false).pixelSize(), 11);
+  QImage image(10, 10, QImage::Format_RGB32);
+  EXPECT_EQ(createItemFont(&image, "arial", 0, 0, 0, true).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+  EXPECT_GE(createItemFont(nullptr, "arial", 0, 0, 0, true).pixelSize(), 8);
 }
 
 TEST(FormGdi, RecolourTurnsPureGreenIntoButtonFace) {

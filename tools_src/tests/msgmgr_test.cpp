@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "qvtoolslib/appmsg.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
+#include "testing/eventually.h"
 #include "testing/holdgate.h"
 #include "tools_src/msgmgr_impl.h"
 
@@ -107,9 +109,9 @@ class GatedTransport : public FakeTransport {
 
 // While the transport holds a record, 99 more fill the queue and the next
 // post returns false while the transport still holds the first: it never
-// waits for the log thread. Once the transport goes on, the next step sends
-// the count of dropped records, the records that waited are dropped with
-// it, and records posted after that go out.
+// waits for the log thread. Once the transport goes on, the next step drops
+// the records that waited and sends the count of every record lost (the 99
+// and the one refused), and records posted after that go out.
 TEST(MsgMgr, AFullQueueDropsTheNewRecordAtOnceAndTheNextStepSendsTheCount) {
   MsgMgrImpl mgr(600000);
   auto* fake = new GatedTransport();
@@ -132,21 +134,22 @@ TEST(MsgMgr, AFullQueueDropsTheNewRecordAtOnceAndTheNextStepSendsTheCount) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_STREQ(got[0].text, "held");
   EXPECT_EQ(got[1].type, 2u);
-  EXPECT_STREQ(got[1].text, "1 OVERFLOWS");
+  EXPECT_STREQ(got[1].text, "100 OVERFLOWS");
   EXPECT_STREQ(got[1].source, "ALL");
   EXPECT_STREQ(got[1].objectName, "MsgMgr");
   EXPECT_STREQ(got[2].text, "after");
 }
 
 // The ring alone: it holds 99 records and counts each post it drops; a
-// clear drops what waits and leaves the count, and the ring then takes 99
-// again, which come out in order across the ring's end.
+// clear drops what waits, tells how many, and leaves the count, and the
+// ring then takes 99 again, which come out in order across the ring's end.
 TEST(MsgQueue, AFullRingCountsEachDropAndAClearEmptiesIt) {
   MsgQueue queue;
   for (int i = 0; i < kQueueHolds; ++i) ASSERT_TRUE(queue.Push(record(8, "A", "cleared")));
   EXPECT_FALSE(queue.Push(record(8, "A", "dropped")));
   EXPECT_FALSE(queue.Push(record(8, "A", "dropped")));
-  queue.Clear();
+  EXPECT_EQ(queue.Clear(), kQueueHolds);
+  EXPECT_EQ(queue.Clear(), 0);
   EXPECT_EQ(queue.TakeOverflows(), 2);
   EXPECT_EQ(queue.TakeOverflows(), 0);
   std::vector<LogRecord> taken(MsgQueue::kSlots);
@@ -156,6 +159,73 @@ TEST(MsgQueue, AFullRingCountsEachDropAndAClearEmptiesIt) {
   ASSERT_EQ(queue.PopSome(taken.data(), MsgQueue::kSlots), kQueueHolds);
   for (int i = 0; i < kQueueHolds; ++i) EXPECT_EQ(std::string(taken[static_cast<size_t>(i)].text), std::to_string(i));
   EXPECT_EQ(queue.TakeOverflows(), 1);
+}
+
+// Every record posted is either received by the transport or counted in an
+// "N OVERFLOWS" record, whatever the thread was doing when the ring filled:
+// the transport holds its send while 150 records are posted (by one thread
+// once the send is held, by one thread from the start, by three threads at
+// once), then lets go.
+TEST(MsgMgr, RecordsReceivedAndCountedAsLostAddUpToThePosts) {
+  struct Case {
+    const char* name;
+    bool heldFirst;  // the first record is in the transport before the rest
+    int threads;
+    const char* count;  // the one count sent, when the timing fixes it
+  } const cases[] = {
+      {"the send held before the burst", true, 1, "149 OVERFLOWS"},
+      {"the burst races the thread's first take", false, 1, nullptr},
+      {"three threads post at once", false, 3, nullptr},
+  };
+  constexpr int kPosts = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsgMgrImpl mgr(600000);
+    auto* fake = new GatedTransport();
+    ASSERT_TRUE(mgr.SetTransport(CountedPtr<MsgMgrTransport>(fake)));
+    GateValve valve(fake->gate);
+    fake->gate.close();
+    int posted = 0;
+    if (c.heldFirst) {
+      ASSERT_TRUE(mgr.Post(record(8, "A", "held")));
+      fake->gate.waitInside();
+      posted = 1;
+    }
+    std::vector<std::thread> posters;
+    const int each = (kPosts - posted) / c.threads;
+    for (int t = 0; t < c.threads; ++t) {
+      posters.emplace_back([&mgr, each] {
+        for (int i = 0; i < each; ++i) mgr.Post(record(8, "A", std::to_string(i).c_str()));
+      });
+    }
+    for (auto& poster : posters) poster.join();
+    posted += each * c.threads;
+    ASSERT_EQ(posted, kPosts);
+    fake->gate.open();
+    // Received records and the counts sent, as they stand.
+    int received = 0, counted = 0;
+    std::vector<std::string> counts;
+    auto tally = [&] {
+      received = counted = 0;
+      counts.clear();
+      for (const LogRecord& r : fake->records()) {
+        if (r.type == 8) ++received;
+        if (r.type == 2) {
+          counted += std::atoi(r.text);
+          counts.emplace_back(r.text);
+        }
+      }
+      return received + counted;
+    };
+    EXPECT_TRUE(eventually([&] { return tally() >= kPosts; }))
+        << received << " received and " << counted << " counted of " << kPosts;
+    EXPECT_TRUE(mgr.Flush());
+    EXPECT_EQ(tally(), kPosts) << received << " received and " << counted << " counted";
+    EXPECT_FALSE(valve.fired.load());
+    if (c.count != nullptr) {
+      EXPECT_EQ(counts, std::vector<std::string>{c.count});
+    }
+  }
 }
 
 // A burst goes out whole and in order, taken a batch at a time; a record

@@ -5,6 +5,8 @@
 // search text; with a fake project: the buttons by device type, the address
 // edit's rules and the password edit.
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -200,6 +202,51 @@ TEST_F(IdentOnP1, AHexFileWithoutTheModelsTextAsksFirst) {
   EXPECT_EQ(watch.seen()[0].caption, "Device Hex miss-match");
   EXPECT_NE(watch.seen()[0].text.find("Continue Dev(5) flashing with"), std::string::npos) << watch.seen()[0].text;
   EXPECT_EQ(p1->Log().flashEnds, 0);
+  EXPECT_EQ(p1->Log().ispEntries, 0);
+}
+
+// The heights of the runs of rows that hold ink (a pixel darker than mid
+// grey) in a picture, top to bottom: a text's lines as drawn.
+std::vector<int> inkLines(const QImage& picture) {
+  std::vector<int> lines;
+  int run = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < picture.width() && !ink; ++x) ink = qGray(picture.pixel(x, y)) < 128;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      lines.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) lines.push_back(run);
+  return lines;
+}
+
+// The question asks for the default font size: its text is drawn as high
+// as the question form's own font, line by line, a person can read it.
+TEST_F(IdentOnP1, TheHexMismatchQuestionIsDrawnAtTheDialogFontsHeight) {
+  ScratchFolder folder("qviodev");
+  folder.write("other_board.hex", hexFileText());
+  std::vector<int> lines;
+  int capHeight = 0, lineHeight = 0;
+  whenShown(IDD_YES_NO_CANCEL, [&](Form* f) {
+    EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/iodev/device_hex_mismatch.png"));
+    const QFontMetrics dialog(f->Intl()->Window()->font());
+    capHeight = dialog.capHeight();
+    lineHeight = dialog.height();
+    lines = inkLines(widgetOf(f, IDC_DLG_MESSAGE)->grab().toImage());
+    press(f, IDC_DLG_SKIP_DEVICE);  // No
+  });
+  platform::ui::queueChooserAnswer(folder.file("other_board.hex"));
+  tab->Action(IDC_ID_FIRMWARE);
+  settle();
+  ASSERT_GE(lines.size(), 2u) << "the mismatch and the question, each on its line";
+  for (int height : lines) {
+    EXPECT_GE(height, capHeight) << "a line drawn lower than the dialog font's capitals";
+    EXPECT_LE(height, lineHeight + 1) << "a line drawn higher than the dialog font's lines";
+  }
   EXPECT_EQ(p1->Log().ispEntries, 0);
 }
 

@@ -72,7 +72,7 @@ studio_page_with_point() {
 # The comm pane's places: the port list, Apply, the scan-range text and its
 # button, Re-Scan, Add to Project and the scan list's first line.
 COMM_PORT=(679 114) APPLY=(969 203) RANGE=(607 268) SCAN_RANGE=(467 268)
-RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313)
+RESCAN=(856 297) ADD=(856 327) FIRST_LINE=(420 313) SELECT_ALL=(745 268)
 
 # New Project, then Add Comm: an RS485 comm on COM1, its pane shown.
 studio_new_comm() {
@@ -114,6 +114,19 @@ studio_tree_cut() {
   local mx my _
   read -r mx my _ _ < <(road_geometry "$main")
   convert "$road_last_shot" -crop "200x60+$((mx + 20))+$((my + 60))" +repage "$ROAD_WORK/$1.png"
+}
+
+# Where the tree's line N (0: the first) begins to be drawn in the last
+# screenshot: the left of its first pixel darker than mid grey, counted
+# from the tree's left edge; empty for a line that holds nothing. A line
+# below another's item starts further right. A selected line is shaded
+# from the edge: read the lines that are not.
+studio_tree_line_left() {
+  local mx my _ box
+  read -r mx my _ _ < <(road_geometry "$main")
+  box=$(convert "$road_last_shot" -crop "180x14+$((mx + 28))+$((my + 63 + 18 * $1))" +repage \
+    -colorspace gray -threshold 50% -negate -format '%@' info: 2>/dev/null)
+  case $box in 0x0+*) ;; *+*+*) box=${box#*+}; echo "${box%%+*}" ;; esac
 }
 
 # The number of pixels two cuts differ in (a shade the focus gives the
