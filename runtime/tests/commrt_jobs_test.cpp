@@ -468,7 +468,7 @@ TEST_F(CommJobsLineTest, AGpasmFileFlashesItsProgramAlone) {
   monitor.Reset();
   const RTStatus s = flash(6, flashBlobOfFile(beside));
   EXPECT_EQ(s.code, kRtNotFound);
-  EXPECT_STREQ(s.text, "Hex file is corrupt, it holds no data for the device");
+  EXPECT_STREQ(s.text, "Hex file holds no program data for the device");
   runCycle();
   EXPECT_EQ(six->Log().ispEntries, 1);
   EXPECT_EQ(six->Log().erases, 1);
