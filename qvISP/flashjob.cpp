@@ -174,13 +174,17 @@ void FlashJob::createFlasher() {
   // An image whose pages this device's boot loader cannot name is refused
   // before the device enters it (nothing erased, nothing written), and at
   // once: trying again cannot change the answer. The user hears of it as of
-  // a file that does not load; the ticks wait meanwhile.
+  // a file that does not load, once a run (every such device gets the same
+  // text; the log names each); the ticks wait meanwhile.
   const std::string refusal = setup_.reader != nullptr ? hexFlashRefusal(*setup_.reader, variant) : std::string();
   if (!refusal.empty()) {
     showFailure(refusal);
-    busy_ = true;
-    host_->showFileRefusal(refusal.c_str());
-    busy_ = false;
+    if (!refusalShown_) {
+      refusalShown_ = true;
+      busy_ = true;
+      host_->showFileRefusal(refusal.c_str());
+      busy_ = false;
+    }
     deviceFailed();
     return;
   }

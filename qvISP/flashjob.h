@@ -180,6 +180,8 @@ class FlashJob : public AsyncProgressMonitor {
   int32_t revision_ = 0;
   bool busy_ = false;
   bool started_ = false;
+  // An image the boot loader cannot reach has been shown to the user.
+  bool refusalShown_ = false;
   bool done_ = false;
   int32_t shownDone_ = 0, shownPages_ = 0;
   std::unique_ptr<DevISPintf> isp_;

@@ -32,7 +32,10 @@ class DevISPintf {
 // The net is not owned and must outlive the object.
 DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address);
 
-// Whether the variant's page write can name the page at this byte address:
-// the register variants send the byte address, command mode the page
-// number, each in a 16-bit field. An unknown variant names none.
+// How many bytes of flash from address 0 the variant's page write can
+// name: the register variants send the byte address, command mode the page
+// number, each in a 16-bit field (64 KB and 8 MB). An unknown variant
+// names none (0).
+int64_t ispReachBytes(int32_t mode);
+// Whether the variant's page write can name the page at this byte address.
 bool ispPageAddressable(int32_t mode, int32_t address);

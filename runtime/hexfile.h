@@ -42,11 +42,10 @@ HexFileReader* CreateHexFileReaderFromStream(pStreamR& parent);
 
 // Why a reader cannot be flashed through the boot loader variant ispMode
 // (runtime/devisp.h): its own text when it is not loaded (a partly read
-// image, or one with nothing for the device); a text saying that the
-// device's boot loader cannot reach its highest page when that page lies
-// beyond the pages the variant can name (a sound file for another loader,
-// not a corrupt one); empty when it can be flashed. Asked before the
-// device is touched.
+// image, or one with nothing for the device); a text naming the boot
+// loader's reach and the highest page when that page lies beyond it (a
+// sound file for another loader, not a corrupt one); empty when it can be
+// flashed. Asked before the device is touched.
 std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode);
 
 // The flashing blob a controller's flash job takes (ControllerRT::

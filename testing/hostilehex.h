@@ -40,10 +40,11 @@ inline std::vector<HostileHexFile> hostileHexFiles() {
   const std::string eof = ":00000001FF\n";
   const std::vector<uint8_t> data = hostileHexPayload();
   const std::vector<uint8_t> lower(data.begin(), data.begin() + 1024), upper(data.begin() + 1024, data.end());
-  const std::string outside = "Hex file is corrupt, line 2 holds data outside the device's 128 KB image";
-  const std::string noData = "Hex file is corrupt, it holds no data for the device";
+  const std::string outside = "Hex file line 2 holds program data beyond the device's 128 KB";
+  const std::string noData = "Hex file holds no program data for the device";
   // The last page of an image of 16 pages from 0x10000: 527, at 0x10780.
-  const std::string past64k = "The device's boot loader cannot reach page 527 (at 0x10780) of this HEX file";
+  const std::string past64k =
+      "The device's boot loader reaches only the first 64 KB and cannot reach page 527 (at 0x10780) of this HEX file";
   // gpasm -a inhx32 of a PIC18F8722 program (goto 4; movlw 0x55; bra -2
   // words) with config, __idlocs and de lines, and of those lines alone.
   const std::string pic18Beside =
@@ -59,7 +60,7 @@ inline std::vector<HostileHexFile> hostileHexFiles() {
       {"data above 128 KB", intelHexBase(4, 0x0002) + intelHexData(0, data) + eof, outside, "", 0, {}},
       {"upper half above 128 KB",
        intelHexBase(4, 0x0001) + intelHexData(0xFC00, lower) + intelHexBase(4, 0x0002) + intelHexData(0, upper) + eof,
-       "Hex file is corrupt, line 67 holds data outside the device's 128 KB image", "", 0, {}},
+       "Hex file line 67 holds program data beyond the device's 128 KB", "", 0, {}},
       {"type-04 record without bytes", intelHexRecord(4, 0, {}) + intelHexData(0, data) + eof,
        "Hex file is corrupt, line 1 is an address record whose length is not 2", "", 0, {}},
       {"type-02 data above 128 KB", intelHexBase(2, 0x2000) + intelHexData(0, data) + eof, outside, "", 0, {}},

@@ -182,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // An image whose top page a register boot loader cannot reach is refused
-// for each such device once its model is known: the text is shown as a
-// file that does not load is, the device fails without entering its boot
-// loader, and the job goes on. Ticks while the text is shown do nothing.
-TEST_F(FlashJobTest, AnImageTheLoaderCannotReachIsRefusedForEachDevice) {
+// for each such device once its model is known: the device fails without
+// entering its boot loader, its log line names the loader's reach, and the
+// job goes on. The text is shown as a file that does not load is, once for
+// the run, not once a device. Ticks while the text is shown do nothing.
+TEST_F(FlashJobTest, AnImageTheLoaderCannotReachIsRefusedForEachDeviceAndShownOnce) {
   EmuDevice& first = Device(1);
   EmuDevice& second = Device(2);
   const std::string file = intelHexRecord(0, 0, {1, 2, 3}) + intelHexBase(4, 1) + intelHexRecord(0, 0x0080, {4}) +
@@ -197,8 +198,9 @@ TEST_F(FlashJobTest, AnImageTheLoaderCannotReachIsRefusedForEachDevice) {
     for (int i = 0; i < 3; ++i) job->tick();
   };
   Run(*job);
-  const std::string text = "The device's boot loader cannot reach page 513 (at 0x10080) of this HEX file";
-  EXPECT_EQ(host_.refusals, std::vector<std::string>(2, text));
+  const std::string text =
+      "The device's boot loader reaches only the first 64 KB and cannot reach page 513 (at 0x10080) of this HEX file";
+  EXPECT_EQ(host_.refusals, std::vector<std::string>(1, text));
   for (int a : {1, 2}) {
     EXPECT_EQ(log_.count("Device(" + std::to_string(a) + "): Create Flasher failed: " + text), 1) << log_.all();
     EXPECT_EQ(log_.count("Device(" + std::to_string(a) + ") Flashing FAILED"), 1) << log_.all();

@@ -187,8 +187,9 @@ DevISPintf* CreateDevISPintf(int32_t mode, qvNet* net, int32_t address) {
   return new DevISPintfImpl(mode, net, address);
 }
 
-bool ispPageAddressable(int32_t mode, int32_t address) {
-  if (!knownVariant(mode)) return false;
-  const int32_t start = ispPageStart(mode, address);
-  return address >= 0 && start < kPageStartTop;
+int64_t ispReachBytes(int32_t mode) {
+  if (!knownVariant(mode)) return 0;
+  return mode == kIspCommandMode ? int64_t{kPageStartTop} * kPageSize : kPageStartTop;
 }
+
+bool ispPageAddressable(int32_t mode, int32_t address) { return address >= 0 && address < ispReachBytes(mode); }

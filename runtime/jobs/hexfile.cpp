@@ -5,15 +5,19 @@
 // Data at 0x200000 and above are passed over without a word: a PIC18
 // toolchain writes the part's ID locations (0x200000), configuration words
 // (0x300000) and EEPROM data (0xF00000) into the same file as its program,
-// and the boot loader writes program flash only.
+// and the boot loader writes program flash only. What editors and older
+// tools add around the records holds nothing and is passed over: a
+// byte-order mark before the first line, blank lines, and a Ctrl-Z (0x1A)
+// behind the last record.
 //
-// A file is used only when it is whole: every line a valid record and the
-// end-of-file record (01) present and last, so that a truncated or empty
-// file never reaches a device's flash. A file is used only when it is for
-// this image, too: program data (below 0x200000) inside the 128 KB image
-// and at least one byte of it there, so that firmware for a larger part is
-// refused rather than flashed in part, and a file of only configuration or
-// EEPROM data is refused rather than flashed as an erased device.
+// A file is used only when it is whole: every other line a valid record
+// and the end-of-file record (01) present and last, so that a truncated or
+// empty file never reaches a device's flash. A file is used only when it
+// is for this image, too: program data (below 0x200000) inside the 128 KB
+// image and at least one byte of it there, so that firmware for a larger
+// part is refused rather than flashed in part, and a file of only
+// configuration or EEPROM data is refused rather than flashed as an erased
+// device. Only a file that is not whole is called corrupt.
 #include "runtime/hexfile.h"
 
 #include <algorithm>
@@ -44,7 +48,10 @@ constexpr int64_t kSegmentSize = 0x10000;
 // Where the spaces beside program memory begin (ID locations, then the
 // configuration words and EEPROM data): no boot loader writes them.
 constexpr int64_t kBesideProgram = 0x200000;
-constexpr const char* kNoDataText = "Hex file is corrupt, it holds no data for the device";
+constexpr const char* kNoDataText = "Hex file holds no program data for the device";
+// The end of text of old systems, which some tools still write at the end.
+constexpr char kCtrlZ = 0x1A;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The value of each character as a hex digit, 0xFF for any other: one
 // look-up a character where a file of 128 KB has some 300,000.
@@ -60,6 +67,27 @@ constexpr std::array<uint8_t, 256> kHexDigits = [] {
 int hexDigit(char c) {
   const uint8_t v = kHexDigits[static_cast<uint8_t>(c)];
   return v == 0xFF ? -1 : v;
+}
+
+// What a line holds that is no record: nothing but blanks and its line
+// end, or a Ctrl-Z among them.
+enum class LineKind { kRecord, kBlank, kCtrlZ };
+
+LineKind kindOfLine(const char* line, int32_t n) {
+  LineKind kind = LineKind::kBlank;
+  for (int32_t i = 0; i < n; ++i) {
+    if (line[i] == kCtrlZ) kind = LineKind::kCtrlZ;
+    else if (std::strchr(" \t\r\n", line[i]) == nullptr || line[i] == '\0') return LineKind::kRecord;
+  }
+  return kind;
+}
+
+// A UTF-8 byte-order mark before the first line's text is dropped.
+void dropByteOrderMark(const char*& line, int32_t& n) {
+  const int32_t mark = static_cast<int32_t>(sizeof kByteOrderMark) - 1;
+  if (n < mark || std::memcmp(line, kByteOrderMark, static_cast<size_t>(mark)) != 0) return;
+  line += mark;
+  n -= mark;
 }
 
 bool blankName(const char* name) {
@@ -168,8 +196,10 @@ class HexFileReaderImpl : public HexFileReader {
   void Save(pStreamW& parent) override;
 
  private:
-  const char* takeRecord(const HexRecord& r);
-  const char* takeData(const HexRecord& r);
+  enum class Refusal { kNone, kAddressLength, kSegmentOverrun, kBeyondImage };
+  Refusal takeRecord(const HexRecord& r);
+  Refusal takeData(const HexRecord& r);
+  void refuseRecord(Refusal why, int32_t number);
 
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kHexImageSize]};
   char fileName_[kHexTextSize] = {};
@@ -181,36 +211,59 @@ class HexFileReaderImpl : public HexFileReader {
   char errorText_[kHexTextSize] = {};
 };
 
-// Why a valid record cannot be taken (what follows "line %d"), or null.
-// An address record of another length would take its value from the bytes
-// that happen to follow; program data past the image were built for a
-// larger part and would leave the device half written.
-const char* HexFileReaderImpl::takeRecord(const HexRecord& r) {
+// Why a valid record cannot be taken, told with its line: an address
+// record of another length would take its value from the bytes that happen
+// to follow, and a record split around the end of its segment is one no
+// tool writes (both damaged files); program data past the image were built
+// for a larger part and would leave the device half written.
+void HexFileReaderImpl::refuseRecord(Refusal why, int32_t number) {
+  switch (why) {
+    case Refusal::kAddressLength:
+      std::snprintf(errorText_, sizeof errorText_,
+                    "Hex file is corrupt, line %d is an address record whose length is not 2", number);
+      break;
+    case Refusal::kSegmentOverrun:
+      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, line %d runs past the end of its segment",
+                    number);
+      break;
+    case Refusal::kBeyondImage:
+      std::snprintf(errorText_, sizeof errorText_, "Hex file line %d holds program data beyond the device's 128 KB",
+                    number);
+      break;
+    case Refusal::kNone:
+      break;
+  }
+}
+
+HexFileReaderImpl::Refusal HexFileReaderImpl::takeRecord(const HexRecord& r) {
   if (r.type() == kSegmentType || r.type() == kLinearType) {
-    if (r.length() != kAddressRecordLength) return "is an address record whose length is not 2";
+    if (r.length() != kAddressRecordLength) return Refusal::kAddressLength;
     const int64_t value = r.data()[0] * 256 + r.data()[1];
     segmented_ = r.type() == kSegmentType;
     addressBase_ = segmented_ ? value * 16 : value << 16;
-    return nullptr;
+    return Refusal::kNone;
   }
-  if (r.type() != kDataType || r.length() == 0) return nullptr;
+  if (r.type() != kDataType || r.length() == 0) return Refusal::kNone;
   return takeData(r);
 }
 
-const char* HexFileReaderImpl::takeData(const HexRecord& r) {
-  // Under a segment base the offset wraps within its segment: such a
-  // record would be split around it, which no tool writes.
-  if (segmented_ && r.address() + r.length() > kSegmentSize) return "runs past the end of its segment";
+HexFileReaderImpl::Refusal HexFileReaderImpl::takeData(const HexRecord& r) {
+  // Under a segment base the offset wraps within its segment.
+  if (segmented_ && r.address() + r.length() > kSegmentSize) return Refusal::kSegmentOverrun;
   const int64_t start = r.address() + addressBase_;
-  if (start >= kBesideProgram) return nullptr;
+  if (start >= kBesideProgram) return Refusal::kNone;
   const int64_t last = start + r.length() - 1;
-  if (last >= kHexImageSize) return "holds data outside the device's 128 KB image";
+  if (last >= kHexImageSize) return Refusal::kBeyondImage;
   lowest_ = std::min(lowest_, static_cast<int32_t>(start));
   highest_ = std::max(highest_, static_cast<int32_t>(last));
   std::memcpy(image_.get() + start, r.data(), static_cast<size_t>(r.length()));
-  return nullptr;
+  return Refusal::kNone;
 }
 
+// Reads the records. A line of blanks is passed over wherever it stands, a
+// byte-order mark at the start of the first line, and a line with a Ctrl-Z
+// when nothing but such lines follows it; a record behind it makes that
+// line one that is not a record.
 void HexFileReaderImpl::Load(const char* path) {
   putText(fileName_, kHexTextSize, path);
   if (blankName(fileName_)) {
@@ -226,12 +279,18 @@ void HexFileReaderImpl::Load(const char* path) {
   PieceReader pieces(f.get());
   HexRecord record;
   bool ended = false;
+  int32_t ctrlZLine = 0;
   for (int32_t number = 1;; ++number) {
     const char* line = nullptr;
-    const int32_t n = pieces.Next(&line);
+    int32_t n = pieces.Next(&line);
     if (n == 0) break;
-    if (!decodeRecord(line, n, record)) {
-      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, can't interpret line %d", number);
+    if (number == 1) dropByteOrderMark(line, n);
+    const LineKind kind = kindOfLine(line, n);
+    if (kind == LineKind::kCtrlZ && ctrlZLine == 0) ctrlZLine = number;
+    if (kind != LineKind::kRecord) continue;
+    if (ctrlZLine != 0 || !decodeRecord(line, n, record)) {
+      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, can't interpret line %d",
+                    ctrlZLine != 0 ? ctrlZLine : number);
       return;
     }
     // Records behind the end-of-file record are a second file glued on or
@@ -242,8 +301,8 @@ void HexFileReaderImpl::Load(const char* path) {
       return;
     }
     ended = record.type() == kEndOfFileType;
-    if (const char* refused = takeRecord(record)) {
-      std::snprintf(errorText_, sizeof errorText_, "Hex file is corrupt, line %d %s", number, refused);
+    if (const Refusal why = takeRecord(record); why != Refusal::kNone) {
+      refuseRecord(why, number);
       return;
     }
   }
@@ -315,9 +374,15 @@ std::string hexFlashRefusal(HexFileReader& reader, int32_t ispMode) {
   const int32_t address = reader.GetPageAddress(page);
   if (ispPageAddressable(ispMode, address)) return {};
   char refused[kHexTextSize];
+  const int64_t reach = ispReachBytes(ispMode);
+  if (reach <= 0) {
+    std::snprintf(refused, sizeof refused, "Unknown ISP interface variant %d", static_cast<int>(ispMode));
+    return refused;
+  }
   std::snprintf(refused, sizeof refused,
-                "The device's boot loader cannot reach page %d (at 0x%05X) of this HEX file",
-                static_cast<int>(page), static_cast<unsigned>(address));
+                "The device's boot loader reaches only the first %lld KB and cannot reach page %d (at 0x%05X) of "
+                "this HEX file",
+                static_cast<long long>(reach / 1024), static_cast<int>(page), static_cast<unsigned>(address));
   return refused;
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,11 +470,45 @@ TEST_F(CommJobsLineTest, AGpasmFileFlashesItsProgramAlone) {
   monitor.Reset();
   const RTStatus s = flash(6, flashBlobOfFile(beside));
   EXPECT_EQ(s.code, kRtNotFound);
-  EXPECT_STREQ(s.text, "Hex file is corrupt, it holds no data for the device");
+  EXPECT_STREQ(s.text, "Hex file holds no program data for the device");
   runCycle();
   EXPECT_EQ(six->Log().ispEntries, 1);
   EXPECT_EQ(six->Log().erases, 1);
   EXPECT_EQ(six->Flash(), pic18ProgramFlash());
+}
+
+// What editors and older tools add to a HEX file - a blank line, a line of
+// blanks, a Ctrl-Z at its end, a byte-order mark at its start - each beside
+// gpasm's file of a PIC18 program, through the comm's job on the line: the
+// program reaches the device's flash byte for byte each time.
+TEST_F(CommJobsLineTest, HarmlessLinesBesideAGpasmFileFlashByteForByte) {
+  if (!haveGpasm()) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  makeOnLine({5, 6});
+  const std::string program = gpasmHex(folder_.path(), "gpasm", kPic18Program);
+  ASSERT_FALSE(program.empty());
+  std::ifstream in(program, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t second = text.find('\n') + 1;
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a blank line", text.substr(0, second) + "\n" + text.substr(second)},
+      {"a line of blanks", text.substr(0, second) + "  \t\r\n" + text.substr(second)},
+      {"a trailing Ctrl-Z", text + "\x1A"},
+      {"a leading byte-order mark", "\xEF\xBB\xBF" + text},
+  };
+  EmuDevice* six = line_.Devices().Find(6);
+  int flashed = 0;
+  for (const auto& c : cases) {
+    monitor.Reset();
+    const RTStatus s = flash(6, flashBlobOf(folder_, c.file));
+    ASSERT_TRUE(s.IsOk()) << c.what << ": " << s.text;
+    runUntilEnded();
+    EXPECT_EQ(monitor.Completes(), 1) << c.what;
+    EXPECT_EQ(six->Log().erases, ++flashed) << c.what;
+    EXPECT_EQ(six->Flash(), pic18ProgramFlash()) << c.what;
+  }
 }
 
 TEST_F(CommJobsLineTest, ACancelledFlashFreesTheLineForTheDevice) {

@@ -281,7 +281,7 @@ TEST_F(FlashTest, AFailedEndIsAnError) {
 
 TEST_F(FlashTest, ReadersThatAreNotLoadedAreRefused) {
   int32_t pages = -1;
-  const RTStatus s = start(blobOf(hexFor(image_) + "\n"), pages);
+  const RTStatus s = start(blobOf(hexFor(image_) + "x\n"), pages);
   EXPECT_EQ(s.code, kRtNotFound);
   EXPECT_STREQ(s.text, "Hex file is corrupt, can't interpret line 1026");
   EXPECT_FALSE(job_.Running());

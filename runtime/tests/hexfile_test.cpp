@@ -83,7 +83,7 @@ TEST_F(HexFileTest, ExtendedAddressFillsTheTopOfTheImage) {
 TEST_F(HexFileTest, DataPastTheImageAreRefused) {
   auto r = load(hexLine(0, 0x0000, {1, 2}) + extended(1) + hexLine(0, 0xFFF1, counting(16)) + kEof);
   EXPECT_FALSE(r->IsLoaded(nullptr));
-  EXPECT_EQ(text(*r), "Hex file is corrupt, line 3 holds data outside the device's 128 KB image");
+  EXPECT_EQ(text(*r), "Hex file line 3 holds program data beyond the device's 128 KB");
 }
 
 // The hostile set: what the reader refuses with its text, any boot loader
@@ -124,9 +124,9 @@ TEST_F(HexFileTest, SpacesBesideTheProgramArePassedOver) {
       {"EEPROM data", extended(0xF0) + hexLine(0, 0, counting(64)), ""},
       {"the top of the address space", extended(0xFFFF) + hexLine(0, 0xFFC0, counting(64)), ""},
       {"the last byte below them", extended(0x1F) + hexLine(0, 0xFFFF, {1}),
-       "Hex file is corrupt, line 3 holds data outside the device's 128 KB image"},
+       "Hex file line 3 holds program data beyond the device's 128 KB"},
       {"a record running into them", extended(0x1F) + hexLine(0, 0xFFF8, counting(16)),
-       "Hex file is corrupt, line 3 holds data outside the device's 128 KB image"},
+       "Hex file line 3 holds program data beyond the device's 128 KB"},
   };
   for (const auto& c : cases) {
     auto r = load(program + c.file + kEof);
@@ -161,7 +161,7 @@ TEST_F(HexFileTest, AGpasmFileGivesItsProgramAlone) {
   ASSERT_FALSE(beside.empty());
   std::unique_ptr<HexFileReader> none(CreateHexFileReader(beside.c_str()));
   EXPECT_FALSE(none->IsLoaded(nullptr));
-  EXPECT_EQ(text(*none), "Hex file is corrupt, it holds no data for the device");
+  EXPECT_EQ(text(*none), "Hex file holds no program data for the device");
 }
 
 // A segment record's value times 16 is the base of the offsets after it,
@@ -193,7 +193,7 @@ TEST_F(HexFileTest, BadFilesNameTheirLine) {
   badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
   const Case cases[] = {
       {"checksum on line 7", six + badSum + kEof, "Hex file is corrupt, can't interpret line 7"},
-      {"trailing empty line", six + kEof + "\n", "Hex file is corrupt, can't interpret line 8"},
+      {"a letter behind the end-of-file record", six + kEof + "x\n", "Hex file is corrupt, can't interpret line 8"},
       {"no colon", "00000001FF\n", "Hex file is corrupt, can't interpret line 1"},
       {"count too small", ":0200000001FD\n", "Hex file is corrupt, can't interpret line 1"},
       {"type 6", ":00000006FA\n", "Hex file is corrupt, can't interpret line 1"},
@@ -204,6 +204,104 @@ TEST_F(HexFileTest, BadFilesNameTheirLine) {
     auto r = load(c.file);
     EXPECT_FALSE(r->IsLoaded(nullptr)) << c.what;
     EXPECT_EQ(text(*r), c.text) << c.what;
+  }
+}
+
+// Every refusal with its text: "corrupt" for a file that is not whole or
+// not made of records (naming the line), other words for a sound file that
+// is not for this device; and what a boot loader that names its pages in
+// 16 bits of byte address (64 KB) says of an image above it.
+TEST_F(HexFileTest, EachRefusalSaysWhatIsWrong) {
+  const std::string data = hexLine(0, 0x0100, counting(16));
+  std::string badSum = hexLine(0, 0x0110, counting(16));
+  badSum[badSum.size() - 2] ^= 1;
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string file;
+    const char* text;
+  } cases[] = {
+      {"a line of letters", data + "no record\n" + kEof, "Hex file is corrupt, can't interpret line 2"},
+      {"a wrong checksum", data + badSum + kEof, "Hex file is corrupt, can't interpret line 2"},
+      {"a letter after a blank line", data + "\n \t\r\nx\n" + kEof, "Hex file is corrupt, can't interpret line 4"},
+      {"a record behind blanks", data + "  " + kEof, "Hex file is corrupt, can't interpret line 2"},
+      {"a NUL byte", data + std::string(1, '\0') + "\n" + kEof, "Hex file is corrupt, can't interpret line 2"},
+      {"a Ctrl-Z before the end-of-file record", data + "\x1A\n" + kEof,
+       "Hex file is corrupt, can't interpret line 2"},
+      {"a record behind a Ctrl-Z", data + kEof + "\x1A\n\n" + data, "Hex file is corrupt, can't interpret line 3"},
+      {"a Ctrl-Z with a letter", data + kEof + "\x1A" "x\n", "Hex file is corrupt, can't interpret line 3"},
+      {"a byte-order mark on line 2", data + bom + kEof, "Hex file is corrupt, can't interpret line 2"},
+      {"two byte-order marks", bom + bom + data + kEof, "Hex file is corrupt, can't interpret line 1"},
+      {"no end-of-file record", data + "\n", "Hex file is corrupt, the end-of-file record is missing"},
+      {"a record behind the end-of-file record", data + kEof + data,
+       "Hex file is corrupt, line 3 follows the end-of-file record"},
+      {"an address record of 1 byte", data + hexLine(4, 0, {1}) + kEof,
+       "Hex file is corrupt, line 2 is an address record whose length is not 2"},
+      {"a segment overrun", hexLine(2, 0, {0x10, 0x00}) + hexLine(0, 0xFFF8, counting(16)) + kEof,
+       "Hex file is corrupt, line 2 runs past the end of its segment"},
+      {"program data beyond 128 KB", data + extended(2) + hexLine(0, 0, counting(16)) + kEof,
+       "Hex file line 3 holds program data beyond the device's 128 KB"},
+      {"only configuration, ID and EEPROM data",
+       extended(0x20) + hexLine(0, 0, counting(8)) + extended(0x30) + hexLine(0, 0, counting(14)) + extended(0xF0) +
+           hexLine(0, 0, counting(4)) + kEof,
+       "Hex file holds no program data for the device"},
+      {"only the end-of-file record", kEof, "Hex file holds no program data for the device"},
+  };
+  for (const auto& c : cases) {
+    auto r = load(c.file);
+    EXPECT_FALSE(r->IsLoaded(nullptr)) << c.what;
+    EXPECT_EQ(text(*r), c.text) << c.what;
+    EXPECT_EQ(hexFlashRefusal(*r, kIspRegisterMode), c.text) << c.what;
+  }
+  auto above64k = load(data + extended(1) + hexLine(0, 0x0000, counting(16)) + kEof);
+  ASSERT_TRUE(above64k->IsLoaded(nullptr)) << text(*above64k);
+  for (int32_t mode : {kIspPlainRegisterMode, kIspRegisterMode})
+    EXPECT_EQ(hexFlashRefusal(*above64k, mode),
+              "The device's boot loader reaches only the first 64 KB and cannot reach page 512 (at 0x10000) of this "
+              "HEX file")
+        << mode;
+  EXPECT_EQ(hexFlashRefusal(*above64k, kIspCommandMode), "");
+  EXPECT_EQ(hexFlashRefusal(*above64k, 7), "Unknown ISP interface variant 7");
+}
+
+// What editors and older tools add around the records - a blank line, a
+// line of blanks, a Ctrl-Z at the end, a byte-order mark at the start -
+// holds nothing: the file gives the image it gives without them.
+TEST_F(HexFileTest, HarmlessLinesArePassedOver) {
+  std::string records;
+  for (int a = 0x0F0; a < 0x1A0; a += 16) records += hexLine(0, a, counting(16, a));
+  const std::string plain = extended(0) + records + kEof;
+  auto expected = load(plain);
+  ASSERT_TRUE(expected->IsLoaded(nullptr)) << text(*expected);
+  std::string crlf;
+  for (size_t at = 0, end; at < plain.size(); at = end + 1) {
+    end = plain.find('\n', at);
+    crlf += plain.substr(at, end - at) + "\r\n";
+  }
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a blank line", extended(0) + records + "\n" + kEof},
+      {"blank lines everywhere", "\n" + extended(0) + "\n\n" + records + kEof + "\n\n"},
+      {"a blank line in a file of CR LF lines", crlf.substr(0, 17) + "\r\n" + crlf.substr(17) + "\r\n"},
+      {"a line of blanks", extended(0) + " \t  \r\n" + records + kEof + "   \n"},
+      {"a line of blanks without its line end", plain + "  \t"},
+      {"a trailing Ctrl-Z", plain + "\x1A"},
+      {"a trailing Ctrl-Z behind CR LF lines", crlf + "\x1A"},
+      {"a Ctrl-Z line and blanks after it", plain + "\x1A\r\n\n \n\x1A\x1A"},
+      {"a leading byte-order mark", bom + plain},
+      {"a leading byte-order mark on CR LF lines", bom + crlf},
+      {"all four", bom + extended(0) + "\r\n" + records + "\t \n" + kEof + "\x1A"},
+  };
+  for (const auto& c : cases) {
+    auto r = load(c.file);
+    ASSERT_TRUE(r->IsLoaded(nullptr)) << c.what << ": " << text(*r);
+    EXPECT_EQ(text(*r), "") << c.what;
+    ASSERT_EQ(r->GetPageCount(), expected->GetPageCount()) << c.what;
+    for (int p = 0; p < r->GetPageCount(); ++p)
+      EXPECT_TRUE(std::equal(r->GetPage(p), r->GetPage(p) + kHexPageSize, expected->GetPage(p))) << c.what << " " << p;
   }
 }
 
@@ -222,7 +320,7 @@ TEST_F(HexFileTest, FilesWithoutDataAreRefused) {
   for (const std::string& f : files) {
     auto r = load(f);
     EXPECT_FALSE(r->IsLoaded(nullptr)) << f;
-    EXPECT_EQ(text(*r), "Hex file is corrupt, it holds no data for the device") << f;
+    EXPECT_EQ(text(*r), "Hex file holds no program data for the device") << f;
   }
 }
 
@@ -293,11 +391,14 @@ TEST_F(HexFileTest, LateDataLeaveTheFirstPagesErased) {
 
 TEST_F(HexFileTest, LongLinesAreReadInPieces) {
   // A record of 122 data bytes is exactly 255 characters: its line feed is
-  // a piece of its own, the too-short line 2.
+  // a piece of its own, line 2, a blank line that is passed over.
   const std::string record = hexLine(0, 0, counting(122));
   ASSERT_EQ(record.size(), 256u);
-  auto r = load(record);
-  EXPECT_EQ(text(*r), "Hex file is corrupt, can't interpret line 2");
+  auto r = load(record + "x\n");
+  EXPECT_EQ(text(*r), "Hex file is corrupt, can't interpret line 3");
+  auto whole = load(record + kEof);
+  ASSERT_TRUE(whole->IsLoaded(nullptr)) << text(*whole);
+  EXPECT_EQ(whole->GetPage(0)[121], 121);
   auto last = load(record.substr(0, 255) + kEof);
   EXPECT_TRUE(last->IsLoaded(nullptr));
   EXPECT_EQ(last->GetPage(0)[121], 121);
@@ -426,7 +527,8 @@ TEST_F(HexFileTest, FlashRefusals) {
   auto whole = load(extended(1) + hexLine(0, 0xFFF0, counting(16)) + kEof);  // 1024 pages
   EXPECT_EQ(hexFlashRefusal(*whole, kIspCommandMode), "");
   EXPECT_EQ(hexFlashRefusal(*whole, kIspRegisterMode),
-            "The device's boot loader cannot reach page 1023 (at 0x1FF80) of this HEX file");
+            "The device's boot loader reaches only the first 64 KB and cannot reach page 1023 (at 0x1FF80) of this "
+            "HEX file");
   auto bad = load("x\n");
   EXPECT_EQ(hexFlashRefusal(*bad, kIspCommandMode), "Hex file is corrupt, can't interpret line 1");
   std::unique_ptr<HexFileReader> never(CreateHexFileReaderFromStream(*std::make_unique<pStreamR>()));
@@ -445,7 +547,7 @@ TEST_F(HexFileTest, ALoadedRecordWithoutDataIsNotLoaded) {
   blob[24] = 0xFF;
   auto back = fromBlob(blob);
   EXPECT_FALSE(back->IsLoaded(nullptr));
-  EXPECT_EQ(text(*back), "Hex file is corrupt, it holds no data for the device");
+  EXPECT_EQ(text(*back), "Hex file holds no program data for the device");
 }
 
 }  // namespace
@@ -462,7 +564,7 @@ TEST_F(HexFileTest, FlashingBlobSeedsAreWhatTheReaderWrites) {
     const char* name;
     std::string file;
   };
-  const Seed seeds[] = {{"loaded_top", top}, {"loaded_small", small + kEof}, {"not_loaded", small + "\n"}};
+  const Seed seeds[] = {{"loaded_top", top}, {"loaded_small", small + kEof}, {"not_loaded", small + "x\n"}};
   const char* rewrite = std::getenv("QV_REWRITE_CORPUS");
   for (const Seed& s : seeds) {
     auto r = load(s.file);

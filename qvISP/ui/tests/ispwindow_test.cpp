@@ -2,8 +2,9 @@
 // emulated controller line (peer P1 with its boot loader) on a
 // pseudo-terminal: the settings at start, the scan, the flashing form with
 // its mismatch question, Stop while pages are written, HEX files that do
-// not load or that the device's boot loader cannot take, and gpasm's file
-// of a PIC18 program.
+// not load or that the device's boot loader cannot take (told once a run),
+// and gpasm's file of a PIC18 program, also with the harmless lines editors
+// add.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +29,7 @@
 #include "qvISP/isp_ids.h"
 #include "qvISP/ui/ispforms.h"
 #include "qvtoolslib/countedptr.h"
+#include "runtime/hexfile.h"
 #include "testing/forms/formdriver.h"
 #include "testing/gpasmhex.h"
 #include "testing/hextext.h"
@@ -62,6 +66,47 @@ class IspWindowTest : public ::testing::Test {
       press(f, kIdCancel);
     });
   }
+
+  // Closes every error dialog that shows while it lives, keeping each text
+  // (the first drawn to picture when one is named): a dialog shown more
+  // often than it should be is counted, never left open.
+  class ErrorDialogWatch {
+   public:
+    explicit ErrorDialogWatch(std::string picture = {}) {
+      state_->picture = std::move(picture);
+      arm(state_);
+    }
+    ~ErrorDialogWatch() {
+      state_->stopped = true;
+      settle();
+    }
+    std::vector<std::string> texts() const { return state_->texts; }
+
+   private:
+    struct State {
+      bool stopped = false;
+      std::string picture;
+      uint64_t lastSerial = 0;
+      std::vector<std::string> texts;
+    };
+    static Form* fresh(const State& s) {
+      Form* f = openForm(IDD_ISP_ERROR);
+      return f != nullptr && f->Intl()->Serial() != s.lastSerial && formOnScreen(f) ? f : nullptr;
+    }
+    static void arm(std::shared_ptr<State> s) {
+      once([s] { return s->stopped || fresh(*s) != nullptr; },
+           [s] {
+             if (s->stopped) return;
+             Form* f = fresh(*s);
+             s->lastSerial = f->Intl()->Serial();
+             s->texts.push_back(textOf(f, IDC_ISP_ERROR_TEXT));
+             if (s->texts.size() == 1 && !s->picture.empty()) renderForm(f, s->picture);
+             arm(s);
+             press(f, kIdCancel);
+           });
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+  };
 
   void WriteSettings(int32_t kind, const char* addresses, const std::string& hexPath) {
     IspSettings s;
@@ -386,12 +431,83 @@ TEST_F(IspWindowTest, AGpasmFileFlashesItsProgramAlone) {
   closeErrorDialog(shown);
   main->Action(IDC_ISP_FLASH);
   EXPECT_EQ(shown.caption, "qvISP Hex File Error");
-  EXPECT_EQ(shown.text, "Hex file is corrupt, it holds no data for the device");
+  EXPECT_EQ(shown.text, "Hex file holds no program data for the device");
   EXPECT_TRUE(main->logText().empty());
   EXPECT_TRUE(line_.Requests().empty());
   EXPECT_EQ(dev.Log().ispEntries, 1);
   EXPECT_EQ(dev.Log().erases, 1);
   EXPECT_EQ(dev.Flash(), pic18ProgramFlash());
+}
+
+// What editors and older tools add to a HEX file - a blank line, a line of
+// blanks, a Ctrl-Z at its end, a byte-order mark at its start - each beside
+// gpasm's file of a PIC18 program: the file flashes from the window into a
+// PIC18 device of its own byte for byte, as the file without it does.
+TEST_F(IspWindowTest, HarmlessLinesBesideAGpasmFileFlashByteForByte) {
+  if (!haveGpasm()) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  const std::string program = gpasmHex(folder_.path(), "gpasm_ROVAN6", kPic18Program);
+  ASSERT_FALSE(program.empty());
+  std::ifstream in(program, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t second = text.find('\n') + 1;
+  const size_t third = text.find('\n', second) + 1;
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a blank line", text.substr(0, second) + "\r\n" + text.substr(second)},
+      {"a line of blanks", text.substr(0, third) + " \t  \n" + text.substr(third)},
+      {"a trailing Ctrl-Z", text + "\x1A"},
+      {"a leading byte-order mark", "\xEF\xBB\xBF" + text},
+  };
+  uint8_t address = 3;
+  for (const auto& c : cases) {
+    EmuDevice& dev = line_.Devices().Add(address, 51);  // Rovan6: its files hold "ROVAN6"
+    folder_.write("fw_ROVAN6.hex", c.file);
+    const std::string path = folder_.file("fw_ROVAN6.hex");
+    std::unique_ptr<HexFileReader> reader(CreateHexFileReader(path.c_str()));
+    const char* why = nullptr;
+    ASSERT_TRUE(reader->IsLoaded(&why)) << c.what << ": " << why;
+    WriteSettings(kIspKindSerial, std::to_string(address).c_str(), path);
+    auto main = Open();
+    main->Action(IDC_ISP_FLASH);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find("Device(" + std::to_string(address) + "): Flashing successful"), std::string::npos)
+        << c.what << "\n" << log;
+    EXPECT_NE(log.find("Flashing completed: 1 successful"), std::string::npos) << c.what << "\n" << log;
+    EXPECT_EQ(dev.Flash(), pic18ProgramFlash()) << c.what;
+    EXPECT_EQ(dev.Log().flashWrites, 5) << c.what;  // pages 0, 2, 3, 4 and 16
+    ++address;
+  }
+}
+
+// An image above 64 KB for two devices on register boot loaders: the HEX
+// file error dialog tells the loader's reach once for the run, the log
+// names each device's failure, and neither device enters its boot loader.
+TEST_F(IspWindowTest, AnImageAboveTheLoadersReachIsShownOnceForTheRun) {
+  EmuDevice& first = line_.Devices().Add(1);  // model 12: a register boot loader
+  EmuDevice& second = line_.Devices().Add(2);
+  folder_.write("fw_ABCD.hex", intelHexRecord(0, 0, {1, 2, 3}) + intelHexBase(4, 1) + intelHexRecord(0, 0x0080, {4}) +
+                                   ":00000001FF\n");
+  WriteSettings(kIspKindSerial, "1,2", folder_.file("fw_ABCD.hex"));
+  auto main = Open();
+  std::vector<std::string> shown;
+  {
+    ErrorDialogWatch watch("dialog_png/reach_refusal_522.png");
+    main->Action(IDC_ISP_FLASH);
+    shown = watch.texts();
+  }
+  const std::string text =
+      "The device's boot loader reaches only the first 64 KB and cannot reach page 513 (at 0x10080) of this HEX file";
+  EXPECT_EQ(shown, std::vector<std::string>{text});
+  const std::string log = main->logText();
+  for (const char* device : {"Device(1)", "Device(2)"}) {
+    EXPECT_NE(log.find(std::string(device) + ": Create Flasher failed: " + text), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(device) + " Flashing FAILED"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("Flashing completed: 2 failed"), std::string::npos) << log;
+  EXPECT_EQ(first.Log().ispEntries, 0);
+  EXPECT_EQ(second.Log().ispEntries, 0);
 }
 
 // The bar under the flashing text follows the pages: (pages done + 1) x 100
