@@ -51,8 +51,10 @@ constexpr int32_t kServerGatewayMaxSalts = 3;
 constexpr int32_t kServerGatewaySaltsPerSecond = 32;
 constexpr int32_t kServerGatewaySaltBurst = 32;
 // A connection idle this long is closed, and so is one whose frame is not
-// whole this long after its first byte.
-constexpr int32_t kServerGatewayIdleMs = 60000;
+// whole this long after its first byte. The idle time is well past the
+// minute for which a comm leaves a device that did not answer alone, so
+// that a comm whose devices are all silent keeps its connection and login.
+constexpr int32_t kServerGatewayIdleMs = 120000;
 constexpr int32_t kServerGatewayFrameMs = 10000;
 // A connection that has not logged in this long after opening is closed,
 // whatever it sends meanwhile; only a logged-in connection's requests count

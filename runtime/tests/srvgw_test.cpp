@@ -142,9 +142,8 @@ TEST_F(ServerGatewayClient, TransactionFormatErrorKeepsTheConnection) {
 TEST_F(ServerGatewayClient, ADeviceThatDoesNotAnswerIsATimeOutWithTheServersText) {
   auto r = transact(*net_, 9, kReadReg0);  // no device 9: the server's transport times out
   EXPECT_EQ(r->GetState(), kMBTimeOut);
-  EXPECT_EQ(std::string(r->GetErrorText()).rfind(withPort("TCP/IP Server Gateway(127.0.0.1:%d) Timeout:", peer_.Port()), 0),
-            0u)
-      << r->GetErrorText();
+  const std::string timedOut = withPort("TCP/IP Server Gateway(127.0.0.1:%d) Timeout:", peer_.Port());
+  EXPECT_EQ(std::string(r->GetErrorText()).rfind(timedOut, 0), 0u) << r->GetErrorText();
   EXPECT_EQ(transact(*net_, 1, kReadReg0)->GetState(), kMBComplete);
   EXPECT_EQ(peer_.Connections(), 1);
 }
