@@ -93,9 +93,8 @@ class ServerGatewaySession {
   // Logs the failure to send the reply to a request of this type.
   void LogSendError(uint32_t type, const char* text);
   // The lines for the server's own log that the requests handled since the
-  // last call gave (a connection closed for too many salts or failed
-  // logins, a new set of salts), each naming the connection; they also
-  // went to the log.
+  // last call gave: a connection closed for too many salts or failed logins
+  // (naming the connection), a new set of salts. They also went to the log.
   std::vector<std::string> TakeNotes();
 
  private:
