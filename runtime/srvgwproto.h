@@ -51,8 +51,10 @@ constexpr int32_t kServerGatewayMaxSalts = 3;
 constexpr int32_t kServerGatewaySaltsPerSecond = 32;
 constexpr int32_t kServerGatewaySaltBurst = 32;
 // A connection idle this long is closed, and so is one whose frame is not
-// whole this long after its first byte.
-constexpr int32_t kServerGatewayIdleMs = 60000;
+// whole this long after its first byte. The idle time is well past the
+// minute for which a comm leaves a device that did not answer alone, so
+// that a comm whose devices are all silent keeps its connection and login.
+constexpr int32_t kServerGatewayIdleMs = 120000;
 constexpr int32_t kServerGatewayFrameMs = 10000;
 // A connection that has not logged in this long after opening is closed,
 // whatever it sends meanwhile; only a logged-in connection's requests count
@@ -90,6 +92,10 @@ class ServerGatewaySession {
   bool GrantsSalt() const { return salts_ < kServerGatewayMaxSalts; }
   // Logs the failure to send the reply to a request of this type.
   void LogSendError(uint32_t type, const char* text);
+  // The lines for the server's own log that the requests handled since the
+  // last call gave: a connection closed for too many salts or failed logins
+  // (naming the connection), a new set of salts. They also went to the log.
+  std::vector<std::string> TakeNotes();
 
  private:
   void makeSalt(uint32_t& replyType, std::vector<uint8_t>& reply);
@@ -98,6 +104,8 @@ class ServerGatewaySession {
 
   // "label: " or nothing, before each line the session logs.
   std::string logPrefix() const;
+  // Logs the line after the connection's label and keeps it for TakeNotes.
+  void note(const std::string& text);
 
   ServerGatewayTransact transact_;
   const std::string user_, password_, label_;
@@ -105,6 +113,7 @@ class ServerGatewaySession {
   bool authorised_ = false;
   int32_t failedLogins_ = 0;
   int32_t salts_ = 0;
+  std::vector<std::string> notes_;
 };
 
 // Why serving a connection ended.
@@ -128,7 +137,9 @@ struct ServerGatewayServeOptions {
   int32_t frameMs = kServerGatewayFrameMs;
   int32_t loginMs = kServerGatewayLoginMs;
   ServerGatewayObserver observer;
-  // Told when the salt rate holds requests back (at most every 10 s).
+  // Told when the salt rate holds requests back (at most every 10 s), when
+  // a login uses up the set of salts, and when the session closes the
+  // connection (too many salt requests or failed logins).
   ServerGatewayNote note;
   // Where the connection's salt requests stand in the salt line among those
   // that have had as many salts: lower first.
@@ -160,7 +171,9 @@ MBResult* readServerGatewayReply(uint32_t type, const uint8_t* payload, int32_t 
 
 // The salts of the process: one cycle through all 65,536, in an order drawn
 // at random when the first is needed, so that each salt comes back only
-// after all the others; a salt that served a login is never issued again.
+// after all the others; a salt that served a login is not issued again
+// until every salt has served one, and then the whole set is free again in
+// a new order.
 // Waits until the rate (kServerGatewaySaltsPerSecond, on the program's
 // clock) lets one more salt go: in line with the other connections
 // waiting, those that have had fewer salts (had) first, among those the

@@ -324,9 +324,10 @@ MBServerImpl::ConnectionList::iterator MBServerImpl::lateOf(const std::string& a
 
 // Every connection an address opens within its rate counts against it,
 // taken or not, so that one refused again and again gains no standing.
-// At its address's cap a newcomer takes the place of the address's oldest
-// connection that has not logged in though it had a login's round trip;
-// at the cap of all it takes the place placeFor finds.
+// At its address's cap (of connections not logged in) a newcomer takes the
+// place of the address's oldest connection that has not logged in though
+// it had a login's round trip; at the cap of all it takes the place
+// placeFor finds.
 bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessorImpl>& displaced,
                          int32_t& saltRank) {
   const int64_t now = name.arrivedMs;
@@ -340,10 +341,13 @@ bool MBServerImpl::admit(const ConnectionName& name, std::unique_ptr<MBProcessor
   origins_.Arrived(name.origin, now);
   // A known address's salt requests go first, then those of the quieter /24s.
   saltRank = origins_.Known(name.origin.address) ? 0 : 1 + before.net;
-  int32_t open = 0;
-  for (const auto& c : connections_) open += c->Peer() == name.origin.address ? 1 : 0;
+  // Only connections that have not logged in count against their address's
+  // cap: programs of one workstation that have logged in count only against
+  // the cap of all.
+  int32_t waiting = 0;
+  for (const auto& c : connections_) waiting += c->Peer() == name.origin.address && !c->LoggedIn() ? 1 : 0;
   ConnectionList::iterator place;
-  if (open >= limits_.peerMaxConnections) {
+  if (waiting >= limits_.peerMaxConnections) {
     place = lateOf(name.origin.address, now);
     if (place == connections_.end()) {
       logf(log_, "Connection limit per address (%d) reached: connection %s closed\n", limits_.peerMaxConnections,

@@ -2,10 +2,11 @@
 // TCP connections and, per connection, the server end of the server-gateway
 // protocol (login enforced), whose transactions run on the transport it is
 // handed (the one the utility's pages share). The listener caps its
-// connections in all and per peer address, limits how fast one peer address
-// may open new ones (a login gives its connection back to the rate) and
-// closes connections that do not log in in time, idle and trickling ones;
-// closed connections leave the list at once.
+// connections in all and, of those not logged in, per peer address, limits
+// how fast one peer address may open new ones (a login gives its
+// connection back to the rate) and closes connections that do not log in
+// in time, idle and trickling ones; closed connections leave the list at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@ class MBServerLog {
 
 struct ServerGatewayLimits {
   int32_t maxConnections = 32;
-  // Connections one peer address may hold open at once, so that one address
-  // cannot take every slot.
+  // Connections not logged in that one peer address may hold open at once,
+  // so that one address cannot take every slot; those logged in count only
+  // against maxConnections.
   int32_t peerMaxConnections = 4;
   // New connections one peer address may open within the window.
   int32_t peerConnections = 10;

@@ -136,6 +136,7 @@ SHPResult* SHPSocketImpl::Result(int32_t timeoutMs) {
     case kTcpFrameComplete: return newSHPTransResultComplete(buffer_.TakeFrame());
     case kTcpTimeOut: return newSHPTransResultError(kSHPTimeOut, "Time-Out");
     case kTcpConnectionClosed:
+    case kTcpConnectionReset:
     case kTcpReceiveError: return newSHPTransResultError(kSHPFailed, text);
     default: return newSHPTransResultError(kSHPFailed, "Undefined Receive Status");
   }

@@ -1,8 +1,10 @@
 // The comms whose transport runs over TCP services: a VeyNet comm (through
 // the VeyNet stand-in) and a server-gateway comm (through the server end on
-// a loopback port) scan the emulated controllers like any other comm.
+// a loopback port) scan the emulated controllers like any other comm, and a
+// meter that does not answer behind the server costs what it does on a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "model/commportdef.h"
 #include "model/devicedef.h"
 #include "runtime/commrtdev.h"
+#include "runtime/mbpointitems.h"
 #include "runtime/tests/srvgw_peer.h"
 #include "testing/fakes/fakeclock.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
@@ -88,6 +91,56 @@ TEST_F(CommRTDevTcpKinds, AServerGatewayCommScansThroughTheServer) {
   ASSERT_GE(wire.size(), 6u);
   EXPECT_EQ(wire[0], 101u);
   EXPECT_EQ(wire[4], 1001u);
+}
+
+// A switched-off device behind the server costs what it costs on a line of
+// the comm's own: the server tells that it did not answer, the comm holds
+// it off (a meter's points for a minute after each time-out, a controller
+// for a minute after three failures), and the one connection and its login
+// stay.
+TEST_F(CommRTDevTcpKinds, ASilentDeviceBehindTheServerIsHeldOffOnOneConnection) {
+  struct Row {
+    const char* what;
+    bool controller;  // else four holding registers of a meter
+    int mostAsked;    // in two minutes
+  };
+  const Row rows[] = {{"meter", false, 2}, {"controller", true, 6}};
+  for (const Row& row : rows) {
+    // No device 5: every request to it times out.
+    CountedPtr<CommDef> def =
+        row.controller ? commOf(PK_SERVERGATEWAY, 5) : CountedPtr<CommDef>(newCommDef(PK_SERVERGATEWAY, 0, "Line1"));
+    FakeQvNet lent;
+    serveEmuDevices(lent, devices_);
+    ServerGatewayPeer server(&lent, "Op", "secret");
+    ServerGatewayDef* g = def->getPortDef()->serverGateway();
+    g->setHost("127.0.0.1");
+    g->setTcpPort(server.Port());
+    g->setUserName("Op");
+    g->setPassword("secret");
+    g->setNetworkId(0);
+    CommRTDevSetup setup;
+    setup.startThread = false;
+    setup.recorder = CountedPtr<HistRecorderRT>();
+    std::unique_ptr<CommRTDevice> rt(newCommRTDevWith(def.get(), nullptr, 5.0, setup));
+    if (!row.controller) {
+      for (int32_t reg = 1; reg <= 4; ++reg) rt->SubscribeMBScan(1, MBPointKey(5, 3, reg, 0, "Line1"));
+    }
+    CommRTDevCycle* cycle = commRTDevCycle(rt.get());
+    for (int second = 0; second < 120; ++second) {
+      clock_.AdvanceMs(1000);
+      cycle->StartWork();
+      while (cycle->CycleStep()) {
+      }
+    }
+    int asked = 0;
+    for (const FakeQvNet::Sent& sent : lent.Requests()) asked += sent.address == 5 ? 1 : 0;
+    EXPECT_LE(asked, row.mostAsked) << row.what;
+    EXPECT_GE(asked, 1) << row.what;
+    EXPECT_EQ(server.Connections(), 1) << row.what;
+    const std::vector<uint32_t> wire = server.Wire();
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), 102u), 1) << row.what;
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), 2002u), asked) << row.what;
+  }
 }
 
 }  // namespace

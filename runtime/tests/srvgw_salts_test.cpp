@@ -1,8 +1,8 @@
 // The server gateway's salts, on the program's clock: a salt that served a
-// login never comes back, so a login recorded off the wire is refused
-// however many salts follow; once every salt has served a login none is
-// issued; and the line for salts serves those that have had fewer first,
-// then the lower rank.
+// login does not come back until every salt has served one, so a login
+// recorded off the wire is refused however many salts follow; then the
+// whole set is free again in a new order; and the line for salts serves
+// those that have had fewer first, then the lower rank.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -177,30 +177,62 @@ TEST(ServerGatewayReplay, ALoginRecordedOffTheWireIsRefusedAfterAWholeCycleOfSal
   qvNet::SetRequestPauseMs(20);
 }
 
-// 65,536 logins spend every salt: the next salt request is refused, the log
-// says why, and the salts come again only with a new cycle.
-TEST(ServerGatewaySalts, OnceEverySaltHasServedALoginNoneIsIssued) {
+// Logins spend the salts: a salt that served one is not issued again until
+// every salt has served one, so the salt of a recorded login stays away
+// for the 65,535 logins after it; then the whole set is free again in a new
+// order (the log and the session's notes say so once), and the runtime's
+// transport logs in as before.
+TEST(ServerGatewaySalts, AfterEverySaltHasServedALoginTheWholeSetIsFreeAgainInANewOrder) {
   resetServerGatewaySalts();
   LogCapture capture;
   FakeQvNet net;
-  std::set<std::string> used;
+  std::vector<std::string> firstSet;  // the salts of the logins, in order
+  Bytes recorded;                     // the first login, off the wire
+  int notes = 0, recordedBack = 0, replayed = 0;
   for (int i = 0; i < 65536; ++i) {
     ServerGatewaySession s(&net, "op", "pw");
     const std::string salt = handle(s, kSrvGwSaltRequest).Text();
-    used.insert(salt);
-    ASSERT_EQ(handle(s, kSrvGwAuthorise, ServerGatewayCrowd::Login(salt, "pw", "op")).type,
-              static_cast<uint32_t>(kSrvGwAuthorised))
-        << i;
+    recordedBack += i > 0 && salt == firstSet[0] ? 1 : 0;
+    firstSet.push_back(salt);
+    const Bytes login = ServerGatewayCrowd::Login(salt, "pw", "op");
+    ASSERT_EQ(handle(s, kSrvGwAuthorise, login).type, static_cast<uint32_t>(kSrvGwAuthorised)) << i;
+    if (i == 0) recorded = login;
+    notes += static_cast<int>(s.TakeNotes().size());
+    if (i % 8192 == 4096) {
+      // The recorded login replayed now and then, on a salt of its own.
+      ServerGatewaySession replay(&net, "op", "pw");
+      recordedBack += handle(replay, kSrvGwSaltRequest).Text() == firstSet[0] ? 1 : 0;
+      replayed += handle(replay, kSrvGwAuthorise, recorded).type == kSrvGwAuthorised ? 1 : 0;
+    }
+    if (i == 65534) {
+      EXPECT_EQ(notes, 0);
+    }
   }
-  EXPECT_EQ(used.size(), 65536u);
-  ServerGatewaySession s(&net, "op", "pw");
-  const Reply none = handle(s, kSrvGwSaltRequest);
-  EXPECT_EQ(none.type, static_cast<uint32_t>(kSrvGwRefused));
-  EXPECT_EQ(none.Text(), "No salt.");
-  EXPECT_EQ(handle(s, kSrvGwAuthorise, ServerGatewayCrowd::Login("0000", "pw", "op")).Text(), "No salt.");
-  EXPECT_TRUE(capture->WaitFor("every one of the 65536 salts has served a login"));
-  resetServerGatewaySalts();
-  EXPECT_EQ(handle(s, kSrvGwSaltRequest).type, static_cast<uint32_t>(kSrvGwSalt));
+  EXPECT_EQ(recordedBack, 0);
+  EXPECT_EQ(replayed, 0);
+  EXPECT_EQ(std::set<std::string>(firstSet.begin(), firstSet.end()).size(), 65536u);
+  EXPECT_EQ(notes, 1);  // the login that used up the set
+  const std::string renewed = "Every one of the 65536 salts has served a login: the whole set is free again";
+  EXPECT_TRUE(capture->WaitFor(renewed));
+
+  // The new set, in an order of its own.
+  std::vector<std::string> next;
+  for (int i = 0; i < 64; ++i) {
+    ServerGatewaySession s(&net, "op", "pw");
+    next.push_back(handle(s, kSrvGwSaltRequest).Text());
+    ASSERT_EQ(next.back().size(), 4u);
+  }
+  EXPECT_NE(next, std::vector<std::string>(firstSet.begin(), firstSet.begin() + 64));
+
+  qvNet::SetRequestPauseMs(0);
+  EmuDeviceSet devices;
+  devices.Add(1).SetRegister(0, 0x1234);
+  FakeQvNet line;
+  serveEmuDevices(line, devices);
+  ServerGatewayPeer server(&line, "op", "s3cret");
+  EXPECT_TRUE(logInThrough(server.Port()));
+  qvNet::SetRequestPauseMs(20);
+  EXPECT_FALSE(capture->WaitFor(renewed, 2, 200));  // said once
 }
 
 bool waitUntil(const std::function<bool()>& holds) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
@@ -123,21 +124,28 @@ TEST_F(ServerGatewayClient, UnknownUserIsRefused) {
             withPort("TCP/IP Server Gateway(127.0.0.1:%d) Authorization Error:Unknown User.", peer_.Port()));
 }
 
-TEST_F(ServerGatewayClient, TransactionFormatErrorDropsTheConnection) {
+// The server answered, so the connection stays: the next transaction goes
+// on it without another login.
+TEST_F(ServerGatewayClient, TransactionFormatErrorKeepsTheConnection) {
   auto r = transact(*net_, 1, Bytes{});  // a 5-byte 1001
   EXPECT_EQ(r->GetState(), kMBNetError);
   EXPECT_EQ(std::string(r->GetErrorText()),
             withPort("TCP/IP Server Gateway(127.0.0.1:%d) Error:Transaction format error.", peer_.Port()));
   auto next = transact(*net_, 1, kReadReg0);
   EXPECT_EQ(next->GetState(), kMBComplete);
-  EXPECT_EQ(peer_.Connections(), 2);
+  EXPECT_EQ(peer_.Connections(), 1);
+  EXPECT_EQ(peer_.Wire(), (Types{101, 201, 102, 202, 1001, 2004, 1001, 2001}));
 }
 
-TEST_F(ServerGatewayClient, DeviceFailureIsReportedWithTheServersText) {
+// A device that does not answer behind the server is a time-out, as on a
+// line, and costs no connection.
+TEST_F(ServerGatewayClient, ADeviceThatDoesNotAnswerIsATimeOutWithTheServersText) {
   auto r = transact(*net_, 9, kReadReg0);  // no device 9: the server's transport times out
-  EXPECT_EQ(r->GetState(), kMBNetError);
-  EXPECT_NE(std::string(r->GetErrorText()).find(") Error:Modbus Transaction error:"), std::string::npos)
-      << r->GetErrorText();
+  EXPECT_EQ(r->GetState(), kMBTimeOut);
+  const std::string timedOut = withPort("TCP/IP Server Gateway(127.0.0.1:%d) Timeout:", peer_.Port());
+  EXPECT_EQ(std::string(r->GetErrorText()).rfind(timedOut, 0), 0u) << r->GetErrorText();
+  EXPECT_EQ(transact(*net_, 1, kReadReg0)->GetState(), kMBComplete);
+  EXPECT_EQ(peer_.Connections(), 1);
 }
 
 TEST_F(ServerGatewayClient, OversizedPduIsRefusedBeforeAnythingIsSent) {
@@ -186,6 +194,119 @@ TEST(ServerGatewaySilentServer, ReplyTimeOutIsState3AndTheNextTransactionReconne
   transact(*net, 1, kReadReg0, false);
   EXPECT_EQ(connections.load(), 2);
   qvNet::SetRequestPauseMs(20);
+}
+
+namespace {
+
+// A server written from the wire: it logs every client in and answers
+// each transaction with the next reply of its script.
+class ScriptedServer {
+ public:
+  struct Reply {
+    uint32_t type;
+    Bytes payload;
+  };
+  explicit ScriptedServer(std::vector<Reply> script)
+      : script_(std::move(script)), peer_([this](int fd) { serve(fd); }) {}
+  int Port() const { return peer_.Port(); }
+  int Connections() const { return connections_.load(); }
+  int Logins() const { return logins_.load(); }
+
+ private:
+  void serve(int fd) {
+    ++connections_;
+    CountedPtr<TcpSocket> tcp(newTcpSocket(dup(fd)));
+    std::unique_ptr<SHPSocket> socket(newSHPSocket(tcp));
+    for (;;) {
+      std::unique_ptr<SHPResult> in(socket->Result(60000));
+      if (!in || in->GetState() != kSHPComplete) return;
+      char text[256];
+      Reply r{kSrvGwSalt, {'0', 'A', '1', 'B', 0}};
+      if (in->GetType() == kSrvGwAuthorise) {
+        ++logins_;
+        r = {kSrvGwAuthorised, {}};
+      }
+      if (in->GetType() == kSrvGwTransaction) r = script_.at(next_++ % script_.size());
+      socket->Send(r.type, r.payload.data(), static_cast<int32_t>(r.payload.size()), text, sizeof text);
+    }
+  }
+
+  const std::vector<Reply> script_;
+  size_t next_ = 0;  // the one connection's thread only
+  std::atomic<int> connections_{0}, logins_{0};
+  TcpTestPeer peer_;  // last: its threads stop before the rest goes
+};
+
+Bytes textPayload(const std::string& text) {
+  Bytes b(text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+}  // namespace
+
+// The server tells that the device did not answer (a time-out, as on a
+// line) or that the transaction failed; either way it answered, so the
+// connection and its login stay. A server that answers 2004 for every
+// failure works as before, on one connection.
+TEST(ServerGatewayScriptedServer, AnswersForTheDeviceKeepTheConnectionAndATimeOutIsState2) {
+  qvNet::SetRequestPauseMs(0);
+  struct Row {
+    uint32_t type;
+    const char* text;
+    int32_t state;
+    const char* what;  // the client's text after "(host:port) "
+  };
+  const Row rows[] = {
+      {kSrvGwTimedOut, "COMM Receive timeout after(1100ms).", kMBTimeOut,
+       "Timeout:COMM Receive timeout after(1100ms)."},
+      {kSrvGwFailed, "Modbus Transaction error:COMM Receive timeout after(1100ms).", kMBNetError,
+       "Error:Modbus Transaction error:COMM Receive timeout after(1100ms)."},
+      {kSrvGwFailed, "Modbus Transaction error:RS485 line is busy", kMBNetError,
+       "Error:Modbus Transaction error:RS485 line is busy"},
+      {kSrvGwTimedOut, "TCPIP Network Time-out", kMBTimeOut, "Timeout:TCPIP Network Time-out"},
+  };
+  std::vector<ScriptedServer::Reply> script;
+  for (const Row& r : rows) script.push_back({r.type, textPayload(r.text)});
+  script.push_back({kSrvGwDone, {0, 3, 2, 0, 7}});
+  ScriptedServer server(script);
+  std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
+  point(*net, server.Port(), "x");
+  for (const Row& r : rows) {
+    auto result = transact(*net, 1, kReadReg0);
+    EXPECT_EQ(result->GetState(), r.state) << r.text;
+    EXPECT_EQ(std::string(result->GetErrorText()),
+              withPort("TCP/IP Server Gateway(127.0.0.1:%d) ", server.Port()) + r.what);
+  }
+  auto done = transact(*net, 1, kReadReg0);
+  ASSERT_EQ(done->GetState(), kMBComplete) << done->GetErrorText();
+  EXPECT_EQ(pduOf(*done), (Bytes{3, 2, 0, 7}));
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Logins(), 1);
+  qvNet::SetRequestPauseMs(20);
+}
+
+// A connection the server closes or resets while the client waits reads as
+// what it is.
+TEST(ServerGatewayScriptedServer, AConnectionTheServerClosesOrResetsSaysSo) {
+  struct Case {
+    bool reset;
+    const char* text;
+  };
+  const Case cases[] = {{false, "Response Error:Connection Closed"},
+                        {true, "Response Error:WSARecv Error(104):Connection reset by peer"}};
+  for (const Case& c : cases) {
+    TcpTestPeer peer([&c](int fd) {
+      uint8_t header[12];
+      TcpTestPeer::ReadExact(fd, header, sizeof header);  // the salt request
+      if (c.reset) TcpTestPeer::ResetOnClose(fd);
+    });
+    std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
+    point(*net, peer.Port(), "x");
+    auto r = transact(*net, 1, kReadReg0);
+    EXPECT_EQ(r->GetState(), kMBNotSent) << c.text;
+    EXPECT_EQ(std::string(r->GetErrorText()), withPort("TCP/IP Server Gateway(127.0.0.1:%d) ", peer.Port()) + c.text);
+  }
 }
 
 // The server end, message by message.
@@ -250,16 +371,34 @@ TEST(ServerGatewaySession, AnswersEachMessageAsTheProtocolSays) {
   EXPECT_EQ(ask(other, 102, login(ask(other, 101, {}).Text(), "pw", "OP")).Text(), "Unknown User.");
 
   net.QueueReply({3, 2, 0, 9});
-  net.QueueFailure(kMBTimeOut, "TCPIP Network Time-out");
   Answer done = ask(s, 1001, {7, 0, 0, 0, 4, 3, 0, 0, 0, 1});
   EXPECT_EQ(done.type, 2001u);
   EXPECT_EQ(done.payload, (Bytes{0, 3, 2, 0, 9}));
   ASSERT_EQ(net.Requests().size(), 1u);
   EXPECT_EQ(net.Requests()[0].address, 4);
   EXPECT_EQ(net.Requests()[0].pdu, (Bytes{3, 0, 0, 0, 1}));
-  Answer failed = ask(s, 1001, {7, 0, 0, 0, 4, 3, 0, 0, 0, 1});
-  EXPECT_EQ(failed.type, 2004u);
-  EXPECT_EQ(failed.Text(), "Modbus Transaction error:TCPIP Network Time-out");
+  // A transaction that got no reply is told as a time-out with the
+  // transport's text; any other failure as a failed transaction.
+  struct Failure {
+    int32_t state;
+    const char* text;
+    uint32_t replyType;
+    const char* replyText;
+  };
+  const Failure failures[] = {
+      {kMBTimeOut, "TCPIP Network Time-out", 2002, "TCPIP Network Time-out"},
+      {kMBNetError, "RS485 line is busy", 2004, "Modbus Transaction error:RS485 line is busy"},
+      {kMBNotSent, "COMM TX error (gone)", 2004, "Modbus Transaction error:COMM TX error (gone)"},
+      {kMBBadReply, "COMM RX error (CRC does not match)", 2004,
+       "Modbus Transaction error:COMM RX error (CRC does not match)"},
+  };
+  for (const Failure& f : failures) {
+    net.QueueFailure(f.state, f.text);
+    Answer failed = ask(s, 1001, {7, 0, 0, 0, 4, 3, 0, 0, 0, 1});
+    EXPECT_EQ(failed.type, f.replyType) << f.state;
+    EXPECT_EQ(failed.Text(), f.replyText) << f.state;
+    EXPECT_TRUE(failed.keep) << f.state;
+  }
 }
 
 TEST(ServerGatewaySession, SaltsNeverRepeatAndAConnectionGetsThreeAtMost) {

@@ -100,6 +100,11 @@ MBResult* ServerGatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu,
   MBResult* result = readServerGatewayReply(replyType_, reply_, replyLength_, host(), port(), errorText_,
                                             sizeof errorText_);
   if (result != nullptr) return result;
+  // The server answered, so the link is sound and the connection stays: the
+  // device did not answer (a time-out, as on a line of the comm's own) or
+  // the transaction failed there.
+  if (replyType_ == kSrvGwTimedOut) return fail(kMBTimeOut, false);
+  if (replyType_ == kSrvGwFailed) return fail(kMBNetError, false);
   return fail(kMBNetError, true);
 }
 

@@ -45,57 +45,24 @@ uint32_t randomBelow(uint32_t bound) {
   }
 }
 
-// All 65,536 salts in an order drawn at random once, issued round and round
-// in that order: a salt comes back only after every other one still in the
-// cycle, and one that served a login never comes back (it is skipped), so a
-// recorded login cannot be replayed; nor can the next salt be guessed.
+// All 65,536 salts in an order drawn at random, issued round and round in
+// that order: a salt comes back only after every other one still in the
+// set, and one that served a login is skipped until every salt has served
+// one, so a recorded login cannot be replayed (nor can the next salt be
+// guessed). The login that uses up the set draws a new order for the whole
+// set, so salts never run out.
 class SaltCycle {
  public:
   void Reset() {
     std::lock_guard<std::mutex> g(mutex_);
     drawn_ = false;
     spent_.reset();
-    told_ = false;
   }
-  // Empty once every salt has served a login.
   std::string Next() {
-    bool tell = false;
-    std::string text;
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      if (!drawn_) draw();
-      text = nextUnspent(tell);
-    }
-    if (tell) {
-      serverGatewayLog().Log(kLogErr, "Server Gateway: every one of the %u salts has served a login; "
-                                    "no salt is issued until the program starts again",
-                             static_cast<unsigned>(kSalts));
-    }
-    return text;
-  }
-  void Spend(const std::string& salt) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(salt.c_str(), &end, 16);
-    if (salt.size() != 4 || end != salt.c_str() + 4 || v >= kSalts) return;
     std::lock_guard<std::mutex> g(mutex_);
-    spent_.set(v);
-  }
-
- private:
-  void draw() {
-    for (uint32_t i = 0; i < kSalts; ++i) order_[i] = static_cast<uint16_t>(i);
-    for (uint32_t i = kSalts - 1; i > 0; --i) std::swap(order_[i], order_[randomBelow(i + 1)]);
-    next_ = 0;
-    drawn_ = true;
-  }
-  // The caller holds the lock; tell is set the first time none is left.
-  std::string nextUnspent(bool& tell) {
-    if (spent_.all()) {
-      tell = !told_;
-      told_ = true;
-      return "";
-    }
+    if (!drawn_) draw();
     uint16_t salt = 0;
+    // Some salt is always unspent: the last one to be spent renews the set.
     do {
       salt = order_[next_];
       next_ = (next_ + 1) % kSalts;
@@ -104,14 +71,41 @@ class SaltCycle {
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(salt));
     return text;
   }
+  bool Spend(const std::string& salt, std::string& note) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(salt.c_str(), &end, 16);
+    if (salt.size() != 4 || end != salt.c_str() + 4 || v >= kSalts) return false;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      spent_.set(v);
+      if (!spent_.all()) return false;
+      spent_.reset();
+      draw();
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Every one of the %u salts has served a login: the whole set is free again, in a new order",
+                  static_cast<unsigned>(kSalts));
+    note = text;
+    serverGatewayLog().Log(kLogW1, "Server Gateway: %s", text);
+    return true;
+  }
+
+ private:
+  // The caller holds the lock, or none is needed yet.
+  void draw() {
+    for (uint32_t i = 0; i < kSalts; ++i) order_[i] = static_cast<uint16_t>(i);
+    for (uint32_t i = kSalts - 1; i > 0; --i) std::swap(order_[i], order_[randomBelow(i + 1)]);
+    next_ = 0;
+    drawn_ = true;
+  }
 
   std::mutex mutex_;
   uint16_t order_[kSalts] = {};
-  // One flag a salt: it served a login.
+  // One flag a salt: it served a login in this set.
   std::bitset<kSalts> spent_;
   uint32_t next_ = 0;
   bool drawn_ = false;
-  bool told_ = false;
 };
 
 // The rate: a bucket of kServerGatewaySaltBurst salts that fills at
@@ -212,7 +206,7 @@ SaltTurns& saltTurns() {
 
 std::string nextServerGatewaySalt() { return saltCycle().Next(); }
 
-void spendServerGatewaySalt(const std::string& salt) { saltCycle().Spend(salt); }
+bool spendServerGatewaySalt(const std::string& salt, std::string& note) { return saltCycle().Spend(salt, note); }
 
 MsgBase& serverGatewayLog() {
   static MsgBase* log = new MsgBase("ServerGateway", -1);

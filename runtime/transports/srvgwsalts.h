@@ -6,11 +6,13 @@
 
 class MsgBase;
 
-// The next salt of the cycle as 4 upper-case hexadecimal digits; empty
-// when every salt has served a login.
+// The next salt of the cycle as 4 upper-case hexadecimal digits.
 std::string nextServerGatewaySalt();
-// The salt served a login: it is never issued again.
-void spendServerGatewaySalt(const std::string& salt);
+// The salt served a login: it is not issued again until every salt has
+// served one. The login that uses up the set frees the whole set again in
+// a new order drawn at random; then note gets a line saying so (also
+// logged) and the answer is true.
+bool spendServerGatewaySalt(const std::string& salt, std::string& note);
 
 // The server gateway's log object, one for the process: connections are
 // named in the text, not by an object of their own.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "qvtoolslib/blob.h"
 #include "qvtoolslib/clock.h"
@@ -76,6 +78,17 @@ ServerGatewaySession::~ServerGatewaySession() = default;
 
 std::string ServerGatewaySession::logPrefix() const { return label_.empty() ? "" : label_ + ": "; }
 
+void ServerGatewaySession::note(const std::string& text) {
+  notes_.push_back(logPrefix() + text);
+  serverGatewayLog().Log(kLogW1, "Server Gateway: %s", notes_.back().c_str());
+}
+
+std::vector<std::string> ServerGatewaySession::TakeNotes() {
+  std::vector<std::string> taken;
+  taken.swap(notes_);
+  return taken;
+}
+
 bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t length, uint32_t& replyType,
                                   std::vector<uint8_t>& out) {
   out.clear();
@@ -86,8 +99,7 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
         // Asking on and on for salts is how a recorded login is replayed.
         salt_.clear();
         reply(replyType, out, kSrvGwRefused, "Too many salt requests.");
-        serverGatewayLog().Log(kLogW1, "Server Gateway: %stoo many salt requests, connection closed",
-                               logPrefix().c_str());
+        note("too many salt requests, connection closed");
         return false;
       }
       ++salts_;
@@ -104,14 +116,8 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
   }
 }
 
-// Once every salt has served a login none is left to give: the request is
-// refused as a login without a salt would be.
 void ServerGatewaySession::makeSalt(uint32_t& replyType, std::vector<uint8_t>& out) {
   salt_ = nextServerGatewaySalt();
-  if (salt_.empty()) {
-    reply(replyType, out, kSrvGwRefused, "No salt.");
-    return;
-  }
   reply(replyType, out, kSrvGwSalt, salt_.c_str());
 }
 
@@ -130,8 +136,9 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
   }
   char user[kServerTextSize];
   serverGatewayReadText(payload + 16, length - 16, user, sizeof user);
-  // A salt serves one attempt, and one that served a login is never issued
-  // again: a digest seen on the wire never answers again.
+  // A salt serves one attempt, and one that served a login is not issued
+  // again before every other salt has served one: a digest seen on the
+  // wire does not answer again for as long.
   const std::string salt = salt_;
   salt_.clear();
   const std::string expected = salt + password_;
@@ -139,7 +146,8 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
   const bool userOk = user_ == user;
   const bool passwordOk = digest && digest->Size() == 16 && CRYPTO_memcmp(digest->Data(), payload, 16) == 0;
   if (userOk && passwordOk) {
-    spendServerGatewaySalt(salt);
+    std::string renewed;
+    if (spendServerGatewaySalt(salt, renewed)) notes_.push_back(renewed);
     authorised_ = true;
     failedLogins_ = 0;
     replyType = kSrvGwAuthorised;
@@ -149,8 +157,7 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
   reply(replyType, out, kSrvGwRefused, userOk ? "Wrong Password." : "Unknown User.");
   ++failedLogins_;
   if (failedLogins_ < kServerGatewayMaxFailedLogins) return true;
-  serverGatewayLog().Log(kLogW1, "Server Gateway: %s%d failed logins, connection closed", logPrefix().c_str(),
-                         static_cast<int>(failedLogins_));
+  note(std::to_string(failedLogins_) + " failed logins, connection closed");
   return false;
 }
 
@@ -166,6 +173,13 @@ void ServerGatewaySession::transact(const uint8_t* payload, int32_t length, uint
     return;
   }
   std::unique_ptr<MBResult> result(transact_ ? transact_(payload[4], payload + 5, length - 5) : nullptr);
+  // A device that did not answer is told as such, so that the client holds
+  // it off as it would on a line of its own.
+  if (result && result->GetState() == kMBTimeOut) {
+    const char* text = result->GetErrorText();
+    reply(replyType, out, kSrvGwTimedOut, text != nullptr && text[0] != '\0' ? text : "Timeout");
+    return;
+  }
   if (result && result->GetState() == kMBComplete) {
     replyType = kSrvGwDone;
     out.push_back(static_cast<uint8_t>(result->GetHeaderField()));
@@ -312,6 +326,9 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     // Requests before login (a refused 1001 among them) keep nothing alive.
     if (session.Authorised()) active = nowMs();
     if (o.observer) o.observer(type, replyType);
+    for (const std::string& line : session.TakeNotes()) {
+      if (o.note) o.note(line.c_str());
+    }
     char sendText[256] = "";
     if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {
       session.LogSendError(type, sendText);

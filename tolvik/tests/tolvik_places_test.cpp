@@ -1,8 +1,9 @@
 // Who gives way to a newcomer of the utility's server gateway, on the
-// program's clock: at an address's cap the address's oldest connection
-// that has not logged in; at the cap of all, by the origins (/24s, then
-// addresses, and addresses that have logged in); and a login gives its
-// arrival back to its address's rate.
+// program's clock: at an address's cap (of connections that have not
+// logged in) the address's oldest connection that has not logged in; at
+// the cap of all, by the origins (/24s, then addresses, and addresses that
+// have logged in); and a login gives its arrival back to its address's
+// rate.
 #include "testing/fakes/fakeclock.h"
 #include "tolvik/tests/gateway_fixture.h"
 
@@ -40,14 +41,17 @@ TEST_F(TolvikPlaces, AtItsAddressCapTheOldestNotLoggedInGivesWay) {
   EXPECT_TRUE(silent[0]->ClosedWithin(5000));
   EXPECT_TRUE(host_.WaitFor(", not logged in after 2000 ms, gives way to 127.0.0.2:")) << host_.All();
   EXPECT_TRUE(host_.Holds("Connection limit per address (4) reached: 127.0.0.2:")) << host_.All();
-  // The other three give way in turn; the logged-in one never does.
+  // The logged-in one counts against the cap of all only, so one more fits
+  // beside the other three; then they give way in turn, and the logged-in
+  // one never does.
   std::vector<std::unique_ptr<Client>> newcomers;
+  newcomers.push_back(served("127.0.0.2"));
   for (int i = 1; i < 4; ++i) {
     newcomers.push_back(served("127.0.0.2"));
     EXPECT_TRUE(silent[i]->ClosedWithin(5000)) << i;
   }
   clock.AdvanceMs(l.loginGraceMs);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     newcomers.push_back(served("127.0.0.2"));
     EXPECT_TRUE(newcomers[i]->ClosedWithin(5000)) << i;
   }
@@ -121,6 +125,36 @@ TEST_F(TolvikPlaces, AtTheCapTheOriginsDecideWhoGivesWay) {
                                                                                          << host_.All();
   }
   for (size_t i = 3; i < at.size(); ++i) EXPECT_TRUE(stillServed(*at[i])) << i;
+  server_->Stop();
+}
+
+// Programs of one workstation that have logged in count only against the
+// cap of all: five log in from one address, and a sixth that sends nothing
+// still gets a place, to wait for its login or give way at the address's
+// cap of those that have not logged in; the five stay and are served.
+TEST_F(TolvikPlaces, ProgramsThatHaveLoggedInCountOnlyAgainstTheCapOfAll) {
+  FakeClock clock;
+  resetServerGatewaySalts();
+  ServerGatewayLimits l;
+  start(l);
+  const uint8_t read[] = {3, 0, 0, 0, 1};
+  std::vector<std::unique_ptr<ServerGatewayNet>> programs;
+  for (int i = 0; i < 5; ++i) {
+    programs.push_back(clientNet(port_));
+    std::unique_ptr<MBResult> r(programs.back()->Transaction(1, read, sizeof read, true, 0));
+    ASSERT_EQ(r->GetState(), kMBComplete) << i << " " << r->GetErrorText() << "\n" << host_.All();
+  }
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < 4; ++i) silent.push_back(served("127.0.0.1"));
+  clock.AdvanceMs(l.loginGraceMs);
+  auto late = served("127.0.0.1");
+  EXPECT_TRUE(silent[0]->ClosedWithin(5000));
+  EXPECT_TRUE(host_.WaitFor("Connection limit per address (4) reached: 127.0.0.1:")) << host_.All();
+  for (size_t i = 0; i < programs.size(); ++i) {
+    std::unique_ptr<MBResult> r(programs[i]->Transaction(1, read, sizeof read, true, 0));
+    EXPECT_EQ(r->GetState(), kMBComplete) << i << " " << r->GetErrorText();
+  }
+  EXPECT_EQ(server_->Connections(), 5 + 4);
   server_->Stop();
 }
 

@@ -10,6 +10,7 @@
 
 #include "qvtoolslib/logrecord.h"
 #include "testing/fakes/fakeclock.h"
+#include "testing/eventually.h"
 #include "testing/fakes/logcapture.h"
 #include "tolvik/tests/gateway_fixture.h"
 
@@ -486,6 +487,58 @@ TEST_F(TolvikServer, TheRecordsOfQuietAddressesGo) {
   std::printf("heap %zu, after 200 addresses %zu, after the window %zu bytes\n", before, busy, after);
   EXPECT_GT(busy, before + 200 * 256);
   EXPECT_LT(after, before + 16 * 1024);
+}
+
+// What the gateway notes reaches the log its page shows: a connection
+// closed for asking too many salts, the salt rate holding a request back,
+// and, once every salt has served a login (injected here but the last), a
+// new set of salts, after which the runtime's transport logs in as ever.
+TEST_F(TolvikServer, TheGatewaysNotesReachItsLogAndSaltsNeverRunOut) {
+  FakeClock clock;
+  resetServerGatewaySalts();
+  start();
+  {
+    Client greedy(port_);
+    for (int i = 0; i < kServerGatewayMaxSalts; ++i) ASSERT_EQ(greedy.Salt().size(), 4u);
+    EXPECT_EQ(greedy.Ask(kSrvGwSaltRequest, {}).first, kSrvGwRefused);
+  }
+  EXPECT_TRUE(host_.WaitFor(": too many salt requests, connection closed")) << host_.All();
+  // The rest of the burst, then one request that waits for the rate.
+  std::vector<std::unique_ptr<Client>> askers;
+  for (int salts = kServerGatewayMaxSalts; salts < kServerGatewaySaltBurst;) {
+    askers.push_back(std::make_unique<Client>(port_, ("127.0.0." + std::to_string(10 + askers.size())).c_str()));
+    for (int k = 0; k < kServerGatewayMaxSalts && salts < kServerGatewaySaltBurst; ++k, ++salts)
+      ASSERT_EQ(askers.back()->Salt().size(), 4u) << salts;
+  }
+  Client held(port_, "127.0.0.9");
+  held.Send(kSrvGwSaltRequest);
+  ASSERT_TRUE(eventually([] { return serverGatewaySaltRequestsWaiting() == 1; }));
+  clock.AdvanceMs(1000 / kServerGatewaySaltsPerSecond + 1);
+  EXPECT_EQ(held.Read().first, kSrvGwSalt);
+  EXPECT_TRUE(host_.WaitFor("Salt rate limit (32 a second) reached")) << host_.All();
+  askers.clear();
+
+  for (int i = 0; i < 65535; ++i) {
+    ServerGatewaySession s(ServerGatewayTransact(), "op", "s3cret");
+    uint32_t type = 0;
+    std::vector<uint8_t> salt, reply;
+    s.Handle(kSrvGwSaltRequest, nullptr, 0, type, salt);
+    const Bytes login = Client::Login(Client::Text(salt), "s3cret", "op");
+    s.Handle(kSrvGwAuthorise, login.data(), static_cast<int32_t>(login.size()), type, reply);
+    ASSERT_EQ(type, static_cast<uint32_t>(kSrvGwAuthorised)) << i;
+  }
+  clock.AdvanceMs(1000);  // the rate's burst again
+  const uint8_t read[] = {3, 0, 0, 0, 1};
+  for (int i = 0; i < 2; ++i) {
+    auto net = clientNet(port_);
+    std::unique_ptr<MBResult> r(net->Transaction(1, read, sizeof read, true, 0));
+    ASSERT_EQ(r->GetState(), kMBComplete) << i << " " << r->GetErrorText() << "\n" << host_.All();
+  }
+  const std::string renewed = "Every one of the 65536 salts has served a login: the whole set is free again";
+  EXPECT_TRUE(host_.WaitFor(renewed)) << host_.All();
+  const std::string all = host_.All();
+  EXPECT_EQ(all.find(renewed), all.rfind(renewed));  // said once
+  server_->Stop();  // the connections read the clock, which ends with this body
 }
 
 }  // namespace

@@ -161,6 +161,23 @@ TEST(SHPSocket, BadStartWordEndsReception) {
   EXPECT_EQ(res->Data(), nullptr);
 }
 
+// A peer that resets the connection while the caller waits: the result
+// says so in the transport's words.
+TEST(SHPSocket, ResultAfterAResetSaysSo) {
+  TcpTestPeer peer([](int fd) {
+    uint8_t header[12];
+    TcpTestPeer::ReadExact(fd, header, sizeof header);
+    TcpTestPeer::ResetOnClose(fd);
+  });
+  CountedPtr<SHPSocket> s(connectShp(peer));
+  ASSERT_TRUE(s);
+  char text[256] = "";
+  ASSERT_TRUE(s->Send(101, "", 0, text, sizeof text)) << text;
+  CountedPtr<SHPResult> r(s->Result(5000));
+  EXPECT_EQ(r->GetState(), kSHPFailed);
+  EXPECT_STREQ(r->GetErrorText(), "WSARecv Error(104):Connection reset by peer");
+}
+
 TEST(SHPSocket, ImpossibleLengthGivesErrorFrameAndEnds) {
   TcpTestPeer peer([](int fd) {
     auto bad = frame(kSHPStartWord, 9, 2000001);
