@@ -177,8 +177,8 @@ void PointReader::readGroup(size_t i, const DeviceGroup& group, ControllerRT* ru
   }
   const bool offline = !status.IsOk() && runtime->IsOffline();
   // A read that stopped at a failing block fails the whole group.
-  const size_t n = status.IsOk() ? std::min({static_cast<size_t>(std::max(count, 0)), values.size(), group.blocks.size()})
-                                 : group.entries.size();
+  const size_t read = std::min({static_cast<size_t>(std::max(count, 0)), values.size(), group.blocks.size()});
+  const size_t n = status.IsOk() ? read : group.entries.size();
   for (size_t j = 0; j < n; ++j) {
     const int32_t entry = group.entries[j];
     if (entry < PointItemDataMgr::kTableSize)
