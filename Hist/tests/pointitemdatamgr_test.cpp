@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "Hist/tests/value_runtime.h"
+#include "testing/eventually.h"
+#include "model/project_mgr.h"
 #include "testing/fakes/model/fakeproject.h"
 
 namespace {
@@ -27,6 +31,35 @@ DefCord pointCord(const char* controller, int32_t address, int32_t block) {
 void waitDone(const std::atomic<uint8_t>& done) {
   while (done.load() == 0) std::this_thread::yield();
 }
+
+// Opens the runtime's gate after a long while unless dismissed first: a
+// call that waits for a held read then returns late (fired) instead of never.
+class Valve {
+ public:
+  explicit Valve(ValueRuntime* rt)
+      : thread_([this, rt] {
+          std::unique_lock<std::mutex> lk(m_);
+          if (cv_.wait_for(lk, std::chrono::seconds(10), [this] { return dismissed_; })) return;
+          fired.store(true);
+          rt->openGate();
+        }) {}
+  ~Valve() { dismiss(); }
+  void dismiss() {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      dismissed_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> fired{false};
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool dismissed_ = false;
+  std::thread thread_;
+};
 
 struct PointDataTest : ::testing::Test {
   FakeProject project;
@@ -219,6 +252,102 @@ TEST_F(PointDataTest, ThePageThreadWorksWhileTheManagerRefreshes) {
   refresh();
   refresh();
   EXPECT_EQ(mgr->GetValue(0), 0.25f);
+}
+
+// Each device's last answer, for the page to learn from: success, a
+// device that does not answer, a block the running device lacks, and a
+// failure while the runtime has lost its controller.
+TEST_F(PointDataTest, TheLastAnswerOfEachDeviceIsKeptAndCounted) {
+  rt->set(5, 3, 1.0f);
+  rt->set(7, 1, 2.0f);
+  rt->failDevice(7);
+  mgr->AddPoint(pointCord("Plant", 5, 3));
+  mgr->AddPoint(pointCord("Plant", 7, 1));
+  mgr->AddPoint(pointCord("Plant", 9, 4));  // no such block
+  std::vector<DeviceRead> reads = mgr->LastReads();
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0].status.code, 0) << "not read yet";
+  EXPECT_EQ(mgr->ReadCount(), 0u);
+  mgr->Start();
+  refresh();
+  EXPECT_EQ(mgr->ReadCount(), 3u);
+  reads = mgr->LastReads();
+  ASSERT_EQ(reads.size(), 3u);
+  const int32_t codes[] = {kRtOk, kRtDeviceComm, kRtNoDevice};
+  const int32_t addresses[] = {5, 7, 9};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(reads[i].status.code, codes[i]) << i;
+    EXPECT_EQ(reads[i].cord.deviceAddress, addresses[i]) << i;
+    EXPECT_FALSE(reads[i].offline) << i;
+  }
+  EXPECT_STREQ(reads[2].status.text, "Block not found");
+  rt->setOffline(true);
+  refresh();
+  EXPECT_EQ(mgr->ReadCount(), 6u);
+  reads = mgr->LastReads();
+  EXPECT_FALSE(reads[0].offline) << "a read that succeeded";
+  EXPECT_TRUE(reads[1].offline);
+  EXPECT_TRUE(reads[2].offline);
+}
+
+// The page registers points (a rebuild after a resize) while a device
+// holds a read: the registration does not wait for it.
+TEST_F(PointDataTest, RegisteringAPointNeverWaitsForAHeldRead) {
+  rt->set(5, 3, 1.0f);
+  mgr->AddPoint(pointCord("Plant", 5, 3));
+  mgr->Start();
+  rt->closeGate();
+  mgr->Trigger(&first);
+  rt->waitEntered(1);
+  Valve valve(rt);
+  EXPECT_EQ(mgr->AddPoint(pointCord("Plant", 6, 1)), 1);
+  EXPECT_EQ(mgr->GetValue(0), kMissingValue);
+  valve.dismiss();
+  EXPECT_FALSE(valve.fired.load()) << "the registration waited for the held read";
+  rt->openGate();
+  waitDone(first);
+}
+
+// A runtime that tells, as it goes, how many reads it served.
+class CountedRuntime : public ValueRuntime {
+ public:
+  explicit CountedRuntime(std::shared_ptr<std::atomic<int>> readsAtEnd) : readsAtEnd_(std::move(readsAtEnd)) {}
+  ~CountedRuntime() override { readsAtEnd_->store(bulkReads()); }
+
+ private:
+  std::shared_ptr<std::atomic<int>> readsAtEnd_;
+};
+
+// The page goes (Run Mode left, another page, the project closed) while a
+// device holds a read: the manager goes at once; the read ends on the
+// thread, which reads no further device and touches neither the page's
+// done flag nor the project, and then lets the runtime go.
+TEST(PointDataLeaving, TheManagerGoesWhileAReadIsHeldAndItsThreadEndsAlone) {
+  auto readsAtEnd = std::make_shared<std::atomic<int>>(-1);
+  FakeProject project;
+  auto* rt = new CountedRuntime(readsAtEnd);  // owned by the project, then by the held read
+  project.addController("Plant", rt);
+  rt->set(5, 3, 1.0f);
+  rt->set(7, 1, 2.0f);
+  auto done = std::make_unique<std::atomic<uint8_t>>(0);
+  std::unique_ptr<PointItemDataMgr> mgr(createPointItemDataMgr());
+  mgr->AddPoint(pointCord("Plant", 5, 3));
+  mgr->AddPoint(pointCord("Plant", 7, 1));
+  mgr->Start();
+  rt->closeGate();
+  mgr->Trigger(done.get());
+  rt->waitEntered(1);
+  {
+    Valve valve(rt);
+    mgr.reset();
+    valve.dismiss();
+    ASSERT_FALSE(valve.fired.load()) << "the manager waited for the held read";
+  }
+  done.reset();
+  theProject.release();
+  rt->openGate();
+  ASSERT_TRUE(eventually([&] { return readsAtEnd->load() >= 0; })) << "the thread kept the runtime";
+  EXPECT_EQ(readsAtEnd->load(), 1) << "a device read after the manager went";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // DevSetV settles 0.5 above what was sent, as a device that corrects it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -26,6 +27,9 @@ class ValueRuntime : public FakeControllerRT {
     std::lock_guard<std::mutex> hold(m_);
     failing_.insert(address);
   }
+  // As a network controller's runtime whose link is down.
+  void setOffline(bool offline) { offline_.store(offline); }
+  bool IsOffline() override { return offline_.load(); }
   // From here on each bulk read waits for a permit (allow); open lets all through.
   void closeGate() {
     std::lock_guard<std::mutex> hold(m_);
@@ -98,4 +102,5 @@ class ValueRuntime : public FakeControllerRT {
   std::vector<std::string> writes_;
   int entered_ = 0;
   int permits_ = -1;  // -1: open
+  std::atomic<bool> offline_{false};
 };

@@ -75,6 +75,7 @@ void ViewerqvImpl::SetPage(PageDef* page) {
   tickPhase_ = ViewerTickPhase::Start;
   pointLevel_ = computePointLevel();
   fetch_ = std::make_shared<PointFetch>();
+  readsReported_ = 0;
 }
 
 int32_t ViewerqvImpl::computePointLevel() {
@@ -109,7 +110,17 @@ void ViewerqvImpl::Tick() {
     }
     for (auto& item : items_) item->Tick();
   }
+  reportReads();
   Update();
+}
+
+void ViewerqvImpl::reportReads() {
+  PointItemDataMgr* data = fetch_ ? fetch_->manager.get() : nullptr;
+  if (data == nullptr || host_ == nullptr) return;
+  const uint32_t count = data->ReadCount();
+  if (count == readsReported_) return;
+  readsReported_ = count;
+  host_->DevicesRead(data->LastReads());
 }
 
 void ViewerqvImpl::FollowLink(const char* pageName) {

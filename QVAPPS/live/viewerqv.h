@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Hist/pointitemdatamgr.h"
 #include "model/defcord.h"
 
 class PageDef;
@@ -36,6 +38,10 @@ class ViewerqvParent {
   virtual void GetBlockText(DefCord device, int32_t block, char* text) = 0;
   // The text that begins the page footer.
   virtual const char* GetTitle() = 0;
+  // How the page's devices answered their last reads, on the tick after a
+  // device was read (the reads run on a thread of their own). The host may
+  // not change the viewer's page from here.
+  virtual void DevicesRead(const std::vector<DeviceRead>& reads) { (void)reads; }
 };
 
 // Registers the control's factory under the id.

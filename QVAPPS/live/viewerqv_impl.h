@@ -78,6 +78,7 @@ class ViewerqvImpl final : public Viewerqv, public Cctrl, public PageItemLinkPar
   void drawFooter(GdiDC* dc);
   void drawInfoTip(GdiDC* dc);
   int32_t computePointLevel();
+  void reportReads();
   bool hotValid() const { return hot_ >= 0 && hot_ < kViewerNoItem && static_cast<size_t>(hot_) < items_.size(); }
 
   Form* owner_ = nullptr;
@@ -99,5 +100,6 @@ class ViewerqvImpl final : public Viewerqv, public Cctrl, public PageItemLinkPar
   std::mutex lock_;  // a page change never meets a half-built item set
   std::unique_ptr<GdiFont> footerFont_;
   ViewerTickPhase tickPhase_ = ViewerTickPhase::Start;
+  uint32_t readsReported_ = 0;  // the data manager's read count the host last heard of
   char footer_[512] = {};
 };

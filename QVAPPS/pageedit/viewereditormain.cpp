@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <iterator>
+#include <vector>
 
 #include "QVAPPS/pageedit/pageedit_ids.h"
 #include "mainform/mainedit.h"
@@ -14,7 +14,6 @@
 #include "model/devicedef.h"
 #include "model/fncblkdef.h"
 #include "model/pagedef.h"
-#include "model/pageitemkinds.h"
 #include "model/project_mgr.h"
 #include "qvtoolslib/textutil.h"
 
@@ -24,6 +23,8 @@ enum ButtonKind { kPush = 1, kRadio = 3 };
 constexpr int kOutOfSight = 3000;
 constexpr int kControlsTop = 55;
 constexpr int kPageImages = 14;
+// Posted to ask the comm questions of Run Mode outside the viewer's tick.
+constexpr int kCommQuestionMessage = kGoToPageMessage + 1;
 
 // {kind, image, command, text index} in tool-bar order, then an empty row.
 constexpr int kButtons[] = {
@@ -41,8 +42,14 @@ const ItemDef* const* pagePaneItemDefs() {
   static const CctrlItemDef viewer(kWorkbenchViewerControlId, 0, kOptGrowWidth | kOptGrowHeight);
   static const ToolBarItemDef toolbar(kPagePaneToolbar, IDB_PAGE_TOOLBAR, kPageImages, kButtonTexts, kSets,
                                       kOptGrowWidth);
-  static const ItemDef* const kDefs[] = {&editor, &viewer, &toolbar, nullptr};
+  static const AnyItemDef linkLine(kPageLinkLine, kOptGrowWidth);
+  static const ItemDef* const kDefs[] = {&editor, &viewer, &toolbar, &linkLine, nullptr};
   return kDefs;
+}
+
+// A read that failed on the link to the controller, not on a device.
+bool linkFailed(const DeviceRead& read) {
+  return read.offline || read.status.code == kRtLinkFailed || read.status.code == kRtNotConnected;
 }
 
 // Empty or only blanks, commas, tabs and line ends.
@@ -107,6 +114,8 @@ void ViewerEditorMainForm::paneUpdate() {
 
 void ViewerEditorMainForm::setPage(PageDef* page) {
   page_ = page;
+  // No page: the project was closed or is being loaded.
+  if (page_ == nullptr) forgetRunModeAnswers();
   if (runMode_) {
     showViewer();
   } else {
@@ -116,6 +125,7 @@ void ViewerEditorMainForm::setPage(PageDef* page) {
 
 void ViewerEditorMainForm::showEditor() {
   runMode_ = false;
+  forgetRunModeAnswers();
   UpdateToolbar();
   if (viewer_ != nullptr) viewer_->SetPage(nullptr);
   if (editor_ != nullptr) {
@@ -126,42 +136,82 @@ void ViewerEditorMainForm::showEditor() {
   MoveItem(kWorkbenchViewerControlId, kOutOfSight, kOutOfSight);
 }
 
-// The runtime keeps its own copy of the definitions: a device added to the
-// project since its comm was last sent is not in the running comm, and its
-// values would stay empty without a word. Each device the page reads is
-// asked for one value; an answer out of step, or one that the comm has no
-// such device, brings the definition in step through the main window, with
-// its questions, as the program pane's Run Mode does.
-void ViewerEditorMainForm::bringDevicesInStep() {
-  if (page_ == nullptr || !theProject || mainFormSync() == nullptr) return;
-  std::vector<DeviceDef*> asked;
-  for (int32_t i = 0; i < page_->itemCount(); ++i) {
-    for (const DefCord& point : pageItemCords(page_->getItemAt(i))) {
-      DeviceDef* device = theProject->deviceOfCord(point);
-      if (device == nullptr || std::find(asked.begin(), asked.end(), device) != asked.end()) continue;
-      asked.push_back(device);
-      const RuntimeRef runtime = theProject->runtimeOfCord(point);
-      if (!runtime) continue;
-      float value = 0;
-      const RTStatus s = callWithSync(point, runtime.get(), [&] { return runtime->DevGetV(point, value); });
-      if (s.code != kRtNoDevice) continue;
-      DefCord comm;
-      device->getCord(comm);
-      comm = DefCord::withLevel(comm, kCordComm);
-      mainFormSync()->checkSync(comm, runtime.get(), RTStatus().Formatted(kRtCommNotSynced, "%s", s.text));
-    }
-  }
-}
-
 void ViewerEditorMainForm::showViewer() {
   runMode_ = true;
-  bringDevicesInStep();
+  setLinkLine("");
   if (viewer_ != nullptr) {
     viewer_->SetPage(page_);
     viewer_->Refresh();
   }
   MoveItem(kPageEditorControlId, kOutOfSight, kOutOfSight);
   MoveItem(kWorkbenchViewerControlId, 0, kControlsTop);
+}
+
+void ViewerEditorMainForm::forgetRunModeAnswers() {
+  askedComms_.clear();
+  commsToAsk_.clear();
+  setLinkLine("");
+}
+
+// The runtime keeps its own copy of the definitions: a device added to the
+// project since its comm was last sent is not in the running comm, and its
+// values would stay empty without a word. The page's own reads tell (on
+// their thread; nothing here waits for a controller): such a comm is asked
+// about once in a Run Mode, through the main window and outside the
+// viewer's tick. A failed link asks nothing; one line names it.
+void ViewerEditorMainForm::DevicesRead(const std::vector<DeviceRead>& reads) {
+  if (!runMode_) return;
+  showLinkLine(reads);
+  for (const DeviceRead& read : reads) {
+    if (read.status.code != kRtNoDevice && read.status.code != kRtCommNotSynced) continue;
+    const DefCord comm = DefCord::withLevel(read.cord, kCordComm);
+    const auto same = [&](const DefCord& c) { return c.equals(comm); };
+    if (std::any_of(askedComms_.begin(), askedComms_.end(), same) ||
+        std::any_of(commsToAsk_.begin(), commsToAsk_.end(), [&](const CommToAsk& c) { return same(c.comm); }))
+      continue;
+    commsToAsk_.push_back(CommToAsk{comm, read.status});
+  }
+  if (!commsToAsk_.empty() && !questionPosted_) questionPosted_ = PostUserMsg(kCommQuestionMessage, 0);
+}
+
+void ViewerEditorMainForm::showLinkLine(const std::vector<DeviceRead>& reads) {
+  for (const DeviceRead& read : reads) {
+    if (!linkFailed(read)) continue;
+    char line[600];
+    formatToBuffer(line, sizeof line, "Controller %s: %s", read.cord.controllerName, read.status.text);
+    setLinkLine(line);
+    return;
+  }
+  setLinkLine("");
+}
+
+void ViewerEditorMainForm::setLinkLine(const std::string& line) {
+  if (line == linkLine_) return;
+  linkLine_ = line;
+  SetText(kPageLinkLine, line.c_str());
+}
+
+// One question at a time: comms found while one is open wait for it.
+void ViewerEditorMainForm::askCommQuestions() {
+  if (asking_) return;
+  asking_ = true;
+  bool resent = false;
+  while (runMode_ && !commsToAsk_.empty()) {
+    const CommToAsk next = commsToAsk_.front();
+    commsToAsk_.erase(commsToAsk_.begin());
+    askedComms_.push_back(next.comm);
+    const RuntimeRef runtime = theProject ? theProject->runtimeOfCord(next.comm) : RuntimeRef();
+    if (!runtime || mainFormSync() == nullptr) continue;
+    RTStatus status;
+    status.Format(kRtCommNotSynced, "%s", next.status.text);
+    resent = mainFormSync()->checkSync(next.comm, runtime.get(), status) || resent;
+  }
+  asking_ = false;
+  // The running comm has the devices now: the page reads them again at once.
+  if (resent && runMode_ && viewer_ != nullptr && page_ != nullptr) {
+    viewer_->SetPage(page_);
+    viewer_->Refresh();
+  }
 }
 
 bool ViewerEditorMainForm::newselect(int id, int command, int selected) {
@@ -189,6 +239,11 @@ void ViewerEditorMainForm::timer() {
 }
 
 void ViewerEditorMainForm::usermsg(intptr_t wparam, intptr_t lparam) {
+  if (wparam == kCommQuestionMessage) {
+    questionPosted_ = false;
+    askCommQuestions();
+    return;
+  }
   if (wparam != kGoToPageMessage) {
     Form::usermsg(wparam, lparam);
     return;

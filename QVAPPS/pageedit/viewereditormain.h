@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "QVAPPS/live/viewerqv.h"
 #include "QVAPPS/pageedit/vieweditorqv.h"
@@ -21,6 +23,8 @@ constexpr int kPageCmdAdjustView = 174;
 constexpr int kPageCmdRunMode = 3847;
 constexpr int kPageCmdPointer = 3848;
 constexpr int kPagePointerButton = 2;
+// The line that names a controller whose link failed in Run Mode.
+constexpr int kPageLinkLine = 1038;
 
 class ViewerEditorMainForm : public Form,
                              public MsgBase,
@@ -52,6 +56,7 @@ class ViewerEditorMainForm : public Form,
   void GoToPage(const char* name) override;
   void GetBlockText(DefCord device, int32_t block, char* text) override;
   const char* GetTitle() override { return ""; }
+  void DevicesRead(const std::vector<DeviceRead>& reads) override;
   // ViewPageSizeParent
   void SetPageSize(double scale) override;
 
@@ -62,11 +67,21 @@ class ViewerEditorMainForm : public Form,
   Viewerqv* Viewer() const { return viewer_; }
   PageDef* Page() const { return page_; }
   const char* PendingPage() const { return pendingPage_; }
+  const std::string& LinkLine() const { return linkLine_; }
 
  private:
+  // A comm whose running copy lacks a device the page reads.
+  struct CommToAsk {
+    DefCord comm;
+    RTStatus status;
+  };
+
   void showEditor();
   void showViewer();
-  void bringDevicesInStep();
+  void forgetRunModeAnswers();
+  void showLinkLine(const std::vector<DeviceRead>& reads);
+  void setLinkLine(const std::string& line);
+  void askCommQuestions();
 
   bool shown_ = false;
   bool runMode_ = false;
@@ -74,6 +89,13 @@ class ViewerEditorMainForm : public Form,
   Viewerqv* viewer_ = nullptr;
   PageDef* page_ = nullptr;
   char pendingPage_[256] = {};
+  // This Run Mode's comm questions: asked (whatever the answer), and found
+  // out of step by the page's reads and not asked yet.
+  std::vector<DefCord> askedComms_;
+  std::vector<CommToAsk> commsToAsk_;
+  bool questionPosted_ = false;
+  bool asking_ = false;
+  std::string linkLine_;
 };
 
 // The tool bar's buttons: rows of {kind, image, command, text}.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Quorvel/mainwnd/panekinds.h"
+#include "forms_src/formintl.h"
 #include "platform/resources.h"
 #include "platform/ui/uistyles.h"
 

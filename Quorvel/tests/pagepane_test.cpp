@@ -201,6 +201,15 @@ TEST_F(PagePane, RunModeBringsADeviceAddedSinceTheStartInStep) {
   DialogWatch watch;
   pane->newselect(kPagePaneToolbar, kPageCmdRunMode, 1);
   ASSERT_TRUE(pane->RunMode());
+  // The page's first read finds the device missing; the comm goes again
+  // and the page reads anew.
+  for (int i = 0; i < 4000 && !(viewer()->Fetch() != nullptr && viewer()->Fetch()->manager->GetValue(2) == 7.5f);
+       ++i) {
+    pane->timer();
+    QApplication::processEvents();
+    clock.AdvanceMs(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_TRUE(tickUntilValues());
   PointFetch* fetch = viewer()->Fetch();
   ASSERT_NE(fetch, nullptr);

@@ -19,7 +19,8 @@ HistItemFetch::~HistItemFetch() {
 PointFetch::PointFetch() : manager(createPointItemDataMgr()) {}
 
 PointFetch::~PointFetch() {
-  // The thread stops (and sets the flag a last time) before the flag goes.
+  // The manager lets its thread go before the flag goes; the thread touches
+  // the flag no more.
   manager.reset();
 }
 

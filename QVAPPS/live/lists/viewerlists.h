@@ -13,9 +13,10 @@
 #include "QVAPPS/live/lists/viewerpageitem.h"
 
 // A page's value fetcher with the flag its thread sets. The flag is the
-// manager's as long as the manager lives (its thread sets it once more as it
-// stops), so both live in one object that the viewer and its point list
-// share: the flag is declared first and goes last.
+// manager's as long as the manager lives, so both live in one object that
+// the viewer and its point list share: the flag is declared first and goes
+// last. The manager's thread is never waited for: a read in flight ends on
+// it after the manager has gone, without the flag.
 struct PointFetch {
   std::atomic<uint8_t> done{0};
   std::unique_ptr<PointItemDataMgr> manager;
