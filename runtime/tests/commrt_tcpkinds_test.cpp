@@ -34,6 +34,16 @@ CountedPtr<CommDef> commOf(int32_t portKind, int32_t address) {
 
 // One cycle of a comm driven by the test; answers whether its device's
 // values became available.
+// The comm's gateway is the peer on loopback, user "Op" with "secret".
+void pointAtServer(CommDef* def, int port) {
+  ServerGatewayDef* g = def->getPortDef()->serverGateway();
+  g->setHost("127.0.0.1");
+  g->setTcpPort(port);
+  g->setUserName("Op");
+  g->setPassword("secret");
+  g->setNetworkId(0);
+}
+
 bool scanOnce(CommDef* def) {
   CommRTDevSetup setup;
   setup.startThread = false;
@@ -80,12 +90,7 @@ TEST_F(CommRTDevTcpKinds, AServerGatewayCommScansThroughTheServer) {
   FakeQvNet lent;
   serveEmuDevices(lent, devices_);
   ServerGatewayPeer server(&lent, "Op", "secret");
-  ServerGatewayDef* g = def->getPortDef()->serverGateway();
-  g->setHost("127.0.0.1");
-  g->setTcpPort(server.Port());
-  g->setUserName("Op");
-  g->setPassword("secret");
-  g->setNetworkId(0);
+  pointAtServer(def.get(), server.Port());
   EXPECT_TRUE(scanOnce(def.get()));
   const std::vector<uint32_t> wire = server.Wire();
   ASSERT_GE(wire.size(), 6u);
@@ -112,12 +117,7 @@ TEST_F(CommRTDevTcpKinds, ASilentDeviceBehindTheServerIsHeldOffOnOneConnection) 
     FakeQvNet lent;
     serveEmuDevices(lent, devices_);
     ServerGatewayPeer server(&lent, "Op", "secret");
-    ServerGatewayDef* g = def->getPortDef()->serverGateway();
-    g->setHost("127.0.0.1");
-    g->setTcpPort(server.Port());
-    g->setUserName("Op");
-    g->setPassword("secret");
-    g->setNetworkId(0);
+    pointAtServer(def.get(), server.Port());
     CommRTDevSetup setup;
     setup.startThread = false;
     setup.recorder = CountedPtr<HistRecorderRT>();
