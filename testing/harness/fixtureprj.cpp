@@ -1,5 +1,7 @@
 // Writes fixture projects for the process harness:
 //   qvfixtureprj NAME PATH [NAME PATH]...
+// NAME: plant, empty, or node@PORT (pages of 20 devices of a network
+// controller whose server is at 127.0.0.1:PORT).
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -6,24 +6,38 @@
 //                          with a controller at each address (ADDRESSp: a
 //                          plain Modbus device that refuses function 70);
 //                          prints "path /dev/pts/N"
+//   qvpeer silentnc NAME   a network-controller server that never answers:
+//                          its UDP identification reply names NAME (version
+//                          130), and its TCP port, the same number, takes
+//                          every connection and reads it without a word back;
+//                          prints "port N", then "connection K" as the K-th
+//                          connection comes and "closed K" as its far end
+//                          closes it
 // The peer serves until its standard input closes (or it is told to end by
 // SIGTERM), then prints what it saw: "requests N" for the server, one
 // "answered A N" line per address of the line (requests to A it replied
 // to), one "reads A N" line (function 3 requests the device started at A
 // heard, at any address) and, for a device told to answer at B instead,
-// "moved A B".
+// "moved A B"; the silent server tells "identifications N", "connections N"
+// and "bytes N" (all it read).
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/modbusserver.h"
 #include "testing/p1/emuline.h"
+#include "testing/tcppeer.h"
+#include "testing/udppeer.h"
 
 namespace {
 
@@ -87,6 +101,60 @@ int runLine(const std::vector<int>& addresses, const std::vector<bool>& plain) {
   return 0;
 }
 
+// The identification request is the 4-byte word 1001 (little-endian); the
+// reply is {1001, the name in 256 bytes NUL-padded, the version}, 264 bytes.
+constexpr uint32_t kIdWord = 1001;
+constexpr int32_t kServerVersion = 130;
+
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> identification(const std::string& name) {
+  std::vector<uint8_t> b;
+  put32(b, kIdWord);
+  std::vector<uint8_t> text(256, 0);
+  std::memcpy(text.data(), name.data(), std::min<size_t>(name.size(), 255));
+  b.insert(b.end(), text.begin(), text.end());
+  put32(b, static_cast<uint32_t>(kServerVersion));
+  return b;
+}
+
+int runSilentServer(const std::string& name) {
+  std::atomic<int> connections{0};
+  std::atomic<long> bytes{0};
+  std::atomic<int> identifications{0};
+  TcpTestPeer tcp([&](int fd) {
+    const int k = ++connections;
+    std::printf("connection %d\n", k);
+    std::fflush(stdout);
+    char b[4096];
+    for (ssize_t n; (n = ::recv(fd, b, sizeof b, 0)) > 0;) bytes += n;
+    std::printf("closed %d\n", k);
+    std::fflush(stdout);
+  });
+  const std::vector<uint8_t> reply = identification(name);
+  UdpTestPeer udp(
+      [&](UdpTestPeer& peer, const std::vector<uint8_t>& datagram, const sockaddr_in& from) {
+        if (datagram.size() != 4 || datagram[0] != (kIdWord & 0xFF) || datagram[1] != (kIdWord >> 8) ||
+            datagram[2] != 0 || datagram[3] != 0)
+          return;
+        ++identifications;
+        peer.Reply(from, reply.data(), reply.size());
+      },
+      tcp.Port());
+  if (!udp.IsOpen()) {
+    std::fprintf(stderr, "qvpeer: UDP port %d is taken\n", tcp.Port());
+    return 1;
+  }
+  std::printf("port %d\n", tcp.Port());
+  std::fflush(stdout);
+  serveUntilTold();
+  std::printf("identifications %d\nconnections %d\nbytes %ld\n", identifications.load(), connections.load(),
+              bytes.load());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +170,7 @@ int main(int argc, char** argv) {
     }
     return runLine(addresses, plain);
   }
-  std::fprintf(stderr, "usage: qvpeer modbus | qvpeer p1 ADDRESS...\n");
+  if (mode == "silentnc" && argc == 3) return runSilentServer(argv[2]);
+  std::fprintf(stderr, "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME\n");
   return 2;
 }
