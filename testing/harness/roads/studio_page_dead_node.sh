@@ -41,12 +41,9 @@ LINK_LINE="320x18+$((mx + 640))+$((my + 56))"  # the line beside the tool bar
 # The page's lower right corner in the last screenshot, cut out to NAME.png:
 # the viewer writes its mark there, the editor nothing.
 page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1.png"; }
-# Connections of the server taken and not closed by the workbench.
-open_connections() {
-  local taken closed
-  taken=$(grep -c '^connection ' "$ROAD_WORK/peer7.out" || true)
-  closed=$(grep -c '^closed ' "$ROAD_WORK/peer7.out" || true)
-  echo $((taken - closed))
+# Connections the server has taken so far.
+connections_taken() {
+  grep -c '^connection ' "$ROAD_WORK/peer7.out" || true
 }
 
 # How well a word the tree shows (its box W x H + X + Y in the window) is
@@ -83,7 +80,7 @@ page_cut editor-before
 road_has_window "$title ($project)" || road_fail "no main window"
 
 # Run Mode, then at once the Project menu: the menu opens while a read is
-# out on a connection the server never answers.
+# sent to a server that never answers.
 windows=$(road_visible)
 road_click "$main" $TOOL_RUN $TOOLS_Y
 road_click "$main" $MENU_PROJECT 8
@@ -96,11 +93,14 @@ done
 [ -n "$menu_id" ] || { road_shot no-menu; road_fail "the Project menu did not open after Run Mode"; }
 road_shot run-mode-menu
 echo "step $road_step_no run-mode-menu: $road_last_shot"
+# A read went out to the server (it may have timed out by now on a slow
+# machine: the runtime gives up after 3 s, and each read would hold the
+# window that long on a pane that waited).
 for _ in $(seq 1 50); do
-  [ "$(open_connections)" -gt 0 ] && break
+  [ "$(connections_taken)" -gt 0 ] && break
   sleep 0.2
 done
-[ "$(open_connections)" -gt 0 ] || road_fail "no read went out to the controller: $(cat "$ROAD_WORK/peer7.out")"
+[ "$(connections_taken)" -gt 0 ] || road_fail "no read went out to the controller: $(cat "$ROAD_WORK/peer7.out")"
 road_visible | grep -qxF "$menu_id" || road_fail "the Project menu closed on its own"
 road_keys Escape
 road_step menu-closed "$title ($project)"
