@@ -17,6 +17,7 @@
 #include "QVAPPS/pageedit/vieweditorqv.h"
 #include "forms_src/form_toolbar.h"
 #include "main_fixture.h"
+#include "page_controls.h"
 #include "model/asyncprogress.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -138,12 +139,7 @@ class RunModeOnANode : public Workbench {
   void SetUp() override {
     Workbench::SetUp();
     setControllerRuntimeFactory(&factory);
-    static const bool registered = [] {
-      registerViewEditorqvControl(kPageEditorControlId);
-      registerViewerqvControl(kWorkbenchViewerControlId);
-      return true;
-    }();
-    (void)registered;
+    registerPageControlsOnce();
     makeItemPasteBuffer();
     const std::string path = folder / "node.prj";
     writeNodePlant(path);

@@ -13,6 +13,7 @@
 #include "QVAPPS/pageedit/vieweditorqv.h"
 #include "forms_src/cctrl.h"
 #include "main_fixture.h"
+#include "page_controls.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -62,13 +63,7 @@ class PagePane : public Workbench {
     Workbench::SetUp();
     // A test before may have left another factory, or none, in its place.
     setControllerRuntimeFactory(installControllerRuntimeFactory());
-    // The start-up registers the page controls once per program.
-    static const bool registered = [] {
-      registerViewEditorqvControl(kPageEditorControlId);
-      registerViewerqvControl(kWorkbenchViewerControlId);
-      return true;
-    }();
-    (void)registered;
+    registerPageControlsOnce();
     makeItemPasteBuffer();
     const std::string path = folder / "live.prj";
     writeLivePlant(path);
