@@ -106,6 +106,14 @@ class ScanPaneP1 : public Workbench {
     press(pane, id);
     QApplication::processEvents();
   }
+  // Types the range into its box and presses Scan Range, as the user does.
+  void scanRange(const char* range) {
+    QWidget* box = widgetOf(pane, IDC_CPANE_RANGE_TEXT);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, range);
+    click(IDC_CPANE_SCAN_RANGE);
+  }
   std::vector<std::string> states() {
     std::vector<std::string> out;
     for (const ScanListEntry& l : pane->scanLines()) out.emplace_back(scanStatusText(l.status));
@@ -244,11 +252,7 @@ TEST_F(ScanPaneP1, AnUnidentifiedDeviceIsScannedAgainButNotAdded) {
   emu.RefuseCommands(true);
   open(path);
   selectComm(kP1Comm);
-  QWidget* range = widgetOf(pane, IDC_CPANE_RANGE_TEXT);
-  ASSERT_NE(range, nullptr);
-  QTest::mouseClick(range, Qt::LeftButton);
-  QTest::keyClicks(range, "5");
-  click(IDC_CPANE_SCAN_RANGE);
+  ASSERT_NO_FATAL_FAILURE(scanRange("5"));
   ASSERT_EQ(states(), (std::vector<std::string>{"N/C"}));
   const int reads = emu.Log().holdingReads;
   EXPECT_GT(reads, 0);
@@ -293,11 +297,7 @@ TEST_F(ScanPaneP1, DevicesAddedFromTheScanListAreTheCommsItems) {
   for (int32_t a : {1, 2, 3}) addEmu(line.Devices(), a).SetTexts("Plant", names[a - 1], "");
   open(path);
   selectComm(kP1Comm);
-  QWidget* range = widgetOf(pane, IDC_CPANE_RANGE_TEXT);
-  ASSERT_NE(range, nullptr);
-  QTest::mouseClick(range, Qt::LeftButton);
-  QTest::keyClicks(range, "1-3");
-  click(IDC_CPANE_SCAN_RANGE);
+  ASSERT_NO_FATAL_FAILURE(scanRange("1-3"));
   ASSERT_EQ(pane->scanLines().size(), 3u);
   click(IDC_CPANE_SELECT_ALL);
   click(IDC_CPANE_ADD_TO_PROJECT);
