@@ -78,7 +78,16 @@ struct PointDataTest : ::testing::Test {
     mgr->Trigger(&last);
     waitDone(last);
   }
-
+  // One point of device 5 registered, the thread started and its first
+  // refresh (told through first) held inside the device's read.
+  void holdTheFirstRead() {
+    rt->set(5, 3, 1.0f);
+    mgr->AddPoint(pointCord("Plant", 5, 3));
+    mgr->Start();
+    rt->closeGate();
+    mgr->Trigger(&first);
+    rt->waitEntered(1);
+  }
 };
 
 TEST_F(PointDataTest, PointsOfOneAddressAreReadTogetherIntoTheirEntries) {
@@ -205,12 +214,7 @@ TEST_F(PointDataTest, EquallyAddressedDevicesShareTheFirstCord) {
 }
 
 TEST_F(PointDataTest, TriggersDuringARefreshMakeExactlyOneMore) {
-  rt->set(5, 3, 1.0f);
-  mgr->AddPoint(pointCord("Plant", 5, 3));
-  mgr->Start();
-  rt->closeGate();
-  mgr->Trigger(&first);
-  rt->waitEntered(1);
+  holdTheFirstRead();
   for (int i = 0; i < 3; ++i) mgr->Trigger(&during);
   rt->allow(1);
   rt->waitEntered(2);  // the first refresh set the flag; the second waits at the gate
@@ -293,12 +297,7 @@ TEST_F(PointDataTest, TheLastAnswerOfEachDeviceIsKeptAndCounted) {
 // The page registers points (a rebuild after a resize) while a device
 // holds a read: the registration does not wait for it.
 TEST_F(PointDataTest, RegisteringAPointNeverWaitsForAHeldRead) {
-  rt->set(5, 3, 1.0f);
-  mgr->AddPoint(pointCord("Plant", 5, 3));
-  mgr->Start();
-  rt->closeGate();
-  mgr->Trigger(&first);
-  rt->waitEntered(1);
+  holdTheFirstRead();
   Valve valve(rt);
   EXPECT_EQ(mgr->AddPoint(pointCord("Plant", 6, 1)), 1);
   EXPECT_EQ(mgr->GetValue(0), kMissingValue);
