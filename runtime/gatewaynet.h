@@ -9,7 +9,9 @@
 
 #include "runtime/qvnet.h"
 
-// How long a connect and a reply may take, whatever the caller passes.
+// How long a connect may take, and a reply when the settings give the
+// transport no time-out of its own (the comms' gateways give none),
+// whatever the caller passes.
 constexpr int32_t kGatewayConnectMs = 2000;
 constexpr int32_t kGatewayReplyMs = 5000;
 // The id that follows 65519 is 1.
@@ -26,5 +28,7 @@ class GatewayNet : public qvNet {
 };
 
 // "localhost", port 502, not connected. SetServer takes settings.name as
-// the host and settings.number as the TCP port.
+// the host and settings.number as the TCP port; a settings.timeoutMs above
+// 0 is the reply's own time-out, to which each transaction adds the
+// caller's, as on a serial line.
 GatewayNet* newGatewayNet();

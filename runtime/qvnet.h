@@ -14,7 +14,7 @@ class MBResult;
 struct qvNetSettings {
   const char* name = "";      // host, or the serial port's name
   int32_t number = 0;         // TCP port, or the serial baud rate
-  int32_t timeoutMs = 0;      // serial reply time-out
+  int32_t timeoutMs = 0;      // reply time-out of a serial line or a Modbus/TCP gateway
   const char* user = "";
   const char* password = "";
   const char* id = "";        // driver id, network id or radio MAC address

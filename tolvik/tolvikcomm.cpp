@@ -7,8 +7,15 @@
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
 #include "runtime/qvnet.h"
+#include "runtime/srvgwnet.h"
 #include "runtime/veynet.h"
 #include "tolvik/mbpagework.h"
+
+// A relayed request that the unit does not answer is answered "timed out"
+// while the client still waits, so the client holds the unit off and keeps
+// its connection.
+static_assert(kTolvikLineTimeoutMs + kTolvikRequestTimeoutMs <= kServerGatewayReplyMs / 2,
+              "the line gives up well before a server-gateway client does");
 
 struct TolvikComm::Line {
   explicit Line(qvNet* n) : net(n) {}
@@ -48,7 +55,7 @@ void TolvikComm::SetSerial(const char* portName, int32_t baud) {
   // The name kept with the transport is the port's, so that the port list
   // finds its entry.
   serialNet_->SetPortName(portName);
-  serialNet_->SetPort(portName, baud, kTolvikSerialTimeoutMs);
+  serialNet_->SetPort(portName, baud, kTolvikLineTimeoutMs);
   deferredPort_.clear();
   hasPort_.store(true);
 }
@@ -86,6 +93,7 @@ void TolvikComm::SetGateway(const char* host, int32_t port) {
   qvNetSettings s;
   s.name = host;
   s.number = port;
+  s.timeoutMs = kTolvikLineTimeoutMs;
   if (gateway_->net) gateway_->net->SetServer(s);
 }
 
@@ -146,7 +154,7 @@ MBResult* TolvikComm::Transact(const uint8_t* pdu, int32_t length, int32_t addre
     // The OUT line shows the request as it leaves; the IN line is cleared.
     notifySending(out);
     if (kind == kTolvikSerial && !deferredPort_.empty() && serialNet_ != nullptr) {
-      serialNet_->SetPort(deferredPort_.c_str(), deferredBaud_, kTolvikSerialTimeoutMs);
+      serialNet_->SetPort(deferredPort_.c_str(), deferredBaud_, kTolvikLineTimeoutMs);
       deferredPort_.clear();
     }
     if (kind == kTolvikSerial && !hasPort_.load()) {

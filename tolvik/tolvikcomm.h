@@ -20,7 +20,11 @@
 class CommNet;
 class qvNet;
 
-constexpr int32_t kTolvikSerialTimeoutMs = 500;
+// The line's own reply time-out, the serial port's and the Modbus/TCP
+// gateway's alike, to which each request adds its own: a unit that does not
+// answer costs 1.1 s on either, and the server gateway's answer to its
+// client leaves well inside the client's wait.
+constexpr int32_t kTolvikLineTimeoutMs = 500;
 constexpr int32_t kTolvikRequestTimeoutMs = 600;
 
 enum TolvikCommKind : int32_t { kTolvikSerial = 0, kTolvikGateway = 1, kTolvikVeyNet = 2 };

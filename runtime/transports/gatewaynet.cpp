@@ -38,7 +38,8 @@ class GatewayNetImpl : public GatewayNet {
  private:
   bool connect();
   uint16_t takeTransactionId();
-  MBResult* awaitReply(uint16_t id);
+  MBResult* awaitReply(uint16_t id, int32_t waitMs);
+  int32_t replyWaitMs(int32_t timeoutMs) const;
 
   std::unique_ptr<SmpLock> lock_{newSmpLock()};
   CountedPtr<MBSocket> socket_;
@@ -47,6 +48,7 @@ class GatewayNetImpl : public GatewayNet {
   int32_t nextTransactionId_ = 1;
   char host_[kHostSize] = "localhost";
   int32_t port_ = 502;
+  int32_t lineTimeoutMs_ = 0;  // 0: the fixed reply time
   char name_[kHostSize] = "";
   MBFrameBuffer lastRequest_;
   uint8_t lastResponse_[kMBFrameSize] = {};
@@ -56,7 +58,8 @@ class GatewayNetImpl : public GatewayNet {
 
 GatewayNetImpl::GatewayNetImpl() : address_(newTCPAddress(host_, port_)) {}
 
-MBResult* GatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait, int32_t) {
+MBResult* GatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool wait,
+                                      int32_t timeoutMs) {
   SyncLockGuard guard(lock_.get());
   if (!connect()) return newMBResultError(errorText_, kMBNotSent);
   const uint16_t id = takeTransactionId();
@@ -67,7 +70,7 @@ MBResult* GatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32
     return newMBResultError(errorText_, kMBNetError);
   }
   if (!wait) return nullptr;
-  MBResult* result = awaitReply(id);
+  MBResult* result = awaitReply(id, replyWaitMs(timeoutMs));
   if (result == nullptr) {
     socket_.reset();
     return newMBResultError("Out of memory", kMBNetError);
@@ -115,12 +118,20 @@ uint16_t GatewayNetImpl::takeTransactionId() {
   return static_cast<uint16_t>(id);
 }
 
+// Set up with a time-out of its own, the transport waits that and the
+// caller's, as a serial line does: a program that relays the reply (a server
+// gateway) must answer before its client gives up. Without, the fixed time.
+int32_t GatewayNetImpl::replyWaitMs(int32_t timeoutMs) const {
+  if (lineTimeoutMs_ <= 0) return kGatewayReplyMs;
+  return lineTimeoutMs_ + (timeoutMs > 0 ? timeoutMs : 0);
+}
+
 // A reply that carries another transaction id is a late answer to an
 // earlier request (one that timed out or was sent without waiting): it is
 // dropped and the wait goes on, so it never counts for this request.
-MBResult* GatewayNetImpl::awaitReply(uint16_t id) {
+MBResult* GatewayNetImpl::awaitReply(uint16_t id, int32_t waitMs) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kGatewayReplyMs);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return newMBResultNetTimeout();
@@ -153,6 +164,7 @@ void GatewayNetImpl::SetServer(const qvNetSettings& settings) {
   SyncLockGuard guard(lock_.get());
   copyString(host_, settings.name != nullptr ? settings.name : "", sizeof host_);
   port_ = settings.number;
+  lineTimeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 0;
   connected_ = false;
 }
 

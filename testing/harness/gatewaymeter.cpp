@@ -1,14 +1,14 @@
 // A comm of the runtime scanning Modbus points of a switched-off meter
 // through the server gateway of the Modbus test utility, which relays them
-// to a serial line (a pseudo-terminal) where nothing ever answers. A
-// measurement run by hand, no test:
-//   qvgatewaymeter POINTS SECONDS
+// either to a serial line (a pseudo-terminal) or to a Modbus/TCP unit on
+// loopback, where nothing ever answers. A measurement run by hand, no test:
+//   qvgatewaymeter POINTS SECONDS [serial|tcp]
 // POINTS holding registers 1.. of unit 5 are subscribed on the comm, which
 // scans for SECONDS with its own thread and the real clock. A tap between
 // the comm and the gateway counts the frames. Printed every 10 s and at
-// the end: logins, connections, requests that reached the meter's line,
-// the gateway's answers to them by type, and salt requests refused, with
-// the rates a minute.
+// the end: logins, connections, requests that reached the meter, the
+// gateway's answers to them by type, and salt requests refused, with the
+// rates a minute.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "runtime/commrtdev.h"
 #include "runtime/mbpointitems.h"
 #include "runtime/srvgwproto.h"
+#include "testing/gatewaypeer.h"
 #include "testing/ptypair.h"
 #include "testing/tcppeer.h"
 #include "tolvik/mbserver.h"
@@ -181,8 +183,9 @@ void print(const char* when, const Counts& c, double minutes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: qvgatewaymeter POINTS SECONDS\n");
+  const bool tcp = argc > 3 && std::strcmp(argv[3], "tcp") == 0;
+  if (argc < 3 || (argc > 3 && !tcp && std::strcmp(argv[3], "serial") != 0)) {
+    std::fprintf(stderr, "usage: qvgatewaymeter POINTS SECONDS [serial|tcp]\n");
     return 2;
   }
   const int points = std::atoi(argv[1]), seconds = std::atoi(argv[2]);
@@ -191,9 +194,16 @@ int main(int argc, char** argv) {
   Counts counts;
   std::atomic<bool> stop{false};
   std::thread meter(silentMeter, line.b(), std::ref(counts), std::cref(stop));
+  // The Modbus/TCP unit reads every request and answers none.
+  ModbusGatewayPeer unit([](uint8_t, const std::vector<uint8_t>&) { return std::optional<std::vector<uint8_t>>(); });
   TolvikComm comm;
-  comm.SetSerial(line.a().c_str(), 9600);
-  comm.SetKind(kTolvikSerial);
+  if (tcp) {
+    comm.SetGateway("127.0.0.1", unit.Port());
+    comm.SetKind(kTolvikGateway);
+  } else {
+    comm.SetSerial(line.a().c_str(), 9600);
+    comm.SetKind(kTolvikSerial);
+  }
   PrintingLog log(counts);
   std::unique_ptr<MBServer> server(newMBServer(comm, &log, readServerGatewayLimits()));
   ServerGatewaySettings settings;
@@ -212,20 +222,22 @@ int main(int argc, char** argv) {
   g->setNetworkId(0);
   CommRTDevSetup setup;
   setup.recorder = CountedPtr<HistRecorderRT>();
-  std::printf("a comm scanning %d holding register(s) of a switched-off meter through the gateway, %d s\n", points,
-              seconds);
+  std::printf("a comm scanning %d holding register(s) of a switched-off meter through the gateway's %s kind, %d s\n",
+              points, tcp ? "Modbus/TCP" : "serial", seconds);
   const auto begin = Clock::now();
   {
     std::unique_ptr<CommRTDevice> rt(newCommRTDevWith(def.get(), nullptr, 5.0, setup));
     for (int i = 0; i < points; ++i) rt->SubscribeMBScan(1, MBPointKey(kMeter, 3, 1 + i, 0, "Line1"));
     for (int t = 10; t <= seconds; t += 10) {
       std::this_thread::sleep_until(begin + std::chrono::seconds(t));
+      if (tcp) counts.meterRequests = unit.Requests();
       char when[16];
       std::snprintf(when, sizeof when, "%d s", t);
       print(when, counts, t / 60.0);
     }
   }
   const double minutes = std::chrono::duration<double>(Clock::now() - begin).count() / 60.0;
+  if (tcp) counts.meterRequests = unit.Requests();
   print("end", counts, minutes);
   server->Stop();
   stop = true;

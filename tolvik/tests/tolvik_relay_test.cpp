@@ -2,8 +2,15 @@
 // requests on the transport it is handed, the one the pages share, and
 // writes its log to a sink of the core.
 #include <atomic>
+#include <optional>
 #include <thread>
 
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "runtime/commrtdev.h"
+#include "runtime/mbpointitems.h"
+#include "testing/fakes/fakeclock.h"
+#include "testing/gatewaypeer.h"
 #include "tolvik/mbpagework.h"
 #include "tolvik/serverlog.h"
 #include "tolvik/tests/gateway_fixture.h"
@@ -67,6 +74,73 @@ TEST_F(TolvikServer, APageAndTheRelayTakeTurnsOnTheOneTransport) {
   client.join();
   EXPECT_EQ(relayed.load(), kRelayed);
   EXPECT_EQ(modbus_.Requests(), 1 + kPageReads + kRelayed);
+}
+
+// A comm of the runtime on the server gateway, which relays to Modbus/TCP
+// units: unit 5 never answers, unit 1 answers register r with 1000 + r.
+// The gateway's line gives up on unit 5 while the comm still waits for the
+// answer, so the comm reads it as a time-out, leaves the unit alone for a
+// minute and keeps its one connection and login; unit 1's value arrives
+// all the while.
+TEST_F(TolvikServer, ASilentUnitBehindTheModbusTcpKindIsHeldOffOnOneConnection) {
+  FakeClock clock;
+  resetServerGatewaySalts();  // the salt rate reads this clock from now on
+  constexpr uint8_t kSilent = 5, kLive = 1;
+  constexpr int kMostAsked = 2;  // in two minutes
+  std::atomic<int> silentAsked{0};
+  ModbusGatewayPeer units([&](uint8_t unit, const Bytes& pdu) -> std::optional<Bytes> {
+    if (unit == kSilent) ++silentAsked;
+    if (unit != kLive || pdu.size() != 5 || pdu[0] != 3) return std::nullopt;
+    const int value = 1000 + (pdu[1] << 8 | pdu[2]);
+    return Bytes{3, 2, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)};
+  });
+  comm_.SetGateway("127.0.0.1", units.Port());
+  start();
+  CountedPtr<CommDef> def(newCommDef(PK_SERVERGATEWAY, 0, "Line1"));
+  ServerGatewayDef* g = def->getPortDef()->serverGateway();
+  g->setHost("127.0.0.1");
+  g->setTcpPort(port_);
+  g->setUserName("op");
+  g->setPassword("s3cret");
+  g->setNetworkId(0);
+  CommRTDevSetup setup;
+  setup.startThread = false;
+  setup.recorder = CountedPtr<HistRecorderRT>();
+  std::unique_ptr<CommRTDevice> rt(newCommRTDevWith(def.get(), nullptr, 5.0, setup));
+  for (int32_t reg = 1; reg <= 4; ++reg) rt->SubscribeMBScan(1, MBPointKey(kSilent, 3, reg, 0, "Line1"));
+  const MBPointKey live(kLive, 3, 8, 0, "Line1");
+  rt->SubscribeMBScan(2, live);
+  CommRTDevCycle* cycle = commRTDevCycle(rt.get());
+  // The program's pause before each request, the relay's among them, so
+  // that the gateway's answer leaves as late as it does in the program.
+  qvNet::SetRequestPauseMs(20);
+  // A relay that outlasts the comm's wait costs seconds an ask: the count
+  // is over once it passes.
+  for (int second = 0; second < 120 && silentAsked.load() <= kMostAsked; second += 2) {
+    clock.AdvanceMs(2000);
+    cycle->StartWork();
+    while (cycle->CycleStep()) {
+    }
+  }
+  EXPECT_LE(silentAsked.load(), kMostAsked);
+  EXPECT_GE(silentAsked.load(), 1);
+  int32_t value = 0;
+  uint64_t time = 0;
+  EXPECT_EQ(rt->GetMBValue(live, value, time).code, kRtSuccessInternal);
+  EXPECT_EQ(value, 1007);  // register 8 is the 0-based 7
+  EXPECT_GE(time, clock.UtcNow() - 20'000'000ULL);  // read within the last cycle
+  // Each connection the comm opens logs in once: one connection, still
+  // open, is one login.
+  const std::string log = host_.All();
+  size_t connections = 0;
+  for (size_t at = log.find("New connction From:"); at != std::string::npos;
+       at = log.find("New connction From:", at + 1)) {
+    ++connections;
+  }
+  EXPECT_EQ(connections, 1u) << log;
+  EXPECT_EQ(server_->Connections(), 1);
+  rt.reset();
+  server_->Stop();  // before the clock goes
 }
 
 // The page's log, kept in the core: one wake until the reader has taken

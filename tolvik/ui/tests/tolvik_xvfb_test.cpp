@@ -90,13 +90,13 @@ TEST(TolvikXvfb, ASilentUnitLeavesTheOutLineShownAndTheTabsAnswering) {
   ASSERT_TRUE(xclick(send, send->rect().center()));
   waitUntil([&] { return m->PageRequestRunning(); }, 2000);
   ASSERT_TRUE(m->PageRequestRunning()) << "the click on Send was not taken";
-  QElapsedTimer sent;
-  sent.start();
-  QTest::qWait(1000);
-  const QImage atOne = shoot(window, folder.file("at1s.png"));
-  ASSERT_FALSE(atOne.isNull());
+  // The line gives the unit 1.1 s: the OUT line shows and a tab click is
+  // taken well inside it.
+  QTest::qWait(200);
+  const QImage waiting = shoot(window, folder.file("waiting.png"));
+  ASSERT_FALSE(waiting.isNull());
   ASSERT_TRUE(m->PageRequestRunning()) << "the unit answered: not silent";
-  EXPECT_GT(darkPixels(atOne, window, out), 20) << "no OUT line at 1 s: " << folder.file("at1s.png");
+  EXPECT_GT(darkPixels(waiting, window, out), 20) << "no OUT line while waiting: " << folder.file("waiting.png");
 
   // A click on the "Read Registers" tab while the request waits.
   auto* tabs = controlWidget(m.get(), IDC_TABS)->findChild<QTabBar*>();
