@@ -118,7 +118,7 @@ int32_t ZudavProgImpl::lookupLink(const char* name, int32_t maxLen) {
   const int32_t n = maxLen < kShownNameSize - 1 ? maxLen : kShownNameSize - 1;
   for (int32_t j = 0; j < n && name[j] != '\0'; ++j) shown[j] = name[j];
   if (isBlankText(shown) || sameName(shown, kNoSource)) return k;
-  fail("No block %s in device %s, read by block %s", shown, device_->getName(), encoding_);
+  fail("No block %s in device %s, read by block %.16s", shown, device_->getName(), encoding_);
   return k;
 }
 
