@@ -166,6 +166,7 @@ TEST_F(IdentOnP1, SendProgramOfAFormulaNamingNoBlockShowsWhyAndSendsNothing) {
   static_cast<FXFncBlkDef*>(fx.get())->setExpression("Tint+NOSUCH*2");
   unit->addBlock(fx);
   p1->SetStamp(1);  // an old program
+  p1->SetUploadStamp(programStamp(unit));  // a device that would take this one
   std::string text;
   const auto errorShown = [] {
     Form* f = openForm(IDD_STARTING_UPLOAD);
