@@ -75,7 +75,9 @@ int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, FxTex
 }
 
 template <class T>
-int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), FxText::kExpression); }
+int32_t encodeExpr(G& g, int32_t p, T& b) {
+  return encodeFx(g, p, b.expression, b.getName(), FxText::kExpression);
+}
 
 // ---- physical I/O ----
 

@@ -58,7 +58,9 @@ void timedOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t unit
   }
 }
 
-int32_t sourceByte(ZudavProgImpl& g, const BlkParm& parm) { return parm.dynamic ? g.lookupLink(parm.source) : kNoBlock; }
+int32_t sourceByte(ZudavProgImpl& g, const BlkParm& parm) {
+  return parm.dynamic ? g.lookupLink(parm.source) : kNoBlock;
+}
 
 int32_t constByte(const BlkParm& parm) {
   if (parm.dynamic) return kNoBlock;
