@@ -35,3 +35,7 @@ class qvHwProg : public HwProgBuf {
 // whose image generator is not available, or a program beyond a limit of
 // the format. Ownership goes to the caller.
 qvHwProg* compileDevice(const char* projectName, DeviceDef* device, int32_t format, char* errorText = nullptr);
+// Whether compileDevice builds an image for the device in the requested
+// format: when it does and still gives null, the program itself failed
+// (errorText says why), not the device's hardware version.
+bool buildsProgramFormat(DeviceDef* device, int32_t format);

@@ -13,6 +13,7 @@
 #include "model/controllerdef.h"
 #include "model/devicedef.h"
 #include "model/deviceimage.h"
+#include "model/qvhwprog.h"
 #include "model/project_mgr.h"
 #include "platform/datadir.h"
 #include "qvtoolslib/textutil.h"
@@ -83,9 +84,11 @@ bool QVMainFormImpl::exportProgram(char* errorText, int size) {
   }
   char project[256];
   getProjectName(project, sizeof project);
-  std::unique_ptr<HwProgBuf> image(compileDeviceImage(project, s.device, 0, s.device->getPassword()));
+  char buildError[kCompileErrorSize] = {};
+  std::unique_ptr<HwProgBuf> image(compileDeviceImage(project, s.device, 0, s.device->getPassword(), buildError));
   if (image == nullptr) {
-    copyString(errorText, "HW Device's version not supported", size);
+    // Format 0 is built for every device: the program itself failed.
+    copyString(errorText, buildError, size);
     return false;
   }
   std::string path;

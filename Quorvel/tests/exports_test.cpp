@@ -14,6 +14,7 @@
 #include "fieldcore/exporttext.h"
 #include "Quorvel/mainwnd/programprinter.h"
 #include "main_fixture.h"
+#include "model/blk_pidfx.h"
 #include "model/deviceimage.h"
 #include "platform/datadir.h"
 
@@ -153,6 +154,25 @@ TEST_F(Exports, ProgramErrorsShowInTheirBox) {
   EXPECT_EQ(watch.boxes[0], std::make_pair(std::string("Export Program error"), std::string("Device Not Selected")));
   EXPECT_EQ(watch.boxes[1].first, "Export Program error");
   EXPECT_NE(watch.boxes[1].second.find(path), std::string::npos);
+}
+
+// A program that does not build is not exported: the box says why.
+TEST_F(Exports, AProgramThatDoesNotBuildIsNotExported) {
+  start(Oem::kAllOn, fixture("plant", "plant.prj"));
+  select(loc({0, 0}));
+  DeviceDef* room = deviceAt(loc({0, 0}));
+  CountedPtr<FncBlkDef> fx(new FXFncBlkDef("FX1"));
+  static_cast<FXFncBlkDef*>(fx.get())->setExpression("1+NOSUCH*2");
+  room->addBlock(fx);
+  ExportWatch watch;
+  const std::string path = folder / "prog";
+  watch.answerSave(path);
+  main->Action(ID_EXPORT_PROGRAM);
+  ASSERT_EQ(watch.boxes.size(), 1u);
+  EXPECT_EQ(watch.boxes[0], std::make_pair(std::string("Export Program error"),
+                                           "No block NOSUCH in device " + std::string(room->getName()) +
+                                               ", read by block FX1"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
 }
 
 TEST_F(Exports, PrintsOnePageOfTheProgram) {

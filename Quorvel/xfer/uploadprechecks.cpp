@@ -75,8 +75,11 @@ bool uploadPrechecks(ControllerRT* runtime, DeviceDef* device, const char* compa
   char project[256] = {};
   if (mainFormProject() != nullptr) mainFormProject()->getProjectName(project, sizeof project);
   const int32_t format = preconfig.model;
-  image.reset(compileDevice(project, device, format));
+  char buildError[kCompileErrorSize] = {};
+  image.reset(compileDevice(project, device, format, buildError));
   if (image.isEmpty()) {
+    // A program that does not build is the program's fault, not the device's.
+    if (buildsProgramFormat(device, format)) return refuse(errorText, errorSize, buildError);
     formatToBuffer(errorText, errorSize, "HW Device %s version(%d) not supported.", device->getDisplayName(cord),
                    static_cast<int>(format));
     return false;

@@ -136,9 +136,14 @@ void PIC18ProgImpl::writeDisplayRecord(uint8_t* r, int32_t index, const DispParm
 
 // ---- the driver of the family ----
 
+int32_t pic18Format(int32_t format) {
+  const int32_t built = format == 0 ? kPic18LastFormat : format;
+  return built >= kPic18FirstFormat && built <= kPic18LastFormat ? built : 0;
+}
+
 qvHwProg* compileDevicePIC18(const char* projectName, DeviceDef* device, int32_t format, char* errorText) {
   if (!startCompile(device, errorText)) return nullptr;
-  const int32_t built = format == 0 ? kPic18LastFormat : format;
-  if (built < kPic18FirstFormat || built > kPic18LastFormat) return unsupportedFormat(format, errorText);
+  const int32_t built = pic18Format(format);
+  if (built == 0) return unsupportedFormat(format, errorText);
   return finishCompile(new (std::nothrow) PIC18ProgImpl(projectName, device, built, 0), errorText);
 }

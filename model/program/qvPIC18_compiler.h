@@ -46,3 +46,5 @@ class PIC18ProgImpl : public ZudavProgImpl {
 // 17..22 build that format, anything else gives null (reason in errorText,
 // 256 bytes, may be null), as does a program beyond a limit of the format.
 qvHwProg* compileDevicePIC18(const char* projectName, DeviceDef* device, int32_t format, char* errorText = nullptr);
+// The format compileDevicePIC18 builds for a requested one; 0 for none.
+int32_t pic18Format(int32_t format);

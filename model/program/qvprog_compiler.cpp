@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/blkparm.h"
 #include "model/devicedef.h"
 #include "model/dispparms.h"
 #include "model/fncblkdef.h"
@@ -19,6 +20,8 @@ namespace {
 
 // The largest image whose length, rounded up to 128, fits its 16-bit field.
 constexpr int32_t kImageMaxSize = 0xFF80;
+// Room for the longest name a failure shows: an f(x) operand's 19 characters.
+constexpr int32_t kShownNameSize = 20;
 
 // Up to 16 characters compared ignoring ASCII case; a name field need not
 // be terminated.
@@ -106,10 +109,25 @@ int32_t ZudavProgImpl::lookup(const char* name, int32_t maxLen) {
   return kNoBlock;
 }
 
-int32_t ZudavProgImpl::remoteBlock(DeviceDef* from, const char* name, const char* reader) {
+int32_t ZudavProgImpl::lookupLink(const char* name, int32_t maxLen) {
+  const int32_t k = lookup(name, maxLen);
+  // An image built only for another device's remote references keeps the
+  // layout it always had; the device's own build reports its names.
+  if (k != kNoBlock || name == nullptr || omitRemoteTables()) return k;
+  char shown[kShownNameSize] = {};
+  const int32_t n = maxLen < kShownNameSize - 1 ? maxLen : kShownNameSize - 1;
+  for (int32_t j = 0; j < n && name[j] != '\0'; ++j) shown[j] = name[j];
+  if (isBlankText(shown) || sameName(shown, kNoSource)) return k;
+  fail("No block %s in device %s, read by block %.16s", shown, device_->getName(), encoding_);
+  return k;
+}
+
+int32_t ZudavProgImpl::remoteBlock(DeviceDef* from, const char* name, const char* reader, bool writes) {
   const int32_t k = from->findBlock(name);
   // A blank name is a source not chosen yet, not a missing block.
-  if (k < 0 && !isBlankText(name)) fail("No block %s in device %s, read by block %s", name, from->getName(), reader);
+  if (k < 0 && !isBlankText(name)) {
+    fail("No block %.16s in device %s, %s by block %s", name, from->getName(), writes ? "written" : "read", reader);
+  }
   return k;
 }
 

@@ -72,10 +72,17 @@ class ZudavProgImpl : public qvHwProg {
   // letter case); 0xFF for a blank name or no match. At most maxLen bytes
   // of name are read.
   int32_t lookup(const char* name, int32_t maxLen = 16);
+  // The lookup of a name the block being encoded reads (an input, a
+  // selector, a reset, a point, a dynamic parameter's source, a name of its
+  // f(x) expression). A name that is not blank, not "--none--" (no source
+  // chosen) and names no block of the device fails the build: the
+  // controller would read nothing where the program names a value.
+  int32_t lookupLink(const char* name, int32_t maxLen = 16);
   // Index of the block `name` in `from`, the device a remote read or a scan
-  // entry of block `reader` takes its value from. A block that device does
+  // entry of block `reader` takes its value from (or a remote write of
+  // `reader` sends its value to, when writes). A block that device does
   // not have fails the build (-1): it would read another value.
-  int32_t remoteBlock(DeviceDef* from, const char* name, const char* reader);
+  int32_t remoteBlock(DeviceDef* from, const char* name, const char* reader, bool writes = false);
   // A work offset of the family's width at pos: the current one, the block
   // claiming n bytes behind it. An offset past the width fails the build.
   // The width written.
@@ -152,6 +159,7 @@ class ZudavProgImpl : public qvHwProg {
   std::vector<uint8_t> digital_;
   char errorText_[kCompileErrorSize] = {};
   char password_[9] = {};
+  const char* encoding_ = "";  // the name of the block being encoded
 
  private:
   void build(const char* projectName);

@@ -32,11 +32,17 @@ int32_t devType(G& g) { return g.device()->getDevType(); }
 
 // ---- f(x) code ----
 
+// Where an f(x) text comes from: the expression an FX or FXD block holds,
+// whose every name must be a block of the device; or the text a PWM block
+// keeps behind the first 8 characters of its input's name, blank when
+// there is none, whose names keep the plain lookup.
+enum class FxText { kExpression, kPwmTail };
+
 // n, temporaries, in the formats whose family says so a work offset (2
 // bytes claimed), then 16 bytes per instruction. A text that does not
-// compile fails the build, except the blank text that stands for no
-// expression where one is optional.
-int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, bool optional) {
+// compile fails the build, except the blank PWM text.
+int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, FxText from) {
+  const bool optional = from == FxText::kPwmTail;
   FxPgDef def;
   std::unique_ptr<FxCompiler> compiler(newFxCompiler(text));
   const char* error = nullptr;
@@ -53,22 +59,25 @@ int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, bool 
   g.put8(p, n);
   g.put8(p + 1, temps);
   int32_t start = 2;
-  const int32_t from = g.family().fxWorkFrom;
-  if (from != 0 && g.format() >= from) start += g.putWork(p + 2, 2, blockName);
+  const int32_t workFrom = g.family().fxWorkFrom;
+  if (workFrom != 0 && g.format() >= workFrom) start += g.putWork(p + 2, 2, blockName);
   for (int32_t i = 0; i < n; ++i) {
     const FxInstr& in = *def.instructions[static_cast<size_t>(i)];
     const int32_t q = p + start + 16 * i;
     g.put8(q, in.op);
-    fxOperand(g, q + 1, def, in.dest);
-    fxOperand(g, q + 6, def, in.src1);
-    fxOperand(g, q + 11, def, in.src2);
+    fxOperand(g, q + 1, def, in.dest, !optional);
+    fxOperand(g, q + 6, def, in.src1, !optional);
+    fxOperand(g, q + 11, def, in.src2, !optional);
   }
+  if (g.failed()) return 0;
   g.noteFxTemps(def.tempCount);
   return start + 16 * n;
 }
 
 template <class T>
-int32_t encodeExpr(G& g, int32_t p, T& b) { return encodeFx(g, p, b.expression, b.getName(), false); }
+int32_t encodeExpr(G& g, int32_t p, T& b) {
+  return encodeFx(g, p, b.expression, b.getName(), FxText::kExpression);
+}
 
 // ---- physical I/O ----
 
@@ -108,7 +117,7 @@ int32_t encodeAI(G& g, int32_t p, AIFncBlkDef& b) {
 
 int32_t encodeAO(G& g, int32_t p, AOFncBlkDef& b) {
   g.put8(p, b.channel >= 0 ? g.family().aoPort(devType(g), b.channel) : 0);
-  g.put8(p + 1, g.lookup(b.input));
+  g.put8(p + 1, g.lookupLink(b.input));
   g.putF32(p + 2, toF32(b.outputLow));
   g.putF32(p + 6, toF32(b.outputHigh));
   g.put8(p + 10, b.outputType);
@@ -134,14 +143,14 @@ int32_t encodeDI(G& g, int32_t p, DIFncBlkDef& b) {
 int32_t encodeDO(G& g, int32_t p, DOFncBlkDef& b) {
   const int32_t c = b.channel;
   g.put8(p, c >= 0 ? g.family().doPort(devType(g), c) : low32(5 - static_cast<int64_t>(c)));
-  g.put8(p + 1, g.lookup(b.input));
+  g.put8(p + 1, g.lookupLink(b.input));
   return 2;
 }
 
 int32_t encodeCI(G& g, int32_t p, CIFncBlkDef& b) {
   if (b.channel >= 0) g.put8(p, g.family().aiPort(devType(g), b.channel));
   g.putF32(p + 1, b.unitsPerPulse);
-  g.put8(p + 5, g.lookup(b.reset));
+  g.put8(p + 5, g.lookupLink(b.reset));
   g.put8(p + 6, b.resetEdge);
   const int32_t w = g.putWork(p + 7, 3, b.getName());
   g.addInput(g.at(p), g.blocksDone());
@@ -188,7 +197,7 @@ int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
   // The expression follows the first 8 characters of the input's name field.
   char text[kBlockNameSize - 8 + 1] = {};
   for (int32_t j = 8; j < kBlockNameSize && b.input.source[j] != '\0'; ++j) text[j - 8] = b.input.source[j];
-  return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), true);
+  return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), FxText::kPwmTail);
 }
 
 int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {
@@ -227,9 +236,9 @@ int32_t encodeDLY(G& g, int32_t p, DLYFncBlkDef& b) {
 }
 
 int32_t encodeCTR(G& g, int32_t p, CTRFncBlkDef& b) {
-  g.put8(p, g.lookup(b.countInput));
+  g.put8(p, g.lookupLink(b.countInput));
   g.put8(p + 1, b.countEdge);
-  g.put8(p + 2, g.lookup(b.resetInput));
+  g.put8(p + 2, g.lookupLink(b.resetInput));
   g.put8(p + 3, b.resetEdge);
   return 4 + g.putWork(p + 4, 2, b.getName());
 }
@@ -275,14 +284,14 @@ int32_t encodeSNP(G& g, int32_t p, SNPFncBlkDef& b) {
     g.fail("More than 255 snapshot points in block %s", b.getName());
     return 0;
   }
-  g.put8(p, g.lookup(b.trigger));
+  g.put8(p, g.lookupLink(b.trigger));
   g.put8(p + 1, b.triggerSlope);
   g.put16(p + 2, b.maxRecords);
   const int64_t bytes = static_cast<int64_t>(b.maxRecords) * (names + 3) * 2;
   g.put16(p + 4, g.claimSnapshot(bytes, b.getName()));
   const int32_t q = p + 6 + g.putWork(p + 6, 1, b.getName());
   g.put8(q, names);
-  for (int32_t i = 0; i < names; ++i) g.put8(q + 1 + i, g.lookup(b.points->Get(i)));
+  for (int32_t i = 0; i < names; ++i) g.put8(q + 1 + i, g.lookupLink(b.points->Get(i)));
   return q + 1 + names - p;
 }
 
@@ -354,6 +363,7 @@ const EncoderRow kEncoders[] = {
 
 int32_t ZudavProgImpl::encodeBlock(int32_t pos, FncBlkDef* block) {
   if (block == nullptr) return pos;
+  encoding_ = block->getName();
   const int32_t type = block->blockType();
   for (const EncoderRow& row : kEncoders) {
     if (row.type == type && (row.runs & family_.runs) != 0) return pos + row.encode(*this, pos, block);

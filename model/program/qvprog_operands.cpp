@@ -25,7 +25,7 @@ void analogOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm) {
   if (parm.dynamic) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, 1);
-    g.put8(p + 5, g.lookup(parm.source));
+    g.put8(p + 5, g.lookupLink(parm.source));
   } else if (parm.constant <= kUnsetValueLimit) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, 1);
@@ -46,7 +46,7 @@ void timedOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t unit
   if (parm.dynamic) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, code);
-    g.put8(p + 5, g.lookup(parm.source));
+    g.put8(p + 5, g.lookupLink(parm.source));
   } else if (parm.constant <= kUnsetValueLimit) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, 1);
@@ -58,7 +58,9 @@ void timedOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t unit
   }
 }
 
-int32_t sourceByte(ZudavProgImpl& g, const BlkParm& parm) { return parm.dynamic ? g.lookup(parm.source) : kNoBlock; }
+int32_t sourceByte(ZudavProgImpl& g, const BlkParm& parm) {
+  return parm.dynamic ? g.lookupLink(parm.source) : kNoBlock;
+}
 
 int32_t constByte(const BlkParm& parm) {
   if (parm.dynamic) return kNoBlock;

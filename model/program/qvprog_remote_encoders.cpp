@@ -160,9 +160,10 @@ int32_t encodeWRV(ZudavProgImpl& g, int32_t p, WRVFncBlkDef& b) {
     if (!g.omitRemoteTables()) {
       bool isOwn = false;
       DeviceDef* to = pointDevice(g, t.deviceAddress, false, isOwn);
-      const int32_t k = to != nullptr ? to->findBlock(t.block) : -1;
+      const int32_t k = to != nullptr ? g.remoteBlock(to, t.block, b.getName(), true) : -1;
       if (k >= 0) index = k;
     }
+    if (g.failed()) return 0;
     g.put16(p + 26, index);
   }
   return 28 + g.putWork(p + 28, 8, b.getName());

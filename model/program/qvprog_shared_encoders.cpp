@@ -7,13 +7,13 @@ constexpr int32_t kMaxTablePoints = 30;
 constexpr int32_t kMaxLabels = 30;
 }  // namespace
 
-void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index) {
+void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index, bool namesAreLinks) {
   if (index < 0 || index >= static_cast<int32_t>(def.operands.size())) return;
   const FxOperand& o = *def.operands[static_cast<size_t>(index)];
   g.put8(p, o.kind);
   if (o.kind == FXO_CONSTANT) g.putF32(p + 1, o.value);
   else if (o.kind == FXO_TEMP) g.put8(p + 1, o.number);
-  else g.put8(p + 1, g.lookup(o.name, sizeof o.name));
+  else g.put8(p + 1, namesAreLinks ? g.lookupLink(o.name, sizeof o.name) : g.lookup(o.name, sizeof o.name));
 }
 
 int32_t tempsUsed(const FxPgDef& def) {
@@ -48,7 +48,7 @@ int32_t encodeLVD(ZudavProgImpl& g, int32_t p, LVDFncBlkDef& b) {
 int32_t encodeSEL(ZudavProgImpl& g, int32_t p, SELFncBlkDef& b) {
   analogOperand(g, p, b.inputA);
   analogOperand(g, p + 6, b.inputB);
-  g.put8(p + 12, g.lookup(b.selector));
+  g.put8(p + 12, g.lookupLink(b.selector));
   g.put8(p + 13, b.selectorOption);
   return 14;
 }
@@ -56,7 +56,7 @@ int32_t encodeSEL(ZudavProgImpl& g, int32_t p, SELFncBlkDef& b) {
 int32_t encodeSELD(ZudavProgImpl& g, int32_t p, SELDFncBlkDef& b) {
   g.put8(p, sourceByte(g, b.inputA));
   g.put8(p + 1, sourceByte(g, b.inputB));
-  g.put8(p + 2, g.lookup(b.selector));
+  g.put8(p + 2, g.lookupLink(b.selector));
   g.put8(p + 3, b.selectorOption);
   g.put8(p + 4, constByte(b.inputA));
   g.put8(p + 5, constByte(b.inputB));
@@ -66,7 +66,7 @@ int32_t encodeSELD(ZudavProgImpl& g, int32_t p, SELDFncBlkDef& b) {
 
 int32_t encodeTBL(ZudavProgImpl& g, int32_t p, TBLFncBlkDef& b) {
   const int32_t n = std::min(static_cast<int32_t>(b.points.points.size()), kMaxTablePoints);
-  g.put8(p, g.lookup(b.input));
+  g.put8(p, g.lookupLink(b.input));
   g.put8(p + 1, n);
   for (int32_t i = 0; i < n; ++i) {
     g.putF32(p + 2 + 8 * i, b.points.points[static_cast<size_t>(i)].x);
@@ -113,7 +113,7 @@ int32_t encodePIR(ZudavProgImpl& g, int32_t p, PIRFncBlkDef& v) {
 }
 
 int32_t encodeDSP(ZudavProgImpl& g, int32_t p, DSPFncBlkDef& b) {
-  g.put8(p, g.lookup(b.input));
+  g.put8(p, g.lookupLink(b.input));
   return 1;
 }
 

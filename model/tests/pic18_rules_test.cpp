@@ -117,7 +117,7 @@ TEST(Pic18Rules, FxInstructionsStartByFormat) {
 TEST(Pic18Rules, InputBlocksOfTheFamily) {
   auto d = newDevice(20);
   auto* ai = addTo(*d, new AIFncBlkDef("A", 12));
-  ai->filter = BlkParm::make("K", 0.0, true);  // dynamic filter
+  ai->filter = BlkParm::wired();  // dynamic filter, no source chosen
   addTo(*d, new AIFncBlkDef("B", 4));          // filter 0: no work bytes
   auto* ci = addTo(*d, new CIFncBlkDef("C", 5));
   ci->unitsPerPulse = 2.5f;
@@ -136,7 +136,7 @@ TEST(Pic18Rules, InputBlocksOfTheFamily) {
   EXPECT_EQ(a[1], 20);  // channel 12
   EXPECT_EQ(a[10], 2);
   EXPECT_EQ(loadLE16(a + 11), 0);
-  EXPECT_EQ(span(a + 13, 6), (Bytes{0, 0, 0, 0, 1, 0xFF}));  // source K not in the device
+  EXPECT_EQ(span(a + 13, 6), (Bytes{0, 0, 0, 0, 1, 0xFF}));  // no source
   EXPECT_EQ(codeLength18(*image, 2), 9);
   EXPECT_EQ(span(code18(*image, 2), 9), (Bytes{0, 0, 0, 0x80, 0x3F, 0xFF, 0, 19, 0}));  // byte 0 not written
   // port 13, 2.5, reset A (block 1), edge 1, work 22
@@ -274,8 +274,8 @@ TEST(Pic18Rules, RemoteReferences) {
   EXPECT_EQ(codeLength18(*image, 7), 30);
 }
 
-// A remote read or a scan entry naming a block its device does not have
-// fails the build with a text naming both.
+// A remote read, a scan entry or a remote write naming a block its device
+// does not have fails the build with a text naming both.
 TEST(Pic18Rules, MissingRemoteSourceBlockFailsTheBuild) {
   struct Case {
     bool onSibling;  // the remote read sits in device 7 and reads device 1
@@ -285,6 +285,8 @@ TEST(Pic18Rules, MissingRemoteSourceBlockFailsTheBuild) {
       {false, remoteRead("Bad", "comm1", 7, "V99"), "No block V99 in device Sib, read by block Bad"},
       {false, remoteRead("Bad", kInternalCommName, 0, "X9", true), "No block X9 in device Own, read by block Bad"},
       {true, remoteRead("Bad", "comm1", 1, "Nope"), "No block Nope in device Dev, read by block S"},
+      {false, remoteWrite("Bad", "comm1", 7, "V99"), "No block V99 in device Sib, written by block Bad"},
+      {false, remoteWrite("Bad", kInternalCommName, 0, "X9"), "No block X9 in device Own, written by block Bad"},
   };
   for (Case& k : cases) {
     Comm c;

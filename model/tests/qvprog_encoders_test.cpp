@@ -33,7 +33,7 @@ TEST(BlockEncoders, AnalogOperands) {
   addTo(*d, new AVFncBlkDef("Level"));
   auto* a = addTo(*d, new LVDFncBlkDef("L1"));
   a->input = BlkParm::typed(-1e37);                      // unset constant
-  a->threshold = BlkParm::make("Missing", 0.0, true);    // source not in the device
+  a->threshold = BlkParm::wired();                       // no source chosen
   a->outputEdge = 3;
   auto* b = addTo(*d, new LVDFncBlkDef("L2"));
   b->input = BlkParm::make("LEVEL", 0.0, true);          // other letter case
@@ -173,7 +173,7 @@ TEST(BlockEncoders, OutputsWithNegativeChannels) {
   std::strcpy(ao->input, "v");
   ao->outputType = 258;
   auto* dout = addTo(*d, new DOFncBlkDef("Relay", -2));
-  std::strcpy(dout->input, "none");
+  std::strcpy(dout->input, "");  // no input chosen
   ImagePtr image = compile(*d);
   ASSERT_TRUE(image);
   ASSERT_EQ(d->findBlock("V"), 2);  // AO and DO come first
@@ -256,12 +256,12 @@ TEST(BlockEncoders, SnapshotStorageAndPoints) {
   std::strcpy(s1->trigger, "b");
   s1->triggerSlope = 1;
   static_cast<MutableNameList*>(s1->points.get())->Add("B");
-  static_cast<MutableNameList*>(s1->points.get())->Add("gone");
+  static_cast<MutableNameList*>(s1->points.get())->Add("a");
   auto* s2 = addTo(*d, new SNPFncBlkDef("S2"));
   s2->maxRecords = 4;
   ImagePtr image = compile(*d);
   ASSERT_TRUE(image);
-  EXPECT_EQ(codeBytes(*image, 2), (Bytes{1, 1, 10, 0, 0, 0, 0, 2, 1, 0xFF}));
+  EXPECT_EQ(codeBytes(*image, 2), (Bytes{1, 1, 10, 0, 0, 0, 0, 2, 1, 0}));
   EXPECT_EQ(codeBytes(*image, 3), (Bytes{0xFF, 0, 4, 0, 100, 0, 1, 0}));  // 10 x (2 + 3) x 2 = 100
   EXPECT_EQ(u16At(*image, 20), 100 + 4 * 3 * 2);
 }

@@ -162,9 +162,10 @@ void expectRefused(DeviceDef& d, const char* text) {
   EXPECT_THAT(error, HasSubstr(text));
 }
 
-std::string sum(int32_t terms) {
-  std::string s = "x";
-  for (int32_t i = 1; i < terms; ++i) s += "+x";
+// name+name+... of the given number of terms; name is a block of the device.
+std::string sum(int32_t terms, const std::string& name) {
+  std::string s = name;
+  for (int32_t i = 1; i < terms; ++i) s += "+" + name;
   return s;
 }
 
@@ -186,7 +187,7 @@ TEST(ProgramLimits, Inputs) {
 
 TEST(ProgramLimits, ImageSize) {
   auto d = newDevice(3);
-  const std::string text = sum(200);  // 200 instructions: 3202 bytes of code each
+  const std::string text = sum(200, "F20");  // 200 instructions: 3202 bytes of code each
   for (int32_t i = 0; i < 21; ++i) addTo(*d, new FXFncBlkDef(("F" + std::to_string(i)).c_str()))->setExpression(text.c_str());
   expectRefused(*d, "Program image over");
   for (int32_t i = 0; i < 2; ++i) d->removeBlock(0);
@@ -198,7 +199,7 @@ TEST(ProgramLimits, RoundedLengthField) {
   // the image is 65409 bytes, whose length rounded up to 128 needs 17 bits.
   for (int32_t t : {25, 26}) {
     auto d = newDevice(3);
-    const std::string text = sum(200);
+    const std::string text = sum(200, "F0");
     for (int32_t i = 0; i < 20; ++i) addTo(*d, new FXFncBlkDef(("F" + std::to_string(i)).c_str()))->setExpression(text.c_str());
     for (int32_t i = 0; i < 5; ++i) {
       auto* tbl = addTo(*d, new TBLFncBlkDef(("T" + std::to_string(i)).c_str()));
@@ -217,10 +218,10 @@ TEST(ProgramLimits, RoundedLengthField) {
 
 TEST(ProgramLimits, FxInstructions) {
   auto d = newDevice(3);
-  addTo(*d, new FXFncBlkDef("Big"))->setExpression(sum(256).c_str());
+  addTo(*d, new FXFncBlkDef("Big"))->setExpression(sum(256, "Big").c_str());
   expectRefused(*d, "255 f(x) instructions in block Big");
   auto ok = newDevice(3);
-  addTo(*ok, new FXFncBlkDef("Big"))->setExpression(sum(255).c_str());  // 254 additions + the result
+  addTo(*ok, new FXFncBlkDef("Big"))->setExpression(sum(255, "Big").c_str());  // 254 additions + the result
   ImagePtr image = compile(*ok);
   ASSERT_TRUE(image);
   EXPECT_EQ(codeOf(*image, 0)[0], 255);

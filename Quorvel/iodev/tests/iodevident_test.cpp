@@ -1,8 +1,8 @@
 // The identification tab against P1 behind a Modbus/TCP gateway peer,
 // through the local runtime: the identity scan with its text and icons,
-// the usage bars before and after, Send Program with the rescan, a change
-// of the address on the line, firmware files with and without the model's
-// search text; with a fake project: the buttons by device type, the address
+// the usage bars before and after, Send Program with the rescan and of a
+// program that does not build, a change of the address on the line,
+// firmware files with and without the model's search text; with a fake project: the buttons by device type, the address
 // edit's rules and the password edit.
 #include <QComboBox>
 #include <QFontMetrics>
@@ -19,7 +19,9 @@
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/iodevident.h"
+#include "Quorvel/xfer/ui/xferdlgs_ids.h"
 #include "live_fixture.h"
+#include "model/blk_pidfx.h"
 #include "model/devmodels.h"
 #include "model/oemconfig.h"
 #include "model/qvhwprog.h"
@@ -153,6 +155,34 @@ TEST_F(IdentOnP1, SendProgramUploadsAndRescans) {
   EXPECT_TRUE(tab->Active());
   EXPECT_EQ(tab->SyncIcon(), IDI_IODEV_ONLINE) << "rescanned: the project's program runs";
   EXPECT_NE(textOf(tab.get(), IDC_ID_STATUS_TEXT).find("Device : Unit5"), std::string::npos);
+}
+
+// A formula naming a block the device does not have: the upload form shows
+// the build's text where the other refusals show, and nothing reaches the
+// device.
+TEST_F(IdentOnP1, SendProgramOfAFormulaNamingNoBlockShowsWhyAndSendsNothing) {
+  unit->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("Tint")));
+  CountedPtr<FncBlkDef> fx(new FXFncBlkDef("FX1"));
+  static_cast<FXFncBlkDef*>(fx.get())->setExpression("Tint+NOSUCH*2");
+  unit->addBlock(fx);
+  p1->SetStamp(1);  // an old program
+  p1->SetUploadStamp(programStamp(unit));  // a device that would take this one
+  std::string text;
+  const auto errorShown = [] {
+    Form* f = openForm(IDD_STARTING_UPLOAD);
+    return f != nullptr && !widgetOf(f, IDC_XFER_ERROR)->isHidden();
+  };
+  once(errorShown, [&] {
+    Form* f = openForm(IDD_STARTING_UPLOAD);
+    text = textOf(f, IDC_XFER_ERROR);
+    EXPECT_TRUE(renderForm(f, std::string(QV_DIALOG_PNG_DIR) + "/iodev/upload_build_error.png"));
+    press(f, IDC_XFER_CLOSE);
+  });
+  press(tab.get(), IDC_ID_SEND_PROGRAM);
+  settle();
+  EXPECT_EQ(text, "Error:No block NOSUCH in device Unit, read by block FX1, Uploading page 0 of 0.");
+  EXPECT_EQ(p1->Log().programs, 0) << "nothing was uploaded";
+  EXPECT_EQ(openForm(IDD_STARTING_UPLOAD), nullptr);
 }
 
 TEST_F(IdentOnP1, ApplyChangeMovesTheDeviceToTheProjectAddress) {

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "Quorvel/xfer/uploadprechecks.h"
+#include "model/blk_pidfx.h"
+#include "model/blk_value.h"
 #include "model/devicedef.h"
 #include "testing/fakes/xfer/xferfakes.h"
 
@@ -98,6 +100,21 @@ TEST(UploadPrechecks, AnUnsupportedFormatNamesDeviceAndVersion) {
   PrecheckRun r = precheck(rt, d.get(), "", "");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "HW Device Unit(07) version(99) not supported.");
+}
+
+// A program that does not build is refused with the compiler's text: the
+// device's version is not at fault.
+TEST(UploadPrechecks, AProgramThatDoesNotBuildShowsWhy) {
+  XferRuntime rt = runtimeFor(kPlainType);
+  CountedPtr<DeviceDef> d = deviceOf(kPlainType);
+  d->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("Tint")));
+  CountedPtr<FncBlkDef> fx(new FXFncBlkDef("FX1"));
+  static_cast<FXFncBlkDef*>(fx.get())->setExpression("Tint+NOSUCH*2");
+  d->addBlock(fx);
+  PrecheckRun r = precheck(rt, d.get(), "", "");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.image.isEmpty());
+  EXPECT_EQ(r.error, "No block NOSUCH in device Unit, read by block FX1");
 }
 
 TEST(UploadPrechecks, CapacityIsFullAtExactlyOneHundredPercent) {
