@@ -232,6 +232,16 @@ TEST_F(HandMadeNode, RunModeNamesTheControllerThatNeverAnswers) {
   // The pane's own timer drives the page; the runtime gives up on its own.
   EXPECT_TRUE(waitUntil([&] { return !pane->LinkLine().empty(); }, 30000));
   EXPECT_EQ(pane->LinkLine(), std::string("Controller Plant2: ") + kHmTimeout);
+  // The line shows beside the tool bar, inside the pane.
+  QWidget* line = widgetOf(pane, kPageLinkLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  const QRect inPane(line->mapTo(pane->Intl()->Window(), QPoint(0, 0)), line->size());
+  EXPECT_TRUE(pane->Intl()->Window()->rect().contains(inPane))
+      << inPane.x() << "," << inPane.y() << " " << inPane.width() << "x" << inPane.height() << " in "
+      << pane->Intl()->Window()->width() << "x" << pane->Intl()->Window()->height();
+  EXPECT_EQ(textOf(pane, kPageLinkLine), pane->LinkLine());
+  EXPECT_TRUE(renderForm(pane, std::string(QV_DIALOG_PNG_DIR) + "/qvstudio/page_pane_handmade_node.png"));
   EXPECT_GT(server.connections.load(), before) << "the page's read reached the controller";
   EXPECT_TRUE(watch.seen().empty()) << watch.seen().front().caption;
 }
