@@ -18,6 +18,9 @@ const TabItemDef kTabs(IDC_IODEV_TABS, "Identification\tHW Configuration\tProgra
                        nullptr, kOptGrowHeight | kOptGrowWidth);
 const ItemDef* const kEditorDefs[] = {&kTabs, nullptr};
 
+// Posted by a resize of the pane that place did not make.
+constexpr intptr_t kReplacePageMessage = 1;
+
 }  // namespace
 
 IODEVEditor::IODEVEditor(Form* parent) : Form(IDD_IODEV_EDITOR, kEditorDefs, parent, true) {
@@ -66,9 +69,15 @@ void IODEVEditor::show() {
   if (current_ != nullptr) current_->show();
 }
 
+// The page is placed once, after the pane has its size: showing the pane
+// delivers its pending resize, and placing the identification page asks
+// the device for its status, which a dead controller answers late.
 void IODEVEditor::place(int32_t x, int32_t y, int32_t width, int32_t height) {
   shown_ = true;
+  placing_ = true;
   placePane(*this, x, y, width, height);
+  placing_ = false;
+  replacePosted_ = false;
   selectPage(current_);
 }
 
@@ -81,6 +90,7 @@ void IODEVEditor::hide() {
     if (p != nullptr) p->hide();
   }
   shown_ = false;
+  replacePosted_ = false;
   Hide();
 }
 
@@ -138,8 +148,23 @@ bool IODEVEditor::Action(int id) {
   return true;
 }
 
-// A resized main window: the current page fills the tabs' area again.
+// A resized main window: the current page fills the tabs' area again. The
+// main window's layout resizes the pane and then places it, so a resize
+// outside place waits for the events in hand: a placement among them
+// places the page, and the posted one then has nothing left to do.
 void IODEVEditor::sized() {
+  if (placing_ || replacePosted_ || !shown_ || current_ == nullptr) return;
+  replacePosted_ = PostUserMsg(kReplacePageMessage, 0);
+  if (!replacePosted_) selectPage(current_);
+}
+
+void IODEVEditor::usermsg(intptr_t wparam, intptr_t lparam) {
+  if (wparam != kReplacePageMessage) {
+    Form::usermsg(wparam, lparam);
+    return;
+  }
+  if (!replacePosted_) return;
+  replacePosted_ = false;
   if (shown_ && current_ != nullptr) selectPage(current_);
 }
 

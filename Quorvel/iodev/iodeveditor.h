@@ -36,6 +36,7 @@ class IODEVEditor : public QVDevPagePlus, public Form {
   bool newvalue(int id, FormValue& value, int ix) override;
   bool newselect(int id, int ix, int select) override;
   void sized() override;
+  void usermsg(intptr_t wparam, intptr_t lparam) override;
 
   // The page of a tab index (null outside 0..4), the current one and its index.
   AppPage* pageAt(int32_t index) const;
@@ -61,6 +62,10 @@ class IODEVEditor : public QVDevPagePlus, public Form {
   AppPage* current_ = nullptr;
   int32_t currentIndex_ = 0;
   bool shown_ = false;
+  // Inside place: the pane's own resize leaves the page to place.
+  bool placing_ = false;
+  // A resize from outside place has posted one re-placement of the page.
+  bool replacePosted_ = false;
 };
 
 QVDevPagePlus* newIODEVEditor(Form* parent);
