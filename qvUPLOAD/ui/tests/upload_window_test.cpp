@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -230,6 +231,36 @@ TEST_F(UploadFormsTest, UploadsThroughTheServerGatewayAfterTheLoginTypedIntoTheW
   const std::string logs = platform::dataFolder() + "LOGS";
   for (const auto& entry : std::filesystem::directory_iterator(logs))
     EXPECT_EQ(fileBytes(entry.path().string()).find("Gw-"), std::string::npos) << entry.path();
+}
+
+// The port box takes a device path typed over the name it shows; the scan
+// then runs on that line, and the path is there at the next start.
+TEST_F(UploadFormsTest, APathTypedIntoThePortBoxIsTheLineTheScanRunsOn) {
+  Device(3);
+  WriteSettings("3", "", "COM1");
+  {
+    auto main = Open();
+    auto typed = std::make_shared<bool>(false);
+    whenShown(IDD_COMM_SERIAL, [typed, path = line_.path()](Form* f) {
+      auto* box = qobject_cast<QComboBox*>(widgetOf(f, IDC_UP_COMM_PORT));
+      ASSERT_NE(box, nullptr);
+      box->setFocus();
+      // The keys go where the box sends its focus, as they do on the screen.
+      QWidget* keys = box->focusProxy() != nullptr ? box->focusProxy() : box;
+      QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(keys, path.c_str());
+      *typed = true;
+    });
+    for (int i = 0; i < 400 && !*typed; ++i) QTest::qWait(5);
+    ASSERT_TRUE(*typed);
+    press(main.get(), IDC_UP_SCAN);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find("Scanning Devices(3) from " + line_.path() + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Device(3) \t"), std::string::npos) << log;
+    main->Action(2);
+  }
+  auto again = Open();
+  EXPECT_STREQ(again->settings().comm->getPortDef()->serialPort()->getPortName(), line_.path().c_str());
 }
 
 TEST_F(UploadFormsTest, ScanLinesNameModelVersionAndProgramAndGoPastASilentAddress) {
