@@ -483,9 +483,8 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
     CountedPtr<FncBlkDef> b = def->getBlockAt(i);
     if (b.isSet() && b->reg > 65536) b->reg = kUnsetRegister;
   }
-  // Eight characters: the pre-configuration reply then carries more than
-  // 12 data bytes, so the device's password is read.
-  def->setPassword("Dev0pw12");
+  // A short password, as a device keeps it: only the one that holds it takes the program.
+  def->setPassword("Dev0");
   char compileError[256] = {};
   std::unique_ptr<HwProgBuf> compiled(compileDeviceImage("plant", def.get(), 0, def->getPassword(), compileError));
   ASSERT_NE(compiled, nullptr) << compileError;
@@ -499,10 +498,10 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   ASSERT_GT(pages, 1);
 
   // Device 3 takes it; 4 runs newer firmware, 5 has another password.
-  EmuDevice& target = Device(3, static_cast<uint8_t>(format), "Dev0pw12");
+  EmuDevice& target = Device(3, static_cast<uint8_t>(format), "Dev0");
   target.SetUploadStamp(definitionStamp(def.get()));
-  EmuDevice& newer = Device(4, static_cast<uint8_t>(format + 1), "Dev0pw12");
-  EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Other123");
+  EmuDevice& newer = Device(4, static_cast<uint8_t>(format + 1), "Dev0");
+  EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Oth1");
   WriteSettings("3-5", path);
   auto main = Open();
   // Room above the window: the page form stands above the Upload button, and
