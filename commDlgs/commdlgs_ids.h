@@ -3,6 +3,10 @@
 // their own variants of dialogs 154 and 559.
 #pragma once
 
+// The port box of every dialog that names a serial port (the sub-forms'
+// and the field programs' variants): a list that also takes a typed path.
+#define COMM_PORT_BOX_STYLE CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP
+
 #define IDD_COMM_SERIAL 154
 #define IDD_COMM_MBGATEWAY 559
 #define IDD_COMM_VEYNET 560

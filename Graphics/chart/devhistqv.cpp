@@ -116,6 +116,10 @@ void DevHistqvImpl::Paint(QPainter& painter) {
 
 void DevHistqvImpl::Mouse(int kind, int state, int x, int y, int keys) {
   if (kind == kMouseLeft && state == kMouseDown && chart_) {
+    // The chart acts on its last hover; the move that brought the pointer
+    // in is no hover, so a press right after it would act on what lay under
+    // the pointer before: the press first hovers where it is.
+    if (chart_->OnMouseHover(x, y)) pending_ |= kPendDraw;
     if (chart_->OnMouseDown(x, y, static_cast<unsigned>(keys))) {
       pending_ |= kPendDraw;
       drag_ = std::make_unique<HistDragProcessor>(chart_.get());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QWindow>
+
 #include "Graphics/chart/devhistqv_impl.h"
 #include "chart_fixture.h"
 #include "testing/fakes/logcapture.h"
@@ -157,6 +161,37 @@ TEST(DevHistqv, AButtonPressKeepsTheCapturePastTheEdge) {
   EXPECT_FALSE(rig.Chart()->Button(kHistBtnZoomIn)->State());
   EXPECT_EQ(rig.ctrl->TimeWindow().level, 9);
   EXPECT_EQ(rig.ctrl->Pending(), 0);
+}
+
+// The pointer comes into the control on a preset and presses it at once, as
+// the window system delivers it: the entering move, then the click. Each
+// preset is the first thing pressed on a window that opened at 10 hours.
+TEST(DevHistqv, APresetPressedAsThePointerComesInSetsItsSpan) {
+  const struct {
+    int button;
+    double span;
+  } cases[] = {{kHistBtnHour, 3600}, {kHistBtnDay, 20 * 3600}, {kHistBtnWeek, 5 * 86400},
+               {kHistBtnMonth, 20 * 86400}, {kHistBtnYear, 180 * 86400}};
+  for (const auto& c : cases) {
+    ControlRig rig(chartWindow(true, 14));
+    rig.window->resize(500, 360);
+    rig.window->show();
+    QCoreApplication::processEvents();
+    rig.api->Update();
+    ASSERT_NE(rig.Chart(), nullptr);
+    ASSERT_EQ(rig.ctrl->TimeWindow().GetSpanSeconds(), 36000.0);
+    QWindow* screen = rig.window->windowHandle();
+    ASSERT_NE(screen, nullptr);
+    const GdiPoint b = rig.ButtonCentre(c.button);
+    QTest::mouseMove(screen, QPoint(b.x, b.y));
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, QPoint(b.x, b.y));
+    EXPECT_EQ(rig.ctrl->TimeWindow().GetSpanSeconds(), c.span) << c.button;
+    EXPECT_EQ(rig.Chart()->Window().GetSpanSeconds(), c.span) << c.button;
+    ASSERT_EQ(rig.owner.windows.size(), 1u) << c.button;
+    EXPECT_EQ(rig.owner.windows[0].GetSpanSeconds(), c.span);
+    EXPECT_FALSE(rig.Chart()->Button(c.button)->State()) << "released";
+    EXPECT_FALSE(rig.ctrl->Captured());
+  }
 }
 
 TEST(DevHistqv, APanReleaseReachesTheOwner) {

@@ -81,6 +81,37 @@ TEST_F(UploadLineTest, ChecksRefuseWithoutSendingAPage) {
   EXPECT_EQ(locked.Log().uploadPages, 0);
 }
 
+// A device keeps a password of up to 8 characters; a program goes to it only
+// with the same password, whatever the length of either.
+TEST_F(UploadLineTest, OnlyTheDevicesOwnPasswordGoesThrough) {
+  const struct {
+    const char* device;
+    const char* program;
+    bool accepted;
+  } cases[] = {
+      {"ab12", "ab12", true},   {"ab12", "", false},  {"ab12", "zz99", false},
+      {"ab12", "ab12x", false}, {"ab12", "ab1", false}, {"", "", true},
+      {"", "ab12", false},      {"secret12", "secret12", true}, {"secret12", "secret1", false},
+  };
+  uint8_t address = 1;
+  for (const auto& c : cases) {
+    Device(address, 12, c.device);
+    std::vector<uint8_t> image = uploadfix::image(130, 12);
+    for (size_t i = 0; c.program[i] != '\0'; ++i) {
+      image[uploadfix::kIdentAt + 52 + i] = static_cast<uint8_t>(c.program[i]);
+    }
+    std::unique_ptr<QVProgrammer> up(newQVProgrammer(net_.get(), address));
+    const char* error = nullptr;
+    ASSERT_TRUE(up->load(ProgramFile(image).c_str(), error)) << error;
+    EXPECT_EQ(up->checkPreConfig(error), c.accepted)
+        << "device \"" << c.device << "\", program \"" << c.program << '"';
+    if (!c.accepted) {
+      EXPECT_STREQ(error, "Device is password protected.");
+    }
+    ++address;
+  }
+}
+
 TEST_F(UploadLineTest, LoadFailuresNameTheFile) {
   std::unique_ptr<QVProgrammer> up(newQVProgrammer(net_.get(), 1));
   const char* error = nullptr;

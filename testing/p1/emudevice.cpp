@@ -11,6 +11,7 @@ using emuwire::word;
 constexpr uint8_t kAck = 'A';
 constexpr uint8_t kRefused = 'B';
 constexpr int kTableSize = 256;
+constexpr size_t kPasswordField = 8;  // pre-configuration reply bytes 5..12
 
 void putFloat(std::vector<uint8_t>& out, float value) {
   uint32_t bits = 0;
@@ -339,8 +340,11 @@ void EmuDevice::identify(std::vector<uint8_t>& reply) {
 void EmuDevice::preConfig(std::vector<uint8_t>& reply) {
   reply = {kCommand, 0x45};
   reply.insert(reply.end(), preConfig_.begin(), preConfig_.end());
-  for (char c : password_) reply.push_back(static_cast<uint8_t>(c) ^ preConfig_[1]);
-  reply.push_back(0xFF);
+  // The password field is always its 8 bytes: the text XORed with byte 1,
+  // 0xFF after it. A device without a password sends 0xFF throughout.
+  for (size_t i = 0; i < kPasswordField; ++i) {
+    reply.push_back(i < password_.size() ? static_cast<uint8_t>(password_[i] ^ preConfig_[1]) : 0xFF);
+  }
 }
 
 bool EmuDevice::setValue(const uint8_t* data, int length) {

@@ -76,8 +76,9 @@ class EmuDevice {
   void SetStamp(uint64_t stamp);
   // Identification texts: at most 16, 16 and 8 bytes are sent.
   void SetTexts(const std::string& text1, const std::string& text2, const std::string& text3);
-  // Pre-configuration reply bytes 0..4 and the password sent behind them,
-  // each byte XORed with byte 1 and ended by 0xFF.
+  // Pre-configuration reply bytes 0..4 and the password sent behind them in
+  // a field of 8 bytes: each character XORed with byte 1, 0xFF after the
+  // text (an empty password is eight 0xFF; a longer one is cut at 8).
   void SetPreConfig(const std::array<uint8_t, 5>& bytes, const std::string& password);
 
   // The program: the value table follows it (digital bits of

@@ -30,11 +30,12 @@ class UploadFormsTest : public ::testing::Test {
     settingsPath_ = folder_.file("app.dat");
   }
 
-  // A settings file on the line with the addresses and the program path.
-  void WriteSettings(const char* addresses, const std::string& program) {
+  // A settings file on the line (or on the port named) with the addresses
+  // and the program path.
+  void WriteSettings(const char* addresses, const std::string& program, const std::string& port = "") {
     UploadSettings s;
     s.comm = CountedPtr<CommDef>(newUploadCommDef());
-    s.comm->getPortDef()->serialPort()->setPortName(line_.path().c_str());
+    s.comm->getPortDef()->serialPort()->setPortName(port.empty() ? line_.path().c_str() : port.c_str());
     s.comm->getPortDef()->serialPort()->setBaudRate(19200);
     std::strncpy(s.address, addresses, sizeof s.address - 1);
     std::strncpy(s.programPath, program.c_str(), sizeof s.programPath - 1);

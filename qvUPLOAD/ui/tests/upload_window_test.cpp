@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -232,6 +233,36 @@ TEST_F(UploadFormsTest, UploadsThroughTheServerGatewayAfterTheLoginTypedIntoTheW
     EXPECT_EQ(fileBytes(entry.path().string()).find("Gw-"), std::string::npos) << entry.path();
 }
 
+// The port box takes a device path typed over the name it shows; the scan
+// then runs on that line, and the path is there at the next start.
+TEST_F(UploadFormsTest, APathTypedIntoThePortBoxIsTheLineTheScanRunsOn) {
+  Device(3);
+  WriteSettings("3", "", "COM1");
+  {
+    auto main = Open();
+    auto typed = std::make_shared<bool>(false);
+    whenShown(IDD_COMM_SERIAL, [typed, path = line_.path()](Form* f) {
+      auto* box = qobject_cast<QComboBox*>(widgetOf(f, IDC_UP_COMM_PORT));
+      ASSERT_NE(box, nullptr);
+      box->setFocus();
+      // The keys go where the box sends its focus, as they do on the screen.
+      QWidget* keys = box->focusProxy() != nullptr ? box->focusProxy() : box;
+      QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(keys, path.c_str());
+      *typed = true;
+    });
+    for (int i = 0; i < 400 && !*typed; ++i) QTest::qWait(5);
+    ASSERT_TRUE(*typed);
+    press(main.get(), IDC_UP_SCAN);
+    const std::string log = main->logText();
+    EXPECT_NE(log.find("Scanning Devices(3) from " + line_.path() + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Device(3) \t"), std::string::npos) << log;
+    main->Action(2);
+  }
+  auto again = Open();
+  EXPECT_STREQ(again->settings().comm->getPortDef()->serialPort()->getPortName(), line_.path().c_str());
+}
+
 TEST_F(UploadFormsTest, ScanLinesNameModelVersionAndProgramAndGoPastASilentAddress) {
   EmuDevice& known = Device(3);
   known.SetModel(devModelCode(19));
@@ -452,9 +483,8 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
     CountedPtr<FncBlkDef> b = def->getBlockAt(i);
     if (b.isSet() && b->reg > 65536) b->reg = kUnsetRegister;
   }
-  // Eight characters: the pre-configuration reply then carries more than
-  // 12 data bytes, so the device's password is read.
-  def->setPassword("Dev0pw12");
+  // A short password, as a device keeps it: only the one that holds it takes the program.
+  def->setPassword("Dev0");
   char compileError[256] = {};
   std::unique_ptr<HwProgBuf> compiled(compileDeviceImage("plant", def.get(), 0, def->getPassword(), compileError));
   ASSERT_NE(compiled, nullptr) << compileError;
@@ -468,10 +498,10 @@ TEST_F(UploadFormsTest, TheWorkbenchsExportUploadsToTheLineAndTheDeviceRunsIt) {
   ASSERT_GT(pages, 1);
 
   // Device 3 takes it; 4 runs newer firmware, 5 has another password.
-  EmuDevice& target = Device(3, static_cast<uint8_t>(format), "Dev0pw12");
+  EmuDevice& target = Device(3, static_cast<uint8_t>(format), "Dev0");
   target.SetUploadStamp(definitionStamp(def.get()));
-  EmuDevice& newer = Device(4, static_cast<uint8_t>(format + 1), "Dev0pw12");
-  EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Other123");
+  EmuDevice& newer = Device(4, static_cast<uint8_t>(format + 1), "Dev0");
+  EmuDevice& locked = Device(5, static_cast<uint8_t>(format), "Oth1");
   WriteSettings("3-5", path);
   auto main = Open();
   // Room above the window: the page form stands above the Upload button, and
