@@ -2,8 +2,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include <atomic>
+
 #include "Hist/histblob.h"
 #include "Hist/parmhistdatamgr.h"
+#include "Hist/readout.h"
 #include "model/controllerrt.h"
 #include "qvtoolslib/textutil.h"
 
@@ -12,11 +15,17 @@ namespace {
 class RTHistDataSource : public HistDataSource {
  public:
   explicit RTHistDataSource(ControllerRT* runtime) : runtime_(runtime) {}
+  explicit RTHistDataSource(const RuntimeRef& runtime) : held_(runtime), runtime_(runtime.get()) {}
   HistData* Fetch(const HistDeviceKey& key, HistTime from, HistTime to, int32_t dt, const NameList& names,
                   const char*& error) override;
+  void GiveUp() override { givenUp_.store(true); }
 
  private:
+  HistData* failed(const char* text, const char*& error);
+
+  RuntimeRef held_;
   ControllerRT* runtime_;
+  std::atomic<bool> givenUp_{false};
   char errorText_[1024] = {};
 };
 
@@ -35,23 +44,29 @@ DefCord deviceCordOf(const HistDeviceKey& key) {
 
 HistData* RTHistDataSource::Fetch(const HistDeviceKey& key, HistTime from, HistTime to, int32_t dt,
                                   const NameList& names, const char*& error) {
-  if (runtime_ == nullptr) {
-    copyString(errorText_, "DevGetHistData error: no runtime", sizeof errorText_);
-    error = errorText_;
-    return nullptr;
-  }
+  if (runtime_ == nullptr) return failed("no runtime", error);
+  // One chart's history read at a time on a runtime: those of charts that
+  // have gone give up here instead of queueing on the controller.
+  std::unique_ptr<ReadOut> out =
+      ReadOut::Take(runtime_, ReadKind::ChartHistory, [this] { return givenUp_.load(); });
+  if (!out) return failed("the chart has gone", error);
   std::unique_ptr<NameList> wanted(newNameListBlob(names));  // the runtime takes a list it may not keep
   CountedPtr<Blob> blob;
   const RTStatus status = runtime_->DevGetHistData(deviceCordOf(key), static_cast<uint64_t>(from),
                                                    static_cast<uint64_t>(to), dt, wanted.get(), blob);
-  if (!status.IsOk()) {
-    formatToBuffer(errorText_, sizeof errorText_, "DevGetHistData error: %s", status.text);
-    error = errorText_;
-    return nullptr;
-  }
+  out.reset();
+  if (!status.IsOk()) return failed(status.text, error);
   return openHistDataBlob(blob);
+}
+
+HistData* RTHistDataSource::failed(const char* text, const char*& error) {
+  formatToBuffer(errorText_, sizeof errorText_, "DevGetHistData error: %s", text);
+  error = errorText_;
+  return nullptr;
 }
 
 }  // namespace
 
 HistDataSource* newRTHistDataSource(ControllerRT* runtime) { return new RTHistDataSource(runtime); }
+
+HistDataSource* newRTHistDataSource(const RuntimeRef& runtime) { return new RTHistDataSource(runtime); }
