@@ -89,6 +89,14 @@ void ParmHistReader::leave() {
     left_.store(true);
     done_ = &ownDone_;
   }
+  RuntimeRef asked;  // a poll not yet taken up: released after the lock
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    asked = pollRuntime_;
+    pollRuntime_.reset();
+    pollAsked_ = false;
+  }
+  // The runtime goes with the window's last reference unless a read is in flight.
   source_->GiveUp();
   leave_->Set();
   Release();

@@ -41,7 +41,6 @@ class HistE2E : public LocalRTFixture, public ControllerRuntimeFactory {
     page_.reset();  // the feeders stop before the runtime goes
     chart_.reset();
     series_.reset();
-    source_.reset();
     theProject.release();
     setControllerRuntimeFactory(nullptr);
   }
