@@ -215,6 +215,7 @@ class RunModeOnANode : public Workbench {
 // Plant2 holds every read. Run Mode shows the page at once, and Run Mode
 // left, entered again, another page and Close Project all return while the
 // reads are still held; the gate opens on its own only after a long while.
+// No page's read goes out there while an earlier one is held.
 TEST_F(RunModeOnANode, NothingWaitsForReadsThatAreHeld) {
   answers->gate.close();
   GateValve valve(answers->gate, std::chrono::seconds(10));
@@ -231,7 +232,10 @@ TEST_F(RunModeOnANode, NothingWaitsForReadsThatAreHeld) {
   press(2);
   EXPECT_FALSE(pane->RunMode());
   press(1);
-  ASSERT_TRUE(tickUntil([&] { return answers->entered.load() > 1; }));
+  // The page shown again starts no read on Plant2 while the left page's is
+  // out there: nothing queues behind it.
+  for (int i = 0; i < 100; ++i) tick();
+  EXPECT_EQ(answers->entered.load(), 1) << "a read queued behind the held one";
   select(loc({4, 1}));
   EXPECT_STREQ(pane->Page()->getName(), plant::kPage2);
   EXPECT_TRUE(pane->RunMode());
