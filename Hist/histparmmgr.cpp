@@ -97,14 +97,20 @@ class HistParmMgrImpl : public HistParmMgr, public MsgBase {
     out.assign(selection_.begin(), selection_.end());
   }
   bool ApplySelection(HistTime start, HistTime end, std::atomic<uint8_t>* done) override;
-  void PollDevices() override;
+  bool PollDevices() override;
+  PollAnswer LastPoll() override {
+    takePollAnswer();
+    return lastPoll_;
+  }
 
  private:
   void addDevice(DeviceDef& device);
+  void takePollAnswer() {
+    if (history_) history_->TakePollAnswer(lastPoll_);
+  }
 
-  // Released in reverse: the history manager stops before its source and runtime go.
   RuntimeRef runtime_;
-  std::unique_ptr<HistDataSource> source_;
+  // Lets its thread go when released; the thread keeps the source.
   std::unique_ptr<ParmHistDataMgr> history_;
   ParmList parms_;
   ParmList selection_;
@@ -113,6 +119,7 @@ class HistParmMgrImpl : public HistParmMgr, public MsgBase {
   bool cycleStarted_ = false;  // no round yet: the first one starts at once
   int64_t cycleStartMs_ = 0;
   size_t next_ = 0;
+  PollAnswer lastPoll_;
 };
 
 HistParmMgrImpl::HistParmMgrImpl(std::vector<DefCord> points) : MsgBase("HistParmMgrImpl", -1) {
@@ -120,8 +127,7 @@ HistParmMgrImpl::HistParmMgrImpl(std::vector<DefCord> points) : MsgBase("HistPar
                    [](const DefCord& a, const DefCord& b) { return strcasecmp(a.blockName, b.blockName) < 0; });
   if (points.empty()) return;
   runtime_ = projectRuntimeOf(points.front());  // every point is read through this one runtime
-  source_.reset(newRTHistDataSource(runtime_.get()));
-  history_.reset(createParmHistDataMgr(source_.get(), points));
+  history_.reset(createParmHistDataMgr(std::shared_ptr<HistDataSource>(newRTHistDataSource(runtime_)), points));
   ProjectMgr* project = theProject.get();
   for (const DefCord& cord : points) {
     DeviceDef* device = project != nullptr ? project->deviceOfCord(cord) : nullptr;
@@ -155,18 +161,22 @@ bool HistParmMgrImpl::ApplySelection(HistTime start, HistTime end, std::atomic<u
   return true;
 }
 
-void HistParmMgrImpl::PollDevices() {
+// The read runs on the manager's thread: a controller that does not answer
+// never holds the chart's window.
+bool HistParmMgrImpl::PollDevices() {
+  takePollAnswer();
   const int64_t now = theClock().MonotonicMs();
-  if ((cycleStarted_ && now - cycleStartMs_ < 5000) || devices_.empty()) return;
-  if (next_ >= devices_.size()) {
-    next_ = 0;
+  if ((cycleStarted_ && now - cycleStartMs_ < 5000) || devices_.empty()) return false;
+  const bool newCycle = next_ >= devices_.size();
+  const size_t index = newCycle ? 0 : next_;
+  // Keeps the device scanned; the value is not used.
+  if (runtime_ && !history_->PollDevice(runtime_, devices_[index])) return false;  // one still out
+  if (newCycle) {
     cycleStarted_ = true;
     cycleStartMs_ = now;
   }
-  // Keeps the device scanned; the value is not used.
-  float value = 0;
-  if (runtime_) runtime_->DevGetV(devices_[next_], value);
-  ++next_;
+  next_ = index + 1;
+  return static_cast<bool>(runtime_);
 }
 
 }  // namespace

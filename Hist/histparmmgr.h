@@ -4,8 +4,8 @@
 // manager, and reads each charted device in turn through its runtime so that
 // the devices stay scanned while the chart shows live data.
 //
-// Everything runs on the chart's thread; the history reads run on the
-// parameter-history manager's thread.
+// Everything runs on the chart's thread; the history reads and the device
+// polls run on the parameter-history manager's thread.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Hist/histqvparm.h"
+#include "Hist/parmhistdatamgr.h"
 #include "model/defcord.h"
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/namelist.h"
@@ -34,8 +35,15 @@ class HistParmMgr {
   // Passes a changed selection on, then asks for the window; *done is set
   // when the series may be read. False without points.
   virtual bool ApplySelection(HistTime start, HistTime end, std::atomic<uint8_t>* done) = 0;
-  // Reads one device per call, in turn; a new round at most every 5 s.
-  virtual void PollDevices() = 0;
+  // Asks for one device read per call, in turn, and a new round at most
+  // every 5 s; the read runs on the manager's thread and this returns at
+  // once. While a read is still out a call asks for nothing more. The
+  // answer of an ended read is taken up by the next call. True when it
+  // asked for a read (callers may ignore it).
+  virtual bool PollDevices() = 0;
+  // The last answer, taken up here or by PollDevices once its read has
+  // ended; status code 0 before the first.
+  virtual PollAnswer LastPoll() = 0;
 };
 
 // A manager over a copy of the points, whose runtime is the open project's

@@ -8,6 +8,7 @@
 #include "Hist/histdevicedata.h"
 #include "Hist/keptparmseries.h"
 #include "Hist/histviews.h"
+#include "Hist/readout.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/msgmgr.h"
 #include "qvtoolslib/threads.h"
@@ -15,26 +16,37 @@
 
 namespace {
 
-class ParmHistDataMgrImpl : public ParmHistDataMgr, public CThread, public MsgBase {
+// Everything the manager's thread uses: the devices and their caches, the
+// source, the requested window and the poll. The manager hands it over when
+// it goes: a read in flight then ends on the thread, which drops the last
+// reference and deletes the reader, so the chart's page never waits for a
+// device that does not answer.
+class ParmHistReader : public CThread, public MsgBase {
  public:
-  ParmHistDataMgrImpl(HistDataSource* source, const std::vector<DefCord>& points);
-  ~ParmHistDataMgrImpl() override {
-    // No read may run while the devices go.
-    CThread::Stop();
-  }
+  ParmHistReader(std::shared_ptr<HistDataSource> source, const std::vector<DefCord>& points);
+  ~ParmHistReader() override { CThread::Stop(); }
 
-  void Select(const std::vector<DefCord>& points) override;
-  void TriggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) override;
-  ParmHistData* GetParmHistData(const DefCord& point, HistTime start, HistTime end, int32_t step) override;
+  // The manager's last call: the caller's done flag is not touched after
+  // it, and no further device is read.
+  void leave();
+  void select(const std::vector<DefCord>& points);
+  void triggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done);
+  ParmHistData* series(const DefCord& point, HistTime start, HistTime end, int32_t step);
+  bool pollDevice(const RuntimeRef& runtime, const DefCord& device);
+  bool takePollAnswer(PollAnswer& answer);
 
  protected:
   bool Step() override;
 
  private:
   void read();
+  void poll();
+  // False once the manager has gone or the thread is stopped.
+  bool wanted() { return !left_.load() && EventFlag::Wait(StopEvent(), 0) != 0; }
 
-  // Guards the devices' names and builders and the requested window.
+  // Guards the devices' names and builders, the requested window and the poll.
   std::mutex lock_;
+  std::shared_ptr<HistDataSource> source_;
   std::map<HistDeviceKey, CountedPtr<HistDeviceData>> devices_;  // fixed at construction
   bool fresh_ = true;           // nothing read yet, or selected anew
   std::atomic<bool> request_{false};
@@ -42,21 +54,55 @@ class ParmHistDataMgrImpl : public ParmHistDataMgr, public CThread, public MsgBa
   HistTime start_ = 0;
   HistTime end_ = 0;
   int32_t dt_ = 0;
+  // The poll asked for, out until its answer is in.
+  bool pollOut_ = false;
+  bool pollAsked_ = false;
+  RuntimeRef pollRuntime_;
+  DefCord pollDevice_;
+  bool answered_ = false;
+  PollAnswer answer_;
+  CountedPtr<EventFlag> wake_;   // a poll was asked
+  CountedPtr<EventFlag> leave_;  // set when the manager has gone
+  std::atomic<bool> left_{false};
+  // Guards done_; held whenever the thread sets the caller's flag.
+  std::mutex doneLock_;
   std::atomic<uint8_t> ownDone_{0};
   std::atomic<uint8_t>* done_ = &ownDone_;
 };
 
-ParmHistDataMgrImpl::ParmHistDataMgrImpl(HistDataSource* source, const std::vector<DefCord>& points)
-    : MsgBase("ParmHistDataMgr", -1) {
+ParmHistReader::ParmHistReader(std::shared_ptr<HistDataSource> source, const std::vector<DefCord>& points)
+    : MsgBase("ParmHistDataMgr", -1),
+      source_(std::move(source)),
+      wake_(newEventFlag(false, false)),
+      leave_(newEventFlag(false, true)) {
   for (const DefCord& cord : points) {
     HistDeviceKey key;
     histKeyOfCord(key, cord);
-    if (devices_.count(key) == 0) devices_[key].reset(new HistDeviceData(source, key, lock_));
+    if (devices_.count(key) == 0) devices_[key].reset(new HistDeviceData(source_.get(), key, lock_));
   }
   CThread::Start("ParmHistDataMgr", 0);  // the step waits on its own
 }
 
-void ParmHistDataMgrImpl::Select(const std::vector<DefCord>& points) {
+void ParmHistReader::leave() {
+  {
+    std::lock_guard<std::mutex> hold(doneLock_);
+    left_.store(true);
+    done_ = &ownDone_;
+  }
+  RuntimeRef asked;  // a poll not yet taken up: released after the lock
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    asked = pollRuntime_;
+    pollRuntime_.reset();
+    pollAsked_ = false;
+  }
+  // The runtime goes with the window's last reference unless a read is in flight.
+  source_->GiveUp();
+  leave_->Set();
+  Release();
+}
+
+void ParmHistReader::select(const std::vector<DefCord>& points) {
   Log(kLogMsg, "Select(%d cords)", static_cast<int>(points.size()));
   std::lock_guard<std::mutex> hold(lock_);
   for (auto& [key, device] : devices_) {
@@ -70,7 +116,7 @@ void ParmHistDataMgrImpl::Select(const std::vector<DefCord>& points) {
   fresh_ = true;
 }
 
-void ParmHistDataMgrImpl::TriggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) {
+void ParmHistReader::triggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) {
   if (done == nullptr) done = &ownDone_;
   // About a thousand records per window.
   const auto dt = static_cast<int32_t>((histSeconds(start, end) + 999.0) / 1000.0);
@@ -83,7 +129,10 @@ void ParmHistDataMgrImpl::TriggerScan(HistTime start, HistTime end, std::atomic<
     start_ = start;
     end_ = end;
     dt_ = dt;
-    done_ = done;
+    {
+      std::lock_guard<std::mutex> holdDone(doneLock_);
+      done_ = done;
+    }
     done->store(0);
     ++requests_;
     request_.store(true);
@@ -92,24 +141,26 @@ void ParmHistDataMgrImpl::TriggerScan(HistTime start, HistTime end, std::atomic<
   Log(kLogMsg, "Triggered Scan");
 }
 
-bool ParmHistDataMgrImpl::Step() {
-  if (EventFlag::Wait(StopEvent(), 200) == 0) return false;
-  if (request_.load()) read();
-  return true;
+bool ParmHistReader::Step() {
+  const int woken = EventFlag::WaitAny({StopEvent(), leave_, wake_}, false, 200);
+  if (woken == 0 || woken == 1) return false;
+  poll();
+  if (request_.load() && wanted()) read();
+  return wanted();
 }
 
-void ParmHistDataMgrImpl::read() {
+void ParmHistReader::read() {
   StopWatch watch;
   HistTime start, end;
   int32_t dt;
   unsigned serial;
-  std::atomic<uint8_t>* done;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    start = start_, end = end_, dt = dt_, serial = requests_, done = done_;
+    start = start_, end = end_, dt = dt_, serial = requests_;
   }
   HistTime latest = 0;
   for (auto& [key, device] : devices_) {
+    if (!wanted()) return;  // the chart has gone: no further device, no flag
     const char* error = "";
     if (!device->Read(start, end, dt, error)) {
       char keyText[kHistDeviceKeySize + 4];
@@ -132,11 +183,55 @@ void ParmHistDataMgrImpl::read() {
       request_.store(false);
     }
   }
-  done->store(1);
+  std::lock_guard<std::mutex> hold(doneLock_);
+  done_->store(1);
 }
 
-ParmHistData* ParmHistDataMgrImpl::GetParmHistData(const DefCord& point, HistTime start, HistTime end,
-                                                   int32_t step) {
+bool ParmHistReader::pollDevice(const RuntimeRef& runtime, const DefCord& device) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pollOut_) return false;
+    pollOut_ = true;
+    pollAsked_ = true;
+    pollRuntime_ = runtime;
+    pollDevice_ = device;
+  }
+  wake_->Set();
+  return true;
+}
+
+void ParmHistReader::poll() {
+  RuntimeRef runtime;  // released after the lock
+  DefCord device;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!pollAsked_) return;
+    pollAsked_ = false;
+    runtime = pollRuntime_;
+    pollRuntime_.reset();
+    device = pollDevice_;
+  }
+  PollAnswer answer{device, RTStatus{}, 0};
+  if (runtime) {
+    std::unique_ptr<ReadOut> out = ReadOut::Take(runtime.get(), ReadKind::ChartPoll, [this] { return !wanted(); });
+    if (!out) return;  // the chart has gone
+    answer.status = runtime->DevGetV(device, answer.value);
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  answer_ = answer;
+  answered_ = true;
+  pollOut_ = false;
+}
+
+bool ParmHistReader::takePollAnswer(PollAnswer& answer) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!answered_) return false;
+  answered_ = false;
+  answer = answer_;
+  return true;
+}
+
+ParmHistData* ParmHistReader::series(const DefCord& point, HistTime start, HistTime end, int32_t step) {
   HistDeviceKey key;
   auto it = devices_.find(histKeyOfCord(key, point));
   if (it == devices_.end()) return new BlankParmHistData;
@@ -144,6 +239,30 @@ ParmHistData* ParmHistDataMgrImpl::GetParmHistData(const DefCord& point, HistTim
   std::lock_guard<std::mutex> hold(lock_);
   return parmSeriesOf(it->second->Builder().get(), point.blockName, HistTimeSpan{start, end}, step);
 }
+
+class ParmHistDataMgrImpl : public ParmHistDataMgr {
+ public:
+  ParmHistDataMgrImpl(std::shared_ptr<HistDataSource> source, const std::vector<DefCord>& points)
+      : reader_(new ParmHistReader(std::move(source), points)) {}
+  ~ParmHistDataMgrImpl() override { reader_->leave(); }
+  ParmHistDataMgrImpl(const ParmHistDataMgrImpl&) = delete;
+  ParmHistDataMgrImpl& operator=(const ParmHistDataMgrImpl&) = delete;
+
+  void Select(const std::vector<DefCord>& points) override { reader_->select(points); }
+  void TriggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) override {
+    reader_->triggerScan(start, end, done);
+  }
+  ParmHistData* GetParmHistData(const DefCord& point, HistTime start, HistTime end, int32_t step) override {
+    return reader_->series(point, start, end, step);
+  }
+  bool PollDevice(const RuntimeRef& runtime, const DefCord& device) override {
+    return reader_->pollDevice(runtime, device);
+  }
+  bool TakePollAnswer(PollAnswer& answer) override { return reader_->takePollAnswer(answer); }
+
+ private:
+  ParmHistReader* reader_;  // released by leave
+};
 
 }  // namespace
 
@@ -163,6 +282,6 @@ HistDeviceKey& histKeyOfCord(HistDeviceKey& key, const DefCord& cord) {
   return makeHistDeviceKey(key, cord.controllerName, cord.commName, cord.deviceAddress);
 }
 
-ParmHistDataMgr* createParmHistDataMgr(HistDataSource* source, const std::vector<DefCord>& points) {
-  return new ParmHistDataMgrImpl(source, points);
+ParmHistDataMgr* createParmHistDataMgr(std::shared_ptr<HistDataSource> source, const std::vector<DefCord>& points) {
+  return new ParmHistDataMgrImpl(std::move(source), points);
 }

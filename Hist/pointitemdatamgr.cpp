@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Hist/projectruntime.h"
+#include "Hist/readout.h"
 #include "model/controllerrt.h"
 #include "qvtoolslib/locks.h"
 #include "qvtoolslib/threads.h"
@@ -49,7 +51,9 @@ class PointReader : public CThread {
  private:
   // The group's copy and its runtime, or false when the manager has gone.
   bool nextGroup(size_t i, DeviceGroup& group, RuntimeRef& runtime, bool& more);
-  void readGroup(size_t i, const DeviceGroup& group, ControllerRT* runtime);
+  // False when the manager went while the read waited for an earlier page's.
+  bool readGroup(size_t i, const DeviceGroup& group, ControllerRT* runtime);
+  bool gone();
   void finish();
 
   CountedPtr<EventFlag> refresh_;  // auto-reset: a trigger during a refresh leaves it set
@@ -148,7 +152,10 @@ bool PointReader::Step() {
       return false;
     }
     if (!more) break;
-    if (runtime) readGroup(i, group, runtime.get());
+    if (runtime && !readGroup(i, group, runtime.get())) {
+      finish();
+      return false;
+    }
   }
   finish();
   return true;
@@ -167,11 +174,21 @@ bool PointReader::nextGroup(size_t i, DeviceGroup& group, RuntimeRef& runtime, b
   return true;
 }
 
-void PointReader::readGroup(size_t i, const DeviceGroup& group, ControllerRT* runtime) {
+bool PointReader::gone() {
+  if (EventFlag::Wait(StopEvent(), 0) == 0) return true;
+  std::lock_guard<std::mutex> hold(leaveLock_);
+  return left_;
+}
+
+bool PointReader::readGroup(size_t i, const DeviceGroup& group, ControllerRT* runtime) {
   std::vector<float> values(group.blocks.size(), kMissingValue);
   int32_t count = 0;
   RTStatus status;
   {
+    // No read while an earlier page's is still out on the controller: the
+    // readers of pages left behind give up here instead of queueing there.
+    std::unique_ptr<ReadOut> out = ReadOut::Take(runtime, ReadKind::PageValues, [this] { return gone(); });
+    if (!out) return false;
     std::lock_guard<std::mutex> hold(callLock_);
     status = runtime->DevGetBulkV(group.cord, group.blocks, count, values);
   }
@@ -189,6 +206,7 @@ void PointReader::readGroup(size_t i, const DeviceGroup& group, ControllerRT* ru
     reads_[i] = DeviceRead{group.cord, status, offline};
   }
   readCount_.fetch_add(1);
+  return true;
 }
 
 void PointReader::finish() {

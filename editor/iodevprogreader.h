@@ -8,11 +8,11 @@
 // reader copies them under the lock, calls the runtime without it and
 // stores the tables under it again. It reports back through its parent, and
 // the parent carries the report to the user-interface thread (the canvas is
-// never touched from the reader). It stops cooperatively: a stop flag, the
-// refresh event set, then a join; it is never ended by force.
+// never touched from the reader). The pane lets the thread go without
+// waiting for it: a read in flight ends on the thread, which then touches
+// neither the pane, its contents nor its parent, and deletes what it used.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,39 +35,35 @@ class IODEVProgReaderParent {
   virtual void LiveReadFailed() = 0;
 };
 
-class IODEVProgReader : public CThread {
+class IODEVProgReader {
  public:
   // log: the pane, whose name the warnings carry.
   IODEVProgReader(IODEVProgReaderParent* parent, MsgBase* log);
-  ~IODEVProgReader() override;
+  // Shutdown.
+  ~IODEVProgReader();
+  IODEVProgReader(const IODEVProgReader&) = delete;
+  IODEVProgReader& operator=(const IODEVProgReader&) = delete;
 
-  // The pane's lock, re-entrant on one thread.
-  SmpLock* Lock() const { return lock_.get(); }
+  // The pane's lock, re-entrant on one thread; none after Shutdown.
+  SmpLock* Lock() const;
   // User-interface thread: what the next reads are for (contents null: no
   // device). Takes the lock itself.
   void SetSource(ProqvContents* contents, const RuntimeRef& runtime, const DefCord& cord);
   // User-interface thread: the contents' current blocks become the index
   // list and the reader wakes.
   void RequestRefresh();
-  // Ends the thread: returns once it has left its step.
+  // Starts the thread (name and period as CThread::Start takes them).
+  bool Start(const char* name, int periodMs);
+  bool IsRunning() const;
+  // Lets the thread go and returns at once: a read in flight ends on the
+  // thread, which stores nothing, reports nothing and logs nothing after
+  // it. Later calls do nothing.
   void Shutdown();
   // One read and store (the thread's step; tests call it directly).
   void pollLiveValues();
 
-  bool Step() override;
+  class Thread;
 
  private:
-  // Under the lock.
-  void takeIndexList();
-
-  IODEVProgReaderParent* parent_;
-  MsgBase* log_;
-  std::unique_ptr<SmpLock> lock_;
-  CountedPtr<EventFlag> refresh_;
-  std::atomic<bool> stop_{false};
-  // Guarded by lock_.
-  ProqvContents* contents_ = nullptr;
-  RuntimeRef runtime_;
-  DefCord cord_;
-  std::vector<int32_t> indices_;
+  Thread* thread_;  // released by Shutdown
 };

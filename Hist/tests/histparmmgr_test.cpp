@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -21,23 +22,39 @@
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/fakes/model/fakeproject.h"
+#include "testing/eventually.h"
+#include "testing/holdgate.h"
 
 namespace {
 
 constexpr HistTime kBase = HistNoTime + 1000 * 10000000LL;
 
-// Records the devices read; answers history queries with a record a second
-// of the asked points from kBase on, for an hour and a minute.
+// Records the devices read, each value the number of its read, and holds
+// the reads at a gate when asked; answers history queries with a record a
+// second of the asked points from kBase on, for an hour and a minute.
 class ChartRuntime : public FakeControllerRT {
  public:
   std::vector<int32_t> reads() {
     std::lock_guard<std::mutex> hold(m_);
     return reads_;
   }
-  RTStatus DevGetV(DefCord cord, float& value) override {
+  // The most device reads that were inside at one time.
+  int mostInside() {
     std::lock_guard<std::mutex> hold(m_);
-    reads_.push_back(cord.deviceAddress);
-    value = 1;
+    return mostInside_;
+  }
+  RTStatus DevGetV(DefCord cord, float& value) override {
+    size_t number;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      reads_.push_back(cord.deviceAddress);
+      number = reads_.size();
+      mostInside_ = std::max(mostInside_, ++inside_);
+    }
+    gate.pass();
+    std::lock_guard<std::mutex> hold(m_);
+    --inside_;
+    value = static_cast<float>(number);
     return RTStatus{kRtDeviceComm, "ignored"};
   }
   RTStatus DevGetHistData(DefCord cord, uint64_t, uint64_t, int32_t, NameList* points,
@@ -49,10 +66,13 @@ class ChartRuntime : public FakeControllerRT {
     out.reset(writeHistDataBlob(h));
     return rtStatusOk;
   }
+  HoldGate gate;
 
  private:
   std::mutex m_;
   std::vector<int32_t> reads_;
+  int inside_ = 0;
+  int mostInside_ = 0;
 };
 
 class ChartTest : public ::testing::Test {
@@ -100,6 +120,19 @@ class ChartTest : public ::testing::Test {
     ASSERT_TRUE(mgr->ApplySelection(start, end, &done));
     while (done.load() == 0) std::this_thread::yield();
   }
+  // One poll, then a second of the clock; when the poll asked for a read,
+  // waits until its answer (the number of the read) is in the chart's data.
+  // The devices read by the call.
+  std::vector<int32_t> pollOnce() {
+    const size_t before = rt->reads().size();
+    if (mgr->PollDevices()) {
+      ++asked;
+      EXPECT_TRUE(eventually([&] { return mgr->LastPoll().value == static_cast<float>(asked); }));
+    }
+    clock.AdvanceMs(1000);
+    const std::vector<int32_t> reads = rt->reads();
+    return std::vector<int32_t>(reads.begin() + static_cast<long>(before), reads.end());
+  }
   int lines(const std::string& text) {
     int n = 0;
     for (const auto& l : log->Lines()) n += l.find(text) != std::string::npos ? 1 : 0;
@@ -112,6 +145,7 @@ class ChartTest : public ::testing::Test {
   ChartRuntime* rt = new ChartRuntime;  // owned by the project
   std::map<int32_t, DeviceDef*> devices;
   std::unique_ptr<HistParmMgr> mgr;
+  int asked = 0;
 };
 
 TEST_F(ChartTest, PointsSortByBlockNameAndOnlyFoundBlocksBecomeParameters) {
@@ -169,23 +203,14 @@ TEST_F(ChartTest, SelectionsPassOnlyWhenChangedAndKeepDuplicates) {
 
 TEST_F(ChartTest, ADeviceIsPolledOnceWhateverItsPointCount) {
   mgr.reset(createHistParmMgr({cordOf(5, "temp"), cordOf(5, "Pump"), missingBlock(5, "gone")}));
-  for (int i = 0; i < 3; ++i) {
-    mgr->PollDevices();
-    clock.AdvanceMs(1000);
-  }
+  for (int i = 0; i < 3; ++i) pollOnce();
   EXPECT_EQ(rt->reads(), (std::vector<int32_t>{5, 5}));  // a second round began at the second call
 }
 
 TEST_F(ChartTest, PollingReadsOneDevicePerCallAndARoundAtMostEveryFiveSeconds) {
   mgr.reset(createHistParmMgr({cordOf(7, "level"), cordOf(6, "flow"), cordOf(5, "temp")}));
   std::vector<std::vector<int32_t>> perCall;
-  for (int i = 0; i < 10; ++i) {
-    const size_t before = rt->reads().size();
-    mgr->PollDevices();
-    const std::vector<int32_t> reads = rt->reads();
-    perCall.emplace_back(reads.begin() + static_cast<long>(before), reads.end());
-    clock.AdvanceMs(1000);
-  }
+  for (int i = 0; i < 10; ++i) perCall.push_back(pollOnce());
   // flow, level, temp: devices 6, 7, 5.
   EXPECT_EQ(perCall, (std::vector<std::vector<int32_t>>{{6}, {7}, {5}, {6}, {}, {}, {}, {}, {7}, {5}}));
 }
@@ -211,8 +236,59 @@ TEST_F(ChartTest, WithoutPointsNothingIsMade) {
   std::atomic<uint8_t> done{0};
   EXPECT_FALSE(mgr->ApplySelection(kBase, kBase + 1, &done));
   EXPECT_TRUE(names(mgr->GetParmNames()).empty());
-  mgr->PollDevices();
+  EXPECT_FALSE(mgr->PollDevices());
   EXPECT_TRUE(rt->reads().empty());
+}
+
+// The device does not answer: the poll returns at once, and later calls ask
+// for nothing while its read is out; the answer reaches the chart's data
+// after the read ends, and the next call goes on with the next device.
+TEST_F(ChartTest, APollWhileItsReadIsHeldReturnsAtOnceAndAsksNoMore) {
+  mgr.reset(createHistParmMgr({cordOf(5, "temp"), cordOf(6, "flow")}));
+  rt->gate.close();
+  {
+    GateValve valve(rt->gate);
+    EXPECT_TRUE(mgr->PollDevices());
+    rt->gate.waitInside();
+    for (int i = 0; i < 6; ++i) {
+      clock.AdvanceMs(1000);
+      EXPECT_FALSE(mgr->PollDevices()) << i;
+    }
+    EXPECT_EQ(mgr->LastPoll().status.code, 0) << "an answer before the read ended";
+    EXPECT_FALSE(valve.fired.load()) << "the poll waited for the held read";
+  }
+  EXPECT_EQ(rt->reads(), (std::vector<int32_t>{6}));
+  rt->gate.open();
+  ASSERT_TRUE(eventually([&] { return mgr->LastPoll().status.code != 0; }));
+  const PollAnswer answer = mgr->LastPoll();
+  EXPECT_EQ(answer.device.deviceAddress, 6);
+  EXPECT_EQ(answer.status.code, kRtDeviceComm);
+  EXPECT_EQ(answer.value, 1.0f);
+  asked = 1;
+  EXPECT_EQ(pollOnce(), (std::vector<int32_t>{5}));
+}
+
+// Two charts of one controller that holds its reads (or the chart of a page
+// left and the one of the page shown): the second chart's read waits for
+// the first one's to end, and then goes out alone.
+TEST_F(ChartTest, NoPollStartsOnAControllerWhileAnotherChartsIsOut) {
+  std::unique_ptr<HistParmMgr> left(createHistParmMgr({cordOf(7, "level")}));
+  mgr.reset(createHistParmMgr({cordOf(5, "temp")}));
+  rt->gate.close();
+  EXPECT_TRUE(left->PollDevices());
+  rt->gate.waitInside();
+  EXPECT_TRUE(mgr->PollDevices());
+  EXPECT_FALSE(eventually([&] { return rt->reads().size() >= 2; }, 300)) << "a read queued behind the held one";
+  {
+    GateValve valve(rt->gate);
+    left.reset();
+    EXPECT_FALSE(valve.fired.load()) << "the chart waited for its held read";
+  }
+  rt->gate.open();
+  ASSERT_TRUE(eventually([&] { return mgr->LastPoll().status.code != 0; }));
+  EXPECT_EQ(mgr->LastPoll().device.deviceAddress, 5);
+  EXPECT_EQ(rt->reads(), (std::vector<int32_t>{7, 5}));
+  EXPECT_EQ(rt->mostInside(), 1);
 }
 
 }  // namespace

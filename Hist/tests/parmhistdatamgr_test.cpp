@@ -14,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "Hist/projectruntime.h"
 #include "Hist/tests/recorder_fixture.h"
+#include "testing/eventually.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
+#include "testing/holdgate.h"
 
 namespace {
 
@@ -90,9 +94,8 @@ class ParmHistTest : public RecorderTest {
   HistTime at(double seconds) const { return t0_ + static_cast<int64_t>(seconds * kS); }
 
   void make(const std::vector<DefCord>& points) {
-    mgr.reset();  // its thread uses the source
-    source.reset(newRTHistDataSource(&runtime));
-    mgr.reset(createParmHistDataMgr(source.get(), points));
+    mgr.reset();
+    mgr.reset(createParmHistDataMgr(std::shared_ptr<HistDataSource>(newRTHistDataSource(&runtime)), points));
     mgr->Select(points);
   }
   // Triggers and waits; true when the flag was set at once (nothing read).
@@ -124,7 +127,6 @@ class ParmHistTest : public RecorderTest {
   }
 
   RecorderRuntime runtime{recorder};
-  std::unique_ptr<HistDataSource> source;
   std::unique_ptr<ParmHistDataMgr> mgr;
   std::atomic<uint8_t> done{0};
   HistTime t0_ = 0;
@@ -244,6 +246,92 @@ TEST_F(ParmHistTest, TheChartThreadWorksWhileTheManagerReads) {
   mgr->Select({pointOf(5, "t")});
   EXPECT_FALSE(trigger(0, 100));
   EXPECT_EQ(series(pointOf(5, "t"), 0, 100).size(), 21u);
+}
+
+// A controller that holds every history read at a gate and then fails it,
+// as one that does not answer; it tells at its end how many reads it got.
+class HeldHistoryRuntime : public FakeControllerRT {
+ public:
+  explicit HeldHistoryRuntime(std::shared_ptr<std::atomic<int>> readsAtEnd) : readsAtEnd_(std::move(readsAtEnd)) {}
+  ~HeldHistoryRuntime() override { readsAtEnd_->store(reads_.load()); }
+  RTStatus DevGetHistData(DefCord, uint64_t, uint64_t, int32_t, NameList*, CountedPtr<Blob>&) override {
+    ++reads_;
+    gate.pass();
+    return RTStatus{kRtLinkFailed, "TCP Receive Timeout"};
+  }
+  int reads() const { return reads_.load(); }
+  HoldGate gate;
+
+ private:
+  std::atomic<int> reads_{0};
+  std::shared_ptr<std::atomic<int>> readsAtEnd_;
+};
+
+struct ParmHistLeaving : ::testing::Test {
+  static constexpr int64_t kSecond = 10000000;
+  std::shared_ptr<std::atomic<int>> readsAtEnd = std::make_shared<std::atomic<int>>(-1);
+  FakeProject project;
+  HeldHistoryRuntime* rt = new HeldHistoryRuntime(readsAtEnd);  // owned by the project, then by the readers
+  const std::vector<DefCord> points = {pointOf(5, "t"), pointOf(6, "p")};
+  const HistTime start = HistNoTime + 3600LL * kSecond;
+
+  ParmHistLeaving() { project.addController("Plant", rt); }
+  // A chart's manager over the project's runtime with its first read asked for.
+  std::unique_ptr<ParmHistDataMgr> chart(std::atomic<uint8_t>* done) {
+    std::unique_ptr<ParmHistDataMgr> m(
+        createParmHistDataMgr(std::shared_ptr<HistDataSource>(newRTHistDataSource(projectRuntimeOf(points[0]))), points));
+    m->Select(points);
+    m->TriggerScan(start, start + 600 * kSecond, done);
+    return m;
+  }
+  // The project closed and the gate opened: the readers end alone and let
+  // the runtime go; the number of reads it got.
+  int readsWhenAllHaveEnded() {
+    theProject.release();
+    rt->gate.open();
+    EXPECT_TRUE(eventually([&] { return readsAtEnd->load() >= 0; })) << "a reader kept the runtime";
+    return readsAtEnd->load();
+  }
+};
+
+// The chart's page goes (Run Mode left, another page, the project closed)
+// while a device holds the history read: the manager goes at once; the read
+// ends on the thread, which reads no further device, touches neither the
+// page's done flag nor the project, and then lets its source and the
+// runtime go.
+TEST_F(ParmHistLeaving, TheManagerGoesWhileAReadIsHeldAndItsThreadEndsAlone) {
+  auto done = std::make_unique<std::atomic<uint8_t>>(7);
+  rt->gate.close();
+  std::unique_ptr<ParmHistDataMgr> mgr = chart(done.get());
+  rt->gate.waitInside();
+  {
+    GateValve valve(rt->gate, std::chrono::seconds(10));
+    mgr.reset();
+    ASSERT_FALSE(valve.fired.load()) << "the manager waited for the held read";
+  }
+  EXPECT_EQ(done->load(), 0) << "the flag was set while the read was held";
+  done.reset();
+  EXPECT_EQ(readsWhenAllHaveEnded(), 1) << "a device was read after the manager went";
+}
+
+// Many charts on a controller that holds its reads (Run Mode toggled on
+// their page): while the first one's history read is out, no other chart's
+// reaches the controller, and those of charts that went meanwhile never do.
+TEST_F(ParmHistLeaving, NoHistoryReadQueuesBehindAnEarlierChartsOnItsController) {
+  std::atomic<uint8_t> done{0};
+  rt->gate.close();
+  std::unique_ptr<ParmHistDataMgr> first = chart(&done);
+  rt->gate.waitInside();
+  std::vector<std::unique_ptr<ParmHistDataMgr>> later;
+  for (int i = 0; i < 5; ++i) later.push_back(chart(&done));
+  EXPECT_FALSE(eventually([&] { return rt->reads() >= 2; }, 300)) << "a read queued behind the held one";
+  {
+    GateValve valve(rt->gate, std::chrono::seconds(10));
+    first.reset();
+    later.clear();
+    EXPECT_FALSE(valve.fired.load()) << "a manager waited for the held read";
+  }
+  EXPECT_EQ(readsWhenAllHaveEnded(), 1);
 }
 
 }  // namespace

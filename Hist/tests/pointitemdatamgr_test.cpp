@@ -349,4 +349,37 @@ TEST(PointDataLeaving, TheManagerGoesWhileAReadIsHeldAndItsThreadEndsAlone) {
   EXPECT_EQ(readsAtEnd->load(), 1) << "a device read after the manager went";
 }
 
+// Run Mode left and entered again, many times, on a controller that holds
+// its reads: the shown page's reader starts no read there while the first
+// left page's read is still out, and the readers of the pages left in
+// between never read at all; nothing queues on the controller.
+TEST(PointDataLeaving, NoReadStartsOnAControllerWhileALeftPagesReadIsOut) {
+  FakeProject project;
+  auto* rt = new ValueRuntime;  // owned by the project
+  project.addController("Plant", rt);
+  rt->set(5, 3, 1.0f);
+  const auto page = [] {
+    std::unique_ptr<PointItemDataMgr> m(createPointItemDataMgr());
+    m->AddPoint(pointCord("Plant", 5, 3));
+    m->Start();
+    return m;
+  };
+  std::atomic<uint8_t> leftDone{0}, shownDone{0};
+  rt->closeGate();
+  std::unique_ptr<PointItemDataMgr> first = page();
+  first->Trigger(&leftDone);
+  rt->waitEntered(1);
+  first.reset();
+  for (int i = 0; i < 5; ++i) page()->Trigger(&leftDone);  // each goes at the end of its line
+  std::unique_ptr<PointItemDataMgr> shown = page();
+  shown->Trigger(&shownDone);
+  EXPECT_FALSE(eventually([&] { return rt->bulkReads() >= 2; }, 300)) << "a read queued behind the held one";
+  rt->openGate();
+  waitDone(shownDone);
+  EXPECT_EQ(shown->GetValue(0), 1.0f);
+  EXPECT_EQ(rt->bulkReads(), 2);
+  EXPECT_EQ(rt->mostInside(), 1);
+  shown.reset();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // DevSetV settles 0.5 above what was sent, as a device that corrects it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,11 @@ class ValueRuntime : public FakeControllerRT {
     std::lock_guard<std::mutex> hold(m_);
     return entered_;
   }
+  // The most bulk reads that were inside at one time.
+  int mostInside() {
+    std::lock_guard<std::mutex> hold(m_);
+    return mostInside_;
+  }
   // "address:block,block" per bulk read, in order.
   std::vector<std::string> reads() {
     std::lock_guard<std::mutex> hold(m_);
@@ -70,9 +76,11 @@ class ValueRuntime : public FakeControllerRT {
     for (size_t i = 0; i < indexes.size(); ++i) text += (i ? "," : "") + std::to_string(indexes[i]);
     reads_.push_back(text);
     ++entered_;
+    mostInside_ = std::max(mostInside_, ++inside_);
     cv_.notify_all();
     cv_.wait(hold, [&] { return permits_ != 0; });
     if (permits_ > 0) --permits_;
+    --inside_;
     // As the local runtime: the count first, then one read per index,
     // stopping at the first failure.
     count = static_cast<int32_t>(indexes.size());
@@ -101,6 +109,8 @@ class ValueRuntime : public FakeControllerRT {
   std::vector<std::string> reads_;
   std::vector<std::string> writes_;
   int entered_ = 0;
+  int inside_ = 0;
+  int mostInside_ = 0;
   int permits_ = -1;  // -1: open
   std::atomic<bool> offline_{false};
 };

@@ -70,6 +70,9 @@ class NodeRuntime : public FakeControllerRT {
     value = kNodeValue;
     return answer();
   }
+  RTStatus DevGetHistData(DefCord, uint64_t, uint64_t, int32_t, NameList*, CountedPtr<Blob>&) override {
+    return answer();
+  }
   RTStatus CommSyncDef(DefCord, CommDef*, AsyncProgressMonitor* m) override {
     answers_->commSent();
     m->progress(1, 1);
@@ -215,6 +218,7 @@ class RunModeOnANode : public Workbench {
 // Plant2 holds every read. Run Mode shows the page at once, and Run Mode
 // left, entered again, another page and Close Project all return while the
 // reads are still held; the gate opens on its own only after a long while.
+// No page's read goes out there while an earlier one is held.
 TEST_F(RunModeOnANode, NothingWaitsForReadsThatAreHeld) {
   answers->gate.close();
   GateValve valve(answers->gate, std::chrono::seconds(10));
@@ -231,7 +235,10 @@ TEST_F(RunModeOnANode, NothingWaitsForReadsThatAreHeld) {
   press(2);
   EXPECT_FALSE(pane->RunMode());
   press(1);
-  ASSERT_TRUE(tickUntil([&] { return answers->entered.load() > 1; }));
+  // The page shown again starts no read on Plant2 while the left page's is
+  // out there: nothing queues behind it.
+  for (int i = 0; i < 100; ++i) tick();
+  EXPECT_EQ(answers->entered.load(), 1) << "a read queued behind the held one";
   select(loc({4, 1}));
   EXPECT_STREQ(pane->Page()->getName(), plant::kPage2);
   EXPECT_TRUE(pane->RunMode());
@@ -241,6 +248,45 @@ TEST_F(RunModeOnANode, NothingWaitsForReadsThatAreHeld) {
   ASSERT_TRUE(main->lifecycle().closeProject());
   EXPECT_EQ(pane->Page(), nullptr);
   EXPECT_FALSE(valve.fired.load()) << "the window waited for a held read";
+  EXPECT_EQ(reads(), 0) << "a read got past the closed gate";
+}
+
+// Boiler carries a trend chart of two of Plant2's devices as well, whose
+// device poll and history read Plant2 holds like every read. Run Mode,
+// Run Mode left and entered again, another page and Close Project all
+// return while they are held; the chart's readers then end on their own
+// threads and let the runtimes go (TearDown).
+TEST_F(RunModeOnANode, LeavingAChartsPageWhileItsReadsAreHeldReturnsAtOnce) {
+  PageDef* boiler = theProject->getPage(theProject->findPage(plant::kPage2));
+  CommDef* line = commNamed(plant::kNode, plant::kNodeComm);
+  ASSERT_NE(boiler, nullptr);
+  ASSERT_NE(line, nullptr);
+  auto* chart = new GraphItemDef(boiler, 8000, 80000, 60000, 30000);
+  for (int32_t i = 0; i < 2; ++i) {
+    DefCord cord;
+    line->getDeviceAt(i)->getBlockAt(0)->getCord(cord);
+    chart->cords.push_back(cord);
+  }
+  boiler->addItem(CountedPtr<PageItemDef>(chart));
+  const char* error = nullptr;
+  ASSERT_TRUE(theProject->saveFile(&error)) << (error != nullptr ? error : "");
+  answers->gate.close();
+  GateValve valve(answers->gate, std::chrono::seconds(10));
+  select(loc({4, 1}));
+  press(1);
+  // The page's value read and the chart's first read (its device poll,
+  // which its history read follows on the chart's thread) are held.
+  ASSERT_TRUE(tickUntil([&] { return answers->entered.load() >= 2; }));
+  for (int i = 0; i < 20; ++i) tick();  // the chart asks on
+  press(2);
+  press(1);
+  for (int i = 0; i < 20; ++i) tick();
+  select(loc({4, 0}));
+  for (int i = 0; i < 20; ++i) tick();
+  ASSERT_TRUE(main->lifecycle().closeProject());
+  EXPECT_EQ(pane->Page(), nullptr);
+  EXPECT_FALSE(valve.fired.load()) << "the window waited for a held read";
+  EXPECT_EQ(answers->entered.load(), 2) << "a read queued behind the held ones";
   EXPECT_EQ(reads(), 0) << "a read got past the closed gate";
 }
 

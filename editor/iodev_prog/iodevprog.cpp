@@ -26,8 +26,8 @@ IODEVProg::IODEVProg(Form* parent, BlockEditorMaker editorMaker)
 }
 
 IODEVProg::~IODEVProg() {
-  // The reader first: it may be inside a runtime call or waiting for the
-  // next request; it leaves at its next check and is joined.
+  // The reader first: it is let go at once; a read in flight ends on its
+  // thread, which touches nothing of the pane afterwards.
   reader_.Shutdown();
   editors_.reset();
   if (canvas_ != nullptr) {

@@ -16,6 +16,7 @@
 #include "editor/iodevprogreader.h"
 #include "editor/proqvcontents.h"
 #include "editor_helpers.h"
+#include "testing/eventually.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 #include "testing/holdgate.h"
@@ -30,6 +31,11 @@ struct ReaderRuntime : FakeControllerRT {
   int32_t bulkCode = kRtOk, autoManCode = kRtOk;
   int reads = 0;
   DefCord lastCord;
+  std::shared_ptr<std::atomic<bool>> gone;  // set when the runtime is deleted
+
+  ~ReaderRuntime() override {
+    if (gone) gone->store(true);
+  }
 
   RTStatus DevGetBulkV(DefCord cord, const std::vector<int32_t>& indexes, int32_t& count,
                        std::vector<float>& values) override {
@@ -266,6 +272,34 @@ TEST_F(ReaderFixture, ShutdownAfterAHeldReadLetsTheReadFinish) {
   reader->Shutdown();
   EXPECT_FALSE(reader->IsRunning());
   EXPECT_EQ(runtime->reads, 1);
+}
+
+// The pane goes (the device pane closed, the project closed, the workbench
+// left) while the controller holds the read: Shutdown returns at once; the
+// read ends on the thread, which stores into no contents and reports to no
+// parent, and then lets the runtime go.
+TEST_F(ReaderFixture, ShutdownWhileAReadIsHeldReturnsAtOnceAndTheReadEndsAlone) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  runtime->gone = gone;
+  runtime->bulkCode = kRtLinkFailed;
+  show(c1.get(), 7);
+  reader->Start(nullptr, 0);
+  runtime->gate.close();
+  reader->RequestRefresh();
+  runtime->gate.waitInside();
+  {
+    GateValve valve(runtime->gate, std::chrono::seconds(3));
+    reader->Shutdown();
+    EXPECT_FALSE(valve.fired.load()) << "the pane waited for the held read";
+  }
+  c1.reset();  // the pane's contents go with it
+  ReaderRuntime* held = runtime;
+  ref.reset();
+  releaseUnder(*runtimeLock, runtimeHolder);  // the thread holds the last reference
+  held->gate.open();
+  ASSERT_TRUE(eventually([&] { return gone->load(); })) << "the thread kept the runtime";
+  EXPECT_EQ(parent.stored, 0);
+  EXPECT_EQ(parent.failures(), 0);
 }
 
 }  // namespace

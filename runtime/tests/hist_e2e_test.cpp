@@ -41,7 +41,6 @@ class HistE2E : public LocalRTFixture, public ControllerRuntimeFactory {
     page_.reset();  // the feeders stop before the runtime goes
     chart_.reset();
     series_.reset();
-    source_.reset();
     theProject.release();
     setControllerRuntimeFactory(nullptr);
   }
@@ -112,7 +111,6 @@ class HistE2E : public LocalRTFixture, public ControllerRuntimeFactory {
   std::unique_ptr<PointItemDataMgr> page_;
   std::unique_ptr<HistParmMgr> chart_;
   std::unique_ptr<ParmHistDataMgr> series_;
-  std::unique_ptr<HistDataSource> source_;
 };
 
 TEST_F(HistE2E, APagesPointsOnASimulatedCommAndOnP1DevicesRefreshWithTheirValues) {
@@ -176,9 +174,8 @@ TEST_F(HistE2E, ChartSeriesOfASimulatedDeviceHoldTheRecordedValues) {
   const HistTime start = settle();
   record({10, 11, 12, 13, 14, 15});
   RuntimeRef rt = runtime();
-  source_.reset(newRTHistDataSource(rt.get()));
   const std::vector<DefCord> points = {blockCord("Sim1", 3, "SP3"), blockCord("Sim1", 3, "X")};
-  series_.reset(createParmHistDataMgr(source_.get(), points));
+  series_.reset(createParmHistDataMgr(std::shared_ptr<HistDataSource>(newRTHistDataSource(rt)), points));
   series_->Select(points);
   std::atomic<uint8_t> done{0};
   HistTime end = now();

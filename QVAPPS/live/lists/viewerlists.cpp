@@ -12,7 +12,8 @@ constexpr int64_t kFetchTicksPerSecond = 10000000;
 }  // namespace
 
 HistItemFetch::~HistItemFetch() {
-  // The thread stops (and sets the flag a last time) before the flag goes.
+  // The manager lets its thread go before the flag goes; the thread touches
+  // the flag no more.
   manager.reset();
 }
 

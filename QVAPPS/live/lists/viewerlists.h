@@ -25,7 +25,8 @@ struct PointFetch {
 };
 
 // The trend chart's fetch: the manager's thread sets the flag when the
-// series may be read, also as it stops, so the flag is declared first and
+// series may be read. The manager lets its thread go without waiting: a read
+// in flight ends on it, without the flag. The flag is declared first and
 // goes last.
 struct HistItemFetch {
   std::atomic<uint8_t> done{1};

@@ -39,9 +39,8 @@ class CountingParmMgr : public HistParmMgr {
     ++counts_.made;
     for (const DefCord& p : points) names_->Add(p.blockName);
   }
-  // A manager's thread sets its flag a last time as it stops.
+  // A manager that goes touches its flag no more.
   ~CountingParmMgr() override {
-    if (mine_ != nullptr) mine_->store(1);
     if (counts_.done == mine_) counts_.done = nullptr;
   }
   NameList* GetParmNames() override { return copy(*names_); }
@@ -63,7 +62,11 @@ class CountingParmMgr : public HistParmMgr {
     mine_ = done;
     return true;
   }
-  void PollDevices() override { ++counts_.polls; }
+  bool PollDevices() override {
+    ++counts_.polls;
+    return false;
+  }
+  PollAnswer LastPoll() override { return {}; }
 
  private:
   static NameList* copy(const NameList& from) {
