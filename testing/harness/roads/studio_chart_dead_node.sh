@@ -51,17 +51,32 @@ page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1
 # Connections the server has taken so far.
 connections_taken() { grep -c '^connection ' "$ROAD_WORK/peer7.out" || true; }
 
-# The workbench still runs; else the road fails with how it ended.
-alive() {
-  kill -0 "$ROAD_PID" 2>/dev/null && return 0
+# How the workbench ended: "exit code N", with the signal for N > 128.
+ended_how() {
   local code
   set +e
   wait "$ROAD_PID"
   code=$?
   set -e
-  road_shot died
   [ "$code" -gt 128 ] && code="$code (signal $((code - 128)))"
-  road_fail "the workbench died $1: exit code $code"
+  echo "exit code $code"
+}
+
+# The workbench still runs; else the road fails with how it ended.
+alive() {
+  kill -0 "$ROAD_PID" 2>/dev/null && return 0
+  road_shot died
+  road_fail "the workbench died $1: $(ended_how)"
+}
+
+# A step of the library that fails for a window gone says that the
+# workbench died, when it did.
+eval "library_$(declare -f road_fail)"
+road_fail() {
+  if [ -n "${ROAD_PID:-}" ] && [[ "$*" != *"workbench died"* ]] && ! kill -0 "$ROAD_PID" 2>/dev/null; then
+    library_road_fail "$* (the workbench died: $(ended_how))"
+  fi
+  library_road_fail "$@"
 }
 
 # The window answers: a click on the Project menu's title opens the menu
@@ -198,6 +213,7 @@ menu_answers history-later
 menu $MENU_PROJECT 45 $EXIT
 road_wait_exit "$ROAD_PID" 60 0
 echo "the workbench ended with exit code 0"
+ROAD_PID=""
 
 road_peer_end 7
 echo "road done"
