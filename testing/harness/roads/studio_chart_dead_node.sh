@@ -81,7 +81,7 @@ road_fail() {
 
 # The window answers: a click on the Project menu's title opens the menu
 # within the usual wait (5 s from the click), and Escape closes it again
-# (step NAME).
+# within as long (step NAME).
 menu_answers() {
   local name=$1 windows menu_id="" _ start took
   alive "before $name"
@@ -101,13 +101,15 @@ menu_answers() {
   fi
   road_shot "$name"
   echo "step $road_step_no $name: $road_last_shot (the menu up within $took ms of the click)"
+  start=$(date +%s%N)
   road_keys Escape
-  for _ in $(seq 1 25); do
+  while [ $(($(date +%s%N) - start)) -lt 5000000000 ]; do
     road_visible | grep -qxF "$menu_id" || return 0
-    sleep 0.2
+    sleep 0.1
   done
   alive "$name"
-  road_fail "Escape left the Project menu open ($name)"
+  road_shot "$name-menu-left"
+  road_fail "Escape did not close the Project menu within 5 s ($name)"
 }
 
 # The screen's region W x H + X + Y (window coordinates) in the last
