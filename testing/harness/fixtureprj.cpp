@@ -1,7 +1,8 @@
 // Writes fixture projects for the process harness:
 //   qvfixtureprj NAME PATH [NAME PATH]...
-// NAME: plant, empty, or node@PORT (pages of 20 devices of a network
-// controller whose server is at 127.0.0.1:PORT).
+// NAME: plant, empty, node@PORT (pages of 20 devices of a network
+// controller whose server is at 127.0.0.1:PORT) or chart@PORT (a trend
+// chart of those 20 devices on a page, and a device's History selection).
 #include <cstdio>
 #include <filesystem>
 #include <string>

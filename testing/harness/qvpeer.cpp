@@ -13,13 +13,20 @@
 //                          prints "port N", then "connection K" as the K-th
 //                          connection comes and "closed K" as its far end
 //                          closes it
+//   qvpeer handshakenc NAME   the same, but a network-controller server that
+//                          goes through the connection's handshake (the
+//                          transaction-id request is answered) and then
+//                          answers no command; prints "port N", "connection
+//                          K" as the K-th connection comes and "command ID"
+//                          as each command arrives
 // The peer serves until its standard input closes (or it is told to end by
 // SIGTERM), then prints what it saw: "requests N" for the server, one
 // "answered A N" line per address of the line (requests to A it replied
 // to), one "reads A N" line (function 3 requests the device started at A
 // heard, at any address) and, for a device told to answer at B instead,
 // "moved A B"; the silent server tells "identifications N", "connections N"
-// and "bytes N" (all it read).
+// and "bytes N" (all it read), the handshake-only server "identifications
+// N", "connections N" and "commands N".
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,12 +37,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/modbusserver.h"
 #include "testing/p1/emuline.h"
+#include "testing/remote/relaypeer.h"
 #include "testing/tcppeer.h"
 #include "testing/udppeer.h"
 
@@ -45,12 +54,14 @@ volatile std::sig_atomic_t stopped = 0;
 
 void onTerm(int) { stopped = 1; }
 
-// Waits for the end of standard input or SIGTERM.
-void serveUntilTold() {
+// Waits for the end of standard input or SIGTERM; `each` runs about every
+// 200 ms meanwhile.
+void serveUntilTold(const std::function<void()>& each = {}) {
   std::signal(SIGTERM, onTerm);
   std::signal(SIGINT, onTerm);
   char buffer[64];
   while (stopped == 0) {
+    if (each) each();
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 200) <= 0) continue;
     if (::read(0, buffer, sizeof buffer) <= 0) break;
@@ -155,6 +166,27 @@ int runSilentServer(const std::string& name) {
   return 0;
 }
 
+int runHandshakeServer(const std::string& name) {
+  std::atomic<int> commands{0};
+  DirectServerPeer server(name, kServerVersion, [&](const PeerCommand& c) {
+    ++commands;
+    std::printf("command %d\n", static_cast<int>(c.id));
+    std::fflush(stdout);
+    return PeerReply::silent();
+  });
+  std::printf("port %d\n", server.Port());
+  std::fflush(stdout);
+  // The peer counts connections, it hears of none: they are told as seen.
+  int told = 0;
+  serveUntilTold([&] {
+    for (const int now = server.Server().Connections(); told < now;) std::printf("connection %d\n", ++told);
+    std::fflush(stdout);
+  });
+  std::printf("identifications %d\nconnections %d\ncommands %d\n", server.Id().Requests(),
+              server.Server().Connections(), commands.load());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +203,8 @@ int main(int argc, char** argv) {
     return runLine(addresses, plain);
   }
   if (mode == "silentnc" && argc == 3) return runSilentServer(argv[2]);
-  std::fprintf(stderr, "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME\n");
+  if (mode == "handshakenc" && argc == 3) return runHandshakeServer(argv[2]);
+  std::fprintf(stderr,
+               "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME | qvpeer handshakenc NAME\n");
   return 2;
 }
