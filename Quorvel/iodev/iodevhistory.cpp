@@ -57,11 +57,14 @@ IODEVHistory::~IODEVHistory() {
 
 HistParmMgr* IODEVHistory::Manager() const { return fetch_ ? fetch_->manager.get() : nullptr; }
 
+// The chart learns its size as the tab shows, so it draws after Show: a
+// device that is not ready never steps the chart, which would otherwise
+// leave its area unpainted.
 void IODEVHistory::show() {
   refresh();
-  redrawChart();
   Show();
   shown_ = true;
+  redrawChart();
 }
 
 void IODEVHistory::place(int32_t x, int32_t y, int32_t width, int32_t height) {

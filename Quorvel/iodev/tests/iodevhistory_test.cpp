@@ -2,7 +2,8 @@
 // parameters byte for byte and across device switches, the 1 % rule of the
 // live window, requests forced by zooming out and scrolling back, nothing
 // asked of an off-line runtime, a replaced manager's late answer, and the
-// list collapsed and expanded.
+// list collapsed and expanded, and the chart drawn for a device that is not
+// ready.
 #include <QListWidget>
 
 #include <atomic>
@@ -294,4 +295,24 @@ TEST_F(HistoryTab, CollapsingAndExpandingRestoresTheChartsWidth) {
   EXPECT_EQ(tab->ItemWidth(IDC_HIST_CHART), width);
   EXPECT_EQ(tab->ItemWidth(IDC_HIST_CHART_FRAME), frameWidth);
   EXPECT_FALSE(widgetOf(tab.get(), IDC_HIST_LIST)->isHidden());
+}
+
+// A device that is not ready still gets its chart drawn when the tab shows:
+// the chart's frame, scales and buttons, never what lay there before.
+TEST_F(HistoryTab, TheChartIsDrawnWhenTheTabShowsForADeviceThatIsNotReady) {
+  runtime->offline = true;
+  showOn(dev1);
+  ASSERT_FALSE(tab->Ready());
+  QWidget* chart = widgetOf(tab.get(), IDC_HIST_CHART);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(chart->isVisible());
+  const QImage drawn = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int ink = 0;  // pixels darker than the chart's light background
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (qGray(drawn.pixel(x, y)) < 128) ++ink;
+  const int area = drawn.width() * drawn.height();
+  EXPECT_GT(ink, 0) << "no scale or text drawn";
+  EXPECT_LT(ink, area / 2) << "the chart's area was never painted";
+  drawn.save("dialog_png/iodev/history_not_ready.png");
 }
