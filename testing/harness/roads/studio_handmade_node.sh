@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# A network controller made by hand whose server never answers, by mouse and
+# keys only:
+#   studio_handmade_node.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES QVPEER
+# The server is `qvpeer silentnc Plant2`. In a copy of the workbench with the
+# viewer menus on: New Project, Add Device(s) with nothing selected, "Network
+# Controller" (the Add Comm list's last line); in its pane the name Plant2
+# and the server's port typed, "Connect"; Add Device(s) on it, RS485, and
+# Add Device(s) on the comm at address 1; a click on the device in the tree;
+# a page "Plant" with a numeric item on the device's Tint; Run Mode. The
+# page's read goes to the server, and once the runtime gives up on the link
+# the line beside the page pane's tool bar names the controller, as it does
+# for the same controller in a project read from a file. No question comes.
+# Places are those of the program's own layout on a 1280x1024 screen with
+# the DejaVu fonts; each step's screenshot shows where a click went.
+source "$(dirname "$(readlink -f "$0")")/../qvroad.sh"
+source "$(dirname "$(readlink -f "$0")")/studio_steps.sh"
+road_begin "$@"
+usage="usage: studio_handmade_node.sh [--shots DIR] QVSTUDIO OEM-TEXT QVSETRES QVPEER"
+studio_oem_copy "$usage"
+peer=${ROAD_ARGS[3]:?$usage}
+title="Klimora V4 Device Configurator"
+
+TOOL_RUN=295                          # Run Mode on the page pane's tool bar
+NODE_NAME=(740 96) NODE_PORT=(645 173) # the node pane's Name and Port
+NODE_CONNECT=(990 235)                # its Connect
+TREE_DEVICE=(120 106)                 # the tree's third line: the device
+TREE_PAGES=(108 124)                  # its fourth: "Viewer Pages"
+PICK_DEVICE=(405 223) PICK_TINT=(592 228) PICK_OK=(646 452) # Point Selector
+
+road_peer 7 port "$peer" silentnc Plant2
+port=$ROAD_PEER_VALUE
+
+road_start "$studio"
+main=$(road_window "$title ()" 60)
+road_step start "$title ()"
+read -r mx my _ _ < <(road_geometry "$main")
+LINK_LINE="320x18+$((mx + 640))+$((my + 56))" # the line beside the tool bar
+
+menu $MENU_PROJECT 76 $ENTRY_1 # New Project ...
+menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
+road_window "Add Comm" >/dev/null
+road_keys End # "Network Controller", the last line
+road_step add-node "Add Comm"
+road_keys Return
+road_window_gone "Add Comm"
+
+road_click "$main" "${NODE_NAME[@]}"
+road_keys ctrl+a
+road_type "Plant2"
+road_click "$main" "${NODE_PORT[@]}"
+road_keys ctrl+a
+road_type "$port"
+road_step node-typed "$title ()"
+road_click "$main" "${NODE_CONNECT[@]}"
+road_step connected "$title ()"
+
+menu $MENU_DEVICE 135 $ENTRY_1 # the controller selected: a comm under it
+road_window "Add Comm" >/dev/null
+road_keys Return # RS485 is the first line
+road_window_gone "Add Comm"
+studio_add_devices 1
+road_click "$main" "${TREE_DEVICE[@]}"
+road_step device "$title ()"
+
+road_click "$main" "${TREE_PAGES[@]}"
+menu $MENU_VIEWER 210 $ENTRY_1 # New Page
+road_window "New Page" >/dev/null
+road_keys ctrl+a
+road_type "Plant"
+road_keys Return
+road_window_gone "New Page"
+road_click "$main" $TOOL_NUMERIC $TOOLS_Y
+road_click "$main" 450 200
+road_click "$main" 455 205 double
+road_window "Point Selector" >/dev/null
+road_click "$main" "${PICK_DEVICE[@]}" # IO(01) under Plant2's comm
+road_click "$main" "${PICK_TINT[@]}"
+road_step point-selector "Point Selector"
+road_click "$main" "${PICK_OK[@]}"
+road_window_gone "Point Selector"
+road_step page-item "$title ()"
+
+# How well a word the tree shows (its box W x H + X + Y in the window) is
+# found in the line beside the tool bar, in the last screenshot: the
+# root-mean-square difference at the best place, 0 for the same pixels.
+word_in_line() {
+  local box
+  convert "$road_last_shot" -crop "$LINK_LINE" +repage -colorspace gray -normalize "$ROAD_WORK/line.png"
+  convert "$road_last_shot" -crop "$1" +repage -colorspace gray -normalize "$ROAD_WORK/word.png"
+  box=$(convert "$ROAD_WORK/word.png" -threshold 60% -format '%@' info:)
+  convert "$ROAD_WORK/word.png" -crop "$box" +repage "$ROAD_WORK/word.png"
+  compare -metric RMSE -dissimilarity-threshold 1 -subimage-search "$ROAD_WORK/line.png" "$ROAD_WORK/word.png" \
+    null: 2>&1 | sed -n 's/^[^(]*(\([0-9.e-]*\)).*/\1/p'
+}
+
+# The line names the controller: the tree's "Plant2" is found in it closer
+# than the tree's other names ("comm", "IO(01)").
+line_names_controller() {
+  local name other word
+  name=$(word_in_line "36x14+$((mx + 70))+$((my + 63))")
+  for word in "30x14+$((mx + 90))+$((my + 81))" "40x14+$((mx + 110))+$((my + 99))"; do
+    other=$(word_in_line "$word")
+    echo "the line matches Plant2 at $name, another name at $other"
+    awk -v a="$name" -v b="$other" 'BEGIN { exit !(a != "" && b != "" && a + 0 < b + 0) }' || return 1
+  done
+}
+
+before=$(grep -c '^connection ' "$ROAD_WORK/peer7.out" || true)
+road_click "$main" $TOOL_RUN $TOOLS_Y # Run Mode
+road_step run-mode "$title ()"
+# The runtime gives up on the link after its wait; the line then shows text.
+failed=""
+for _ in $(seq 1 60); do
+  road_shot link-line
+  if road_picture_has "$road_last_shot" 000000 "$LINK_LINE"; then
+    failed=yes
+    break
+  fi
+  sleep 0.5
+done
+after=$(grep -c '^connection ' "$ROAD_WORK/peer7.out" || true)
+echo "connections before Run Mode: $before, after: $after"
+[ -n "$failed" ] || road_fail "no line beside the tool bar 30 s after Run Mode"
+road_step link-failed "$title ()"
+line_names_controller || road_fail "the line beside the tool bar does not name Plant2"
+[ "$after" -gt "$before" ] || road_fail "the page's read never reached the controller"
+road_only_windows "$title ()" # no question
+
+kill "$ROAD_PID" 2>/dev/null || true
+road_peer_end 7
+echo "road done"
