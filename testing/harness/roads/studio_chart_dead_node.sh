@@ -35,21 +35,7 @@ LINE=(100 268) OFFICE=(130 286)   # its "line2" and that line's first device, un
 HISTORY_TAB=(817 48)              # the device pane's "History" tab
 OPEN_PROJECT=50 CLOSE_PROJECT=72 EXIT=142 # entries of the Project menu
 
-road_peer 7 port "$peer" "$server" Plant2
-project=$ROAD_WORK/chart.prj
-"$fixture" "chart@$ROAD_PEER_VALUE" "$project" >/dev/null || road_fail "cannot write the project"
-
-road_start "$studio" "$project"
-main=$(road_window "$title ($project)" 60)
-road_step start "$title ($project)"
-read -r mx my _ _ < <(road_geometry "$main")
-PAGE_MARK="90x22+$((mx + 890))+$((my + 586))" # where the viewer marks the page
-
-# The page's lower right corner in the last screenshot, cut out to NAME.png:
-# the viewer writes its mark there, the editor nothing.
-page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1.png"; }
-# Connections the server has taken so far.
-connections_taken() { grep -c '^connection ' "$ROAD_WORK/peer7.out" || true; }
+studio_on_node_fixture "$server" chart chart "$title"
 
 # How the workbench ended: "exit code N", with the signal for N > 128.
 ended_how() {

@@ -27,24 +27,8 @@ TOOL_RUN=295 TOOL_POINTER=328 # Run Mode and Pointer on the page pane's tool bar
 PAGE_1=(112 286) PAGE_2=(104 304) # "Overview" and "Boiler" under "Viewer Pages"
 CLOSE_PROJECT=72              # the Project menu's third entry
 
-road_peer 7 port "$peer" silentnc Plant2
-project=$ROAD_WORK/node.prj
-"$fixture" "node@$ROAD_PEER_VALUE" "$project" >/dev/null || road_fail "cannot write the project"
-
-road_start "$studio" "$project"
-main=$(road_window "$title ($project)" 60)
-road_step start "$title ($project)"
-read -r mx my _ _ < <(road_geometry "$main")
-PAGE_MARK="90x22+$((mx + 890))+$((my + 586))" # where the viewer marks the page
+studio_on_node_fixture silentnc node node "$title"
 LINK_LINE="320x18+$((mx + 640))+$((my + 56))"  # the line beside the tool bar
-
-# The page's lower right corner in the last screenshot, cut out to NAME.png:
-# the viewer writes its mark there, the editor nothing.
-page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1.png"; }
-# Connections the server has taken so far.
-connections_taken() {
-  grep -c '^connection ' "$ROAD_WORK/peer7.out" || true
-}
 
 # How well a word the tree shows (its box W x H + X + Y in the window) is
 # found in the line beside the tool bar, in the last screenshot: the

@@ -41,6 +41,29 @@ studio_oem_copy() {
   "$setres" "$built" 10 124 "$oem" -o "$studio" || road_fail "cannot put the OEM text into the copy"
 }
 
+# The controller Plant2's server `qvpeer SERVER Plant2` on file descriptor
+# 7, the fixture project KIND@PORT (qvfixtureprj) written to NAME.prj, and
+# the workbench $studio started on it. Sets $project, $main, the main
+# window's corner ($mx, $my) and PAGE_MARK, where the viewer marks its page.
+# TITLE: the main window's title without the project.
+studio_on_node_fixture() {
+  local server=$1 kind=$2 name=$3 title=$4
+  road_peer 7 port "$peer" "$server" Plant2
+  project=$ROAD_WORK/$name.prj
+  "$fixture" "$kind@$ROAD_PEER_VALUE" "$project" >/dev/null || road_fail "cannot write the project"
+  road_start "$studio" "$project"
+  main=$(road_window "$title ($project)" 60)
+  road_step start "$title ($project)"
+  read -r mx my _ _ < <(road_geometry "$main")
+  PAGE_MARK="90x22+$((mx + 890))+$((my + 586))"
+}
+
+# The page's lower right corner in the last screenshot, cut out to NAME.png:
+# the viewer writes its mark there, the editor nothing.
+page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1.png"; }
+# Connections the server of studio_on_node_fixture has taken so far.
+connections_taken() { grep -c '^connection ' "$ROAD_WORK/peer7.out" || true; }
+
 TOOL_NUMERIC=394 TOOLS_Y=65 # the page pane's tool bar
 
 # A page "Plant" under "Viewer Pages", and on it a numeric point item on the
