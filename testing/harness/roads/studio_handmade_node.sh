@@ -81,32 +81,7 @@ road_click "$main" "${PICK_OK[@]}"
 road_window_gone "Point Selector"
 road_step page-item "$title ()"
 
-# How well a word the tree shows (its box W x H + X + Y in the window) is
-# found in the line beside the tool bar, in the last screenshot: the
-# root-mean-square difference at the best place, 0 for the same pixels.
-word_in_line() {
-  local box
-  convert "$road_last_shot" -crop "$LINK_LINE" +repage -colorspace gray -normalize "$ROAD_WORK/line.png"
-  convert "$road_last_shot" -crop "$1" +repage -colorspace gray -normalize "$ROAD_WORK/word.png"
-  box=$(convert "$ROAD_WORK/word.png" -threshold 60% -format '%@' info:)
-  convert "$ROAD_WORK/word.png" -crop "$box" +repage "$ROAD_WORK/word.png"
-  compare -metric RMSE -dissimilarity-threshold 1 -subimage-search "$ROAD_WORK/line.png" "$ROAD_WORK/word.png" \
-    null: 2>&1 | sed -n 's/^[^(]*(\([0-9.e-]*\)).*/\1/p'
-}
-
-# The line names the controller: the tree's "Plant2" is found in it closer
-# than the tree's other names ("comm", "IO(01)").
-line_names_controller() {
-  local name other word
-  name=$(word_in_line "36x14+$((mx + 70))+$((my + 63))")
-  for word in "30x14+$((mx + 90))+$((my + 81))" "40x14+$((mx + 110))+$((my + 99))"; do
-    other=$(word_in_line "$word")
-    echo "the line matches Plant2 at $name, another name at $other"
-    awk -v a="$name" -v b="$other" 'BEGIN { exit !(a != "" && b != "" && a + 0 < b + 0) }' || return 1
-  done
-}
-
-before=$(grep -c '^connection ' "$ROAD_WORK/peer7.out" || true)
+before=$(connections_taken)
 road_click "$main" $TOOL_RUN $TOOLS_Y # Run Mode
 road_step run-mode "$title ()"
 # The runtime gives up on the link after its wait; the line then shows text.
@@ -119,11 +94,13 @@ for _ in $(seq 1 60); do
   fi
   sleep 0.5
 done
-after=$(grep -c '^connection ' "$ROAD_WORK/peer7.out" || true)
+after=$(connections_taken)
 echo "connections before Run Mode: $before, after: $after"
 [ -n "$failed" ] || road_fail "no line beside the tool bar 30 s after Run Mode"
 road_step link-failed "$title ()"
-line_names_controller || road_fail "the line beside the tool bar does not name Plant2"
+# The tree's "Plant2", then its "comm" and "IO(01)".
+line_names_controller "36x14+$((mx + 70))+$((my + 63))" "30x14+$((mx + 90))+$((my + 81))" \
+  "40x14+$((mx + 110))+$((my + 99))" || road_fail "the line beside the tool bar does not name Plant2"
 [ "$after" -gt "$before" ] || road_fail "the page's read never reached the controller"
 road_only_windows "$title ()" # no question
 

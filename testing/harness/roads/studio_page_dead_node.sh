@@ -30,34 +30,6 @@ CLOSE_PROJECT=72              # the Project menu's third entry
 studio_on_node_fixture silentnc node node "$title"
 LINK_LINE="320x18+$((mx + 640))+$((my + 56))"  # the line beside the tool bar
 
-# How well a word the tree shows (its box W x H + X + Y in the window) is
-# found in the line beside the tool bar, in the last screenshot: the
-# root-mean-square difference at the best place, 0 for the same pixels.
-# Both are cut out in grey, stretched from black to white (the tree is
-# white, the pane grey) and the word trimmed to its letters.
-word_in_line() {
-  local box
-  convert "$road_last_shot" -crop "$LINK_LINE" +repage -colorspace gray -normalize "$ROAD_WORK/line.png"
-  convert "$road_last_shot" -crop "$1" +repage -colorspace gray -normalize "$ROAD_WORK/word.png"
-  box=$(convert "$ROAD_WORK/word.png" -threshold 60% -format '%@' info:)
-  convert "$ROAD_WORK/word.png" -crop "$box" +repage "$ROAD_WORK/word.png"
-  compare -metric RMSE -dissimilarity-threshold 1 -subimage-search "$ROAD_WORK/line.png" "$ROAD_WORK/word.png" \
-    null: 2>&1 | sed -n 's/^[^(]*(\([0-9.e-]*\)).*/\1/p'
-}
-
-# The line names the controller: the tree's "Plant2" is found in it closer
-# than any other name the tree shows ("gateway1", "sim1", "Boiler").
-line_names_controller() {
-  local name other word
-  name=$(word_in_line "36x14+$((mx + 70))+$((my + 243))")
-  for word in "42x14+$((mx + 70))+$((my + 208))" "28x14+$((mx + 70))+$((my + 225))" \
-    "40x14+$((mx + 88))+$((my + 297))"; do
-    other=$(word_in_line "$word")
-    echo "the line matches Plant2 at $name, another name at $other"
-    awk -v a="$name" -v b="$other" 'BEGIN { exit !(a != "" && b != "" && a + 0 < b + 0) }' || return 1
-  done
-}
-
 road_click "$main" "${PAGE_1[@]}"
 road_step page "$title ($project)"
 page_cut editor-before
@@ -106,7 +78,9 @@ for _ in $(seq 1 60); do
 done
 if [ -n "$failed" ]; then
   road_step link-failed "$title ($project)"
-  line_names_controller || road_fail "the line beside the tool bar does not name Plant2"
+  # The tree's "Plant2", then its "gateway1", "sim1" and "Boiler".
+  line_names_controller "36x14+$((mx + 70))+$((my + 243))" "42x14+$((mx + 70))+$((my + 208))" \
+    "28x14+$((mx + 70))+$((my + 225))" "40x14+$((mx + 88))+$((my + 297))" || road_fail "the line beside the tool bar does not name Plant2"
 else
   echo "the runtime did not give up on the link within 30 s: the line is not checked"
 fi

@@ -64,6 +64,35 @@ page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1
 # Connections the server of studio_on_node_fixture has taken so far.
 connections_taken() { grep -c '^connection ' "$ROAD_WORK/peer7.out" || true; }
 
+# How well a word the tree shows (its box W x H + X + Y in the window) is
+# found in the line beside the page pane's tool bar ($LINK_LINE), in the last
+# screenshot: the root-mean-square difference at the best place, 0 for the
+# same pixels. Both are cut out in grey, stretched from black to white (the
+# tree is white, the pane grey) and the word trimmed to its letters.
+word_in_line() {
+  local box
+  convert "$road_last_shot" -crop "$LINK_LINE" +repage -colorspace gray -normalize "$ROAD_WORK/line.png"
+  convert "$road_last_shot" -crop "$1" +repage -colorspace gray -normalize "$ROAD_WORK/word.png"
+  box=$(convert "$ROAD_WORK/word.png" -threshold 60% -format '%@' info:)
+  convert "$ROAD_WORK/word.png" -crop "$box" +repage "$ROAD_WORK/word.png"
+  compare -metric RMSE -dissimilarity-threshold 1 -subimage-search "$ROAD_WORK/line.png" "$ROAD_WORK/word.png" \
+    null: 2>&1 | sed -n 's/^[^(]*(\([0-9.e-]*\)).*/\1/p'
+}
+
+# The line names the controller (line_names_controller NAME OTHER...): the
+# tree's word in box NAME ("Plant2") is found in it closer than the word in
+# each box OTHER, the tree's other names.
+line_names_controller() {
+  local name other word
+  name=$(word_in_line "$1")
+  shift
+  for word in "$@"; do
+    other=$(word_in_line "$word")
+    echo "the line matches Plant2 at $name, another name at $other"
+    awk -v a="$name" -v b="$other" 'BEGIN { exit !(a != "" && b != "" && a + 0 < b + 0) }' || return 1
+  done
+}
+
 TOOL_NUMERIC=394 TOOLS_Y=65 # the page pane's tool bar
 
 # A page "Plant" under "Viewer Pages", and on it a numeric point item on the
