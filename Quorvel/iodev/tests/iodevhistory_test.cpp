@@ -5,6 +5,7 @@
 // list collapsed and expanded, and the chart drawn for a device that is not
 // ready.
 #include <QListWidget>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "Quorvel/iodev/devrules.h"
 #include "Quorvel/iodev/iodev_ids.h"
 #include "Quorvel/iodev/iodevhistory.h"
+#include "forms_src/formintl.h"
 #include "iodev_fixture.h"
 #include "model/fncblkdef.h"
 #include "qvtoolslib/namelist.h"
@@ -91,6 +93,11 @@ class HistoryTab : public PaneFixture {
     PaneFixture::SetUp();
     tab = std::make_unique<IODEVHistory>(
         host.get(), [this](const std::vector<DefCord>& points) { return new CountingParmMgr(points, counts); });
+    // The tests step the chart themselves. The form's own 50 ms timer would
+    // step it too whenever a slow machine lets it fire inside settle(), and
+    // ask for a window before the test sets one.
+    Form* form = tab.get();
+    for (QTimer* t : form->Intl()->Window()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) t->stop();
   }
   void TearDown() override {
     tab.reset();
