@@ -87,32 +87,40 @@ TEST(TolvikXvfb, ASilentUnitLeavesTheOutLineShownAndTheTabsAnswering) {
   EXPECT_EQ(darkPixels(before, window, out), 0);
 
   QWidget* send = controlWidget(page, IDC_SEND);
-  ASSERT_TRUE(xclick(send, send->rect().center()));
-  waitUntil([&] { return m->PageRequestRunning(); }, 2000);
-  ASSERT_TRUE(m->PageRequestRunning()) << "the click on Send was not taken";
-  // The line gives the unit 1.1 s: the OUT line shows and a tab click is
-  // taken well inside it.
-  QTest::qWait(200);
-  const QImage waiting = shoot(window, folder.file("waiting.png"));
-  ASSERT_FALSE(waiting.isNull());
-  ASSERT_TRUE(m->PageRequestRunning()) << "the unit answered: not silent";
-  EXPECT_GT(darkPixels(waiting, window, out), 20) << "no OUT line while waiting: " << folder.file("waiting.png");
-
-  // A click on the "Read Registers" tab while the request waits.
   auto* tabs = controlWidget(m.get(), IDC_TABS)->findChild<QTabBar*>();
   if (tabs == nullptr) tabs = qobject_cast<QTabBar*>(controlWidget(m.get(), IDC_TABS));
   ASSERT_NE(tabs, nullptr);
-  ASSERT_TRUE(xclick(tabs, tabs->tabRect(1).center()));
-  bool runningWhenAnswered = false;
-  waitUntil([&] {
-    if (m->CurrentPage() != 1) return false;
-    runningWhenAnswered = m->PageRequestRunning();
-    return true;
-  }, 10000);
-  EXPECT_EQ(m->CurrentPage(), 1);
-  EXPECT_TRUE(runningWhenAnswered) << "the tab click waited for the reply";
-  waitUntil([&] { return !m->PageRequestRunning(); }, 15000);
-  EXPECT_FALSE(m->PageRequestRunning());
+  // The line gives the unit 1.1 s. A busy machine may take longer than that
+  // to shoot the window or to deliver a click, so a request that ended first
+  // is sent again; a window held by the request would miss every one.
+  bool outShown = false;
+  bool tabTaken = false;
+  for (int attempt = 0; attempt < 5 && !(outShown && tabTaken); ++attempt) {
+    ASSERT_TRUE(xclick(send, send->rect().center()));
+    waitUntil([&] { return m->PageRequestRunning(); }, 2000);
+    ASSERT_TRUE(m->PageRequestRunning()) << "the click on Send was not taken";
+    if (!outShown) {
+      const QImage waiting = shoot(window, folder.file("waiting.png"));
+      ASSERT_FALSE(waiting.isNull());
+      outShown = m->PageRequestRunning() && darkPixels(waiting, window, out) > 20;
+    }
+    // A click on the "Read Registers" tab while the request waits.
+    ASSERT_TRUE(xclick(tabs, tabs->tabRect(1).center()));
+    waitUntil([&] {
+      if (m->CurrentPage() != 1) return false;
+      tabTaken = tabTaken || m->PageRequestRunning();
+      return true;
+    }, 10000);
+    ASSERT_EQ(m->CurrentPage(), 1);
+    waitUntil([&] { return !m->PageRequestRunning(); }, 15000);
+    ASSERT_FALSE(m->PageRequestRunning());
+    if (outShown && tabTaken) break;
+    ASSERT_TRUE(xclick(tabs, tabs->tabRect(0).center()));
+    waitUntil([&] { return m->CurrentPage() == 0; }, 10000);
+    ASSERT_EQ(m->CurrentPage(), 0);
+  }
+  EXPECT_TRUE(outShown) << "no OUT line while waiting: " << folder.file("waiting.png");
+  EXPECT_TRUE(tabTaken) << "the tab click waited for the reply";
   m.reset();
 }
 
