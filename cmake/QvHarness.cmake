@@ -102,7 +102,9 @@ function(qv_road_test name)
   endif()
   add_test(NAME ${name} COMMAND bash ${QV_ROAD_DIR}/${A_SCRIPT} --shots ${QV_DIALOG_PNG_DIR}/roads/${name}
                                 --clip $<TARGET_FILE:qvclip> ${A_ARGS})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${QV_TEST_ENV}")
+  # The longest roads take two minutes on two free cores and over four on a
+  # machine shared with other runs; the guard is there for a road that hangs.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${QV_TEST_ENV}")
   if(A_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
