@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "forms_src/formintl.h"
 #include "qvUPLOAD/tests/upload_fixture.h"
 #include "qvUPLOAD/ui/tests/upload_window_fixture.h"
 #include "qvUPLOAD/ui/uploadforms.h"
@@ -103,14 +104,19 @@ TEST_F(UploadFormsTest, LettersGiveNoDeviceAndSettingsSurviveARestart) {
 TEST_F(UploadFormsTest, AbortAfterTheFirstPageStillUploadsTheNextDevice) {
   EmuDevice& first = Device(3);
   EmuDevice& second = Device(5);
-  const std::vector<uint8_t> image = uploadfix::image(130, 12);
+  const std::vector<uint8_t> image = uploadfix::image(640, 12);  // ten pages
   WriteSettings("3,5", Program(image));
   auto main = Open();
   pressWhenShown(IDD_UPLOAD_CHOOSER, IDC_UP_START);
-  // The first device's page form: Abort once its first page went.
+  // The first device's page form: Abort once a page went. A busy machine may
+  // send pages faster than the test looks, so the press comes at the first
+  // page it sees, and only ever on that form, never on the next device's.
+  uint64_t firstForm = 0;
   std::function<void(Form*)> abortAfterPage;
   abortAfterPage = [&](Form* f) {
-    if (textOf(f, IDC_UP_PROG_TEXT) == "Uploading Page 1 of 3") {
+    if (firstForm == 0) firstForm = f->Intl()->Serial();
+    if (f->Intl()->Serial() != firstForm) return;
+    if (textOf(f, IDC_UP_PROG_TEXT).rfind("Uploading Page ", 0) == 0) {
       press(f, IDC_UP_ABORT);
       return;
     }
@@ -120,7 +126,8 @@ TEST_F(UploadFormsTest, AbortAfterTheFirstPageStillUploadsTheNextDevice) {
   pressWhenShown(IDD_UPLOAD_ERROR, 2);
   main->Action(IDC_UP_UPLOAD);
   EXPECT_NE(main->logText().find("Upload Aborted"), std::string::npos) << main->logText();
-  EXPECT_LT(first.Log().uploadPages, 3);
+  EXPECT_GE(first.Log().uploadPages, 1);
+  EXPECT_LT(first.Log().uploadPages, 10);
   EXPECT_EQ(second.Program(), image);
 }
 
