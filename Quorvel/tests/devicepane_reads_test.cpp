@@ -11,6 +11,7 @@
 #include "Quorvel/iodev/iodeveditor.h"
 #include "Quorvel/iodev/iodevident.h"
 #include "main_fixture.h"
+#include "standin_factory.h"
 #include "runtime/factory/localrtfactory.h"
 #include "testing/fakes/model/fakecontrollerrt.h"
 
@@ -29,26 +30,6 @@ class DeadNodeRuntime : public FakeControllerRT {
   }
 
  private:
-  std::shared_ptr<std::atomic<int>> reads_;
-};
-
-class DeadNodeFactory : public ControllerRuntimeFactory {
- public:
-  DeadNodeFactory(ControllerRuntimeFactory* program, std::shared_ptr<std::atomic<int>> reads)
-      : program_(program), reads_(std::move(reads)) {}
-  ControllerRT* CreateControllerRTLocal(ControllerDef* c, int32_t flag) override {
-    return program_->CreateControllerRTLocal(c, flag);
-  }
-  ControllerRT* newControllerRTRemoteViaCloud(const char*, const char*) override { return new DeadNodeRuntime(reads_); }
-  ControllerRT* newControllerRTRemoteDirect(const char*, int32_t, const char*) override {
-    return new DeadNodeRuntime(reads_);
-  }
-  void startHistoryRecorder(int32_t interval, int32_t passive) override {
-    program_->startHistoryRecorder(interval, passive);
-  }
-
- private:
-  ControllerRuntimeFactory* program_;
   std::shared_ptr<std::atomic<int>> reads_;
 };
 
@@ -87,7 +68,7 @@ class DevicePaneOnADeadNode : public Workbench {
   }
 
   std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
-  DeadNodeFactory factory{installControllerRuntimeFactory(), reads};
+  StandInNodeFactory factory{installControllerRuntimeFactory(), [this] { return new DeadNodeRuntime(reads); }};
 };
 
 TEST_F(DevicePaneOnADeadNode, OneStatusReadForThePaneShownAndAtMostOneForEachResize) {

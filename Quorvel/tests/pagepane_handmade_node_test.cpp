@@ -26,7 +26,7 @@
 #include "model/controllerdef.h"
 #include "model/pagedef.h"
 #include "model/pageitemdef.h"
-#include "page_controls.h"
+#include "pagepane_fixture.h"
 #include "runtime/factory/localrtfactory.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/tcppeer.h"
@@ -99,18 +99,13 @@ void hmClickRow(Form* f, int id, const char* text) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.first()).center());
 }
 
-class HandMadeNode : public Workbench {
+class HandMadeNode : public PagePaneBench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
     // The program's runtimes: Plant2's is the remote one.
     setControllerRuntimeFactory(installControllerRuntimeFactory());
-    registerPageControlsOnce();
-    makeItemPasteBuffer();
-    start(Oem::kAllOn, "");
-    setMainForm(main);
-    pane = dynamic_cast<ViewerEditorMainForm*>(main->pane(kGraphicPagePane));
-    ASSERT_NE(pane, nullptr);
+    startOnPages("");
   }
   void TearDown() override {
     setMainForm(nullptr);
@@ -215,7 +210,6 @@ class HandMadeNode : public Workbench {
   }
 
   SilentController server;
-  ViewerEditorMainForm* pane = nullptr;
   ControllerDef* node = nullptr;
   DeviceDef* device = nullptr;
 };

@@ -17,7 +17,8 @@
 #include "QVAPPS/pageedit/vieweditorqv.h"
 #include "forms_src/form_toolbar.h"
 #include "main_fixture.h"
-#include "page_controls.h"
+#include "pagepane_fixture.h"
+#include "standin_factory.h"
 #include "model/asyncprogress.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -93,27 +94,6 @@ class NodeRuntime : public FakeControllerRT {
   std::shared_ptr<NodeAnswers> answers_;
 };
 
-// The program's runtimes, except that Plant2 is played by the test.
-class NodeFactory : public ControllerRuntimeFactory {
- public:
-  NodeFactory(ControllerRuntimeFactory* program, std::shared_ptr<NodeAnswers> answers)
-      : program_(program), answers_(std::move(answers)) {}
-  ControllerRT* CreateControllerRTLocal(ControllerDef* c, int32_t flag) override {
-    return program_->CreateControllerRTLocal(c, flag);
-  }
-  ControllerRT* newControllerRTRemoteViaCloud(const char*, const char*) override { return new NodeRuntime(answers_); }
-  ControllerRT* newControllerRTRemoteDirect(const char*, int32_t, const char*) override {
-    return new NodeRuntime(answers_);
-  }
-  void startHistoryRecorder(int32_t interval, int32_t passive) override {
-    program_->startHistoryRecorder(interval, passive);
-  }
-
- private:
-  ControllerRuntimeFactory* program_;
-  std::shared_ptr<NodeAnswers> answers_;
-};
-
 // The plant with line2 of five devices, each shown by a numeric field on
 // "Overview" and on "Boiler", saved to path.
 void writeNodePlant(const std::string& path) {
@@ -137,19 +117,14 @@ void writeNodePlant(const std::string& path) {
   theProject.release();
 }
 
-class RunModeOnANode : public Workbench {
+class RunModeOnANode : public PagePaneBench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
     setControllerRuntimeFactory(&factory);
-    registerPageControlsOnce();
-    makeItemPasteBuffer();
     const std::string path = folder / "node.prj";
     writeNodePlant(path);
-    start(Oem::kAllOn, path);
-    setMainForm(main);
-    pane = dynamic_cast<ViewerEditorMainForm*>(main->pane(kGraphicPagePane));
-    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startOnPages(path));
     select(loc({4, 0}));
     ASSERT_NE(pane->Page(), nullptr);
     bar = dynamic_cast<FrmToolBarType*>(pane->Intl()->Wrapper(kPagePaneToolbar));
@@ -171,7 +146,6 @@ class RunModeOnANode : public Workbench {
     ASSERT_NE(action, nullptr);
     action->trigger();
   }
-  ViewerqvImpl* viewer() { return dynamic_cast<ViewerqvImpl*>(pane->Viewer()); }
   QWidget* viewerWindow() { return widgetOf(pane, kWorkbenchViewerControlId); }
   // One tick of the pane's 50 ms timer and what it posted.
   void tick() {
@@ -209,9 +183,9 @@ class RunModeOnANode : public Workbench {
   }
 
   std::shared_ptr<NodeAnswers> answers = std::make_shared<NodeAnswers>();
-  NodeFactory factory{installControllerRuntimeFactory(), answers};
+  // The program's runtimes, except that Plant2 is played by the test.
+  StandInNodeFactory factory{installControllerRuntimeFactory(), [this] { return new NodeRuntime(answers); }};
   FakeClock clock;
-  ViewerEditorMainForm* pane = nullptr;
   FrmToolBarType* bar = nullptr;
 };
 

@@ -13,7 +13,7 @@
 #include "QVAPPS/pageedit/vieweditorqv.h"
 #include "forms_src/cctrl.h"
 #include "main_fixture.h"
-#include "page_controls.h"
+#include "pagepane_fixture.h"
 #include "model/blk_value.h"
 #include "model/commdef.h"
 #include "model/controllerdef.h"
@@ -57,28 +57,21 @@ void writeLivePlant(const std::string& path) {
   theProject.release();
 }
 
-class PagePane : public Workbench {
+class PagePane : public PagePaneBench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
     // A test before may have left another factory, or none, in its place.
     setControllerRuntimeFactory(installControllerRuntimeFactory());
-    registerPageControlsOnce();
-    makeItemPasteBuffer();
     const std::string path = folder / "live.prj";
     writeLivePlant(path);
-    start(Oem::kAllOn, path);
-    // The program's start-up installs its main window as theMainForm.
-    setMainForm(main);
-    pane = dynamic_cast<ViewerEditorMainForm*>(main->pane(kGraphicPagePane));
-    ASSERT_NE(pane, nullptr);
+    startOnPages(path);
   }
   void TearDown() override {
     setMainForm(nullptr);
     Workbench::TearDown();
     g_itemPasteBuffer = CountedPtr<ItemPasteBuffer>();
   }
-  ViewerqvImpl* viewer() { return dynamic_cast<ViewerqvImpl*>(pane->Viewer()); }
   // Ticks the pane (its 50 ms timer) until every point item has a value,
   // the simulated comm stepping on the fake clock.
   bool tickUntilValues() {
@@ -104,7 +97,6 @@ class PagePane : public Workbench {
   }
 
   FakeClock clock;
-  ViewerEditorMainForm* pane = nullptr;
 };
 
 TEST_F(PagePane, RunModeShowsLiveValuesAndFollowsLinksThroughTheTree) {
