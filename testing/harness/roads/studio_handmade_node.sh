@@ -86,14 +86,7 @@ road_click "$main" $TOOL_RUN $TOOLS_Y # Run Mode
 road_step run-mode "$title ()"
 # The runtime gives up on the link after its wait; the line then shows text.
 failed=""
-for _ in $(seq 1 60); do
-  road_shot link-line
-  if road_picture_has "$road_last_shot" 000000 "$LINK_LINE"; then
-    failed=yes
-    break
-  fi
-  sleep 0.5
-done
+link_line_shows && failed=yes
 after=$(connections_taken)
 echo "connections before Run Mode: $before, after: $after"
 [ -n "$failed" ] || road_fail "no line beside the tool bar 30 s after Run Mode"

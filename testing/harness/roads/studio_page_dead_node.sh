@@ -67,16 +67,7 @@ n=$(studio_cuts_differ editor-before viewer)
 
 # The link fails once the runtime gives up waiting; the line beside the
 # tool bar then shows text.
-failed=""
-for _ in $(seq 1 60); do
-  road_shot link-line
-  if road_picture_has "$road_last_shot" 000000 "$LINK_LINE"; then
-    failed=yes
-    break
-  fi
-  sleep 0.5
-done
-if [ -n "$failed" ]; then
+if link_line_shows; then
   road_step link-failed "$title ($project)"
   # The tree's "Plant2", then its "gateway1", "sim1" and "Boiler".
   line_names_controller "36x14+$((mx + 70))+$((my + 243))" "42x14+$((mx + 70))+$((my + 208))" \

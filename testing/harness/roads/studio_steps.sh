@@ -64,6 +64,19 @@ page_cut() { convert "$road_last_shot" -crop "$PAGE_MARK" +repage "$ROAD_WORK/$1
 # Connections the server of studio_on_node_fixture has taken so far.
 connections_taken() { grep -c '^connection ' "$ROAD_WORK/peer7.out" || true; }
 
+# Waits up to 30 s, a screenshot "link-line" every half second, until the
+# line beside the page pane's tool bar ($LINK_LINE) shows text; false if it
+# never does.
+link_line_shows() {
+  local _
+  for _ in $(seq 1 60); do
+    road_shot link-line
+    road_picture_has "$road_last_shot" 000000 "$LINK_LINE" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # How well a word the tree shows (its box W x H + X + Y in the window) is
 # found in the line beside the page pane's tool bar ($LINK_LINE), in the last
 # screenshot: the root-mean-square difference at the best place, 0 for the
