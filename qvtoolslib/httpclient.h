@@ -22,6 +22,9 @@ class HTTPClient {
   // delete[], or null. `reserved` is not used.
   virtual char* Post(const char* path, const char* reserved, const char* body, int bodyLength,
                      const char** errText) = 0;
+  // The longest the next requests may take, from their start to their last
+  // byte, connect included (ms); 0 gives the setting's deadline back.
+  virtual void SetRequestLimitMs(long ms) = 0;
 };
 
 // Nothing is opened until the first request. Null only when memory runs out.

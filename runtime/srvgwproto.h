@@ -68,6 +68,23 @@ constexpr int32_t kServerGatewayMaxFailedLogins = 5;
 // Runs one relayed transaction: a new result owned by the caller, or null.
 using ServerGatewayTransact = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length)>;
 
+// How long the answer may still take to a client's 1001 when it arrived
+// just now: the client's wait less the way back.
+constexpr int32_t kServerGatewayRelayMarginMs = 300;
+// What a relayed request may wait for: its client takes the answer until
+// untilMs on the program's clock, and only while wanted() holds (false once
+// its connection has closed or the server stops; null: always).
+struct ServerGatewayRelayTurn {
+  int64_t untilMs = INT64_MAX;
+  std::function<bool()> wanted;
+  bool Wanted() const { return !wanted || wanted(); }
+};
+// A relayed transaction that knows its turn: a host whose line is shared
+// never starts one that could not answer in time, and lets go of one whose
+// client has gone.
+using ServerGatewayRelay = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length,
+                                                   const ServerGatewayRelayTurn& turn)>;
+
 class ServerGatewaySession {
  public:
   // net serves the transactions (not owned; outlives the session). The
@@ -76,14 +93,16 @@ class ServerGatewaySession {
   // A host of the server's own runs each transaction.
   ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
                        std::string label = "");
+  ServerGatewaySession(ServerGatewayRelay relay, std::string user, std::string password, std::string label = "");
   ~ServerGatewaySession();
   ServerGatewaySession(const ServerGatewaySession&) = delete;
   ServerGatewaySession& operator=(const ServerGatewaySession&) = delete;
 
   // One request to its reply. False when the connection is to be closed
-  // after the reply (too many failed logins).
+  // after the reply (too many failed logins). A 1001 is relayed within the
+  // turn.
   bool Handle(uint32_t type, const uint8_t* payload, int32_t length, uint32_t& replyType,
-              std::vector<uint8_t>& reply);
+              std::vector<uint8_t>& reply, const ServerGatewayRelayTurn& turn = ServerGatewayRelayTurn());
 
   const std::string& Salt() const { return salt_; }
   bool Authorised() const { return authorised_; }
@@ -100,14 +119,15 @@ class ServerGatewaySession {
  private:
   void makeSalt(uint32_t& replyType, std::vector<uint8_t>& reply);
   bool authorise(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
-  void transact(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply);
+  void transact(const uint8_t* payload, int32_t length, uint32_t& replyType, std::vector<uint8_t>& reply,
+                const ServerGatewayRelayTurn& turn);
 
   // "label: " or nothing, before each line the session logs.
   std::string logPrefix() const;
   // Logs the line after the connection's label and keeps it for TakeNotes.
   void note(const std::string& text);
 
-  ServerGatewayTransact transact_;
+  ServerGatewayRelay relay_;
   const std::string user_, password_, label_;
   std::string salt_;
   bool authorised_ = false;
@@ -154,7 +174,9 @@ struct ServerGatewayServeOptions {
 // authorised; the frame time) or stop becomes true. All of them run on the
 // program's clock. A frame is read whole however its bytes arrive. A salt
 // request waits its turn at the process's salt rate, at the connection's
-// rank. A header that
+// rank. A 1001 is relayed within its client's wait (from the moment it was
+// read) and while the peer is there and stop is not set; when either goes,
+// nothing is sent and serving ends. A header that
 // announces an impossible length is answered (99) and ends the connection,
 // since what follows it is no frame. The handle is not closed; shutting it
 // down from another thread ends serving at once. The reason's text goes to

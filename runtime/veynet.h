@@ -15,6 +15,14 @@ constexpr int32_t kVeyNetPathSize = 1256;
 // The time-outs each mode asks the service for.
 constexpr int32_t kVeyNetDeviceTimeoutMs = 5000;
 constexpr int32_t kVeyNetDriverTimeoutMs = 500;
+// With a time-out in its settings (qvNetSettings::timeoutMs above 0, as a
+// server gateway gives the transport it relays on), device mode asks the
+// service for that time-out plus the caller's instead, an "error" answer is
+// not sent again (a device that is off answers so only once the time asked
+// for has passed, so a second try would end past the relay's client's wait),
+// and the whole transaction, login included, ends within what was asked plus
+// this grace, a service that hangs too.
+constexpr int32_t kVeyNetAnswerGraceMs = 1000;
 
 class VeyNet : public qvNet {
  public:
@@ -24,8 +32,8 @@ class VeyNet : public qvNet {
 
 // Host "localhost", port 80, not logged in. SetServer takes settings.name
 // as the host ("https://name" for TLS), settings.number as the TCP port,
-// user and password, settings.id (decimal) as the device or driver id, and
-// settings.deviceMode.
+// user and password, settings.id (decimal) as the device or driver id,
+// settings.deviceMode and settings.timeoutMs.
 VeyNet* newVeyNet();
 
 // The device-mode transaction ids of all VeyNet transports of the program:

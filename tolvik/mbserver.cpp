@@ -2,6 +2,7 @@
 // connection served on a thread of its own.
 #include "tolvik/mbserver.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ class MBProcessorImpl : private CThread {
     shutdown(handle_, SHUT_RDWR);
   }
   bool Ended() const { return ended_.load(); }
+  // The peer has closed its end: the connection is of no more use, even
+  // while a relay of its still runs.
+  bool PeerGone() const {
+    pollfd p{handle_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  }
   bool LoggedIn() const { return loggedIn_.load(); }
   int64_t OpenedMs() const { return name_.arrivedMs; }
   const std::string& Peer() const { return name_.origin.address; }
@@ -94,7 +101,18 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
  public:
   MBServerImpl(MbTransactor& transport, MBServerLog* log, const ServerGatewayLimits& limits)
       : transport_(transport), log_(log), limits_(limits), origins_(limits.peerWindowMs) {}
-  ~MBServerImpl() override { Stop(); }
+  // The connections it let go may still be running a relay on the
+  // transport, which outlives the server: they end here, off any window
+  // (the page goes with its window).
+  ~MBServerImpl() override {
+    Stop();
+    ConnectionList going;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      going = std::move(closing_);
+      closing_.clear();
+    }
+  }
 
   bool Start(ServerGatewaySettings settings) override;
   void Stop() override;
@@ -126,6 +144,9 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   // Connections whose serving has ended leave the lists; the caller
   // deletes the returned ones after releasing the lock.
   std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
+  // Connections whose peer has closed give their place up at once: they
+  // end on their own threads, among the closing ones.
+  void letGoOfGone();
 
   MbTransactor& transport_;
   MBServerLog* log_;
@@ -133,7 +154,8 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   std::mutex mutex_;
   std::unique_ptr<TcpListener> listener_;
   std::vector<std::unique_ptr<MBProcessorImpl>> connections_;
-  // Connections that gave their place and are ending.
+  // Connections that gave their place, or were let go by Stop, and are
+  // ending on their own threads.
   std::vector<std::unique_ptr<MBProcessorImpl>> closing_;
   ServerGatewaySettings settings_;
   GatewayOrigins origins_;
@@ -145,9 +167,10 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, 
                                  const ServerGatewayLimits& limits, int32_t saltRank)
     : server_(server), log_(log), handle_(handle), name_(std::move(name)),
       session_(
-          [&transport](uint8_t address, const uint8_t* pdu, int32_t length) {
-            return transport.Transact(pdu, length, address);
-          },
+          ServerGatewayRelay([&transport](uint8_t address, const uint8_t* pdu, int32_t length,
+                                          const ServerGatewayRelayTurn& turn) {
+            return transport.Relay(pdu, length, address, turn);
+          }),
           settings.user, settings.password, name_.label) {
   options_.stop = &stop_;
   options_.idleMs = limits.idleMs;
@@ -221,22 +244,37 @@ bool MBServerImpl::Start(ServerGatewaySettings settings) {
   return true;
 }
 
+// Waits for no connection: one whose relay is still out ends on its own
+// thread once the relay has, and answers nobody.
 void MBServerImpl::Stop() {
   std::unique_ptr<TcpListener> listener;
-  std::vector<std::unique_ptr<MBProcessorImpl>> gone;
+  std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   {
     std::lock_guard<std::mutex> g(mutex_);
     listener = std::move(listener_);
-    gone = std::move(connections_);
-    connections_.clear();
-    for (auto& c : closing_) gone.push_back(std::move(c));
-    closing_.clear();
-    origins_.Clear();
   }
   // The listener first, so that nothing new arrives while the rest go.
   listener.reset();
-  for (auto& c : gone) c->Shutdown();
-  gone.clear();
+  std::lock_guard<std::mutex> g(mutex_);
+  for (auto& c : connections_) {
+    c->Shutdown();
+    closing_.push_back(std::move(c));
+  }
+  connections_.clear();
+  origins_.Clear();
+  ended = takeEnded();
+}
+
+void MBServerImpl::letGoOfGone() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if ((*it)->PeerGone()) {
+      (*it)->Shutdown();
+      closing_.push_back(std::move(*it));
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::vector<std::unique_ptr<MBProcessorImpl>> MBServerImpl::takeEnded() {
@@ -382,6 +420,7 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   std::lock_guard<std::mutex> g(mutex_);
   ended = takeEnded();
+  letGoOfGone();
   name.arrivedMs = theClock().MonotonicMs();
   std::unique_ptr<MBProcessorImpl> displaced;
   int32_t saltRank = 0;

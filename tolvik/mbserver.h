@@ -57,7 +57,9 @@ class MBServer {
   // Listens on the settings' port with their account. False, with the
   // reason logged, when there is no password or the port cannot be used.
   virtual bool Start(ServerGatewaySettings settings) = 0;
-  // Closes every connection and the listener.
+  // Closes the listener and every connection at once. A connection whose
+  // relay is under way ends on its own thread when the relay has (it waits
+  // for the line no more); destroying the server waits for those.
   virtual void Stop() = 0;
   // Open connections (those that closed are gone).
   virtual int32_t Connections() = 0;
@@ -66,7 +68,8 @@ class MBServer {
 };
 
 // Every connection's transactions run on the transport (on the
-// connection's thread); log may be null.
+// connection's thread), each within its client's wait; log may be null.
+// The transport and the log outlive the server.
 MBServer* newMBServer(MbTransactor& transport, MBServerLog* log,
                       const ServerGatewayLimits& limits = ServerGatewayLimits());
 

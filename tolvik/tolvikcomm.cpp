@@ -16,10 +16,15 @@
 // its connection.
 static_assert(kTolvikLineTimeoutMs + kTolvikRequestTimeoutMs <= kServerGatewayReplyMs / 2,
               "the line gives up well before a server-gateway client does");
+// A relay that has the line at once always ends inside its client's wait.
+static_assert(kTolvikLineTimeoutMs + kTolvikRequestTimeoutMs + kTolvikRelaySlackMs +
+                      (kGatewayConnectMs > kVeyNetAnswerGraceMs ? kGatewayConnectMs : kVeyNetAnswerGraceMs) <
+                  kServerGatewayReplyMs - kServerGatewayRelayMarginMs,
+              "a relay fits its client's wait");
 
 struct TolvikComm::Line {
   explicit Line(qvNet* n) : net(n) {}
-  std::mutex mutex;  // one transaction at a time on this transport
+  LineTurns mutex;  // one transaction at a time on this transport, in turn
   std::unique_ptr<qvNet> net;
 };
 
@@ -44,24 +49,25 @@ void TolvikComm::SetKind(int32_t kind) {
   for (int32_t other : {kTolvikSerial, kTolvikGateway, kTolvikVeyNet}) {
     if (other == kind) continue;
     Line& l = line(other);
-    std::lock_guard<std::mutex> g(l.mutex);
+    std::lock_guard<LineTurns> g(l.mutex);
     if (l.net) l.net->Close();
   }
 }
 
 void TolvikComm::SetSerial(const char* portName, int32_t baud) {
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   if (serialNet_ == nullptr) return;
   // The name kept with the transport is the port's, so that the port list
   // finds its entry.
   serialNet_->SetPortName(portName);
   serialNet_->SetPort(portName, baud, kTolvikLineTimeoutMs);
+  baud_.store(baud);
   deferredPort_.clear();
   hasPort_.store(true);
 }
 
 void TolvikComm::SetSerialDeferred(const char* portName, int32_t baud) {
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   if (serialNet_ == nullptr) return;
   serialNet_->ClosePort();
   serialNet_->SetPortName(portName);
@@ -71,24 +77,24 @@ void TolvikComm::SetSerialDeferred(const char* portName, int32_t baud) {
 }
 
 void TolvikComm::ClearSerial() {
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   deferredPort_.clear();
   hasPort_.store(false);
   if (serialNet_ != nullptr) serialNet_->ClosePort();
 }
 
 std::string TolvikComm::SerialPortName() {
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   return serialNet_ != nullptr ? serialNet_->GetPortName() : "";
 }
 
 void TolvikComm::SetSerialPortName(const char* name) {
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   if (serialNet_ != nullptr) serialNet_->SetPortName(name);
 }
 
 void TolvikComm::SetGateway(const char* host, int32_t port) {
-  std::lock_guard<std::mutex> g(gateway_->mutex);
+  std::lock_guard<LineTurns> g(gateway_->mutex);
   gatewayPort_.store(port);
   qvNetSettings s;
   s.name = host;
@@ -99,7 +105,7 @@ void TolvikComm::SetGateway(const char* host, int32_t port) {
 
 void TolvikComm::SetVeyNet(const char* host, int32_t port, const char* user, const char* password, int32_t id,
                            bool deviceMode) {
-  std::lock_guard<std::mutex> g(veyNet_->mutex);
+  std::lock_guard<LineTurns> g(veyNet_->mutex);
   veyNetPort_.store(port);
   const std::string idText = std::to_string(id);
   qvNetSettings s;
@@ -109,13 +115,17 @@ void TolvikComm::SetVeyNet(const char* host, int32_t port, const char* user, con
   s.password = password;
   s.id = idText.c_str();
   s.deviceMode = deviceMode ? 1 : 0;
+  // As on the other kinds, a silent device costs the line's and the
+  // request's time and no more, so that a relay ends inside its client's
+  // wait.
+  s.timeoutMs = kTolvikLineTimeoutMs;
   if (veyNet_->net) veyNet_->net->SetServer(s);
 }
 
 void TolvikComm::CloseAll() {
   for (int32_t kind : {kTolvikSerial, kTolvikGateway, kTolvikVeyNet}) {
     Line& l = line(kind);
-    std::lock_guard<std::mutex> g(l.mutex);
+    std::lock_guard<LineTurns> g(l.mutex);
     if (l.net) l.net->Close();
   }
 }
@@ -136,6 +146,29 @@ bool TolvikComm::checkRequest(int32_t kind, int32_t address, std::string& messag
 }
 
 MBResult* TolvikComm::Transact(const uint8_t* pdu, int32_t length, int32_t address) {
+  return transact(pdu, length, address, nullptr);
+}
+
+MBResult* TolvikComm::Relay(const uint8_t* pdu, int32_t length, int32_t address, const ServerGatewayRelayTurn& turn) {
+  return transact(pdu, length, address, &turn);
+}
+
+int32_t TolvikComm::RelayBoundMs(int32_t length) const { return relayBoundMs(kind_.load(), length); }
+
+int32_t TolvikComm::relayBoundMs(int32_t kind, int32_t length) const {
+  const int32_t ms = kTolvikLineTimeoutMs + kTolvikRequestTimeoutMs + kTolvikRelaySlackMs;
+  if (kind == kTolvikGateway) return ms + kGatewayConnectMs;
+  if (kind == kTolvikVeyNet) return ms + kVeyNetAnswerGraceMs;
+  // The request's own time on the wire: 11 bits a character with address
+  // and CRC.
+  const int32_t baud = baud_.load();
+  return ms + (baud > 0 ? static_cast<int32_t>((static_cast<int64_t>(length) + 3) * 11 * 1000 / baud) : 0);
+}
+
+int32_t TolvikComm::Waiting() { return line(kind_.load()).mutex.Waiting(); }
+
+MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t address,
+                               const ServerGatewayRelayTurn* turn) {
   if (address < 1) address = deviceAddress_.load();
   const int32_t kind = kind_.load();
   const std::string out = hexText(pdu, length);
@@ -147,36 +180,53 @@ MBResult* TolvikComm::Transact(const uint8_t* pdu, int32_t length, int32_t addre
     return result;
   }
   Line& l = line(kind);
-  MBResult* result = nullptr;
+  if (turn == nullptr) {
+    l.mutex.lock();
+  } else if (!l.mutex.lockWithin(turn->untilMs - relayBoundMs(kind, length), turn->wanted)) {
+    // Nothing left: its client has gone, or its answer could not reach it
+    // in time and the client hears of a unit that did not answer.
+    return turn->Wanted() ? newMBResultError("No turn on the line within the client's wait", kMBTimeOut)
+                          : newMBResultError("The client has gone", kMBNotSent);
+  }
   std::string in;
+  MBResult* result = nullptr;
   {
-    std::lock_guard<std::mutex> g(l.mutex);
+    std::lock_guard<LineTurns> g(l.mutex, std::adopt_lock);
     // The OUT line shows the request as it leaves; the IN line is cleared.
     notifySending(out);
-    if (kind == kTolvikSerial && !deferredPort_.empty() && serialNet_ != nullptr) {
-      serialNet_->SetPort(deferredPort_.c_str(), deferredBaud_, kTolvikLineTimeoutMs);
-      deferredPort_.clear();
-    }
-    if (kind == kTolvikSerial && !hasPort_.load()) {
-      result = newMBResultError("No serial port chosen", kMBNotSent);
-    } else {
-      result = qvNet::Request(l.net.get(), static_cast<uint8_t>(address), pdu, length, true,
-                              kTolvikRequestTimeoutMs);
-      if (result == nullptr) result = newMBResultError("No Comm", kMBNetError);
-    }
-    if (result != nullptr && result->GetState() == kMBComplete) {
-      int32_t n = 0;
-      const uint8_t* frame = l.net->GetLastResponse(n);
-      in = hexText(frame, frame != nullptr ? n : 0);
-    } else {
-      char text[1100];
-      std::snprintf(text, sizeof text, "len=%d Comm Error: %s", result ? result->GetPduLength() : 0,
-                    result ? result->GetErrorText() : "Out of memory");
-      in = text;
-      if (kind == kTolvikSerial && serialNet_ != nullptr) serialNet_->ClosePort();
-    }
+    result = onLine(kind, pdu, length, address, in);
   }
   notify(out, in);
+  return result;
+}
+
+// The transaction itself, on the kind's line that the caller holds; in gets
+// the IN line's text.
+MBResult* TolvikComm::onLine(int32_t kind, const uint8_t* pdu, int32_t length, int32_t address, std::string& in) {
+  Line& l = line(kind);
+  if (kind == kTolvikSerial && !deferredPort_.empty() && serialNet_ != nullptr) {
+    serialNet_->SetPort(deferredPort_.c_str(), deferredBaud_, kTolvikLineTimeoutMs);
+    baud_.store(deferredBaud_);
+    deferredPort_.clear();
+  }
+  MBResult* result = nullptr;
+  if (kind == kTolvikSerial && !hasPort_.load()) {
+    result = newMBResultError("No serial port chosen", kMBNotSent);
+  } else {
+    result = qvNet::Request(l.net.get(), static_cast<uint8_t>(address), pdu, length, true, kTolvikRequestTimeoutMs);
+    if (result == nullptr) result = newMBResultError("No Comm", kMBNetError);
+  }
+  if (result != nullptr && result->GetState() == kMBComplete) {
+    int32_t n = 0;
+    const uint8_t* frame = l.net->GetLastResponse(n);
+    in = hexText(frame, frame != nullptr ? n : 0);
+  } else {
+    char text[1100];
+    std::snprintf(text, sizeof text, "len=%d Comm Error: %s", result ? result->GetPduLength() : 0,
+                  result ? result->GetErrorText() : "Out of memory");
+    in = text;
+    if (kind == kTolvikSerial && serialNet_ != nullptr) serialNet_->ClosePort();
+  }
   return result;
 }
 
@@ -205,6 +255,6 @@ void TolvikComm::notify(const std::string& out, const std::string& in) {
 
 void TolvikComm::ReleasePort() {
   if (kind_.load() != kTolvikSerial) return;
-  std::lock_guard<std::mutex> g(serial_->mutex);
+  std::lock_guard<LineTurns> g(serial_->mutex);
   if (serialNet_ != nullptr) serialNet_->ClosePort();
 }

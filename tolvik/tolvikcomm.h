@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "tolvik/lineturns.h"
 #include "tolvik/mbtransactor.h"
 
 class CommNet;
@@ -26,6 +27,9 @@ class qvNet;
 // client leaves well inside the client's wait.
 constexpr int32_t kTolvikLineTimeoutMs = 500;
 constexpr int32_t kTolvikRequestTimeoutMs = 600;
+// What a transaction may take beyond its transport's own waits (the pause
+// before a request, the way to the unit and back, the process).
+constexpr int32_t kTolvikRelaySlackMs = 200;
 
 enum TolvikCommKind : int32_t { kTolvikSerial = 0, kTolvikGateway = 1, kTolvikVeyNet = 2 };
 
@@ -74,6 +78,17 @@ class TolvikComm : public MbTransactor {
   void SetSendingObserver(SendingObserver observer);
 
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
+  // A relayed request starts only while it can end within its client's
+  // wait on the current transport (RelayBoundMs) and its client is there:
+  // else it is answered at once as a unit that did not answer (state 2),
+  // or as not sent when its client has gone.
+  MBResult* Relay(const uint8_t* pdu, int32_t length, int32_t address, const ServerGatewayRelayTurn& turn) override;
+  // The longest a transaction of this length takes on the current
+  // transport when the unit is silent (a connect that never completes on
+  // the Modbus/TCP kind, a service that hangs on the VeyNet kind).
+  int32_t RelayBoundMs(int32_t length) const;
+  // Requests waiting for the current transport (for tests).
+  int32_t Waiting();
   void ReleasePort() override;
   int32_t GetBase() override { return base_.load(); }
 
@@ -81,6 +96,10 @@ class TolvikComm : public MbTransactor {
   struct Line;
   Line& line(int32_t kind);
   bool checkRequest(int32_t kind, int32_t address, std::string& message);
+  int32_t relayBoundMs(int32_t kind, int32_t length) const;
+  // One transaction on the kind's line; with a turn, within it.
+  MBResult* transact(const uint8_t* pdu, int32_t length, int32_t address, const ServerGatewayRelayTurn* turn);
+  MBResult* onLine(int32_t kind, const uint8_t* pdu, int32_t length, int32_t address, std::string& in);
   void notify(const std::string& out, const std::string& in);
   void notifySending(const std::string& out);
 
@@ -91,6 +110,7 @@ class TolvikComm : public MbTransactor {
   std::atomic<int32_t> base_{0};
   std::atomic<int32_t> gatewayPort_{502};
   std::atomic<int32_t> veyNetPort_{8651};
+  std::atomic<int32_t> baud_{19200};
   std::atomic<bool> hasPort_{true};
   std::string deferredPort_;  // serial_->mutex; empty when none waits
   int32_t deferredBaud_ = 0;

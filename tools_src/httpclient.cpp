@@ -68,7 +68,7 @@ void initCurlOnce() {
 class HTTPClientImpl : public HTTPClient {
  public:
   HTTPClientImpl(const char* host, int port, const std::atomic<bool>* cancel)
-      : port_(port), deadlineMs_(requestDeadlineMs()), cancel_(cancel) {
+      : port_(port), settingDeadlineMs_(requestDeadlineMs()), deadlineMs_(settingDeadlineMs_), cancel_(cancel) {
     const char* name = host != nullptr ? host : "";
     if (std::strncmp(name, "https://", 8) == 0) {
       tls_ = true;
@@ -107,6 +107,8 @@ class HTTPClientImpl : public HTTPClient {
     if (result == nullptr && errText != nullptr) *errText = error_;
     return result;
   }
+
+  void SetRequestLimitMs(long ms) override { deadlineMs_ = ms > 0 ? ms : settingDeadlineMs_; }
 
  private:
   bool connect() {
@@ -213,6 +215,7 @@ class HTTPClientImpl : public HTTPClient {
   CURL* curl_ = nullptr;
   char host_[256] = {};
   int port_;
+  const long settingDeadlineMs_;
   long deadlineMs_;
   bool tls_ = false;
   const std::atomic<bool>* cancel_;

@@ -10,6 +10,7 @@
 #include "runtime/veynet.h"
 #include "runtime/transports/veynetanswer.h"
 #include "testing/fakes/logcapture.h"
+#include "testing/httpserver.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/veynetstub.h"
 
@@ -123,6 +124,43 @@ TEST_F(VeyNetToControllers, AnswersThatFail) {
     EXPECT_EQ(r->GetState(), c.state) << c.answer;
     EXPECT_EQ(std::string(r->GetErrorText()), c.text);
   }
+}
+
+// With a time-out of its own (a server gateway relaying for a client that
+// waits 5 s gives it one), device mode asks the service for it plus the
+// caller's, an "error" answer is not sent again, and a service that never
+// answers costs what was asked plus the grace, its login included.
+TEST_F(VeyNetToControllers, WithATimeOutOfItsOwnATransactionEndsWithinWhatItAsked) {
+  const auto point = [&](int port, int32_t timeoutMs) {
+    qvNetSettings s;
+    s.name = "127.0.0.1";
+    s.number = port;
+    s.user = "Op";
+    s.password = "pass word";
+    s.id = "1";
+    s.deviceMode = 1;
+    s.timeoutMs = timeoutMs;
+    net_->SetServer(s);
+  };
+  point(stub_.Port(), 500);
+  stub_.FailNext("Device not responding", 2);
+  std::unique_ptr<MBResult> r(net_->Transaction(1, kReadFirstReg.data(), 5, true, 600));
+  EXPECT_EQ(r->GetState(), kMBNetError);
+  EXPECT_STREQ(r->GetErrorText(), "VeyNet Device Error::Device not responding");
+  const auto paths = stub_.Paths();
+  ASSERT_EQ(paths.size(), 2u);  // the login and one write
+  EXPECT_EQ(VeyNetStub::Query(paths[1], "timeout"), "1100");
+
+  HttpTestServer hanging([](const HttpTestServer::Request&) {
+    HttpTestServer::Reply reply;
+    reply.silent = true;
+    return reply;
+  });
+  point(hanging.port(), 100);
+  std::unique_ptr<MBResult> h(net_->Transaction(1, kReadFirstReg.data(), 5, true, 0));
+  EXPECT_EQ(h->GetState(), kMBNotSent);
+  // Ended by the transaction's own limit (1,100 ms), not by a stall.
+  EXPECT_NE(std::string(h->GetErrorText()).find("timed out after 1"), std::string::npos) << h->GetErrorText();
 }
 
 TEST_F(VeyNetToControllers, ShortLoginAnswerIsState4) {

@@ -24,6 +24,7 @@
 #include "qvtoolslib/tcpsocket.h"
 #include "qvtoolslib/textutil.h"
 #include "runtime/qvnet.h"
+#include "runtime/srvgwnet.h"
 #include "runtime/srvgwproto.h"
 #include "runtime/transports/srvgwsalts.h"
 
@@ -71,8 +72,17 @@ ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::st
 
 ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
                                            std::string label)
-    : transact_(std::move(transact)), user_(std::move(user)), password_(std::move(password)),
-      label_(std::move(label)) {}
+    : ServerGatewaySession(
+          transact ? ServerGatewayRelay([transact = std::move(transact)](uint8_t address, const uint8_t* pdu,
+                                                                         int32_t length, const ServerGatewayRelayTurn&) {
+            return transact(address, pdu, length);
+          })
+                   : ServerGatewayRelay(),
+          std::move(user), std::move(password), std::move(label)) {}
+
+ServerGatewaySession::ServerGatewaySession(ServerGatewayRelay relay, std::string user, std::string password,
+                                           std::string label)
+    : relay_(std::move(relay)), user_(std::move(user)), password_(std::move(password)), label_(std::move(label)) {}
 
 ServerGatewaySession::~ServerGatewaySession() = default;
 
@@ -90,7 +100,7 @@ std::vector<std::string> ServerGatewaySession::TakeNotes() {
 }
 
 bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t length, uint32_t& replyType,
-                                  std::vector<uint8_t>& out) {
+                                  std::vector<uint8_t>& out, const ServerGatewayRelayTurn& turn) {
   out.clear();
   if (payload == nullptr || length < 0) length = 0;
   switch (type) {
@@ -106,7 +116,7 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
       makeSalt(replyType, out);
       return true;
     case kSrvGwAuthorise: return authorise(payload, length, replyType, out);
-    case kSrvGwTransaction: transact(payload, length, replyType, out); return true;
+    case kSrvGwTransaction: transact(payload, length, replyType, out, turn); return true;
     default: {
       char text[kServerTextSize];
       std::snprintf(text, sizeof text, "Unknown Server Gateway Command:%d", static_cast<int>(type));
@@ -162,7 +172,7 @@ bool ServerGatewaySession::authorise(const uint8_t* payload, int32_t length, uin
 }
 
 void ServerGatewaySession::transact(const uint8_t* payload, int32_t length, uint32_t& replyType,
-                                    std::vector<uint8_t>& out) {
+                                    std::vector<uint8_t>& out, const ServerGatewayRelayTurn& turn) {
   // A PDU longer than a Modbus frame holds is no request any device reads.
   if (length < 6 || length - 5 > kServerGatewayMaxRelayedPdu) {
     reply(replyType, out, kSrvGwFailed, "Transaction format error.");
@@ -172,7 +182,7 @@ void ServerGatewaySession::transact(const uint8_t* payload, int32_t length, uint
     reply(replyType, out, kSrvGwFailed, "Not authorised.");
     return;
   }
-  std::unique_ptr<MBResult> result(transact_ ? transact_(payload[4], payload + 5, length - 5) : nullptr);
+  std::unique_ptr<MBResult> result(relay_ ? relay_(payload[4], payload + 5, length - 5, turn) : nullptr);
   // A device that did not answer is told as such, so that the client holds
   // it off as it would on a line of its own.
   if (result && result->GetState() == kMBTimeOut) {
@@ -297,6 +307,23 @@ bool awaitSalt(ServerGatewaySession& session, const ServerGatewayServeOptions& o
   return turn;
 }
 
+// The peer has closed (or reset) its end: what it asked can no longer be
+// answered.
+bool peerGone(int handle) {
+  pollfd p{handle, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The turn of a request read just now: its client waits the client's reply
+// time from about now, and only while it is connected and serving goes on.
+ServerGatewayRelayTurn relayTurn(int handle, const ServerGatewayServeOptions& o) {
+  ServerGatewayRelayTurn turn;
+  turn.untilMs = nowMs() + kServerGatewayReplyMs - kServerGatewayRelayMarginMs;
+  const std::atomic<bool>* stop = o.stop;
+  turn.wanted = [handle, stop]() { return (stop == nullptr || !stop->load()) && !peerGone(handle); };
+  return turn;
+}
+
 }  // namespace
 
 ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, const ServerGatewayServeOptions& o,
@@ -319,7 +346,13 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
                                                  : ended(ServerGatewayEnd::kIdle, text, size, "%s", wait.text);
     }
     uint32_t replyType = 0;
-    bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out);
+    const ServerGatewayRelayTurn turn = relayTurn(handle, o);
+    bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out, turn);
+    // Nobody takes the answer of a relay whose client has gone.
+    if (type == kSrvGwTransaction && !turn.Wanted()) {
+      return o.stop != nullptr && o.stop->load() ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
+                                                 : ended(ServerGatewayEnd::kClosed, text, size, "Connection Closed");
+    }
     // An error frame stands for a header that announced no possible frame:
     // the bytes after it are not a header, so the connection ends.
     if (type == kSHPErrorType) keep = false;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "qvtoolslib/clock.h"
 #include "qvtoolslib/httpclient.h"
 #include "qvtoolslib/jsoninterp.h"
 #include "qvtoolslib/locks.h"
@@ -57,7 +58,7 @@ class VeyNetImpl : public VeyNet, private MsgBase {
 
  private:
   bool login();
-  std::string requestPath(uint8_t address, const uint8_t* pdu, int32_t length);
+  std::string requestPath(uint8_t address, const uint8_t* pdu, int32_t length, int32_t askMs);
   bool get(const std::string& path);
   MBResult* answer(bool resend, const std::string& path);
   MBResult* fail(int32_t state) { return newMBResultError(errorText_, state); }
@@ -73,6 +74,10 @@ class VeyNetImpl : public VeyNet, private MsgBase {
   char password_[kVeyNetTextSize] = "";
   int32_t id_ = 0;
   bool deviceMode_ = false;
+  // The settings' own time-out (0: none), and when the transaction under way
+  // must have ended by on the program's clock (0: no limit).
+  int32_t lineTimeoutMs_ = 0;
+  int64_t endByMs_ = 0;
   bool loggedIn_ = false;
   char sessionId_[kVeyNetTextSize] = "";
   uint8_t lastRequest_[kFrameSize] = {};
@@ -84,11 +89,14 @@ class VeyNetImpl : public VeyNet, private MsgBase {
   char errorText_[kFormat1KSize] = "";
 };
 
-MBResult* VeyNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool, int32_t) {
+MBResult* VeyNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t length, bool, int32_t timeoutMs) {
   SyncLockGuard guard(lock_.get());
   if (pdu == nullptr || length < 0) length = 0;
+  const bool bounded = lineTimeoutMs_ > 0;
+  const int32_t askMs = bounded ? lineTimeoutMs_ + (timeoutMs > 0 ? timeoutMs : 0) : kVeyNetDeviceTimeoutMs;
+  endByMs_ = bounded ? theClock().MonotonicMs() + askMs + kVeyNetAnswerGraceMs : 0;
   if (!loggedIn_ && !login()) return fail(kMBNotSent);
-  const std::string path = requestPath(address, pdu, length);
+  const std::string path = requestPath(address, pdu, length, askMs);
   if (path.empty()) return fail(kMBBadReply);
   Log(kLogMsg, "HTTP writeRawData request %s", shownUrl(path).c_str());
   if (!get(path)) {
@@ -96,7 +104,7 @@ MBResult* VeyNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t l
     format1K(errorText_, "VeyNet No Response: %s", clientText_);
     return fail(kMBNetError);
   }
-  return answer(deviceMode_, path);
+  return answer(deviceMode_ && !bounded, path);
 }
 
 bool VeyNetImpl::login() {
@@ -134,7 +142,7 @@ bool VeyNetImpl::login() {
 
 // The write path of the mode, with lastRequest set; empty (and the text
 // set) when the path would not fit.
-std::string VeyNetImpl::requestPath(uint8_t address, const uint8_t* pdu, int32_t length) {
+std::string VeyNetImpl::requestPath(uint8_t address, const uint8_t* pdu, int32_t length, int32_t askMs) {
   std::string path;
   const std::string session = percentEncode(sessionId_);
   const std::string id = std::to_string(id_);
@@ -147,7 +155,7 @@ std::string VeyNetImpl::requestPath(uint8_t address, const uint8_t* pdu, int32_t
     if (body > 0) std::memcpy(lastRequest_ + 7, pdu, static_cast<size_t>(body));
     lastRequestLength_ = 7 + body;
     path = "/services/file.ks/writeRawDataToDevice?user=" + session + "&deviceID=" + id +
-           "&timeout=" + std::to_string(kVeyNetDeviceTimeoutMs) + "&data=" + hexOf(header, 7) + hexOf(pdu, length);
+           "&timeout=" + std::to_string(askMs) + "&data=" + hexOf(header, 7) + hexOf(pdu, length);
   } else {
     // At most 528 bytes of frame; the CRC only below 528 bytes with it.
     const int32_t body = length < kDriverFrameLimit - 1 ? length : kDriverFrameLimit - 1;
@@ -162,9 +170,20 @@ std::string VeyNetImpl::requestPath(uint8_t address, const uint8_t* pdu, int32_t
   return {};
 }
 
+// A GET within what is left of the transaction's time, when it has a limit.
 bool VeyNetImpl::get(const std::string& path) {
   clientText_ = "Out of memory";
-  return client_ && client_->Get(path.c_str(), answer_.data(), kAnswerSize, &clientText_);
+  if (!client_) return false;
+  long limitMs = 0;
+  if (endByMs_ > 0) {
+    limitMs = static_cast<long>(endByMs_ - theClock().MonotonicMs());
+    if (limitMs <= 0) {
+      clientText_ = "Time-Out";
+      return false;
+    }
+  }
+  client_->SetRequestLimitMs(limitMs);
+  return client_->Get(path.c_str(), answer_.data(), kAnswerSize, &clientText_);
 }
 
 // Reads the answer of a write; in device mode an "error" answer is sent once
@@ -231,6 +250,7 @@ void VeyNetImpl::SetServer(const qvNetSettings& settings) {
   copyString(password_, settings.password != nullptr ? settings.password : "", sizeof password_);
   id_ = settings.id != nullptr ? static_cast<int32_t>(std::strtol(settings.id, nullptr, 10)) : 0;
   deviceMode_ = settings.deviceMode != 0;
+  lineTimeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 0;
   loggedIn_ = false;
 }
 

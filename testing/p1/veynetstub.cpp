@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "testing/p1/emuline.h"
 
@@ -59,6 +62,11 @@ void VeyNetStub::FailNext(const std::string& text, int count) {
   std::lock_guard<std::mutex> g(mutex_);
   failText_ = text;
   failCount_ = count;
+}
+
+void VeyNetStub::AnswerSilentDevicesAfterTheirTime(bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  silentTakeTheirTime_ = on;
 }
 
 void VeyNetStub::AnswerNext(const std::string& body) {
@@ -159,9 +167,19 @@ std::string VeyNetStub::write(const std::string& path, bool deviceMode) {
   if (!fromHex(Query(path, "data"), frame)) return json("error", "Bad data");
   std::vector<uint8_t> reply, out;
   if (deviceMode) {
-    if (frame.size() < 8 || Query(path, "timeout") != "5000") return json("error", "Bad frame");
+    const std::string timeout = Query(path, "timeout");
+    const long askedMs = std::strtol(timeout.c_str(), nullptr, 10);
+    if (frame.size() < 8 || askedMs <= 0 || askedMs > 60000 || std::to_string(askedMs) != timeout) {
+      return json("error", "Bad frame");
+    }
     if (static_cast<size_t>(frame[4] << 8 | frame[5]) != frame.size() - 6) return json("error", "Bad length");
     if (!devices_.Serve(frame[6], frame.data() + 7, static_cast<int>(frame.size() - 7), reply)) {
+      bool wait = false;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        wait = silentTakeTheirTime_;
+      }
+      if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(askedMs));
       return json("error", "Device not responding");
     }
     const size_t n = reply.size() + 1;

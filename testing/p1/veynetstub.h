@@ -3,8 +3,10 @@
 // the other), issues session ids that need URL-encoding, and forwards each
 // decoded write - a Modbus/TCP-style frame to a device id, or an RTU frame
 // with its CRC to a driver id - to the emulated controllers, answering the
-// reply frame as upper-case hexadecimal in JSON. A test can make it answer
-// "Access denied", an "error" or any text of its choice.
+// reply frame as upper-case hexadecimal in JSON. A device-mode write may ask
+// for any time-out up to a minute; a driver-mode write asks for 500 ms. A
+// test can make it answer "Access denied", an "error" or any text of its
+// choice.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,10 @@ class VeyNetStub {
   void FailNext(const std::string& text, int count = 1);
   // The next request of any kind is answered with this body as it is.
   void AnswerNext(const std::string& body);
+  // A device-mode write to a device that does not answer is answered
+  // "error" only once the time-out it asked for has passed, as the service
+  // does for a device that is switched off (else at once).
+  void AnswerSilentDevicesAfterTheirTime(bool on);
   // Every request path and query as received, in order.
   std::vector<std::string> Paths();
   int Logins();
@@ -54,6 +60,7 @@ class VeyNetStub {
   std::deque<std::string> scripted_;
   std::string failText_;
   int failCount_ = 0;
+  bool silentTakeTheirTime_ = false;
   int logins_ = 0;
   std::unique_ptr<HttpTestServer> server_;  // last: stops before the rest goes
 };
