@@ -185,6 +185,10 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session,
                                     const ServerGatewayServeOptions& options = {}, char* text = nullptr,
                                     int32_t size = 0);
 
+// The peer of a connected handle has closed (or reset) its end: what it
+// asked can no longer be answered. Does not wait.
+bool serverGatewayPeerGone(int handle);
+
 // The client's reading of the reply to a 1001: a complete result for 2001
 // (unit byte, then the PDU; copied), else null with the failure's text,
 // naming the server by host and port.

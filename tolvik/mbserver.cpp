@@ -2,7 +2,6 @@
 // connection served on a thread of its own.
 #include "tolvik/mbserver.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,10 +71,7 @@ class MBProcessorImpl : private CThread {
   bool Ended() const { return ended_.load(); }
   // The peer has closed its end: the connection is of no more use, even
   // while a relay of its still runs.
-  bool PeerGone() const {
-    pollfd p{handle_, POLLRDHUP, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-  }
+  bool PeerGone() const { return serverGatewayPeerGone(handle_); }
   bool LoggedIn() const { return loggedIn_.load(); }
   int64_t OpenedMs() const { return name_.arrivedMs; }
   const std::string& Peer() const { return name_.origin.address; }

@@ -307,24 +307,22 @@ bool awaitSalt(ServerGatewaySession& session, const ServerGatewayServeOptions& o
   return turn;
 }
 
-// The peer has closed (or reset) its end: what it asked can no longer be
-// answered.
-bool peerGone(int handle) {
-  pollfd p{handle, POLLRDHUP, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 // The turn of a request read just now: its client waits the client's reply
 // time from about now, and only while it is connected and serving goes on.
 ServerGatewayRelayTurn relayTurn(int handle, const ServerGatewayServeOptions& o) {
   ServerGatewayRelayTurn turn;
   turn.untilMs = nowMs() + kServerGatewayReplyMs - kServerGatewayRelayMarginMs;
   const std::atomic<bool>* stop = o.stop;
-  turn.wanted = [handle, stop]() { return (stop == nullptr || !stop->load()) && !peerGone(handle); };
+  turn.wanted = [handle, stop]() { return (stop == nullptr || !stop->load()) && !serverGatewayPeerGone(handle); };
   return turn;
 }
 
 }  // namespace
+
+bool serverGatewayPeerGone(int handle) {
+  pollfd p{handle, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, const ServerGatewayServeOptions& o,
                                     char* text, int32_t size) {
