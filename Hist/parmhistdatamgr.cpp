@@ -175,15 +175,14 @@ void ParmHistReader::read() {
       formatFileTimeLocal(static_cast<uint64_t>(start), startText, sizeof startText),
       formatFileTimeLocal(static_cast<uint64_t>(end), endText, sizeof endText), dt,
       static_cast<int>(devices_.size()), watch.ElapsedMs());
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    // A trigger during the read asks again with its own window.
-    if (serial == requests_) {
-      end_ = latest;  // a device that fell short of the end is asked again next time
-      request_.store(false);
-    }
-  }
-  std::lock_guard<std::mutex> hold(doneLock_);
+  std::lock_guard<std::mutex> hold(lock_);
+  // A trigger during the read asks again with its own window, and its flag
+  // waits for that read: the chart draws the window it asked last. Decided
+  // and set under the lock, so that no trigger comes in between.
+  if (serial != requests_) return;
+  end_ = latest;  // a device that fell short of the end is asked again next time
+  request_.store(false);
+  std::lock_guard<std::mutex> holdDone(doneLock_);
   done_->store(1);
 }
 

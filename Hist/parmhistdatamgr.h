@@ -57,8 +57,9 @@ class ParmHistDataMgr {
   // The points whose history is read; the next TriggerScan reads in full.
   virtual void Select(const std::vector<DefCord>& points) = 0;
   // Asks for the window. *done is set at once when nothing needs reading,
-  // else cleared and set by the thread when the read is over; done must
-  // stay valid until then (or until the manager's end).
+  // else cleared and set by the thread once this window has been read (a
+  // read of an earlier window still out sets no flag); done must stay
+  // valid until then (or until the manager's end).
   virtual void TriggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) = 0;
   // The point's series over [start, end] at step seconds, from what is held
   // (never waits for the thread's read). The caller owns it.

@@ -23,7 +23,8 @@
 
 namespace {
 
-// Serves DevGetHistData from the recorder; remembers each query.
+// Serves DevGetHistData from the recorder; remembers each query. The first
+// queries can be held, each at a gate of its own.
 class RecorderRuntime : public FakeControllerRT {
  public:
   explicit RecorderRuntime(HistRecorderRT& recorder) : recorder_(recorder) {}
@@ -40,8 +41,20 @@ class RecorderRuntime : public FakeControllerRT {
     std::lock_guard<std::mutex> hold(m_);
     failure_ = text;
   }
+  // Query k waits at gates[k].
+  void holdAt(std::vector<HoldGate*> gates) {
+    std::lock_guard<std::mutex> hold(m_);
+    gates_ = std::move(gates);
+  }
   RTStatus DevGetHistData(DefCord cord, uint64_t from, uint64_t to, int32_t dt, NameList* points,
                           CountedPtr<Blob>& out) override {
+    HoldGate* gate = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      if (entered_ < gates_.size()) gate = gates_[entered_];
+      ++entered_;
+    }
+    if (gate != nullptr) gate->pass();
     std::lock_guard<std::mutex> hold(m_);
     queries_.push_back(Query{cord.deviceAddress, static_cast<HistTime>(from), static_cast<HistTime>(to), dt});
     if (!failure_.empty()) return RTStatus{kRtDeviceComm, {}}.Formatted(kRtDeviceComm, "%s", failure_.c_str());
@@ -57,6 +70,8 @@ class RecorderRuntime : public FakeControllerRT {
   std::mutex m_;
   std::vector<Query> queries_;
   std::string failure_;
+  std::vector<HoldGate*> gates_;
+  size_t entered_ = 0;
 };
 
 DefCord pointOf(int32_t address, const char* block) {
@@ -228,6 +243,32 @@ TEST_F(ParmHistTest, TheSeriesFollowsTheStepAndTheWindow) {
   ASSERT_EQ(data->GetSampleCount(0), 3);
   EXPECT_EQ(data->GetSample(0, 1)->average, 11.0f);  // record 11 is 55 s after the first
   EXPECT_EQ(data->GetSample(0, 1)->minimum, 11.0f);
+}
+
+// The chart asks for another window while the read of the first one is
+// out: that read ends without setting the flag, which stays clear until the
+// window asked last has been read; the series is then that window's.
+TEST_F(ParmHistTest, AWindowAskedDuringAReadIsDoneOnlyOnceItIsRead) {
+  HoldGate first, second;
+  first.close();
+  second.close();
+  runtime.holdAt({&first, &second});
+  make({pointOf(5, "t")});
+  std::atomic<uint8_t> flag{7};
+  mgr->TriggerScan(at(600), at(1100), &flag);
+  first.waitInside();
+  mgr->TriggerScan(at(0), at(400), &flag);  // before what the first read brings: a full read
+  EXPECT_EQ(flag.load(), 0);
+  first.open();
+  second.waitInside();  // the first read is over
+  EXPECT_EQ(flag.load(), 0) << "done before the window asked last was read";
+  second.open();
+  ASSERT_TRUE(eventually([&] { return flag.load() == 1; }));
+  EXPECT_EQ(newQueries(), (Q{"5 600-1100 1", "5 0-400 1"}));
+  const std::vector<double> held = series(pointOf(5, "t"), -100, 2000);
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(held.front(), 0);
+  EXPECT_EQ(held.back(), 400);
 }
 
 // The chart's thread selects, triggers and reads series while the manager's

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -15,6 +16,8 @@
 #include "Quorvel/mainwnd/programprinter.h"
 #include "main_fixture.h"
 #include "model/blk_pidfx.h"
+#include "model/blk_timing.h"
+#include "model/blk_value.h"
 #include "model/deviceimage.h"
 #include "platform/datadir.h"
 
@@ -173,6 +176,26 @@ TEST_F(Exports, AProgramThatDoesNotBuildIsNotExported) {
                                            "No block NOSUCH in device " + std::string(room->getName()) +
                                                ", read by block FX1"));
   EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+}
+
+// A PWM whose input field carries an f(x) expression behind "--none--", as
+// stored projects hold it, is exported with the rest of the program.
+TEST_F(Exports, APwmExpressionBehindNoSourceIsExported) {
+  start(Oem::kAllOn, fixture("plant", "plant.prj"));
+  select(loc({0, 0}));
+  DeviceDef* room = deviceAt(loc({0, 0}));
+  room->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("Tint")));
+  auto* pwm = new PWMFncBlkDef("P");
+  pwm->input = BlkParm::make(kNoSource, 0.0, true);
+  std::memcpy(pwm->input.source + 8, "Tint*2", 6);
+  room->addBlock(CountedPtr<FncBlkDef>(pwm));
+  const std::string path = folder / "prog";
+  platform::ui::queueChooserAnswer(path);
+  char error[256] = {};
+  ASSERT_TRUE(main->exportProgram(error, sizeof error)) << error;
+  std::unique_ptr<HwProgBuf> image(compileDeviceImage("plant", room, 0, room->getPassword()));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(readBytes(path + ".txt"), programHexText(image->data(), image->size()));
 }
 
 TEST_F(Exports, PrintsOnePageOfTheProgram) {

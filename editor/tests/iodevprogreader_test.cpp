@@ -2,11 +2,14 @@
 // warnings and failure reports, a device switch during a read, requests
 // made during the hand-over, and its cooperative stop.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,8 @@ struct ReaderRuntime : FakeControllerRT {
   HoldGate gate;
   int32_t bulkCode = kRtOk, autoManCode = kRtOk;
   int reads = 0;
+  int returned = 0;  // reads past the gate, on their way back
+  pid_t readerThread = 0;  // the thread of the last read
   DefCord lastCord;
   std::shared_ptr<std::atomic<bool>> gone;  // set when the runtime is deleted
 
@@ -43,9 +48,11 @@ struct ReaderRuntime : FakeControllerRT {
       std::lock_guard<std::mutex> lk(m);
       ++reads;
       lastCord = cord;
+      readerThread = static_cast<pid_t>(syscall(SYS_gettid));
     }
     gate.pass();
     std::lock_guard<std::mutex> lk(m);
+    ++returned;
     if (bulkCode != kRtOk) return status(bulkCode);
     count = static_cast<int32_t>(indexes.size());
     for (size_t i = 0; i < indexes.size() && i < values.size(); ++i) values[i] = 100.0f + static_cast<float>(indexes[i]);
@@ -57,6 +64,10 @@ struct ReaderRuntime : FakeControllerRT {
     count = 2;
     states[1] = 1;
     return rtStatusOk;
+  }
+  int readsReturned() {
+    std::lock_guard<std::mutex> lk(m);
+    return returned;
   }
   static RTStatus status(int32_t code) {
     RTStatus s{code, {}};
@@ -253,25 +264,41 @@ TEST_F(ReaderFixture, EditingTheProgramWhileReadingIsSafe) {
   EXPECT_EQ(parent.failures(), 0);
 }
 
+// The reader has read and waits for the next request when the pane goes:
+// Shutdown wakes it, and its thread ends without another read.
 TEST_F(ReaderFixture, ShutdownWhileWaitingEndsTheThread) {
   show(c1.get(), 7);
   reader->Start(nullptr, 0);
-  ASSERT_TRUE(reader->IsRunning());
+  reader->RequestRefresh();
+  ASSERT_TRUE(parent.waitStored(1));  // the read names the reader's thread
+  const std::filesystem::path thread = "/proc/self/task/" + std::to_string(runtime->readerThread);
+  ASSERT_TRUE(std::filesystem::exists(thread));
   reader->Shutdown();
-  EXPECT_FALSE(reader->IsRunning());
-  EXPECT_EQ(runtime->reads, 0);
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(thread); })) << "the reader's thread still runs";
+  std::lock_guard<std::mutex> lk(runtime->m);
+  EXPECT_EQ(runtime->reads, 1);
 }
 
+// A held read is let go just before the pane goes: it runs to its end on
+// the thread, whichever comes first, and the thread then lets the runtime
+// go.
 TEST_F(ReaderFixture, ShutdownAfterAHeldReadLetsTheReadFinish) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  runtime->gone = gone;
   show(c1.get(), 7);
   reader->Start(nullptr, 0);
   runtime->gate.close();
   reader->RequestRefresh();
   runtime->gate.waitInside();
-  runtime->gate.open();
+  ReaderRuntime* held = runtime;
+  held->gate.open();
   reader->Shutdown();
-  EXPECT_FALSE(reader->IsRunning());
-  EXPECT_EQ(runtime->reads, 1);
+  EXPECT_TRUE(eventually([&] { return held->readsReturned() == 1; })) << "the read did not finish";
+  c1.reset();  // the pane's contents go with it
+  ref.reset();
+  releaseUnder(*runtimeLock, runtimeHolder);  // the thread may hold the last reference
+  ASSERT_TRUE(eventually([&] { return gone->load(); })) << "the thread kept the runtime";
+  EXPECT_EQ(parent.failures(), 0);
 }
 
 // The pane goes (the device pane closed, the project closed, the workbench

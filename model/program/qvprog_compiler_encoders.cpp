@@ -32,10 +32,10 @@ int32_t devType(G& g) { return g.device()->getDevType(); }
 
 // ---- f(x) code ----
 
-// Where an f(x) text comes from: the expression an FX or FXD block holds,
-// whose every name must be a block of the device; or the text a PWM block
-// keeps behind the first 8 characters of its input's name, blank when
-// there is none, whose names keep the plain lookup.
+// Where an f(x) text comes from: the expression an FX or FXD block holds;
+// or the text a PWM block keeps behind the first 8 characters of its
+// input's name, blank when there is none. Either way every name in it must
+// be a block of the device.
 enum class FxText { kExpression, kPwmTail };
 
 // n, temporaries, in the formats whose family says so a work offset (2
@@ -65,9 +65,9 @@ int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, FxTex
     const FxInstr& in = *def.instructions[static_cast<size_t>(i)];
     const int32_t q = p + start + 16 * i;
     g.put8(q, in.op);
-    fxOperand(g, q + 1, def, in.dest, !optional);
-    fxOperand(g, q + 6, def, in.src1, !optional);
-    fxOperand(g, q + 11, def, in.src2, !optional);
+    fxOperand(g, q + 1, def, in.dest);
+    fxOperand(g, q + 6, def, in.src1);
+    fxOperand(g, q + 11, def, in.src2);
   }
   if (g.failed()) return 0;
   g.noteFxTemps(def.tempCount);
@@ -190,13 +190,17 @@ int32_t encodePID(G& g, int32_t p, PIDFncBlkDef& b) {
 }
 
 int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
-  analogOperand(g, p, b.input);
-  timedOperand(g, p + 6, b.cycleTime, b.cycleTimeUnit);
-  const int32_t q = p + 12 + g.putWork(p + 12, 9, b.getName());
-  g.put8(q, b.outputEdge);
   // The expression follows the first 8 characters of the input's name field.
   char text[kBlockNameSize - 8 + 1] = {};
   for (int32_t j = 8; j < kBlockNameSize && b.input.source[j] != '\0'; ++j) text[j - 8] = b.input.source[j];
+  // A field that carries an expression ("--none--", blanks or a name before
+  // it) is no name to check as a whole: it is looked up as it stands, and
+  // the expression's own names are checked below.
+  if (isBlankText(text)) analogOperand(g, p, b.input);
+  else analogOperand(g, p, b.input, g.lookup(b.input.source));
+  timedOperand(g, p + 6, b.cycleTime, b.cycleTimeUnit);
+  const int32_t q = p + 12 + g.putWork(p + 12, 9, b.getName());
+  g.put8(q, b.outputEdge);
   return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), FxText::kPwmTail);
 }
 

@@ -22,10 +22,14 @@ float toF32(double v) {
 }
 
 void analogOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm) {
+  analogOperand(g, p, parm, parm.dynamic ? g.lookupLink(parm.source) : kNoBlock);
+}
+
+void analogOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t source) {
   if (parm.dynamic) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, 1);
-    g.put8(p + 5, g.lookupLink(parm.source));
+    g.put8(p + 5, source);
   } else if (parm.constant <= kUnsetValueLimit) {
     g.putF32(p, 0.0f);
     g.put8(p + 4, 1);

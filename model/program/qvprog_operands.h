@@ -16,6 +16,8 @@ inline int32_t low32(int64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
 
 // Analog operand: f32 value, flag, source (6 bytes).
 void analogOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm);
+// The same with a dynamic parameter's source reference given.
+void analogOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t source);
 // Timed operand: a constant in seconds, or the source with its unit code.
 void timedOperand(ZudavProgImpl& g, int32_t p, const BlkParm& parm, int32_t unit);
 // Digital operand: its source byte and its constant byte, placed apart.

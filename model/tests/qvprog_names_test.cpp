@@ -1,9 +1,11 @@
-// The names a block reads (its f(x) expression, inputs, selectors, resets,
-// points, dynamic parameters): one that no block of the device has fails
-// the build with a text naming it, the device and the reader; no source
-// chosen and known names compile as they always did.
+// The names a block reads (its f(x) expression, a PWM's behind its input's
+// field among them, inputs, selectors, resets, points, dynamic parameters):
+// one that no block of the device has fails the build with a text naming
+// it, the device and the reader; no source chosen and known names compile
+// as they always did.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -29,6 +31,17 @@ AddBlock fx(const char* text) {
   return [text](DeviceDef& d) { addTo(d, new FXFncBlkDef("FX1"))->setExpression(text); };
 }
 
+// The PWM "P" whose input field holds head in bytes 0-7 (zero-filled) and
+// the expression from byte 8 on, as stored project files carry it.
+AddBlock pwm(const char* head, const char* expression) {
+  return [head, expression](DeviceDef& d) {
+    auto* p = addTo(d, new PWMFncBlkDef("P"));
+    p->input = BlkParm::make("", 0, true);
+    std::memcpy(p->input.source, head, strnlen(head, 8));
+    std::memcpy(p->input.source + 8, expression, strnlen(expression, kBlockNameSize - 8));
+  };
+}
+
 TEST(BlockNames, ANameNoBlockHasFailsTheBuild) {
   const struct {
     const char* what;
@@ -42,6 +55,9 @@ TEST(BlockNames, ANameNoBlockHasFailsTheBuild) {
       {"f(x), PIC18 format 22", 22, 22, fx("Tint+NOSUCH*2"), "No block NOSUCH in device Dev1, read by block FX1"},
       {"f(x), name of 19 characters", 3, 14, fx("max(Tint, Abcdefghijklmnopqrs)"),
        "No block Abcdefghijklmnopqrs in device Dev1, read by block FX1"},
+      {"PWM f(x) behind --none--", 3, 14, pwm("--none--", "Tnit*2"), "No block Tnit in device Dev1, read by block P"},
+      {"PWM f(x) behind blanks, PIC18", 22, 22, pwm("        ", "Tnit*2"),
+       "No block Tnit in device Dev1, read by block P"},
       {"FXD", 22, 0,
        [](DeviceDef& d) { addTo(d, new FXDFncBlkDef("Alarm"))->setExpression("not run or tint > limit"); },
        "No block limit in device Dev1, read by block Alarm"},
@@ -99,8 +115,8 @@ TEST(BlockNames, ANameNoBlockHasFailsTheBuild) {
 }
 
 // No source chosen is no fault: a blank name, "--none--", a constant
-// parameter, the PWM text behind its input's name; and known names in any
-// letter case are found.
+// parameter; and known names in any letter case are found, the PWM text's
+// behind its input's name among them.
 TEST(BlockNames, NoSourceAndKnownNamesCompile) {
   const struct {
     const char* what;
@@ -113,12 +129,7 @@ TEST(BlockNames, NoSourceAndKnownNamesCompile) {
       {"--none-- parameter", 22, [](DeviceDef& d) { addTo(d, new LVDFncBlkDef("Level"))->input = BlkParm::wired(); }},
       {"a constant keeps its name", 3,
        [](DeviceDef& d) { addTo(d, new LVDFncBlkDef("Level"))->input = BlkParm::make("Gone", 2.0, false); }},
-      {"the PWM text", 3,
-       [](DeviceDef& d) {
-         auto* p = addTo(d, new PWMFncBlkDef("P"));
-         p->input = BlkParm::make("Tint", 0, true);
-         std::memcpy(p->input.source, "Tint\0\0\0\0" "zz", 10);
-       }},
+      {"the PWM text", 3, pwm("Tint", "run")},
       {"other letter case", 22, [](DeviceDef& d) { std::strcpy(addTo(d, new DSPFncBlkDef())->input, "TINT"); }},
   };
   for (const auto& c : cases) {
@@ -148,6 +159,42 @@ TEST(BlockNames, AnExpressionOfKnownNamesKeepsItsCode) {
   ASSERT_TRUE(image);
   const uint8_t* c18 = image->data() + u16At(*image, 7) + u16At(*image, 89 + 15 * 2 + 5);
   EXPECT_EQ(span(c18, 2 + 16 * 3), code);
+}
+
+// A PWM's input field that carries an expression from byte 8 on builds:
+// the field as a whole is looked up as it stands, which finds no block
+// unless a name shorter than 8 characters ends before the expression; the
+// expression's code follows the 14 bytes: Tint*2 to temporary 1, which the
+// result (temporary 0) takes.
+TEST(BlockNames, APwmExpressionBehindItsInputBuildsWithItsCode) {
+  const Bytes temp0 = {1, 0, 0, 0, 0}, temp1 = {1, 1, 0, 0, 0};
+  const Bytes tint = {2, 0, 0, 0, 0}, two = {0, 0, 0, 0, 0x40};
+  Bytes code = {2, 2};
+  for (const Bytes& part : {Bytes{3}, temp1, tint, two, Bytes{0}, temp0, temp1, temp0}) {
+    code.insert(code.end(), part.begin(), part.end());
+  }
+  const struct {
+    const char* what;
+    const char* head;
+    uint8_t source;
+  } cases[] = {
+      {"--none--", "--none--", 0xFF},
+      {"eight blanks", "        ", 0xFF},
+      {"a block's name of 8 characters", "Setpoint", 0xFF},
+      {"a shorter name", "Tint", 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<DeviceDefImpl> d = deviceWith(3, [&c](DeviceDef& dev) {
+      addTo(dev, new AVFncBlkDef("Setpoint"));
+      pwm(c.head, "Tint*2")(dev);
+    });
+    std::string error;
+    ImagePtr image = compile(*d, 14, "Proj", &error);
+    ASSERT_TRUE(image) << c.what << ": " << error;
+    EXPECT_EQ(span(codeOf(*image, 3), 6), (Bytes{0, 0, 0, 0, 1, c.source})) << c.what;
+    EXPECT_EQ(codeLength(*image, 3, 4), 14 + 2 + 16 * 2) << c.what;
+    EXPECT_EQ(span(codeOf(*image, 3) + 14, 2 + 16 * 2), code) << c.what;
+  }
 }
 
 // Another device's image, built only for the references into it, keeps its

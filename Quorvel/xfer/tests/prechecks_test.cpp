@@ -2,10 +2,12 @@
 // multi-device upload.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "Quorvel/xfer/uploadprechecks.h"
 #include "model/blk_pidfx.h"
+#include "model/blk_timing.h"
 #include "model/blk_value.h"
 #include "model/devicedef.h"
 #include "testing/fakes/xfer/xferfakes.h"
@@ -115,6 +117,29 @@ TEST(UploadPrechecks, AProgramThatDoesNotBuildShowsWhy) {
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.image.isEmpty());
   EXPECT_EQ(r.error, "No block NOSUCH in device Unit, read by block FX1");
+}
+
+// A PWM whose input field carries an f(x) expression behind "--none--", as
+// stored projects hold it, builds and goes out; a misspelt name in that
+// expression is refused with the compiler's text.
+TEST(UploadPrechecks, APwmExpressionBehindNoSourceBuildsAndItsNamesAreChecked) {
+  const struct {
+    const char* expression;
+    const char* error;
+  } cases[] = {{"Tint*2", ""}, {"Tnit*2", "No block Tnit in device Unit, read by block P"}};
+  for (const auto& c : cases) {
+    XferRuntime rt = runtimeFor(kPlainType);
+    CountedPtr<DeviceDef> d = deviceOf(kPlainType);
+    d->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("Tint")));
+    auto* pwm = new PWMFncBlkDef("P");
+    pwm->input = BlkParm::make(kNoSource, 0.0, true);
+    std::memcpy(pwm->input.source + 8, c.expression, std::strlen(c.expression));
+    d->addBlock(CountedPtr<FncBlkDef>(pwm));
+    PrecheckRun r = precheck(rt, d.get(), "", "");
+    EXPECT_EQ(r.ok, c.error[0] == '\0') << c.expression;
+    EXPECT_EQ(r.image.isEmpty(), !r.ok) << c.expression;
+    EXPECT_EQ(r.error, c.error) << c.expression;
+  }
 }
 
 TEST(UploadPrechecks, CapacityIsFullAtExactlyOneHundredPercent) {

@@ -1,0 +1,155 @@
+// A page's trend chart over a controller whose history reads the test holds,
+// each at a gate of its own: a window the person picks while the earlier
+// window's read is out waits for its own read and is drawn from it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Graphics/sizedtools.h"
+#include "Hist/histblob.h"
+#include "Hist/histdataram.h"
+#include "QVAPPS/live/page_items_impl.h"
+#include "forms_src/cctrl.h"
+#include "forms_src/dragparents.h"
+#include "model/commdef.h"
+#include "model/controllerdef.h"
+#include "model/devicedef.h"
+#include "model/fncblkdef.h"
+#include "model/pageitemdef.h"
+#include "model/project_mgr.h"
+#include "platform/ui/uiwindow.h"
+#include "testing/eventually.h"
+#include "testing/fakes/fakeclock.h"
+#include "testing/fakes/model/fakecontrollerrt.h"
+#include "testing/fakes/model/fakeproject.h"
+#include "testing/holdgate.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 10000000;
+
+using Gates = std::vector<std::shared_ptr<HoldGate>>;
+
+// Answers history read k (counted from 1) with a record every dt seconds
+// over the window asked, every value answers[k - 1] (the last one past the
+// list); read k first passes gates[k - 1] when there is one. A read that
+// outlives the test keeps its gate.
+class GatedHistoryRuntime : public FakeControllerRT {
+ public:
+  GatedHistoryRuntime(Gates gates, std::vector<float> answers)
+      : gates_(std::move(gates)), answers_(std::move(answers)) {}
+  RTStatus DevGetHistData(DefCord cord, uint64_t from, uint64_t to, int32_t dt, NameList* points,
+                          CountedPtr<Blob>& out) override {
+    const size_t k = ++reads_;
+    if (k <= gates_.size()) gates_[k - 1]->pass();
+    HistDeviceKey key;
+    makeHistDeviceKey(key, cord.controllerName, cord.commName, cord.deviceAddress);
+    std::unique_ptr<HistFile> history(createHistDataRAM(key, *points));
+    const float v = answers_[std::min(k, answers_.size()) - 1];
+    const std::vector<HistPointValue> values(static_cast<size_t>(points->Count()), HistPointValue{v, v, v});
+    const uint64_t step = static_cast<uint64_t>(std::max(dt, 1)) * kSecond;
+    for (uint64_t t = from; t <= to; t += step) history->AddRecord(static_cast<HistTime>(t), values.data());
+    out.reset(writeHistDataBlob(*history));
+    return rtStatusOk;
+  }
+
+ private:
+  Gates gates_;
+  std::vector<float> answers_;
+  std::atomic<size_t> reads_{0};
+};
+
+// Trend charts of the analog value "temp" (0 to 100) of a device whose
+// controller holds its first two history reads and answers 25, then 75.
+class HeldChart : public ::testing::Test {
+ protected:
+  HeldChart() {
+    platform::ui::ensureApplication();
+    for (auto& gate : gates) gate->close();
+    project.addController("ctl", new GatedHistoryRuntime(gates, {25, 75}));
+    ControllerDef* controller = theProject->controllerOfCord(DefCord::forController("ctl"));
+    CountedPtr<CommDef> line(newCommDef(0, 0, "comm"));
+    controller->addComm(line, -1);
+    CountedPtr<DeviceDef> device(newDefaultDevice(14, "dev5", 5, 0));
+    line->addDevice(device, -1);
+    device->addBlock(CountedPtr<FncBlkDef>(newBlockDef(BT_AV, "temp", 0)));
+    device->getBlockAt(device->findBlock("temp"))->getCord(temp);
+    tools.reset(createSizedDrawingToolsScaled(nullptr, 800, 600, 1.0));
+  }
+  ~HeldChart() override {
+    for (auto& gate : gates) gate->open();
+  }
+  // A chart of temp over the window, as a page holds it.
+  std::unique_ptr<GraphItemDef> chartDef(const HistTimeWindow& window) {
+    auto def = std::make_unique<GraphItemDef>(nullptr, 0, 0, 100000, 60000);
+    def->cords.push_back(temp);
+    def->timeWindow = window;
+    return def;
+  }
+  std::unique_ptr<ViewerPageItemHistImpl> chartOf(GraphItemDef* def) {
+    return std::unique_ptr<ViewerPageItemHistImpl>(
+        dynamic_cast<ViewerPageItemHistImpl*>(makeViewerPageItemHist(def, tools.get(), &flags, kCordBlock)));
+  }
+  // The person drags the fixed window back in time by half the chart's width.
+  void dragBackHalfAWindow(ViewerPageItemHistImpl* item) {
+    const int width = tools->ToPixelsX(100000);
+    const int x = item->GetX() + width / 4;
+    const int y = item->GetY() + tools->ToPixelsY(60000) / 2;
+    std::unique_ptr<DragProcessor> drag(item->BeginDrag(x, y, kMkLButton));
+    ASSERT_NE(drag, nullptr);
+    drag->Move(x + width / 2, y);
+    drag->Drop(x + width / 2, y);
+  }
+  QImage picture(ViewerPageItemHistImpl* item) {
+    tools->ClearBackground();
+    item->Draw(tools->GetMemDC(), false);
+    return tools->GetMemDC()->Pixels()->copy();
+  }
+
+  FakeClock clock;
+  FakeProject project;
+  const Gates gates = {std::make_shared<HoldGate>(), std::make_shared<HoldGate>()};
+  DefCord temp;
+  int32_t flags = 0;
+  std::unique_ptr<SizedDrawingTools> tools;
+};
+
+// The first window's read is held, the person drags the window, the gate
+// opens: the chart waits for the second window's read and then looks as a
+// chart that asked for the second window alone.
+TEST_F(HeldChart, AWindowPickedWhileAReadIsOutIsDrawnFromItsOwnRead) {
+  HistTimeWindow anHourADayAgo;
+  anHourADayAgo.Set(0, clock.UtcNow() - 86400 * kSecond, 3600);
+  std::unique_ptr<GraphItemDef> def = chartDef(anHourADayAgo);
+  std::unique_ptr<ViewerPageItemHistImpl> item = chartOf(def.get());
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->RequestData());
+  const HistRequestSpan firstWindow = item->LastRequest();
+  gates[0]->waitInside();
+  ASSERT_NO_FATAL_FAILURE(dragBackHalfAWindow(item.get()));
+  ASSERT_LT(item->LastRequest().start, firstWindow.start) << "the drag asked for no earlier window";
+  EXPECT_TRUE(item->Pending());
+
+  gates[0]->open();
+  gates[1]->waitInside();  // the first window's read is over, the second's out
+  EXPECT_FALSE(item->ApplyData()) << "the chart took the first window's read as the answer";
+  EXPECT_TRUE(item->Pending());
+  gates[1]->open();
+  ASSERT_TRUE(eventually([&] { return item->ApplyData(); }));
+  EXPECT_FALSE(item->Pending());
+  const QImage drawn = picture(item.get());
+  item.reset();
+
+  // The page kept the dragged window; a chart of it alone reads 75 there.
+  std::unique_ptr<GraphItemDef> alone = chartDef(def->timeWindow);
+  std::unique_ptr<ViewerPageItemHistImpl> reference = chartOf(alone.get());
+  ASSERT_TRUE(reference->RequestData());
+  ASSERT_TRUE(eventually([&] { return reference->ApplyData(); }));
+  EXPECT_TRUE(drawn == picture(reference.get())) << "the curve is not the second window's read";
+}
+
+}  // namespace
