@@ -82,7 +82,7 @@ struct ServerGatewayRelayTurn {
 // A relayed transaction that knows its turn: a host whose line is shared
 // never starts one that could not answer in time, and lets go of one whose
 // client has gone.
-using ServerGatewayRelay = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length,
+using ServerGatewayTurnTransact = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length,
                                                    const ServerGatewayRelayTurn& turn)>;
 
 class ServerGatewaySession {
@@ -93,7 +93,7 @@ class ServerGatewaySession {
   // A host of the server's own runs each transaction.
   ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
                        std::string label = "");
-  ServerGatewaySession(ServerGatewayRelay relay, std::string user, std::string password, std::string label = "");
+  ServerGatewaySession(ServerGatewayTurnTransact relay, std::string user, std::string password, std::string label = "");
   ~ServerGatewaySession();
   ServerGatewaySession(const ServerGatewaySession&) = delete;
   ServerGatewaySession& operator=(const ServerGatewaySession&) = delete;
@@ -127,7 +127,7 @@ class ServerGatewaySession {
   // Logs the line after the connection's label and keeps it for TakeNotes.
   void note(const std::string& text);
 
-  ServerGatewayRelay relay_;
+  ServerGatewayTurnTransact relay_;
   const std::string user_, password_, label_;
   std::string salt_;
   bool authorised_ = false;

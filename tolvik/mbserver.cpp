@@ -163,7 +163,7 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, 
                                  const ServerGatewayLimits& limits, int32_t saltRank)
     : server_(server), log_(log), handle_(handle), name_(std::move(name)),
       session_(
-          ServerGatewayRelay([&transport](uint8_t address, const uint8_t* pdu, int32_t length,
+          ServerGatewayTurnTransact([&transport](uint8_t address, const uint8_t* pdu, int32_t length,
                                           const ServerGatewayRelayTurn& turn) {
             return transport.Relay(pdu, length, address, turn);
           }),

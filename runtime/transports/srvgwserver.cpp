@@ -73,14 +73,14 @@ ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::st
 ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
                                            std::string label)
     : ServerGatewaySession(
-          transact ? ServerGatewayRelay([transact = std::move(transact)](uint8_t address, const uint8_t* pdu,
+          transact ? ServerGatewayTurnTransact([transact = std::move(transact)](uint8_t address, const uint8_t* pdu,
                                                                          int32_t length, const ServerGatewayRelayTurn&) {
             return transact(address, pdu, length);
           })
-                   : ServerGatewayRelay(),
+                   : ServerGatewayTurnTransact(),
           std::move(user), std::move(password), std::move(label)) {}
 
-ServerGatewaySession::ServerGatewaySession(ServerGatewayRelay relay, std::string user, std::string password,
+ServerGatewaySession::ServerGatewaySession(ServerGatewayTurnTransact relay, std::string user, std::string password,
                                            std::string label)
     : relay_(std::move(relay)), user_(std::move(user)), password_(std::move(password)), label_(std::move(label)) {}
 
