@@ -70,15 +70,21 @@ ServerGatewaySession::ServerGatewaySession(qvNet* net, std::string user, std::st
           },
           std::move(user), std::move(password), std::move(label)) {}
 
+namespace {
+
+// A host that runs each transaction as it comes, whatever its turn.
+ServerGatewayTurnTransact ignoringTurns(ServerGatewayTransact transact) {
+  if (!transact) return {};
+  return [transact = std::move(transact)](uint8_t address, const uint8_t* pdu, int32_t length,
+                                          const ServerGatewayRelayTurn&) { return transact(address, pdu, length); };
+}
+
+}  // namespace
+
 ServerGatewaySession::ServerGatewaySession(ServerGatewayTransact transact, std::string user, std::string password,
                                            std::string label)
-    : ServerGatewaySession(
-          transact ? ServerGatewayTurnTransact([transact = std::move(transact)](uint8_t address, const uint8_t* pdu,
-                                                                         int32_t length, const ServerGatewayRelayTurn&) {
-            return transact(address, pdu, length);
-          })
-                   : ServerGatewayTurnTransact(),
-          std::move(user), std::move(password), std::move(label)) {}
+    : ServerGatewaySession(ignoringTurns(std::move(transact)), std::move(user), std::move(password),
+                           std::move(label)) {}
 
 ServerGatewaySession::ServerGatewaySession(ServerGatewayTurnTransact relay, std::string user, std::string password,
                                            std::string label)
