@@ -6,6 +6,7 @@
 #include <future>
 
 #include "testing/eventually.h"
+#include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/fakes/fakeclock.h"
 #include "testing/p1/emudevice.h"
 #include "testing/p1/veynetstub.h"
@@ -56,6 +57,21 @@ size_t countOf(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
+
+// Tolvik's Modbus/TCP kind to a unit whose connects never complete, behind
+// a running gateway.
+struct StuckUnitGateway {
+  explicit StuckUnitGateway(const ServerGatewayLimits& limits = ServerGatewayLimits()) {
+    comm.SetGateway("127.0.0.1", unit.Port());
+    comm.SetKind(kTolvikGateway);
+    if (unit.Port() != 0) server = started(comm, host, port, limits);
+  }
+  StuckConnectPort unit;
+  TolvikComm comm;
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server;
+};
 
 class TolvikGiveUp : public ::testing::Test {
  protected:
@@ -172,17 +188,12 @@ TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsCli
 // unit that did not answer), none of them logs in again, and a fourth
 // program finds a place and is served.
 TEST_F(TolvikGiveUp, AUnitWhoseConnectNeverCompletesAnswersEveryClientInItsWait) {
-  StuckConnectPort unit;
-  ASSERT_NE(unit.Port(), 0);
-  TolvikComm comm;
-  comm.SetGateway("127.0.0.1", unit.Port());
-  comm.SetKind(kTolvikGateway);
-  Host host;
-  int port = 0;
   ServerGatewayLimits limits;
   limits.maxConnections = 4;
-  std::unique_ptr<MBServer> server = started(comm, host, port, limits);
-  ASSERT_TRUE(server) << host.All();
+  StuckUnitGateway g(limits);
+  ASSERT_TRUE(g.server) << g.host.All();
+  Host& host = g.host;
+  const int port = g.port;
 
   constexpr int kPrograms = 3, kAsks = 2;
   std::mutex mutex;
@@ -212,22 +223,6 @@ TEST_F(TolvikGiveUp, AUnitWhoseConnectNeverCompletesAnswersEveryClientInItsWait)
   EXPECT_FALSE(host.Holds("Connection limit")) << host.All();
 }
 
-// The reply 03 02 00 2A of a unit behind a serial line (header 0).
-class ReadAnswer : public MBResult {
- public:
-  const uint8_t* GetFrame() override { return pdu_; }
-  int32_t GetFrameLength() override { return 4; }
-  int32_t GetTransactionId() override { return 0; }
-  int32_t GetHeaderField() override { return 0; }
-  const uint8_t* GetPdu() override { return pdu_; }
-  int32_t GetPduLength() override { return 4; }
-  int32_t GetState() override { return kMBComplete; }
-  const char* GetErrorText() override { return ""; }
-
- private:
-  uint8_t pdu_[4] = {3, 2, 0, 42};
-};
-
 // A transport whose reads of unit 5 wait at a gate; unit 1 answers at once.
 class HeldTransport : public MbTransactor {
  public:
@@ -238,7 +233,7 @@ class HeldTransport : public MbTransactor {
       ++done;
       return newMBResultError("held", kMBTimeOut);
     }
-    return new ReadAnswer();
+    return newScriptedResult(kMBComplete, {3, 2, 0, 42}, "", 0);
   }
   void ReleasePort() override {}
   int32_t GetBase() override { return 0; }
@@ -315,28 +310,21 @@ TEST_F(TolvikGiveUp, StoppingWithRelaysOutReturnsAtOnceAndTheRelaysEndAlone) {
 // holds it for a connect that never completes, leaves the queue as soon as
 // the server stops, well before the held one ends on its own.
 TEST_F(TolvikGiveUp, AStoppedRelayWaitsForTheLineNoMore) {
-  StuckConnectPort unit;
-  ASSERT_NE(unit.Port(), 0);
-  TolvikComm comm;
-  comm.SetGateway("127.0.0.1", unit.Port());
-  comm.SetKind(kTolvikGateway);
-  Host host;
-  int port = 0;
-  std::unique_ptr<MBServer> server = started(comm, host, port);
-  ASSERT_TRUE(server) << host.All();
-  Client first(port), second(port);
+  StuckUnitGateway g;
+  ASSERT_TRUE(g.server) << g.host.All();
+  Client first(g.port), second(g.port);
   ASSERT_TRUE(logIn(first));
   ASSERT_TRUE(logIn(second));
   first.Send(kSrvGwTransaction, relayedRead(5));
   second.Send(kSrvGwTransaction, relayedRead(1));
-  ASSERT_TRUE(eventually([&] { return comm.Waiting() == 1; }, 1000));
+  ASSERT_TRUE(eventually([&] { return g.comm.Waiting() == 1; }, 1000));
 
-  server->Stop();
+  g.server->Stop();
   // The first still holds the line for its connect's two seconds.
-  EXPECT_TRUE(eventually([&] { return comm.Waiting() == 0; }, 1000));
+  EXPECT_TRUE(eventually([&] { return g.comm.Waiting() == 0; }, 1000));
   EXPECT_TRUE(first.ClosedWithin(1000));
   EXPECT_TRUE(second.ClosedWithin(1000));
-  server.reset();
+  g.server.reset();
 }
 
 }  // namespace
