@@ -19,6 +19,19 @@
 //                          answers no command; prints "port N", "connection
 //                          K" as the K-th connection comes and "command ID"
 //                          as each command arrives
+//   qvpeer veynet USER PASSWORD   the VeyNet service on a free loopback port
+//                          with one live controller at address 1 and none
+//                          elsewhere: a device-mode write to another address
+//                          is answered "Device not responding" once the
+//                          time-out it asked for has passed, as for a device
+//                          that is switched off; prints "port N"
+//   qvpeer gwclient PORT USER PASSWORD UNIT   a program of the suite asking
+//                          the server gateway at 127.0.0.1:PORT: reads
+//                          holding register 0 of UNIT, one request after the
+//                          other; prints "asking UNIT", then "answer STATE MS
+//                          AT TEXT" for each answer: its state, how long it
+//                          took, when it came (ms since the epoch) and the
+//                          reply's PDU in hexadecimal, or why there is none
 // The peer serves until its standard input closes (or it is told to end by
 // SIGTERM), then prints what it saw: "requests N" for the server, one
 // "answered A N" line per address of the line (requests to A it replied
@@ -26,13 +39,15 @@
 // heard, at any address) and, for a device told to answer at B instead,
 // "moved A B"; the silent server tells "identifications N", "connections N"
 // and "bytes N" (all it read), the handshake-only server "identifications
-// N", "connections N" and "commands N".
+// N", "connections N" and "commands N", the VeyNet service "logins N" and
+// "writes N", the gateway's client "answers N".
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +55,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "qvtoolslib/mbresult.h"
+#include "runtime/qvnet.h"
+#include "runtime/srvgwnet.h"
 #include "testing/modbusserver.h"
 #include "testing/p1/emuline.h"
+#include "testing/p1/veynetstub.h"
 #include "testing/remote/relaypeer.h"
 #include "testing/tcppeer.h"
 #include "testing/udppeer.h"
@@ -187,6 +207,75 @@ int runHandshakeServer(const std::string& name) {
   return 0;
 }
 
+int runVeyNet(const std::string& user, const std::string& password) {
+  EmuDeviceSet devices;
+  devices.Add(1).SetTexts("road1", "", "");
+  VeyNetStub service(devices, user, password);
+  service.AnswerSilentDevicesAfterTheirTime(true);
+  std::printf("port %d\n", service.Port());
+  std::fflush(stdout);
+  serveUntilTold();
+  int writes = 0;
+  for (const std::string& p : service.Paths()) writes += p.find("/writeRawData") != std::string::npos ? 1 : 0;
+  std::printf("logins %d\nwrites %d\n", service.Logins(), writes);
+  return 0;
+}
+
+// One read of holding register 0 through the gateway, told as a line; its
+// state.
+int askOnce(qvNet& net, uint8_t unit) {
+  const uint8_t read[] = {3, 0, 0, 0, 1};
+  const auto begin = std::chrono::steady_clock::now();
+  std::unique_ptr<MBResult> r(qvNet::Request(&net, unit, read, sizeof read, true, 0));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  const int state = r ? r->GetState() : 0;
+  std::string text = r ? r->GetErrorText() : "no result";
+  if (state == kMBComplete) {
+    text.clear();
+    char two[4];
+    for (int32_t i = 0; i < r->GetPduLength(); ++i) {
+      std::snprintf(two, sizeof two, i > 0 ? " %02X" : "%02X", r->GetPdu()[i]);
+      text += two;
+    }
+  }
+  const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  std::printf("answer %d %lld %lld %s\n", state, static_cast<long long>(ms), static_cast<long long>(at), text.c_str());
+  std::fflush(stdout);
+  return state;
+}
+
+int runGatewayClient(int port, const std::string& user, const std::string& password, int unit) {
+  std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
+  qvNetSettings s;
+  s.name = "127.0.0.1";
+  s.number = port;
+  s.user = user.c_str();
+  s.password = password.c_str();
+  net->SetServer(s);
+  std::printf("asking %d\n", unit);
+  std::fflush(stdout);
+  std::atomic<bool> done{false};
+  int answers = 0;
+  std::thread asker([&] {
+    while (!done) {
+      const int state = askOnce(*net, static_cast<uint8_t>(unit));
+      ++answers;
+      // Whatever the gateway answered, the unit is asked again at once; a
+      // connection that could not be made is tried again after a pause,
+      // not in a busy loop.
+      const bool failed = state == kMBNotSent;
+      for (int i = 0; failed && i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  serveUntilTold();
+  done = true;
+  asker.join();
+  std::printf("answers %d\n", answers);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +293,12 @@ int main(int argc, char** argv) {
   }
   if (mode == "silentnc" && argc == 3) return runSilentServer(argv[2]);
   if (mode == "handshakenc" && argc == 3) return runHandshakeServer(argv[2]);
+  if (mode == "veynet" && argc == 4) return runVeyNet(argv[2], argv[3]);
+  if (mode == "gwclient" && argc == 6) {
+    return runGatewayClient(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
+  }
   std::fprintf(stderr,
-               "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME | qvpeer handshakenc NAME\n");
+               "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME | qvpeer handshakenc NAME |\n"
+               "       qvpeer veynet USER PASSWORD | qvpeer gwclient PORT USER PASSWORD UNIT\n");
   return 2;
 }

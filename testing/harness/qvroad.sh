@@ -12,6 +12,8 @@
 #   road_step name "Title"...    # screenshot NN-name.png; each title must be
 #                                # a window on the screen (a visible one)
 #   road_escape_menu "$wid" X Y "Title"  # a menu opened there, closed by Escape
+#   road_click_escape_menu "$wid" X Y MX MY "Title"  # a click, and at once
+#                                # the same at MX, MY
 #   road_window_manager          # frames with close boxes (openbox), then
 #   road_close_box "$wid"        # a click on a window's close box
 #   road_above "$a" "$b"         # window a lies above window b
@@ -231,18 +233,37 @@ road_visible() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
 # menu (step "menu"); Escape closes the menu and leaves the window (step
 # "menu-closed"): road_escape_menu WINDOW X Y TITLE.
 road_escape_menu() {
-  local before menu="" _
+  local before
   before=$(road_visible)
   road_rclick "$1" "$2" "$3"
-  for _ in $(seq 1 25); do
-    menu=$(comm -13 <(printf '%s\n' "$before") <(road_visible))
+  road_menu_escaped "$before" "$2,$3" "$4"
+}
+
+# The same right after a click elsewhere, in one stroke with no pause, as a
+# quick hand does: road_click_escape_menu WINDOW X Y MENU_X MENU_Y TITLE.
+road_click_escape_menu() {
+  local before
+  before=$(road_visible)
+  xdotool mousemove --window "$1" "$2" "$3" click 1 mousemove --window "$1" "$4" "$5" click 3
+  road_menu_escaped "$before" "$4,$5" "$6"
+}
+
+# A new visible window (the menu) beside BEFORE within 5 s, then the steps
+# "menu" and, after Escape, "menu-closed". ROAD_MENU_AT: when the menu was
+# first seen, in ms since the epoch.
+road_menu_escaped() {
+  local menu="" _
+  for _ in $(seq 1 100); do
+    menu=$(comm -13 <(printf '%s\n' "$1") <(road_visible))
     [ -n "$menu" ] && break
-    sleep 0.2
+    sleep 0.05
   done
-  [ -n "$menu" ] || road_fail "no menu came up at $2,$3"
-  road_step menu "$4"
+  [ -n "$menu" ] || road_fail "no menu came up at $2"
+  # shellcheck disable=SC2034 # read by the roads
+  ROAD_MENU_AT=$(date +%s%3N)
+  road_step menu "$3"
   road_keys Escape
-  road_step menu-closed "$4"
+  road_step menu-closed "$3"
   if road_visible | grep -qxF "$menu"; then road_fail "Escape left the menu open"; fi
 }
 
