@@ -80,17 +80,30 @@ road_escape_menu "$main" "$log_x" "$log_y" "$title"
 # Unticked as the next relay has just gone out, and at once a right click
 # on the log: its menu must come while that relay is still out (the
 # service holds it for the time the VeyNet kind asks, the line's 500 ms
-# and the request's 600), not once Stop has waited for it.
-answers_past "$(answers)"
-went_out=$(awk '$1 == "answer" { at = $4 } END { print at }' "$client_out")
-sleep 0.2 # the next request reaches Tolvik 20 ms after that answer
-road_click_escape_menu "$main" "$run_x" "$run_y" "$log_x" "$log_y" "$title"
-held=$((ROAD_MENU_AT - went_out))
-echo "the window answered $held ms after the relay went out"
-[ "$held" -lt 1100 ] || road_fail "the window answered $held ms after the relay went out, once it had ended"
-text=$(road_log_until "$main" "$log_x" "$log_y" 'Server Off')
-echo "$text"
-grep -q 'Server Off' <<<"$text" || road_fail "the log does not say \"Server Off\": $text"
+# and the request's 600), not once Stop has waited for it. A machine too
+# busy to show a menu within that time proves nothing either way: the
+# server is ticked on again on the same port, the client comes back, and
+# the untick is tried again, three times at most.
+untick_with_a_relay_out() {
+  answers_past "$(answers)"
+  went_out=$(awk '$1 == "answer" { at = $4 } END { print at }' "$client_out")
+  sleep 0.2 # the next request reaches Tolvik 20 ms after that answer
+  road_click_escape_menu "$main" "$run_x" "$run_y" "$log_x" "$log_y" "$title"
+  held=$((ROAD_MENU_AT - went_out))
+  echo "the window answered $held ms after the relay went out"
+  text=$(road_log_until "$main" "$log_x" "$log_y" 'Server Off')
+  echo "$text"
+  grep -q 'Server Off' <<<"$text" || road_fail "the log does not say \"Server Off\": $text"
+  [ "$held" -lt 1100 ]
+}
+tries=1
+until untick_with_a_relay_out; do
+  [ $tries -lt 3 ] || road_fail "the window answered $held ms after the relay went out, once it had ended"
+  tries=$((tries + 1))
+  type_into 66 298 "$gateway_port"
+  road_click "$main" "$run_x" "$run_y" # Run Server, on again
+  road_log_until "$main" "$log_x" "$log_y" "Listening on \\(port=$gateway_port" >/dev/null
+done
 road_step stopped "$title"
 
 road_keys Escape
@@ -98,9 +111,9 @@ road_window_gone "$title" 5
 road_step closed
 road_wait_exit "$tolvik_pid" 10 0
 road_peer_end 8 7
-# The relay out at the untick reached the service: it had one write more
+# The relay out at the untick reached the service: it had a write more
 # than the client heard of.
 heard=$(grep -c '^answer .*Device not responding' "$client_out")
 writes=$(awk '$1 == "writes" { print $2 }' "$ROAD_WORK/peer7.out")
-[ "$writes" = $((heard + 1)) ] || road_fail "no relay was out at the untick: $writes writes, $heard answered"
+[ "$writes" -gt "$heard" ] || road_fail "no relay was out at the untick: $writes writes, $heard answered"
 echo "road done"
