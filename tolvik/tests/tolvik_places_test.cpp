@@ -58,7 +58,7 @@ TEST_F(TolvikPlaces, AtItsAddressCapTheOldestNotLoggedInGivesWay) {
   Client last(port_, "127.0.0.2");
   EXPECT_TRUE(last.ClosedWithin(5000));
   EXPECT_EQ(op.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone);
-  server_->Stop();  // the connections read the clock, which ends with this body
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 // Logins do not spend an address's rate; connections that do not log in do.
@@ -77,7 +77,7 @@ TEST_F(TolvikPlaces, ALoginGivesItsArrivalBackToTheRate) {
   Client c(port_, "127.0.0.2");
   EXPECT_TRUE(c.ClosedWithin(5000));
   EXPECT_TRUE(host_.WaitFor("Too many new connections from 127.0.0.2"));
-  server_->Stop();
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 // At the cap of all: a newcomer from an address that has logged in takes
@@ -125,7 +125,7 @@ TEST_F(TolvikPlaces, AtTheCapTheOriginsDecideWhoGivesWay) {
                                                                                          << host_.All();
   }
   for (size_t i = 3; i < at.size(); ++i) EXPECT_TRUE(stillServed(*at[i])) << i;
-  server_->Stop();
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 // Programs of one workstation that have logged in count only against the
@@ -155,7 +155,7 @@ TEST_F(TolvikPlaces, ProgramsThatHaveLoggedInCountOnlyAgainstTheCapOfAll) {
     EXPECT_EQ(r->GetState(), kMBComplete) << i << " " << r->GetErrorText();
   }
   EXPECT_EQ(server_->Connections(), 5 + 4);
-  server_->Stop();
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 }  // namespace

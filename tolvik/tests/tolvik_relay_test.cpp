@@ -140,7 +140,7 @@ TEST_F(TolvikServer, ASilentUnitBehindTheModbusTcpKindIsHeldOffOnOneConnection) 
   EXPECT_EQ(connections, 1u) << log;
   EXPECT_EQ(server_->Connections(), 1);
   rt.reset();
-  server_->Stop();  // before the clock goes
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 // The page's log, kept in the core: one wake until the reader has taken

@@ -386,8 +386,9 @@ TEST_F(TolvikServer, ANewcomerTakesThePlaceOfOneNotLoggedInNeverOfOneLoggedIn) {
     EXPECT_EQ(member.Ask(kSrvGwTransaction, kRelayedRead).first, kSrvGwDone) << from;
   }
   EXPECT_EQ(server_->Connections(), 3);
-  // The connections read the clock, which ends with this body.
-  server_->Stop();
+  // The connections read the clock, which ends with this body: the
+  // server's end waits for them.
+  server_.reset();
 }
 
 // Log records name a connection by its peer and its number in the order of
@@ -538,7 +539,7 @@ TEST_F(TolvikServer, TheGatewaysNotesReachItsLogAndSaltsNeverRunOut) {
   EXPECT_TRUE(host_.WaitFor(renewed)) << host_.All();
   const std::string all = host_.All();
   EXPECT_EQ(all.find(renewed), all.rfind(renewed));  // said once
-  server_->Stop();  // the connections read the clock, which ends with this body
+  server_.reset();  // its end waits for the connections, which read the clock
 }
 
 }  // namespace
