@@ -140,9 +140,12 @@ class MBServerImpl : public MBServer, public TcpListenerParent {
   // Connections whose serving has ended leave the lists; the caller
   // deletes the returned ones after releasing the lock.
   std::vector<std::unique_ptr<MBProcessorImpl>> takeEnded();
-  // Connections whose peer has closed give their place up at once: they
-  // end on their own threads, among the closing ones.
-  void letGoOfGone();
+  // Shuts the connection down; it ends on its own thread among the
+  // closing ones, which let it go once it has.
+  void letGo(std::unique_ptr<MBProcessorImpl> c);
+  // Lets go of every connection that gone() picks.
+  template <class Gone>
+  void letGoOf(Gone gone);
 
   MbTransactor& transport_;
   MBServerLog* log_;
@@ -252,20 +255,21 @@ void MBServerImpl::Stop() {
   // The listener first, so that nothing new arrives while the rest go.
   listener.reset();
   std::lock_guard<std::mutex> g(mutex_);
-  for (auto& c : connections_) {
-    c->Shutdown();
-    closing_.push_back(std::move(c));
-  }
-  connections_.clear();
+  letGoOf([](const MBProcessorImpl&) { return true; });
   origins_.Clear();
   ended = takeEnded();
 }
 
-void MBServerImpl::letGoOfGone() {
+void MBServerImpl::letGo(std::unique_ptr<MBProcessorImpl> c) {
+  c->Shutdown();
+  closing_.push_back(std::move(c));
+}
+
+template <class Gone>
+void MBServerImpl::letGoOf(Gone gone) {
   for (auto it = connections_.begin(); it != connections_.end();) {
-    if ((*it)->PeerGone()) {
-      (*it)->Shutdown();
-      closing_.push_back(std::move(*it));
+    if (gone(**it)) {
+      letGo(std::move(*it));
       it = connections_.erase(it);
     } else {
       ++it;
@@ -416,7 +420,9 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
   std::vector<std::unique_ptr<MBProcessorImpl>> ended;
   std::lock_guard<std::mutex> g(mutex_);
   ended = takeEnded();
-  letGoOfGone();
+  // A connection whose peer has closed gives its place up at once, even
+  // while a relay of its still runs.
+  letGoOf([](const MBProcessorImpl& c) { return c.PeerGone(); });
   name.arrivedMs = theClock().MonotonicMs();
   std::unique_ptr<MBProcessorImpl> displaced;
   int32_t saltRank = 0;
@@ -424,11 +430,7 @@ void MBServerImpl::Accepted(int handle, TCPAddress& peer) {
     close(handle);
     return;
   }
-  if (displaced) {
-    // It ends on its own thread; the list lets it go once it has.
-    displaced->Shutdown();
-    closing_.push_back(std::move(displaced));
-  }
+  if (displaced) letGo(std::move(displaced));
   std::unique_ptr<MBProcessorImpl> c(
       new (std::nothrow) MBProcessorImpl(this, transport_, log_, handle, std::move(name), settings_, limits_, saltRank));
   if (!c) {

@@ -236,6 +236,8 @@ ServerGatewayEnd ended(ServerGatewayEnd why, char* text, int32_t size, const cha
 
 int64_t nowMs() { return theClock().MonotonicMs(); }
 
+bool stopSet(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
 // The wait for the next request: until when, whether that time also ends a
 // frame begun before it (the login time does; the idle time does not, as
 // the frame is activity), and the text when it passes.
@@ -256,7 +258,7 @@ ServerGatewayEnd readFrame(int handle, shpRecieveBuffer& buffer, const ServerGat
   bool slowFrame = false;  // the frame time, not the wait's, ends the frame
   bool started = false;
   while (!buffer.IsComplete()) {
-    if (o.stop != nullptr && o.stop->load()) return ended(ServerGatewayEnd::kStopped, text, size, "Stopped");
+    if (stopSet(o.stop)) return ended(ServerGatewayEnd::kStopped, text, size, "Stopped");
     const int64_t left = deadline - nowMs();
     if (left <= 0) {
       return slowFrame ? ended(ServerGatewayEnd::kSlowFrame, text, size, "Frame not complete in %d ms", o.frameMs)
@@ -319,7 +321,7 @@ ServerGatewayRelayTurn relayTurn(int handle, const ServerGatewayServeOptions& o)
   ServerGatewayRelayTurn turn;
   turn.untilMs = nowMs() + kServerGatewayReplyMs - kServerGatewayRelayMarginMs;
   const std::atomic<bool>* stop = o.stop;
-  turn.wanted = [handle, stop]() { return (stop == nullptr || !stop->load()) && !serverGatewayPeerGone(handle); };
+  turn.wanted = [handle, stop]() { return !stopSet(stop) && !serverGatewayPeerGone(handle); };
   return turn;
 }
 
@@ -346,16 +348,16 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     if (!buffer.IsComplete()) return why;
     const uint32_t type = buffer.Type();
     if (type == kSrvGwSaltRequest && session.GrantsSalt() && !awaitSalt(session, o, wait)) {
-      return o.stop != nullptr && o.stop->load() ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
-                                                 : ended(ServerGatewayEnd::kIdle, text, size, "%s", wait.text);
+      return stopSet(o.stop) ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
+                             : ended(ServerGatewayEnd::kIdle, text, size, "%s", wait.text);
     }
     uint32_t replyType = 0;
     const ServerGatewayRelayTurn turn = relayTurn(handle, o);
     bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out, turn);
     // Nobody takes the answer of a relay whose client has gone.
     if (type == kSrvGwTransaction && !turn.Wanted()) {
-      return o.stop != nullptr && o.stop->load() ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
-                                                 : ended(ServerGatewayEnd::kClosed, text, size, "Connection Closed");
+      return stopSet(o.stop) ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
+                             : ended(ServerGatewayEnd::kClosed, text, size, "Connection Closed");
     }
     // An error frame stands for a header that announced no possible frame:
     // the bytes after it are not a header, so the connection ends.
