@@ -19,6 +19,7 @@
 #include "model/program/qvprog_compiler.h"
 #include "model/program/qvprog_operands.h"
 #include "model/program/qvprog_shared_encoders.h"
+#include "model/textfield.h"
 #include "qvtoolslib/textutil.h"
 
 namespace {
@@ -33,24 +34,29 @@ int32_t devType(G& g) { return g.device()->getDevType(); }
 // ---- f(x) code ----
 
 // Where an f(x) text comes from: the expression an FX or FXD block holds;
-// or the text a PWM block keeps behind the first 8 characters of its
-// input's name, blank when there is none. Either way every name in it must
-// be a block of the device.
-enum class FxText { kExpression, kPwmTail };
+// the text a PWM block keeps behind the first 8 characters of its input's
+// field, blank when there is none; or the end of a block's long name that
+// fills that field. The device runs each as code; the last is no expression
+// anybody wrote, so a name in it that no block has is 0xFF, where in the
+// others it fails the build.
+enum class FxText { kExpression, kPwmTail, kLongNameTail };
 
 // n, temporaries, in the formats whose family says so a work offset (2
 // bytes claimed), then 16 bytes per instruction. A text that does not
-// compile fails the build, except the blank PWM text.
+// compile fails the build; the blank PWM text, and the end of a long name
+// that reads as no expression ("Fan Speed %"), are the empty code.
 int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, FxText from) {
-  const bool optional = from == FxText::kPwmTail;
+  const bool namesChecked = from != FxText::kLongNameTail;
+  const bool mayBeEmpty = !namesChecked || (from == FxText::kPwmTail && isBlankText(text));
   FxPgDef def;
   std::unique_ptr<FxCompiler> compiler(newFxCompiler(text));
   const char* error = nullptr;
   const bool ok = compiler && compiler->Compile(def, &error);
-  if (!ok && !(optional && isBlankText(text))) {
+  if (!ok && !mayBeEmpty) {
     g.fail("Syntax error in block %s", blockName);
     return 0;
   }
+  if (!ok) def = FxPgDef();
   const int32_t n = static_cast<int32_t>(def.instructions.size());
   if (n > 0xFF) g.fail("More than 255 f(x) instructions in block %s", blockName);
   const int32_t temps = tempsUsed(def);
@@ -65,9 +71,9 @@ int32_t encodeFx(G& g, int32_t p, const char* text, const char* blockName, FxTex
     const FxInstr& in = *def.instructions[static_cast<size_t>(i)];
     const int32_t q = p + start + 16 * i;
     g.put8(q, in.op);
-    fxOperand(g, q + 1, def, in.dest);
-    fxOperand(g, q + 6, def, in.src1);
-    fxOperand(g, q + 11, def, in.src2);
+    fxOperand(g, q + 1, def, in.dest, namesChecked);
+    fxOperand(g, q + 6, def, in.src1, namesChecked);
+    fxOperand(g, q + 11, def, in.src2, namesChecked);
   }
   if (g.failed()) return 0;
   g.noteFxTemps(def.tempCount);
@@ -189,19 +195,59 @@ int32_t encodePID(G& g, int32_t p, PIDFncBlkDef& b) {
   return q + 26 - p;
 }
 
+// What the text from byte 8 of a PWM's input field is. A field whose whole
+// text is longer than 8 characters and names a block holds that block's
+// long name: its end is no expression of the person's. Otherwise the field
+// is a head ("--none--", blanks, an 8-character name, or a shorter name
+// and its NULs) before an expression, or before nothing.
+FxText pwmText(G& g, const char* field, const char* text) {
+  const bool longText = std::memchr(field, '\0', 8) == nullptr;
+  const bool named = !isBlankText(text) && longText && g.lookup(field) != kNoBlock;
+  return named ? FxText::kLongNameTail : FxText::kPwmTail;
+}
+
+// Whether text compiles and every name in it is a block of the device.
+bool isExpressionOfBlocks(G& g, const char* text) {
+  FxPgDef def;
+  std::unique_ptr<FxCompiler> compiler(newFxCompiler(text));
+  const char* error = nullptr;
+  if (!compiler || !compiler->Compile(def, &error)) return false;
+  for (const auto& o : def.operands) {
+    if (o->kind == FXO_VARIABLE && g.lookup(o->name, sizeof o->name) == kNoBlock) return false;
+  }
+  return true;
+}
+
+// A head of 8 characters that is neither "--none--", blanks nor a block's
+// name, before a text that is no expression of the device's blocks: the
+// field reads as a long name that no block has (a misspelt "SupplyAirTmep"),
+// and the build fails naming it whole, not the piece from byte 8.
+void checkMisspeltName(G& g, const char* field, const char* text) {
+  char head[9] = {};
+  std::memcpy(head, field, 8);
+  if (std::memchr(head, '\0', 8) != nullptr || isBlankText(head) || equalsNoCaseN(head, kNoSource, 8)) return;
+  if (g.lookup(head, 8) != kNoBlock || isExpressionOfBlocks(g, text)) return;
+  g.lookupLink(field);
+}
+
 int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
   // The expression follows the first 8 characters of the input's name field.
   char text[kBlockNameSize - 8 + 1] = {};
   for (int32_t j = 8; j < kBlockNameSize && b.input.source[j] != '\0'; ++j) text[j - 8] = b.input.source[j];
-  // A field that carries an expression ("--none--", blanks or a name before
-  // it) is no name to check as a whole: it is looked up as it stands, and
-  // the expression's own names are checked below.
-  if (isBlankText(text)) analogOperand(g, p, b.input);
-  else analogOperand(g, p, b.input, g.lookup(b.input.source));
+  const FxText from = pwmText(g, b.input.source, text);
+  // A head before an expression is no name to check as a whole: the field
+  // is looked up as it stands, and the expression's own names are checked
+  // as it is encoded. A name, short or long, is checked as any input's.
+  if (from == FxText::kPwmTail && !isBlankText(text) && b.input.dynamic) {
+    checkMisspeltName(g, b.input.source, text);
+    analogOperand(g, p, b.input, g.lookup(b.input.source));
+  } else {
+    analogOperand(g, p, b.input);
+  }
   timedOperand(g, p + 6, b.cycleTime, b.cycleTimeUnit);
   const int32_t q = p + 12 + g.putWork(p + 12, 9, b.getName());
   g.put8(q, b.outputEdge);
-  return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), FxText::kPwmTail);
+  return q + 1 - p + encodeFx(g, q + 1, text, b.getName(), from);
 }
 
 int32_t encodeTST(G& g, int32_t p, TSTFncBlkDef& b) {

@@ -7,13 +7,13 @@ constexpr int32_t kMaxTablePoints = 30;
 constexpr int32_t kMaxLabels = 30;
 }  // namespace
 
-void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index) {
+void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index, bool namesChecked) {
   if (index < 0 || index >= static_cast<int32_t>(def.operands.size())) return;
   const FxOperand& o = *def.operands[static_cast<size_t>(index)];
   g.put8(p, o.kind);
   if (o.kind == FXO_CONSTANT) g.putF32(p + 1, o.value);
   else if (o.kind == FXO_TEMP) g.put8(p + 1, o.number);
-  else g.put8(p + 1, g.lookupLink(o.name, sizeof o.name));
+  else g.put8(p + 1, namesChecked ? g.lookupLink(o.name, sizeof o.name) : g.lookup(o.name, sizeof o.name));
 }
 
 int32_t tempsUsed(const FxPgDef& def) {

@@ -13,9 +13,9 @@
 #include "model/fxcompiler.h"
 #include "model/program/qvprog_operands.h"
 
-// An f(x) operand: its kind, then its constant, temporary or source; a
-// name that no block has fails the build.
-void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index);
+// An f(x) operand: its kind, then its constant, temporary or source; with
+// namesChecked a name that no block has fails the build, else it is 0xFF.
+void fxOperand(ZudavProgImpl& g, int32_t p, const FxPgDef& def, int32_t index, bool namesChecked);
 int32_t tempsUsed(const FxPgDef& def);
 int32_t encodeAV(ZudavProgImpl& g, int32_t p, AVFncBlkDef& v);
 int32_t encodeDV(ZudavProgImpl& g, int32_t p, DVFncBlkDef& v);

@@ -42,6 +42,32 @@ AddBlock pwm(const char* head, const char* expression) {
   };
 }
 
+// The PWM "P" whose input field holds a name of up to 16 characters, the
+// rest zero-filled.
+AddBlock pwmReading(const char* name) {
+  return [name](DeviceDef& d) {
+    auto* p = addTo(d, new PWMFncBlkDef("P"));
+    p->input = BlkParm::make("", 0, true);
+    std::memcpy(p->input.source, name, strnlen(name, kBlockNameSize));
+  };
+}
+
+// An AV with a name of up to 15 characters, which the constructor would cut.
+AddBlock avNamed(const char* name) {
+  return [name](DeviceDef& d) {
+    auto* v = addTo(d, new AVFncBlkDef("Av"));
+    std::memset(v->blockName, 0, kBlockNameSize);
+    std::memcpy(v->blockName, name, strnlen(name, kBlockNameSize));
+  };
+}
+
+AddBlock both(const AddBlock& first, const AddBlock& second) {
+  return [first, second](DeviceDef& d) {
+    first(d);
+    second(d);
+  };
+}
+
 TEST(BlockNames, ANameNoBlockHasFailsTheBuild) {
   const struct {
     const char* what;
@@ -58,6 +84,13 @@ TEST(BlockNames, ANameNoBlockHasFailsTheBuild) {
       {"PWM f(x) behind --none--", 3, 14, pwm("--none--", "Tnit*2"), "No block Tnit in device Dev1, read by block P"},
       {"PWM f(x) behind blanks, PIC18", 22, 22, pwm("        ", "Tnit*2"),
        "No block Tnit in device Dev1, read by block P"},
+      {"PWM reading a misspelt long name", 3, 14, both(avNamed("SupplyAirTemp"), pwmReading("SupplyAirTmep")),
+       "No block SupplyAirTmep in device Dev1, read by block P"},
+      {"PWM reading a misspelt long name, PIC18", 22, 22,
+       both(avNamed("OutsideAirTemp1"), pwmReading("OutsideAirTmep1")),
+       "No block OutsideAirTmep1 in device Dev1, read by block P"},
+      {"PWM f(x) behind an 8-character name, misspelt inside", 3, 14,
+       both(avNamed("Setpoint"), pwm("Setpoint", "Tnit*2")), "No block Tnit in device Dev1, read by block P"},
       {"FXD", 22, 0,
        [](DeviceDef& d) { addTo(d, new FXDFncBlkDef("Alarm"))->setExpression("not run or tint > limit"); },
        "No block limit in device Dev1, read by block Alarm"},
@@ -194,6 +227,59 @@ TEST(BlockNames, APwmExpressionBehindItsInputBuildsWithItsCode) {
     EXPECT_EQ(span(codeOf(*image, 3), 6), (Bytes{0, 0, 0, 0, 1, c.source})) << c.what;
     EXPECT_EQ(codeLength(*image, 3, 4), 14 + 2 + 16 * 2) << c.what;
     EXPECT_EQ(span(codeOf(*image, 3) + 14, 2 + 16 * 2), code) << c.what;
+  }
+}
+
+// The code of block i in either family's image: the header gives the block
+// table, its record length and the code area.
+const uint8_t* blockCode(HwProgBuf& image, int32_t i) {
+  const int32_t record = u16At(image, 4) + image.data()[6] * i;
+  return image.data() + u16At(image, 7) + u16At(image, record + 5);
+}
+
+// A PWM reading a block whose name is longer than 8 characters reads that
+// block; the name's characters from byte 8 are compiled into the code the
+// device runs behind the 14 bytes, a name in them that no block has being
+// 0xFF, and a piece that is no expression giving the empty code. Both
+// families.
+TEST(BlockNames, APwmReadingALongNameBuildsWithThatBlock) {
+  const Bytes temp0 = {1, 0, 0, 0, 0}, two = {0, 0, 0, 0, 0x40}, noBlock = {2, 0xFF, 0, 0, 0};
+  // The one instruction that sets the result (temporary 0) to a value.
+  const auto setTo = [&](const Bytes& value) {
+    Bytes code = {1, 1, 0};
+    for (const Bytes& part : {temp0, value, temp0}) code.insert(code.end(), part.begin(), part.end());
+    return code;
+  };
+  const struct {
+    const char* what;
+    int32_t devType, format;
+    const char* name;
+    Bytes code;  // the f(x) code without its work offset
+  } cases[] = {
+      {"9 characters, a number from byte 8", 3, 14, "Setpoint2", setTo(two)},
+      {"13 characters", 3, 14, "SupplyAirTemp", setTo(noBlock)},
+      {"15 characters, the most a block name holds", 3, 14, "OutsideAirTemp1", setTo(noBlock)},
+      {"13 characters, PIC18", 22, 22, "SupplyAirTemp", setTo(noBlock)},
+      {"15 characters, the most a block name holds, PIC18", 22, 22, "OutsideAirTemp1", setTo(noBlock)},
+      {"no expression from byte 8", 3, 14, "Fan Speed %", Bytes{0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<DeviceDefImpl> d = deviceWith(c.devType, both(avNamed(c.name), pwmReading(c.name)));
+    const int32_t source = d->findBlock(c.name);
+    ASSERT_GE(source, 0) << c.what;
+    std::string error;
+    ImagePtr image = compile(*d, c.format, "Proj", &error);
+    ASSERT_TRUE(image) << c.what << ": " << error;
+    const uint8_t* pwmCode = blockCode(*image, 3);
+    EXPECT_EQ(span(pwmCode, 6), (Bytes{0, 0, 0, 0, 1, static_cast<uint8_t>(source)})) << c.what;
+    // The PIC18 family's work offsets are 2 bytes wide, and its f(x) code
+    // holds one of its own.
+    const bool pic18 = c.devType == 22;
+    const uint8_t* fx = pwmCode + (pic18 ? 15 : 14);
+    Bytes code = span(fx, 2);
+    const Bytes instructions = span(fx + (pic18 ? 4 : 2), static_cast<int32_t>(c.code.size()) - 2);
+    code.insert(code.end(), instructions.begin(), instructions.end());
+    EXPECT_EQ(code, c.code) << c.what;
   }
 }
 

@@ -120,25 +120,32 @@ TEST(UploadPrechecks, AProgramThatDoesNotBuildShowsWhy) {
 }
 
 // A PWM whose input field carries an f(x) expression behind "--none--", as
-// stored projects hold it, builds and goes out; a misspelt name in that
-// expression is refused with the compiler's text.
-TEST(UploadPrechecks, APwmExpressionBehindNoSourceBuildsAndItsNamesAreChecked) {
+// stored projects hold it, or names a block longer than 8 characters,
+// builds and goes out; a misspelt name in that expression, or a misspelt
+// long name, is refused with the compiler's text.
+TEST(UploadPrechecks, APwmExpressionOrLongNameBuildsAndItsNamesAreChecked) {
   const struct {
-    const char* expression;
+    const char* field;  // the input's 16 bytes, up to the first NUL
     const char* error;
-  } cases[] = {{"Tint*2", ""}, {"Tnit*2", "No block Tnit in device Unit, read by block P"}};
+  } cases[] = {
+      {"--none--Tint*2", ""},
+      {"--none--Tnit*2", "No block Tnit in device Unit, read by block P"},
+      {"SupplyAirTemp", ""},
+      {"SupplyAirTmep", "No block SupplyAirTmep in device Unit, read by block P"},
+  };
   for (const auto& c : cases) {
     XferRuntime rt = runtimeFor(kPlainType);
     CountedPtr<DeviceDef> d = deviceOf(kPlainType);
     d->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("Tint")));
+    d->addBlock(CountedPtr<FncBlkDef>(new AVFncBlkDef("SupplyAirTemp")));
     auto* pwm = new PWMFncBlkDef("P");
-    pwm->input = BlkParm::make(kNoSource, 0.0, true);
-    std::memcpy(pwm->input.source + 8, c.expression, std::strlen(c.expression));
+    pwm->input = BlkParm::make("", 0.0, true);
+    std::memcpy(pwm->input.source, c.field, std::strlen(c.field));
     d->addBlock(CountedPtr<FncBlkDef>(pwm));
     PrecheckRun r = precheck(rt, d.get(), "", "");
-    EXPECT_EQ(r.ok, c.error[0] == '\0') << c.expression;
-    EXPECT_EQ(r.image.isEmpty(), !r.ok) << c.expression;
-    EXPECT_EQ(r.error, c.error) << c.expression;
+    EXPECT_EQ(r.ok, c.error[0] == '\0') << c.field;
+    EXPECT_EQ(r.image.isEmpty(), !r.ok) << c.field;
+    EXPECT_EQ(r.error, c.error) << c.field;
   }
 }
 
