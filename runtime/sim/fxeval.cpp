@@ -26,11 +26,14 @@ const char* formulaOf(FncBlkDef* def) {
 
 }  // namespace
 
-FXSimBlkImpl::FXSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
+bool FxProgram::Compile(DeviceDef* device, const char* text) {
+  compiled_ = false;
+  variables_.clear();
+  instructions_.clear();
   FxPgDef program;
   const char* error = nullptr;
-  FxCompilerImpl compiler(formulaOf(def));
-  if (!compiler.Compile(program, &error)) return;
+  FxCompilerImpl compiler(text);
+  if (!compiler.Compile(program, &error)) return false;
   for (const CountedPtr<FxOperand>& o : program.operands) {
     FxVar* v = nullptr;
     if (o->kind == FXO_CONSTANT) v = new TempVar(o->value);
@@ -43,17 +46,24 @@ FXSimBlkImpl::FXSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : S
   auto at = [this](int32_t i) -> FxVar* {
     return i >= 0 && static_cast<size_t>(i) < variables_.size() ? variables_[static_cast<size_t>(i)].get() : nullptr;
   };
-  if (at(0) == nullptr) return;
+  if (at(0) == nullptr) return false;
   for (const CountedPtr<FxInstr>& in : program.instructions) {
     Instr ins{in->op, at(in->dest), at(in->src1), at(in->src2)};
-    if (ins.dest == nullptr || ins.a == nullptr || ins.b == nullptr) return;
+    if (ins.dest == nullptr || ins.a == nullptr || ins.b == nullptr) return false;
     instructions_.push_back(ins);
   }
   compiled_ = true;
   watch_.Restart();
+  return true;
 }
 
-void FXSimBlkImpl::run(float dt) {
+float FxProgram::Run(SimRtScanBuffer& table) {
+  table_ = &table;
+  run(static_cast<float>(watch_.ElapsedSec(true)));
+  return variables_[0]->Get();
+}
+
+void FxProgram::run(float dt) {
   for (const Instr& ins : instructions_) {
     const float a = ins.a->Get();
     const float b = ins.b->Get();
@@ -90,12 +100,12 @@ void FXSimBlkImpl::run(float dt) {
   }
 }
 
+FXSimBlkImpl::FXSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
+  program_.Compile(device, formulaOf(def));
+}
+
 bool FXSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
-  if (compiled_) {
-    table_ = &table;
-    run(static_cast<float>(watch_.ElapsedSec(true)));
-    value_ = variables_[0]->Get();
-  }
+  if (program_.IsCompiled()) value_ = program_.Run(table);
   const bool changed = nonVolatile_ && value_ != self(table);
   publish(table);
   return changed;

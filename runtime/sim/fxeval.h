@@ -1,6 +1,7 @@
-// The run-time side of the f(x) blocks FX and FXD: the formula, compiled
-// once at construction, runs each step over the device's value table as a
-// list of three-address instructions on run-time variables.
+// The run-time side of the f(x) blocks FX and FXD (and of a PWM's duty
+// expression): the formula, compiled once at construction, runs each step
+// over the device's value table as a list of three-address instructions on
+// run-time variables.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +48,23 @@ class TempVar : public FxVar {
   float value_;
 };
 
-class FXSimBlkImpl : public SimBlkImpl {
+// A formula compiled once and bound to the blocks of a device; each run
+// executes it over the value table of the step. The f(x) blocks and a PWM
+// whose duty is an expression run their formulas through it. Not copied:
+// its device variables read through its own table pointer.
+class FxProgram {
  public:
-  // Compiles the block's formula; a syntax error leaves it not compiled.
-  FXSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
-  bool Evaluate(SimRtScanBuffer& table) override;
+  FxProgram() = default;
+  FxProgram(const FxProgram&) = delete;
+  FxProgram& operator=(const FxProgram&) = delete;
+
+  // Compiles text; a name that no block of the device has reads 0.0. False
+  // on a syntax error: the program then runs nothing. dt counts from here.
+  bool Compile(DeviceDef* device, const char* text);
   bool IsCompiled() const { return compiled_; }
+  // Runs every instruction over the table; the value of the result. dt is
+  // the time since the previous run. Call only when compiled.
+  float Run(SimRtScanBuffer& table);
 
  private:
   struct Instr {
@@ -68,6 +80,17 @@ class FXSimBlkImpl : public SimBlkImpl {
   std::vector<Instr> instructions_;
   SimRtScanBuffer* table_ = nullptr;
   SimWatch watch_;
+};
+
+class FXSimBlkImpl : public SimBlkImpl {
+ public:
+  // Compiles the block's formula; a syntax error leaves it not compiled.
+  FXSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
+  bool Evaluate(SimRtScanBuffer& table) override;
+  bool IsCompiled() const { return program_.IsCompiled(); }
+
+ private:
+  FxProgram program_;
 };
 
 RtSimBlk* newFXSimBlk(DeviceDef* device, int32_t index, FncBlkDef* def);

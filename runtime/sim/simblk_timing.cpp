@@ -2,10 +2,25 @@
 
 #include "model/blk_timing.h"
 #include "model/devicedef.h"
+#include "qvtoolslib/textutil.h"
 #include "runtime/sim/simblk.h"
 
 namespace {
 
+constexpr int32_t kPwmTextFrom = 8;
+using PwmText = char[kBlockNameSize - kPwmTextFrom + 1];
+
+// The f(x) text the device runs as a PWM's duty: the linked input's field
+// from byte 8 to the first NUL, not blank, where the field as a whole names
+// no block ("--none--", blanks or an 8-character name before the text). A
+// field that is a block's name, however long, is that block, and so is a
+// shorter block name with its NULs before a text.
+bool dutyExpression(DeviceDef* device, const BlkParm& input, PwmText& text) {
+  int32_t n = 0;
+  for (int32_t j = kPwmTextFrom; j < kBlockNameSize && input.source[j] != '\0'; ++j) text[n++] = input.source[j];
+  text[n] = '\0';
+  return input.dynamic && !isBlankText(text) && device->findBlock(input.source) < 0;
+}
 
 }  // namespace
 
@@ -68,17 +83,31 @@ bool PULSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
 
 PWMSimBlkImpl::PWMSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
   auto* d = static_cast<PWMFncBlkDef*>(def);
-  duty_ = SimInput(device, d->input);
+  PwmText text = {};
+  byExpression_ = dutyExpression(device, d->input, text);
+  if (byExpression_) expression_.Compile(device, text);
+  else duty_ = SimInput(device, d->input);
   cycle_ = SimInput(device, d->cycleTime);
   cycleUnit_ = d->cycleTimeUnit;
   invert_ = d->outputEdge != 0;
 }
 
+bool PWMSimBlkImpl::duty(SimRtScanBuffer& table, double& d) {
+  if (byExpression_) {
+    if (!expression_.IsCompiled()) return false;
+    d = expression_.Run(table);
+    return true;
+  }
+  if (!duty_.HasValue()) return false;
+  d = duty_.Value(table);
+  return true;
+}
+
 bool PWMSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
   // Without duty or cycle the watch keeps running: the next full step sees
-  // all the time since the last one.
-  if (duty_.HasValue() && cycle_.HasValue()) {
-    const double d = duty_.Value(table);
+  // all the time since the last one. An expression runs every step.
+  double d = 0.0;
+  if (duty(table, d) && cycle_.HasValue()) {
     const double c = timeUnitSeconds(cycle_.Value(table), cycleUnit_);
     bool on = isOn(self(table)) != invert_;
     const double dt = watch_.ElapsedSec(true);

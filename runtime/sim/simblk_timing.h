@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/fncblkdef.h"
+#include "runtime/sim/fxeval.h"
 #include "runtime/sim/simblk.h"
 
 // On and off delay: the input must stay changed, without interruption, for
@@ -38,14 +39,21 @@ class PULSimBlkImpl : public SimBlkImpl {
 };
 
 // On for duty percent of each cycle: the on phase ends at its length, the
-// off phase only beyond it.
+// off phase only beyond it. The duty is the input, or the f(x) text the
+// input's field carries behind its first 8 characters when the field names
+// no block, run each step as an f(x) block runs its formula.
 class PWMSimBlkImpl : public SimBlkImpl {
  public:
   PWMSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def);
   bool Evaluate(SimRtScanBuffer& table) override;
 
  private:
+  // The duty of this step; false when there is none.
+  bool duty(SimRtScanBuffer& table, double& d);
+
   SimInput duty_, cycle_;
+  bool byExpression_ = false;
+  FxProgram expression_;  // a text that does not compile gives no duty
   int32_t cycleUnit_;
   bool invert_;
   double onTime_ = 0.0;

@@ -2,14 +2,19 @@
 // 0.5 s on the test's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/blk_timing.h"
 #include "sim_helpers.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 class SimTiming : public SimFixture {
  protected:
@@ -158,25 +163,35 @@ TEST_F(SimPulse, InputOnAtTheFirstStepIsNoEdge) {
 
 class SimPwm : public SimTiming {
  protected:
-  void addPwm(double duty, double cycle, int32_t invert = 0) {
+  void addPwm(const BlkParm& input, double cycle, int32_t invert = 0) {
     auto* p = add<PWMFncBlkDef>(BT_PWM, "W");
-    p->input = constant(duty);
+    p->input = input;
     p->cycleTime = constant(cycle);
     p->cycleTimeUnit = kUnitSeconds;
     p->outputEdge = invert;
   }
-  // Lengths of the runs of equal characters, without the first and last.
-  static std::vector<size_t> innerRuns(const std::string& s) {
-    std::vector<size_t> runs;
+  void addPwm(double duty, double cycle, int32_t invert = 0) { addPwm(constant(duty), cycle, invert); }
+  // A linked input whose 16-byte field holds these bytes, NULs included.
+  static BlkParm field(const std::string& bytes) {
+    BlkParm p = linked("");
+    std::memcpy(p.source, bytes.data(), std::min(bytes.size(), sizeof p.source - 1));
+    return p;
+  }
+  // Every whole run of the trace (neither the first nor the last) is off
+  // or on for these many steps.
+  static void expectRuns(const std::string& s, size_t off, size_t on, const std::string& what) {
+    std::vector<std::pair<char, size_t>> runs;
     size_t start = 0;
     for (size_t i = 1; i <= s.size(); ++i) {
       if (i == s.size() || s[i] != s[start]) {
-        runs.push_back(i - start);
+        runs.emplace_back(s[start], i - start);
         start = i;
       }
     }
-    if (runs.size() >= 2) runs = std::vector<size_t>(runs.begin() + 1, runs.end() - 1);
-    return runs;
+    ASSERT_GE(runs.size(), 6u) << what << ": " << s;
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].second, runs[i].first == '1' ? on : off) << what << ": run " << i << " of " << s;
+    }
   }
 };
 
@@ -187,9 +202,62 @@ TEST_F(SimPwm, ThirtyPercentOfTenSeconds) {
   // The table holds no value before the first step, which counts as on:
   // on until 3 s are reached, then off until beyond 7 s (7.5 s).
   EXPECT_EQ(s.substr(0, 21), "11111" + std::string(15, '0') + "1");
-  const std::vector<size_t> runs = innerRuns(s);
-  ASSERT_GE(runs.size(), 6u);
-  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], i % 2 == 0 ? 15u : 6u) << i;
+  expectRuns(s, 15, 6, "30 %");
+}
+
+// Steps of 0.5 s over a cycle of 10 s: duty 15 is off 18 steps (beyond
+// 8.5 s) and on 3, 30 is 15 and 6, 40 is 13 and 8, 45 is 12 and 9, 70 is 7
+// and 14.
+struct PwmFieldCase {
+  std::string field;
+  size_t off, on;
+};
+
+TEST_F(SimPwm, AnExpressionBehindAFieldThatNamesNoBlockIsTheDuty) {
+  const PwmFieldCase cases[] = {
+      {"--none--X*2", 15, 6},
+      {"        X*2", 15, 6},
+      {"SETPOINTX*2", 15, 6},  // an 8-character name, then the expression
+      {"--none--Q+40", 13, 8},  // Q is no block: it reads 0.0
+  };
+  for (const PwmFieldCase& c : cases) {
+    fresh();
+    addAV("X", 15.0f);
+    addAV("SETPOINT", 90.0f);
+    addPwm(field(c.field), 10.0);
+    start();
+    expectRuns(trace("W", 100), c.off, c.on, c.field);
+  }
+}
+
+TEST_F(SimPwm, TheExpressionRunsEveryStep) {
+  addAV("X", 15.0f);
+  addPwm(field("--none--X*2"), 10.0);
+  start();
+  expectRuns(trace("W", 100), 15, 6, "X 15");
+  ASSERT_TRUE(set("X", 35.0f));
+  expectRuns(trace("W", 100), 7, 14, "X 35");
+}
+
+TEST_F(SimPwm, AFieldThatNamesABlockReadsThatBlock) {
+  // Run as an expression, the text from byte 8 of any of these fields
+  // would give 45 (X * 3 or a decoy).
+  const PwmFieldCase cases[] = {
+      {"X", 18, 3},
+      {"X\0\0\0\0\0\0\0X*3"s, 18, 3},  // a short name and its NULs, then text
+      {"PumpSpeed", 7, 14},
+      {"SupplyAirTemp", 7, 14},
+      {"OutsideAirTemp1", 7, 14},  // the longest name a field keeps
+  };
+  for (const PwmFieldCase& c : cases) {
+    fresh();
+    addAV("X", 15.0f);
+    for (const char* decoy : {"d", "rTemp", "irTemp1"}) addAV(decoy, 45.0f);
+    for (const char* name : {"PumpSpeed", "SupplyAirTemp", "OutsideAirTemp1"}) addAV(name, 70.0f);
+    addPwm(field(c.field), 10.0);
+    start();
+    expectRuns(trace("W", 100), c.off, c.on, c.field.c_str());
+  }
 }
 
 TEST_F(SimPwm, FullAndZeroDutyNeverSwitch) {
