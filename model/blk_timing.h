@@ -43,9 +43,15 @@ class PWMFncBlkDef : public FncBlkDef {
   int32_t cycleTimeUnit = kUnitSeconds;
   int32_t outputEdge = 0;
 
+  // The f(x) text that the input's field carries from byte 8 to its first
+  // NUL; blank for a name of at most 8 characters, "--none--" included.
+  static constexpr int32_t kExpressionFrom = 8;
+  using ExpressionText = char[kBlockNameSize - kExpressionFrom + 1];
+
   explicit PWMFncBlkDef(const char* name, uint8_t kind = 0) : FncBlkDef(BT_PWM, name, kind) {}
   explicit PWMFncBlkDef(pStreamR& record);
   int32_t blockType() override { return BT_PWM; }
+  void getExpressionText(ExpressionText& text) const;
   BlkInputLinks getInputLinks() override;
   void save(pStreamW& w) override;
   void renameLink(const char* oldName, const char* newName) override;

@@ -120,6 +120,12 @@ void PWMFncBlkDef::save(pStreamW& w) {
   c.PutInt(outputEdge);
 }
 
+void PWMFncBlkDef::getExpressionText(ExpressionText& text) const {
+  int32_t n = 0;
+  for (int32_t j = kExpressionFrom; j < kBlockNameSize && input.source[j] != '\0'; ++j) text[n++] = input.source[j];
+  text[n] = '\0';
+}
+
 BlkInputLinks PWMFncBlkDef::getInputLinks() {
   BlkInputLinks links;
   addParmLink(links, input, 1, 0.5);

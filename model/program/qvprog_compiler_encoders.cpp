@@ -231,9 +231,8 @@ void checkMisspeltName(G& g, const char* field, const char* text) {
 }
 
 int32_t encodePWM(G& g, int32_t p, PWMFncBlkDef& b) {
-  // The expression follows the first 8 characters of the input's name field.
-  char text[kBlockNameSize - 8 + 1] = {};
-  for (int32_t j = 8; j < kBlockNameSize && b.input.source[j] != '\0'; ++j) text[j - 8] = b.input.source[j];
+  PWMFncBlkDef::ExpressionText text = {};
+  b.getExpressionText(text);
   const FxText from = pwmText(g, b.input.source, text);
   // A head before an expression is no name to check as a whole: the field
   // is looked up as it stands, and the expression's own names are checked

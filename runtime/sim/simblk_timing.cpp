@@ -7,19 +7,14 @@
 
 namespace {
 
-constexpr int32_t kPwmTextFrom = 8;
-using PwmText = char[kBlockNameSize - kPwmTextFrom + 1];
-
 // The f(x) text the device runs as a PWM's duty: the linked input's field
 // from byte 8 to the first NUL, not blank, where the field as a whole names
 // no block ("--none--", blanks or an 8-character name before the text). A
 // field that is a block's name, however long, is that block, and so is a
 // shorter block name with its NULs before a text.
-bool dutyExpression(DeviceDef* device, const BlkParm& input, PwmText& text) {
-  int32_t n = 0;
-  for (int32_t j = kPwmTextFrom; j < kBlockNameSize && input.source[j] != '\0'; ++j) text[n++] = input.source[j];
-  text[n] = '\0';
-  return input.dynamic && !isBlankText(text) && device->findBlock(input.source) < 0;
+bool dutyExpression(DeviceDef* device, const PWMFncBlkDef& pwm, PWMFncBlkDef::ExpressionText& text) {
+  pwm.getExpressionText(text);
+  return pwm.input.dynamic && !isBlankText(text) && device->findBlock(pwm.input.source) < 0;
 }
 
 }  // namespace
@@ -83,8 +78,8 @@ bool PULSimBlkImpl::Evaluate(SimRtScanBuffer& table) {
 
 PWMSimBlkImpl::PWMSimBlkImpl(DeviceDef* device, int32_t index, FncBlkDef* def) : SimBlkImpl(index, def) {
   auto* d = static_cast<PWMFncBlkDef*>(def);
-  PwmText text = {};
-  byExpression_ = dutyExpression(device, d->input, text);
+  PWMFncBlkDef::ExpressionText text = {};
+  byExpression_ = dutyExpression(device, *d, text);
   if (byExpression_) expression_.Compile(device, text);
   else duty_ = SimInput(device, d->input);
   cycle_ = SimInput(device, d->cycleTime);
