@@ -123,7 +123,15 @@ void ParmHistReader::triggerScan(HistTime start, HistTime end, std::atomic<uint8
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (!fresh_ && start >= start_ && end <= end_ && dt >= dt_) {
-      done->store(1);
+      // Inside the window asked last: held already, or on its way when that
+      // window's read is still out; then the flag waits for that read.
+      if (!request_.load()) {
+        done->store(1);
+        return;
+      }
+      std::lock_guard<std::mutex> holdDone(doneLock_);
+      done_ = done;
+      done->store(0);
       return;
     }
     start_ = start;

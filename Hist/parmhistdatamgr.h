@@ -56,10 +56,12 @@ class ParmHistDataMgr {
   virtual ~ParmHistDataMgr() = default;
   // The points whose history is read; the next TriggerScan reads in full.
   virtual void Select(const std::vector<DefCord>& points) = 0;
-  // Asks for the window. *done is set at once when nothing needs reading,
-  // else cleared and set by the thread once this window has been read (a
-  // read of an earlier window still out sets no flag); done must stay
-  // valid until then (or until the manager's end).
+  // Asks for the window. *done is set at once when what it shows is held,
+  // else cleared and set by the thread once that has been read: by the read
+  // still out when the window lies inside the one asked last at no finer
+  // step, else by a read of its own. Only the flag of the window asked last
+  // is set (a read of an earlier window still out sets none); done must
+  // stay valid until then (or until the manager's end).
   virtual void TriggerScan(HistTime start, HistTime end, std::atomic<uint8_t>* done) = 0;
   // The point's series over [start, end] at step seconds, from what is held
   // (never waits for the thread's read). The caller owns it.

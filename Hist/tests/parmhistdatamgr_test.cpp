@@ -271,6 +271,32 @@ TEST_F(ParmHistTest, AWindowAskedDuringAReadIsDoneOnlyOnceItIsRead) {
   EXPECT_EQ(held.back(), 400);
 }
 
+// The chart zooms in while the read of its window is out: the zoomed window
+// lies inside the one being read, at the same step, so it needs no read of
+// its own, but it is done only once that read has ended, and the series is
+// then the zoomed window's. Asked again with no read out, it is done at once.
+TEST_F(ParmHistTest, AZoomAskedDuringTheReadOfItsWindowIsDoneWhenThatReadEnds) {
+  HoldGate first;
+  first.close();
+  runtime.holdAt({&first});
+  make({pointOf(5, "t")});
+  std::atomic<uint8_t> flag{7};
+  mgr->TriggerScan(at(0), at(400), &flag);  // dt 1
+  first.waitInside();
+  mgr->TriggerScan(at(100), at(300), &flag);  // dt 1
+  EXPECT_EQ(flag.load(), 0) << "done before the read of what it shows had ended";
+  first.open();
+  ASSERT_TRUE(eventually([&] { return flag.load() == 1; }));
+  std::vector<double> zoomed = series(pointOf(5, "t"), 100, 300);
+  ASSERT_EQ(zoomed.size(), 41u);
+  EXPECT_EQ(zoomed.front(), 100);
+  EXPECT_EQ(zoomed.back(), 300);
+  EXPECT_EQ(newQueries(), (Q{"5 0-400 1"})) << "the zoom was read apart";
+
+  EXPECT_TRUE(trigger(100, 300)) << "with no read out, the same zoom waited";
+  EXPECT_EQ(newQueries(), Q{});
+}
+
 // The chart's thread selects, triggers and reads series while the manager's
 // thread reads (run under ThreadSanitizer too).
 TEST_F(ParmHistTest, TheChartThreadWorksWhileTheManagerReads) {

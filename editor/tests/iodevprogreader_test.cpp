@@ -279,32 +279,11 @@ TEST_F(ReaderFixture, ShutdownWhileWaitingEndsTheThread) {
   EXPECT_EQ(runtime->reads, 1);
 }
 
-// A held read is let go just before the pane goes: it runs to its end on
-// the thread, whichever comes first, and the thread then lets the runtime
-// go.
-TEST_F(ReaderFixture, ShutdownAfterAHeldReadLetsTheReadFinish) {
-  auto gone = std::make_shared<std::atomic<bool>>(false);
-  runtime->gone = gone;
-  show(c1.get(), 7);
-  reader->Start(nullptr, 0);
-  runtime->gate.close();
-  reader->RequestRefresh();
-  runtime->gate.waitInside();
-  ReaderRuntime* held = runtime;
-  held->gate.open();
-  reader->Shutdown();
-  EXPECT_TRUE(eventually([&] { return held->readsReturned() == 1; })) << "the read did not finish";
-  c1.reset();  // the pane's contents go with it
-  ref.reset();
-  releaseUnder(*runtimeLock, runtimeHolder);  // the thread may hold the last reference
-  ASSERT_TRUE(eventually([&] { return gone->load(); })) << "the thread kept the runtime";
-  EXPECT_EQ(parent.failures(), 0);
-}
-
 // The pane goes (the device pane closed, the project closed, the workbench
-// left) while the controller holds the read: Shutdown returns at once; the
-// read ends on the thread, which stores into no contents and reports to no
-// parent, and then lets the runtime go.
+// left) while the controller holds the read: Shutdown returns at once; once
+// the controller answers, the read runs to its end on the thread, which
+// stores into no contents and reports to no parent (a failed read reports
+// both ways), lets the runtime go and ends.
 TEST_F(ReaderFixture, ShutdownWhileAReadIsHeldReturnsAtOnceAndTheReadEndsAlone) {
   auto gone = std::make_shared<std::atomic<bool>>(false);
   runtime->gone = gone;
@@ -314,6 +293,8 @@ TEST_F(ReaderFixture, ShutdownWhileAReadIsHeldReturnsAtOnceAndTheReadEndsAlone) 
   runtime->gate.close();
   reader->RequestRefresh();
   runtime->gate.waitInside();
+  const std::filesystem::path thread = "/proc/self/task/" + std::to_string(runtime->readerThread);
+  ASSERT_TRUE(std::filesystem::exists(thread));
   {
     GateValve valve(runtime->gate, std::chrono::seconds(3));
     reader->Shutdown();
@@ -323,8 +304,10 @@ TEST_F(ReaderFixture, ShutdownWhileAReadIsHeldReturnsAtOnceAndTheReadEndsAlone) 
   ReaderRuntime* held = runtime;
   ref.reset();
   releaseUnder(*runtimeLock, runtimeHolder);  // the thread holds the last reference
+  EXPECT_TRUE(std::filesystem::exists(thread)) << "the reader's thread ended inside the held read";
   held->gate.open();
   ASSERT_TRUE(eventually([&] { return gone->load(); })) << "the thread kept the runtime";
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(thread); })) << "the reader's thread still runs";
   EXPECT_EQ(parent.stored, 0);
   EXPECT_EQ(parent.failures(), 0);
 }

@@ -1,6 +1,7 @@
 // A page's trend chart over a controller whose history reads the test holds,
 // each at a gate of its own: a window the person picks while the earlier
-// window's read is out waits for its own read and is drawn from it.
+// window's read is out waits for its own read and is drawn from it, and so
+// does a zoom asked while the read of the window it lies in is out.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -104,6 +105,20 @@ class HeldChart : public ::testing::Test {
     drag->Move(x + width / 2, y);
     drag->Drop(x + width / 2, y);
   }
+  // The person presses the zoom-in button, the second square of the chart's
+  // bottom left (squares 5600 units wide).
+  void pressZoomIn(ViewerPageItemHistImpl* item) {
+    picture(item);  // the chart finds its buttons on what it drew
+    const int side = tools->ToPixelsX(5600);
+    const int left = static_cast<int>(side * 1.2) + side - side / 3;
+    const int x = item->GetX() + left + side / 2;
+    const int y = item->GetY() + tools->ToPixelsY(60000) - side / 2;
+    ASSERT_TRUE(item->Hover(x, y));
+    std::unique_ptr<DragProcessor> press(item->BeginDrag(x, y, kMkLButton));
+    ASSERT_NE(press, nullptr);
+    press->Drop(x, y);
+    item->Hover(x, y - 2 * side);  // and moves off the button: it is drawn as it was
+  }
   QImage picture(ViewerPageItemHistImpl* item) {
     tools->ClearBackground();
     item->Draw(tools->GetMemDC(), false);
@@ -150,6 +165,41 @@ TEST_F(HeldChart, AWindowPickedWhileAReadIsOutIsDrawnFromItsOwnRead) {
   ASSERT_TRUE(reference->RequestData());
   ASSERT_TRUE(eventually([&] { return reference->ApplyData(); }));
   EXPECT_TRUE(drawn == picture(reference.get())) << "the curve is not the second window's read";
+}
+
+// The first window is drawn; the person drags it back and, while the dragged
+// window's read is held, zooms in: the zoomed window lies inside the dragged
+// one at the same step, and the chart waits for that read and then looks as a
+// chart that asked for the zoomed window alone.
+TEST_F(HeldChart, AZoomWhileTheDraggedWindowsReadIsOutIsDrawnFromThatRead) {
+  HistTimeWindow tenMinutesADayAgo;
+  tenMinutesADayAgo.Set(0, clock.UtcNow() - 86400 * kSecond, 600);
+  std::unique_ptr<GraphItemDef> def = chartDef(tenMinutesADayAgo);
+  std::unique_ptr<ViewerPageItemHistImpl> item = chartOf(def.get());
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->RequestData());
+  gates[0]->open();
+  ASSERT_TRUE(eventually([&] { return item->ApplyData(); }));
+  ASSERT_NO_FATAL_FAILURE(dragBackHalfAWindow(item.get()));
+  gates[1]->waitInside();
+  const int32_t draggedLevel = def->timeWindow.level;
+  ASSERT_NO_FATAL_FAILURE(pressZoomIn(item.get()));
+  ASSERT_EQ(def->timeWindow.level, draggedLevel - 1) << "the press did not zoom in";
+  EXPECT_TRUE(item->Pending());
+  EXPECT_FALSE(item->ApplyData()) << "the zoom was done before the dragged window's read ended";
+
+  gates[1]->open();
+  ASSERT_TRUE(eventually([&] { return item->ApplyData(); }));
+  EXPECT_FALSE(item->Pending());
+  const QImage drawn = picture(item.get());
+  item.reset();
+
+  // The page kept the zoomed window; a chart of it alone reads 75 there.
+  std::unique_ptr<GraphItemDef> alone = chartDef(def->timeWindow);
+  std::unique_ptr<ViewerPageItemHistImpl> reference = chartOf(alone.get());
+  ASSERT_TRUE(reference->RequestData());
+  ASSERT_TRUE(eventually([&] { return reference->ApplyData(); }));
+  EXPECT_TRUE(drawn == picture(reference.get())) << "the curve is not the zoomed window's from the read";
 }
 
 }  // namespace
