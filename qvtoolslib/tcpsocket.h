@@ -87,6 +87,8 @@ class TcpSocket {
   virtual void ReleaseReading() {}
 };
 
+// The reason a connect gives when its deadline passed (no answer to it).
+constexpr const char* kTcpConnectTimeoutText = "TCP connect timeout";
 // Connects with a deadline; the connected handle, or -1 with the reason in
 // errorText (size bytes, at least 1): "socket failed with error %d ",
 // "TCP connect timeout", "TCP connect error, server not running" or

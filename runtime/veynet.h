@@ -24,6 +24,16 @@ constexpr int32_t kVeyNetDriverTimeoutMs = 500;
 // this grace, a service that hangs too.
 constexpr int32_t kVeyNetAnswerGraceMs = 1000;
 
+// The start of the error text of a transaction that the service answered
+// with an "error" (state 3).
+constexpr const char* kVeyNetDeviceErrorText = "VeyNet Device Error::";
+
+// Whether a transaction's error text is the service's word that the device
+// did not answer: its "error" saying the device is not responding or timed
+// out. The state stays 3 whatever it says; a program that relays the
+// transaction (a server gateway) reads it as the device's time-out.
+bool veyNetDeviceSilent(const char* errorText);
+
 class VeyNet : public qvNet {
  public:
   // The last failure's text.

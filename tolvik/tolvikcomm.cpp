@@ -1,15 +1,18 @@
 #include "tolvik/tolvikcomm.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/tcpsocket.h"
 #include "runtime/commnet.h"
 #include "runtime/gatewaynet.h"
 #include "runtime/qvnet.h"
 #include "runtime/srvgwnet.h"
 #include "runtime/veynet.h"
 #include "tolvik/mbpagework.h"
+#include "tolvik/unitholdoffs.h"
 
 // A relayed request that the unit does not answer is answered "timed out"
 // while the client still waits, so the client holds the unit off and keeps
@@ -26,7 +29,34 @@ struct TolvikComm::Line {
   explicit Line(qvNet* n) : net(n) {}
   LineTurns mutex;  // one transaction at a time on this transport, in turn
   std::unique_ptr<qvNet> net;
+  UnitHoldOffs holdOffs;  // units that did not answer a relay
 };
+
+namespace {
+
+// The unit did not answer: the line's reply time-out, the VeyNet service's
+// word that the device did not answer, or a connect to the Modbus/TCP unit
+// that found nobody there in its time. A closed port that refuses at once
+// costs the line nothing and is not counted.
+bool unitDidNotAnswer(int32_t kind, MBResult* result) {
+  if (result == nullptr) return false;
+  const int32_t state = result->GetState();
+  const char* text = result->GetErrorText();
+  if (state == kMBTimeOut) return true;
+  if (kind == kTolvikVeyNet) return state == kMBNetError && veyNetDeviceSilent(text);
+  if (kind == kTolvikGateway) {
+    return state == kMBNotSent && text != nullptr && std::strstr(text, kTcpConnectTimeoutText) != nullptr;
+  }
+  return false;
+}
+
+MBResult* heldOffAnswer(int32_t address) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Device %d did not answer within the last minute", static_cast<int>(address));
+  return newMBResultError(text, kMBTimeOut);
+}
+
+}  // namespace
 
 TolvikComm::TolvikComm() {
   serialNet_ = newCommNet();
@@ -51,6 +81,7 @@ void TolvikComm::SetKind(int32_t kind) {
     Line& l = line(other);
     std::lock_guard<LineTurns> g(l.mutex);
     if (l.net) l.net->Close();
+    l.holdOffs.Clear();
   }
 }
 
@@ -64,6 +95,7 @@ void TolvikComm::SetSerial(const char* portName, int32_t baud) {
   baud_.store(baud);
   deferredPort_.clear();
   hasPort_.store(true);
+  serial_->holdOffs.Clear();
 }
 
 void TolvikComm::SetSerialDeferred(const char* portName, int32_t baud) {
@@ -74,6 +106,7 @@ void TolvikComm::SetSerialDeferred(const char* portName, int32_t baud) {
   deferredPort_ = portName != nullptr ? portName : "";
   deferredBaud_ = baud;
   hasPort_.store(!deferredPort_.empty());
+  serial_->holdOffs.Clear();
 }
 
 void TolvikComm::ClearSerial() {
@@ -81,6 +114,7 @@ void TolvikComm::ClearSerial() {
   deferredPort_.clear();
   hasPort_.store(false);
   if (serialNet_ != nullptr) serialNet_->ClosePort();
+  serial_->holdOffs.Clear();
 }
 
 std::string TolvikComm::SerialPortName() {
@@ -101,6 +135,7 @@ void TolvikComm::SetGateway(const char* host, int32_t port) {
   s.number = port;
   s.timeoutMs = kTolvikLineTimeoutMs;
   if (gateway_->net) gateway_->net->SetServer(s);
+  gateway_->holdOffs.Clear();
 }
 
 void TolvikComm::SetVeyNet(const char* host, int32_t port, const char* user, const char* password, int32_t id,
@@ -120,6 +155,7 @@ void TolvikComm::SetVeyNet(const char* host, int32_t port, const char* user, con
   // wait.
   s.timeoutMs = kTolvikLineTimeoutMs;
   if (veyNet_->net) veyNet_->net->SetServer(s);
+  veyNet_->holdOffs.Clear();
 }
 
 void TolvikComm::CloseAll() {
@@ -182,11 +218,8 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
   Line& l = line(kind);
   if (turn == nullptr) {
     l.mutex.lock();
-  } else if (!l.mutex.lockWithin(turn->untilMs - relayBoundMs(kind, length), turn->wanted)) {
-    // Nothing left: its client has gone, or its answer could not reach it
-    // in time and the client hears of a unit that did not answer.
-    return turn->Wanted() ? newMBResultError("No turn on the line within the client's wait", kMBTimeOut)
-                          : newMBResultError("The client has gone", kMBNotSent);
+  } else if (MBResult* answer = takeRelayTurn(l, kind, length, address, *turn)) {
+    return answer;
   }
   std::string in;
   MBResult* result = nullptr;
@@ -195,9 +228,42 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
     // The OUT line shows the request as it leaves; the IN line is cleared.
     notifySending(out);
     result = onLine(kind, pdu, length, address, in);
+    if (turn != nullptr) result = settleRelay(l, kind, address, result);
   }
   notify(out, in);
   return result;
+}
+
+MBResult* TolvikComm::takeRelayTurn(Line& l, int32_t kind, int32_t length, int32_t address,
+                                    const ServerGatewayRelayTurn& turn) {
+  if (l.holdOffs.HeldOff(address)) return heldOffAnswer(address);
+  if (!l.mutex.lockWithin(turn.untilMs - relayBoundMs(kind, length), turn.wanted)) {
+    // Nothing left: its client has gone, or its answer could not reach it
+    // in time. A busy line says nothing of the unit, so the client hears
+    // of a failed transaction, not of a time-out, and its comm asks the
+    // unit again at its next pass.
+    return turn.Wanted() ? newMBResultError("No turn on the line within the client's wait", kMBNetError)
+                         : newMBResultError("The client has gone", kMBNotSent);
+  }
+  // The unit fell silent to a relay that had the line while this one
+  // waited.
+  if (l.holdOffs.HeldOff(address)) {
+    l.mutex.unlock();
+    return heldOffAnswer(address);
+  }
+  return nullptr;
+}
+
+MBResult* TolvikComm::settleRelay(Line& l, int32_t kind, int32_t address, MBResult* result) {
+  if (!unitDidNotAnswer(kind, result)) return result;
+  l.holdOffs.TimedOut(address);
+  if (result->GetState() == kMBTimeOut) return result;
+  // Told as the time-out it is, so that the client's comm holds the unit
+  // off as it would on a line of its own.
+  MBResult* timedOut = newMBResultError(result->GetErrorText(), kMBTimeOut);
+  if (timedOut == nullptr) return result;
+  delete result;
+  return timedOut;
 }
 
 // The transaction itself, on the kind's line that the caller holds; in gets

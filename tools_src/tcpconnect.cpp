@@ -60,7 +60,7 @@ int tcpConnectSockaddr(const sockaddr_in& address, int32_t timeoutMs, char* erro
   }
   close(fd);
   if (err < 0) {
-    std::snprintf(errorText, static_cast<size_t>(size), "TCP connect timeout");
+    std::snprintf(errorText, static_cast<size_t>(size), "%s", kTcpConnectTimeoutText);
   } else if (err == ECONNREFUSED) {
     std::snprintf(errorText, static_cast<size_t>(size), "TCP connect error, server not running");
   } else {

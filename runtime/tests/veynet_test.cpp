@@ -101,21 +101,29 @@ TEST_F(VeyNetToControllers, AccessDeniedEndsTheSessionAndTheNextTransactionLogsI
   auto r = Transact(kReadFirstReg);
   EXPECT_EQ(r->GetState(), kMBNetError);
   EXPECT_STREQ(r->GetErrorText(), "The session has Timed-Out, please try again");
+  EXPECT_FALSE(veyNetDeviceSilent(r->GetErrorText()));
   auto next = Transact(kReadFirstReg);
   EXPECT_EQ(next->GetState(), kMBComplete) << next->GetErrorText();
   EXPECT_EQ(stub_.Logins(), 2);
 }
 
+// Every failure after the login is state 3; the service's word that the
+// device did not answer is told apart by its text only.
 TEST_F(VeyNetToControllers, AnswersThatFail) {
   struct Case {
     std::string answer;
     int32_t state;
     std::string text;
+    bool deviceSilent;
   };
   const std::vector<Case> table = {
-      {"{\"status\":\"ok\"}", kMBNetError, "Unknown VeyNet response"},
-      {"not json at all", kMBNetError, "Unknown VeyNet response"},
-      {"{\"error\":\"Driver busy\"}", kMBNetError, "VeyNet Device Error::Driver busy"},
+      {"{\"status\":\"ok\"}", kMBNetError, "Unknown VeyNet response", false},
+      {"not json at all", kMBNetError, "Unknown VeyNet response", false},
+      {"{\"error\":\"Driver busy\"}", kMBNetError, "VeyNet Device Error::Driver busy", false},
+      {"{\"error\":\"Bad frame\"}", kMBNetError, "VeyNet Device Error::Bad frame", false},
+      {"{\"error\":\"Device not responding\"}", kMBNetError, "VeyNet Device Error::Device not responding", true},
+      {"{\"error\":\"Driver time-out\"}", kMBNetError, "VeyNet Device Error::Driver time-out", true},
+      {"{\"error\":\"Request Timed Out\"}", kMBNetError, "VeyNet Device Error::Request Timed Out", true},
   };
   Transact(kReadFirstReg);  // logged in
   for (const Case& c : table) {
@@ -123,6 +131,7 @@ TEST_F(VeyNetToControllers, AnswersThatFail) {
     auto r = Transact(kReadFirstReg);
     EXPECT_EQ(r->GetState(), c.state) << c.answer;
     EXPECT_EQ(std::string(r->GetErrorText()), c.text);
+    EXPECT_EQ(veyNetDeviceSilent(r->GetErrorText()), c.deviceSilent) << c.answer;
   }
 }
 

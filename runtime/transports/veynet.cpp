@@ -202,8 +202,8 @@ MBResult* VeyNetImpl::answer(bool resend, const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kResendPauseMs));
         if (get(path)) return answer(false, path);
       }
-      Log(kLogW1, "VeyNet Device Error::%s", shown(a.error.c_str()).c_str());
-      format1K(errorText_, "VeyNet Device Error::%s", a.error.c_str());
+      Log(kLogW1, "%s%s", kVeyNetDeviceErrorText, shown(a.error.c_str()).c_str());
+      format1K(errorText_, "%s%s", kVeyNetDeviceErrorText, a.error.c_str());
       return fail(kMBNetError);
     case VeyNetAnswer::kReply: {
       Log(kLogW1, "VeyNet::%s", shown(answer_.data()).c_str());
@@ -255,6 +255,16 @@ void VeyNetImpl::SetServer(const qvNetSettings& settings) {
 }
 
 }  // namespace
+
+bool veyNetDeviceSilent(const char* errorText) {
+  const size_t prefix = std::strlen(kVeyNetDeviceErrorText);
+  if (errorText == nullptr || std::strncmp(errorText, kVeyNetDeviceErrorText, prefix) != 0) return false;
+  const char* said = errorText + prefix;
+  for (const char* silence : {"not respond", "time-out", "timeout", "timed out"}) {
+    if (findNoCase(said, silence) != nullptr) return true;
+  }
+  return false;
+}
 
 VeyNet* newVeyNet() { return new (std::nothrow) VeyNetImpl(); }
 

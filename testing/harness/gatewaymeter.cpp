@@ -1,16 +1,18 @@
 // Programs of the suite asking a unit that never answers through the server
 // gateway of the Modbus test utility, in real time. A measurement run by
 // hand, no test:
-//   qvgatewaymeter POINTS SECONDS [serial|tcp|vey|stuck [PROGRAMS]]
+//   qvgatewaymeter POINTS SECONDS [serial|tcp|vey [PROGRAMS [EVERY]]|stuck [PROGRAMS]]
 // serial (the default) and tcp: a comm of the runtime scans POINTS holding
 //   registers 1.. of unit 5, a switched-off meter, which the gateway relays
 //   to a pseudo-terminal or to a Modbus/TCP unit on loopback that reads
 //   every request and answers none.
 // vey: the same over the VeyNet kind in device mode, to the VeyNet stand-in
 //   that answers a write to a device that is off with an error once the
-//   time-out the write asked for has passed; behind the same service a live
+//   time-out the write asked for has passed, by PROGRAMS comms (1 unless
+//   given), each on a connection of its own; behind the same service a live
 //   unit 1, which an operator's program (a server-gateway client of its
-//   own) reads every 30 s.
+//   own) reads every EVERY seconds (30 unless given), and a comm of the
+//   runtime scans 4 registers of, on a connection of its own.
 // stuck: the Modbus/TCP kind to a unit whose connects never complete (it
 //   drops SYNs); PROGRAMS (3 unless given) comms of the runtime, each
 //   scanning POINTS registers of unit 5 on a connection of its own.
@@ -25,8 +27,11 @@
 // answers that left later than 5,000 ms after their request arrived and
 // requests whose client closed after waiting for them; how often the
 // connection cap was met; with vey, the operator's reads complete of
-// those asked. At the end, with the programs still asking: how long the
-// server's Stop took, and its end (which waits for the relays still out).
+// those asked, and the live unit's comm's answers by type with the longest
+// time between two of its reads that completed (a pass takes about a
+// second; a unit held off, a minute). At the end, with the programs still
+// asking: how long the server's Stop took, and its end (which waits for
+// the relays still out).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -72,6 +77,7 @@ constexpr const char* kServiceUser = "svc";
 constexpr const char* kServicePassword = "svc-pw";
 constexpr int kMeter = 5;
 constexpr int kLiveUnit = 1;
+constexpr int kLivePoints = 4;
 constexpr int kOperatorEverySeconds = 30;
 // A client that closes with a request out this long has given up on it
 // (its wait is kServerGatewayReplyMs from its send, a little before the
@@ -82,7 +88,7 @@ using Steady = std::chrono::steady_clock;
 enum class Kind { kSerial, kTcp, kVey, kStuck };
 
 struct Options {
-  int points = 0, seconds = 0, programs = 1;
+  int points = 0, seconds = 0, programs = 1, operatorEverySeconds = kOperatorEverySeconds;
   Kind kind = Kind::kSerial;
 };
 
@@ -98,7 +104,8 @@ void raise(std::atomic<long long>& most, long long value) {
 
 struct Counts {
   std::atomic<long long> logins{0}, connections{0}, meterRequests{0}, done{0}, timedOut{0}, failed{0},
-      otherReplies{0}, saltRefusals{0}, lateAnswers{0}, givenUp{0}, longestMs{0}, capReached{0}, tooMany{0};
+      otherReplies{0}, saltRefusals{0}, lateAnswers{0}, givenUp{0}, longestMs{0}, capReached{0}, tooMany{0},
+      longestBetweenDoneMs{0};
 };
 
 // What the gateway's transport saw of the relays.
@@ -194,11 +201,13 @@ class Tap {
   int Port() const { return peer_.Port(); }
 
  private:
-  // The one transaction a client has out at a time.
+  // The one transaction a client has out at a time, and when the last
+  // one completed.
   struct Pending {
     uint32_t lastRequest = 0;
     bool out = false;
     Steady::time_point askedAt;
+    std::optional<Steady::time_point> lastDone;
   };
 
   void relay(int client) {
@@ -244,6 +253,8 @@ class Tap {
     if (ms > kServerGatewayReplyMs) ++counts_.lateAnswers;
     if (type == kSrvGwDone) {
       ++counts_.done;
+      if (pending.lastDone) raise(counts_.longestBetweenDoneMs, msSince(*pending.lastDone));
+      pending.lastDone = Steady::now();
     } else if (type == kSrvGwTimedOut) {
       ++counts_.timedOut;
     } else if (type == kSrvGwFailed) {
@@ -361,10 +372,11 @@ class FarSide {
   std::unique_ptr<StuckConnectPort> stuck_;
 };
 
-// A comm of the runtime scanning points of the meter through the gateway.
+// A comm of the runtime scanning points of a unit (the meter unless told)
+// through the gateway.
 class MeterComm {
  public:
-  MeterComm(int port, int index, int points) {
+  MeterComm(int port, int index, int points, int unit = kMeter) {
     const std::string name = "Line" + std::to_string(index + 1);
     def_ = CountedPtr<CommDef>(newCommDef(PK_SERVERGATEWAY, static_cast<uint8_t>(index), name.c_str()));
     ServerGatewayDef* g = def_->getPortDef()->serverGateway();
@@ -376,7 +388,7 @@ class MeterComm {
     CommRTDevSetup setup;
     setup.recorder = CountedPtr<HistRecorderRT>();
     rt_.reset(newCommRTDevWith(def_.get(), nullptr, 5.0, setup));
-    for (int i = 0; i < points; ++i) rt_->SubscribeMBScan(1, MBPointKey(kMeter, 3, 1 + i, 0, name.c_str()));
+    for (int i = 0; i < points; ++i) rt_->SubscribeMBScan(1, MBPointKey(unit, 3, 1 + i, 0, name.c_str()));
   }
 
  private:
@@ -385,11 +397,12 @@ class MeterComm {
 };
 
 // The operator's program: a server-gateway client of its own connection
-// that reads a holding register of the live unit every kOperatorEverySeconds,
-// the first half that after the start.
+// that reads a holding register of the live unit every everySeconds, the
+// first half that after the start.
 class OperatorProgram {
  public:
-  explicit OperatorProgram(int port) : thread_([this, port] { run(port); }) {}
+  OperatorProgram(int port, int everySeconds)
+      : everySeconds_(everySeconds), thread_([this, port] { run(port); }) {}
   ~OperatorProgram() { Stop(); }
   // Asks no more; a read under way ends first.
   void Stop() {
@@ -413,7 +426,7 @@ class OperatorProgram {
     net->SetServer(s);
     const auto begin = Steady::now();
     for (int i = 0;; ++i) {
-      const auto at = begin + std::chrono::milliseconds(kOperatorEverySeconds * 500 + i * kOperatorEverySeconds * 1000);
+      const auto at = begin + std::chrono::milliseconds(everySeconds_ * 500 + i * everySeconds_ * 1000);
       std::unique_lock<std::mutex> g(mutex_);
       if (wake_.wait_until(g, at, [this] { return stop_; })) return;
       g.unlock();
@@ -430,6 +443,7 @@ class OperatorProgram {
     if (r && std::strstr(r->GetErrorText(), "Response Error") != nullptr) ++responseErrors;
   }
 
+  const int everySeconds_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
@@ -438,13 +452,14 @@ class OperatorProgram {
 
 double perMinute(long long n, double minutes) { return minutes > 0 ? static_cast<double>(n) / minutes : 0.0; }
 
-void print(const char* when, const Counts& c, int open, double minutes) {
+void print(const char* when, const Counts& c, int open, int programs, double minutes) {
   std::printf("%-8s logins %lld (%.1f a minute), connections %lld (%.1f), open %d, requests to the meter %lld "
-              "(%.1f); answers 2001 %lld, 2002 %lld, 2004 %lld, other %lld; salt requests refused %lld\n",
+              "(%.1f, %.1f a program); answers 2001 %lld, 2002 %lld, 2004 %lld, other %lld; salt requests refused "
+              "%lld\n",
               when, c.logins.load(), perMinute(c.logins.load(), minutes), c.connections.load(),
               perMinute(c.connections.load(), minutes), open, c.meterRequests.load(),
-              perMinute(c.meterRequests.load(), minutes), c.done.load(), c.timedOut.load(), c.failed.load(),
-              c.otherReplies.load(), c.saltRefusals.load());
+              perMinute(c.meterRequests.load(), minutes), perMinute(c.meterRequests.load(), minutes) / programs,
+              c.done.load(), c.timedOut.load(), c.failed.load(), c.otherReplies.load(), c.saltRefusals.load());
 }
 
 // The relays; taken is the operator tap's counts, or null.
@@ -466,15 +481,27 @@ void printOperator(const OperatorProgram& op, const Counts& tapped) {
               op.complete.load(), op.asked.load(), op.responseErrors.load(), op.longestMs.load(), tapped.logins.load());
 }
 
+void printLiveComm(const Counts& live, double minutes) {
+  std::printf("         live unit's comm: answers 2001 %lld (%.1f a minute), 2002 %lld, 2004 %lld, other %lld; "
+              "longest between two reads complete %lld ms, answers after 5000 ms %lld, logins %lld\n",
+              live.done.load(), perMinute(live.done.load(), minutes), live.timedOut.load(), live.failed.load(),
+              live.otherReplies.load(), live.longestBetweenDoneMs.load(), live.lateAnswers.load(), live.logins.load());
+}
+
 std::optional<Options> parse(int argc, char** argv) {
-  if (argc < 3 || argc > 5) return std::nullopt;
+  if (argc < 3 || argc > 6) return std::nullopt;
   Options o;
   o.points = std::atoi(argv[1]);
   o.seconds = std::atoi(argv[2]);
   const std::string kind = argc > 3 ? argv[3] : "serial";
-  if (kind == "serial" || kind == "tcp" || kind == "vey") {
+  if (kind == "serial" || kind == "tcp") {
     if (argc > 4) return std::nullopt;
-    o.kind = kind == "serial" ? Kind::kSerial : kind == "tcp" ? Kind::kTcp : Kind::kVey;
+    o.kind = kind == "serial" ? Kind::kSerial : Kind::kTcp;
+  } else if (kind == "vey") {
+    o.kind = Kind::kVey;
+    o.programs = argc > 4 ? std::atoi(argv[4]) : 1;
+    o.operatorEverySeconds = argc > 5 ? std::atoi(argv[5]) : kOperatorEverySeconds;
+    if (o.operatorEverySeconds < 1) return std::nullopt;
   } else if (kind == "stuck") {
     o.kind = Kind::kStuck;
     o.programs = argc > 4 ? std::atoi(argv[4]) : 3;
@@ -500,10 +527,10 @@ std::unique_ptr<MBServer> startServer(MbTransactor& transport, MBServerLog& log)
 int main(int argc, char** argv) {
   const std::optional<Options> o = parse(argc, argv);
   if (!o) {
-    std::fprintf(stderr, "usage: qvgatewaymeter POINTS SECONDS [serial|tcp|vey|stuck [PROGRAMS]]\n");
+    std::fprintf(stderr, "usage: qvgatewaymeter POINTS SECONDS [serial|tcp|vey [PROGRAMS [EVERY]]|stuck [PROGRAMS]]\n");
     return 2;
   }
-  Counts counts, operatorCounts;
+  Counts counts, operatorCounts, liveCounts;
   RelayCounts relays;
   FarSide far(o->kind, counts);
   if (!far.Ready()) return 1;
@@ -514,24 +541,32 @@ int main(int argc, char** argv) {
   std::unique_ptr<MBServer> server = startServer(transport, log);
   if (!server) return 1;
   Tap tap(server->ListeningPort(), counts);
-  std::unique_ptr<Tap> operatorTap;
+  std::unique_ptr<Tap> operatorTap, liveTap;
   std::unique_ptr<OperatorProgram> op;
+  std::unique_ptr<MeterComm> liveComm;
+  char live[128] = "";
+  if (o->kind == Kind::kVey) {
+    std::snprintf(live, sizeof live, ", an operator reading a live unit every %d s and a comm scanning %d of its registers",
+                  o->operatorEverySeconds, kLivePoints);
+  }
   std::printf("%d comm(s) each scanning %d holding register(s) of a switched-off meter through the gateway's %s "
               "kind%s, %d s\n",
-              o->programs, o->points, far.Name(), o->kind == Kind::kVey ? ", an operator reading a live unit" : "",
-              o->seconds);
+              o->programs, o->points, far.Name(), live, o->seconds);
   const auto begin = Steady::now();
   std::vector<std::unique_ptr<MeterComm>> programs;
   for (int i = 0; i < o->programs; ++i) programs.push_back(std::make_unique<MeterComm>(tap.Port(), i, o->points));
   if (o->kind == Kind::kVey) {
     operatorTap = std::make_unique<Tap>(server->ListeningPort(), operatorCounts);
-    op = std::make_unique<OperatorProgram>(operatorTap->Port());
+    op = std::make_unique<OperatorProgram>(operatorTap->Port(), o->operatorEverySeconds);
+    liveTap = std::make_unique<Tap>(server->ListeningPort(), liveCounts);
+    liveComm = std::make_unique<MeterComm>(liveTap->Port(), o->programs, kLivePoints, kLiveUnit);
   }
   const auto report = [&](const char* when, double minutes) {
     far.Count(relays);
-    print(when, counts, server->Connections(), minutes);
+    print(when, counts, server->Connections(), o->programs, minutes);
     printRelays(counts, operatorTap ? &operatorCounts : nullptr, relays);
     if (op) printOperator(*op, operatorCounts);
+    if (liveTap) printLiveComm(liveCounts, minutes);
     std::fflush(stdout);
   };
   for (int t = 10; t <= o->seconds; t += 10) {
@@ -541,6 +576,7 @@ int main(int argc, char** argv) {
     report(when, t / 60.0);
   }
   if (op) op->Stop();
+  liveComm.reset();
   report("end", std::chrono::duration<double>(Steady::now() - begin).count() / 60.0);
   // Stopped with the programs still asking, as a window's server is.
   auto at = Steady::now();

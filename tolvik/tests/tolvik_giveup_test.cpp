@@ -129,9 +129,10 @@ TEST(LineTurns, TurnsGoInOrderAndABoundedWaitEndsWithItsTimeOrItsClient) {
 
 // A switched-off device behind the VeyNet kind: the service is asked for
 // the line's and the request's time, the error it then answers goes to the
-// client well inside its wait and is not sent again, the client keeps its
-// one connection and login, and an operator's program reads a live unit
-// behind the same service all the while.
+// client well inside its wait and is not sent again (nor is the device
+// asked again within the minute), the client keeps its one connection and
+// login, and an operator's program reads a live unit behind the same
+// service all the while.
 TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsClientsWait) {
   constexpr uint8_t kLive = 1, kOff = 9;
   constexpr int kAsks = 3;
@@ -166,8 +167,9 @@ TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsCli
 
   EXPECT_EQ(operatorReads, kAsks);
   ASSERT_EQ(offAnswers.size(), static_cast<size_t>(kAsks));
-  for (const std::string& a : offAnswers) {
-    EXPECT_NE(a.find("VeyNet Device Error::Device not responding"), std::string::npos) << a;
+  EXPECT_NE(offAnswers[0].find("VeyNet Device Error::Device not responding"), std::string::npos) << offAnswers[0];
+  for (int i = 1; i < kAsks; ++i) {
+    EXPECT_NE(offAnswers[i].find("did not answer within the last minute"), std::string::npos) << offAnswers[i];
   }
   int offWrites = 0;
   for (const std::string& p : service.Paths()) {
@@ -176,7 +178,7 @@ TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsCli
     ++offWrites;
     EXPECT_EQ(VeyNetStub::Query(p, "timeout"), "1100") << p;
   }
-  EXPECT_EQ(offWrites, kAsks);  // none sent twice
+  EXPECT_EQ(offWrites, 1);  // none sent twice, the others held off
   EXPECT_EQ(service.Logins(), 1);
   EXPECT_EQ(countOf(host.All(), "New connction From:"), 2u) << host.All();
   EXPECT_EQ(server->Connections(), 2);
@@ -217,7 +219,7 @@ TEST_F(TolvikGiveUp, AUnitWhoseConnectNeverCompletesAnswersEveryClientInItsWait)
   EXPECT_EQ(countOf(host.All(), "New connction From:"), static_cast<size_t>(kPrograms)) << host.All();
 
   auto fourth = clientNet(port);
-  auto r = ask(*fourth, 1);
+  auto r = ask(*fourth, 2);  // unit 1 is held off for the minute
   EXPECT_TRUE(answeredInTime(*r)) << r->GetErrorText();
   EXPECT_NE(std::string(r->GetErrorText()).find("Connect Error"), std::string::npos) << r->GetErrorText();
   EXPECT_FALSE(host.Holds("Connection limit")) << host.All();

@@ -1,0 +1,316 @@
+// A unit behind the gateway that did not answer takes the line about once a
+// minute however many programs ask it, the requests for it in between
+// answered at once as time-outs; a busy line is never told as a unit's
+// time-out, so no comm holds a live unit off because others kept the line.
+#include <future>
+#include <optional>
+
+#include "model/commdef.h"
+#include "model/commportdef.h"
+#include "qvtoolslib/clock.h"
+#include "runtime/commrtdev.h"
+#include "runtime/mbpointitems.h"
+#include "testing/eventually.h"
+#include "testing/fakes/fakeclock.h"
+#include "testing/gatewaypeer.h"
+#include "testing/p1/emudevice.h"
+#include "testing/p1/emuline.h"
+#include "testing/p1/veynetstub.h"
+#include "testing/stuckconnect.h"
+#include "tolvik/tests/gateway_fixture.h"
+
+// Named, as the test files are built as one unit.
+namespace holdofftest {
+
+using namespace gatewaytest;
+
+constexpr const char* kUser = "op";
+constexpr const char* kPassword = "s3cret";
+constexpr const char* kServiceUser = "svc";
+constexpr const char* kServicePassword = "pw";
+
+std::unique_ptr<MBServer> started(MbTransactor& transport, Host& host, int& port) {
+  std::unique_ptr<MBServer> server(newMBServer(transport, &host));
+  ServerGatewaySettings s;
+  s.port = 0;
+  std::strcpy(s.user, kUser);
+  std::strcpy(s.password, kPassword);
+  if (!server->Start(s)) return nullptr;
+  port = server->ListeningPort();
+  return server;
+}
+
+bool logIn(Client& c) {
+  const std::string salt = c.Salt();
+  return c.Ask(kSrvGwAuthorise, Client::Login(salt, kPassword, kUser)).first == kSrvGwAuthorised;
+}
+
+// A read of holding register 0 of a unit, as a 1001 payload.
+Bytes relayedRead(uint8_t unit) { return {7, 0, 0, 0, unit, 3, 0, 0, 0, 1}; }
+
+std::unique_ptr<MBResult> ask(ServerGatewayNet& net, uint8_t unit) {
+  const Bytes read = {3, 0, 0, 0, 1};
+  return std::unique_ptr<MBResult>(qvNet::Request(&net, unit, read.data(), 5, true, 0));
+}
+
+// A comm of the suite on the gateway, scanning holding registers of one
+// unit; the test drives its cycle.
+class SuiteComm {
+ public:
+  SuiteComm(int port, uint8_t unit, int registers) {
+    def_ = CountedPtr<CommDef>(newCommDef(PK_SERVERGATEWAY, 0, "Line1"));
+    ServerGatewayDef* g = def_->getPortDef()->serverGateway();
+    g->setHost("127.0.0.1");
+    g->setTcpPort(port);
+    g->setUserName(kUser);
+    g->setPassword(kPassword);
+    g->setNetworkId(0);
+    CommRTDevSetup setup;
+    setup.startThread = false;
+    setup.recorder = CountedPtr<HistRecorderRT>();
+    rt_.reset(newCommRTDevWith(def_.get(), nullptr, 5.0, setup));
+    for (int32_t reg = 1; reg <= registers; ++reg) {
+      keys_.emplace_back(unit, 3, reg, 0, "Line1");
+      rt_->SubscribeMBScan(1, keys_.back());
+    }
+  }
+  // One pass of the cycle; whether every point was read in it.
+  bool Pass() {
+    const uint64_t before = theClock().UtcNow();
+    CommRTDevCycle* cycle = commRTDevCycle(rt_.get());
+    cycle->StartWork();
+    while (cycle->CycleStep()) {
+    }
+    for (const MBPointKey& key : keys_) {
+      int32_t value = 0;
+      uint64_t time = 0;
+      if (rt_->GetMBValue(key, value, time).code != kRtSuccessInternal || time < before) return false;
+    }
+    return true;
+  }
+
+ private:
+  CountedPtr<CommDef> def_;
+  std::vector<MBPointKey> keys_;
+  std::unique_ptr<CommRTDevice> rt_;  // last: ends before its definition
+};
+
+class TolvikHoldOff : public ::testing::Test {
+ protected:
+  void SetUp() override { qvNet::SetRequestPauseMs(0); }
+  void TearDown() override { qvNet::SetRequestPauseMs(20); }
+};
+
+// What lies behind the utility's transport in each case.
+enum class Far { kSerialSilent, kTcpSilent, kTcpStuck, kTcpClosed, kVeySilent, kVeyFailing };
+
+struct FarSide {
+  explicit FarSide(Far far) {
+    if (far == Far::kSerialSilent) line = std::make_unique<EmuLine>();
+    if (far == Far::kTcpSilent || far == Far::kTcpClosed) {
+      unit = std::make_unique<ModbusGatewayPeer>(
+          [](uint8_t, const std::vector<uint8_t>&) { return std::optional<std::vector<uint8_t>>(); });
+      if (far == Far::kTcpClosed) unit->SetClosed(true);
+    }
+    if (far == Far::kTcpStuck) stuck = std::make_unique<StuckConnectPort>();
+    if (far == Far::kVeySilent || far == Far::kVeyFailing) {
+      devices.Add(1);
+      service = std::make_unique<VeyNetStub>(devices, kServiceUser, kServicePassword);
+      if (far == Far::kVeyFailing) service->FailNext("Bad data", 3);
+    }
+  }
+  void Connect(TolvikComm& comm) {
+    if (line) {
+      comm.SetSerial(line->path().c_str(), 19200);
+      comm.SetKind(kTolvikSerial);
+    } else if (service) {
+      comm.SetVeyNet("127.0.0.1", service->Port(), kServiceUser, kServicePassword, 7, true);
+      comm.SetKind(kTolvikVeyNet);
+    } else {
+      comm.SetGateway("127.0.0.1", unit ? unit->Port() : stuck->Port());
+      comm.SetKind(kTolvikGateway);
+    }
+  }
+  std::unique_ptr<EmuLine> line;
+  std::unique_ptr<ModbusGatewayPeer> unit;
+  std::unique_ptr<StuckConnectPort> stuck;
+  EmuDeviceSet devices;
+  std::unique_ptr<VeyNetStub> service;  // after the devices it serves
+};
+
+// A unit that did not answer (the line's time-out, a connect that found
+// nobody, the service's word that the device is not responding) is
+// answered 2002, whatever state the kind gives it, and the requests for it
+// in the minute after are answered 2002 without the line; then it is asked
+// again. A failure that says nothing of the unit's silence (a closed port,
+// another error of the service) is answered 2004 and costs no minute.
+TEST_F(TolvikHoldOff, AUnitThatDidNotAnswerTakesTheLineOnceAMinute) {
+  struct Case {
+    const char* what;
+    Far far;
+    uint32_t first;
+    bool heldOff;
+  } const cases[] = {
+      {"serial, silent unit", Far::kSerialSilent, kSrvGwTimedOut, true},
+      {"Modbus/TCP, silent unit", Far::kTcpSilent, kSrvGwTimedOut, true},
+      {"Modbus/TCP, connect never completes", Far::kTcpStuck, kSrvGwTimedOut, true},
+      {"Modbus/TCP, closed port", Far::kTcpClosed, kSrvGwFailed, false},
+      {"VeyNet, device not responding", Far::kVeySilent, kSrvGwTimedOut, true},
+      {"VeyNet, another error", Far::kVeyFailing, kSrvGwFailed, false},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    resetServerGatewaySalts();  // the salt rate reads this clock from now on
+    FarSide far(c.far);
+    TolvikComm comm;
+    far.Connect(comm);
+    std::atomic<int> sent{0};  // requests that took the line
+    comm.SetSendingObserver([&sent](const std::string&) { ++sent; });
+    Host host;
+    int port = 0;
+    std::unique_ptr<MBServer> server = started(comm, host, port);
+    ASSERT_TRUE(server) << c.what << host.All();
+    Client program(port);
+    ASSERT_TRUE(logIn(program)) << c.what;
+
+    EXPECT_EQ(program.Ask(kSrvGwTransaction, relayedRead(9)).first, c.first) << c.what;
+    EXPECT_EQ(sent.load(), 1) << c.what;
+    clock.AdvanceMs(59000);
+    const uint32_t second = program.Ask(kSrvGwTransaction, relayedRead(9)).first;
+    EXPECT_EQ(sent.load(), c.heldOff ? 1 : 2) << c.what;
+    EXPECT_EQ(second, c.heldOff ? kSrvGwTimedOut : c.first) << c.what;
+    // A minute after the last time it did not answer.
+    clock.AdvanceMs(c.heldOff ? 1000 : 61000);
+    EXPECT_EQ(program.Ask(kSrvGwTransaction, relayedRead(9)).first, c.first) << c.what;
+    EXPECT_EQ(sent.load(), c.heldOff ? 2 : 3) << c.what;
+    comm.SetSendingObserver(nullptr);
+    server.reset();  // its end waits for the connections, which read the clock
+  }
+}
+
+// A relay that finds no turn on the line in time is a busy line, not a
+// silent unit: its client's comm asks the unit again at its next pass. The
+// line is held by relays for silent units (1.1 s each), the comm's read of
+// a live unit comes in behind them.
+TEST_F(TolvikHoldOff, ARelayThatFoundNoTurnLeavesItsUnitToTheNextPass) {
+  constexpr uint8_t kLive = 1;
+  const uint8_t silent[] = {5, 6, 8};
+  ModbusGatewayPeer units([&](uint8_t unit, const Bytes& pdu) -> std::optional<Bytes> {
+    if (unit != kLive || pdu.size() != 5 || pdu[0] != 3) return std::nullopt;
+    return Bytes{3, 2, 0, 42};
+  });
+  TolvikComm comm;
+  comm.SetGateway("127.0.0.1", units.Port());
+  comm.SetKind(kTolvikGateway);
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server = started(comm, host, port);
+  ASSERT_TRUE(server) << host.All();
+  SuiteComm suite(port, kLive, 1);
+  ASSERT_TRUE(suite.Pass());  // connected and logged in
+
+  std::vector<std::unique_ptr<Client>> programs;
+  for (uint8_t unit : silent) {
+    programs.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(logIn(*programs.back()));
+    programs.back()->Send(kSrvGwTransaction, relayedRead(unit));
+  }
+  ASSERT_TRUE(eventually([&] { return comm.Waiting() == 2; }));
+  EXPECT_FALSE(suite.Pass());  // no turn before its client's wait ends
+  // The first two had the line; the third, like the comm's, found no turn.
+  for (auto& p : programs) EXPECT_NE(p->Read().first, 0u);
+  EXPECT_TRUE(suite.Pass());
+}
+
+// Behind the VeyNet kind, one device switched off and a live unit: three
+// programs ask the switched-off one again and again, an operator's program
+// and a comm of the suite read the live unit behind them. The service
+// hears of the switched-off device once, each program learns of a
+// time-out, and every read of the live unit completes, the comm's on every
+// pass.
+TEST_F(TolvikHoldOff, ASwitchedOffDeviceBehindTheVeyNetKindLeavesTheLineToTheLiveUnit) {
+  constexpr uint8_t kLive = 1, kOff = 9;
+  constexpr int kPrograms = 3, kReads = 8;
+  EmuDeviceSet devices;
+  devices.Add(kLive);
+  VeyNetStub service(devices, kServiceUser, kServicePassword);
+  service.AnswerSilentDevicesAfterTheirTime(true);
+  TolvikComm comm;
+  comm.SetVeyNet("127.0.0.1", service.Port(), kServiceUser, kServicePassword, 7, true);
+  comm.SetKind(kTolvikVeyNet);
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server = started(comm, host, port);
+  ASSERT_TRUE(server) << host.All();
+  std::vector<std::unique_ptr<ServerGatewayNet>> programs;
+  for (int p = 0; p < kPrograms; ++p) programs.push_back(clientNet(port, kPassword));
+  auto operatorNet = clientNet(port, kPassword);
+  SuiteComm suite(port, kLive, 4);
+
+  std::vector<int> offStates;
+  int operatorReads = 0, suitePasses = 0;
+  for (int round = 0; round < kReads; ++round) {
+    // The three ask at once; the live unit's readers come in behind them.
+    std::atomic<int> answered{0};
+    std::vector<std::future<int>> asked;
+    for (auto& net : programs) {
+      asked.push_back(std::async(std::launch::async, [&answered, &net] {
+        const int state = ask(*net, kOff)->GetState();
+        ++answered;
+        return state;
+      }));
+    }
+    ASSERT_TRUE(eventually([&] { return comm.Waiting() >= kPrograms - 1 || answered.load() == kPrograms; }));
+    auto operatorRead = std::async(std::launch::async, [&] { return ask(*operatorNet, kLive)->GetState(); });
+    suitePasses += suite.Pass() ? 1 : 0;
+    operatorReads += operatorRead.get() == kMBComplete ? 1 : 0;
+    for (auto& a : asked) offStates.push_back(a.get());
+  }
+
+  EXPECT_EQ(operatorReads, kReads);
+  EXPECT_EQ(suitePasses, kReads);
+  EXPECT_EQ(std::count(offStates.begin(), offStates.end(), kMBTimeOut), kReads * kPrograms);
+  int offWrites = 0;
+  for (const std::string& p : service.Paths()) {
+    const std::string data = VeyNetStub::Query(p, "data");
+    offWrites += data.size() >= 14 && data.substr(12, 2) == "09" ? 1 : 0;
+  }
+  EXPECT_EQ(offWrites, 1);
+}
+
+// The serial kind: a meter that answers in 900 ms read by four programs at
+// once keeps the line past the wait of a comm's read of a live unit behind
+// them; that read fails for want of a turn, and the comm's next pass reads
+// the live unit. The meter, slow but answering, is held off by nobody.
+TEST_F(TolvikHoldOff, AMeterReadByFourProgramsHoldsNoLiveUnitOff) {
+  constexpr uint8_t kLive = 1, kMeter = 3;
+  constexpr int kPrograms = 4;
+  EmuLine line;
+  ASSERT_TRUE(line.ready());
+  line.Devices().Add(kLive);
+  line.Devices().Add(kMeter);
+  TolvikComm comm;
+  comm.SetSerial(line.path().c_str(), 19200);
+  comm.SetKind(kTolvikSerial);
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server = started(comm, host, port);
+  ASSERT_TRUE(server) << host.All();
+  SuiteComm suite(port, kLive, 1);
+  ASSERT_TRUE(suite.Pass());  // connected and logged in
+  std::vector<std::unique_ptr<ServerGatewayNet>> programs;
+  for (int p = 0; p < kPrograms; ++p) programs.push_back(clientNet(port, kPassword));
+
+  line.Inject(kMeter, EmuFault::kLate, kPrograms, 900);
+  std::vector<std::future<int>> asked;
+  for (auto& net : programs) {
+    asked.push_back(std::async(std::launch::async, [&net] { return ask(*net, kMeter)->GetState(); }));
+  }
+  ASSERT_TRUE(eventually([&] { return comm.Waiting() == kPrograms - 1; }));
+  suite.Pass();  // behind the four, past its wait
+  for (auto& a : asked) EXPECT_EQ(a.get(), kMBComplete);
+  EXPECT_TRUE(suite.Pass());
+  for (auto& net : programs) EXPECT_EQ(ask(*net, kMeter)->GetState(), kMBComplete);
+}
+
+}  // namespace holdofftest
