@@ -310,23 +310,29 @@ TEST_F(TolvikGiveUp, StoppingWithRelaysOutReturnsAtOnceAndTheRelaysEndAlone) {
 
 // On the utility's transport a relay waiting for the line, behind one that
 // holds it for a connect that never completes, leaves the queue as soon as
-// the server stops, well before the held one ends on its own.
+// the server stops and never takes the line. The program's clock stands
+// still, so the waiting relay's own latest start never comes: only the stop
+// can take it out of the queue.
 TEST_F(TolvikGiveUp, AStoppedRelayWaitsForTheLineNoMore) {
+  FakeClock clock;
   StuckUnitGateway g;
   ASSERT_TRUE(g.server) << g.host.All();
+  std::atomic<int> onLine{0};
+  g.comm.SetSendingObserver([&](const std::string&) { ++onLine; });
   Client first(g.port), second(g.port);
   ASSERT_TRUE(logIn(first));
   ASSERT_TRUE(logIn(second));
   first.Send(kSrvGwTransaction, relayedRead(5));
+  ASSERT_TRUE(eventually([&] { return onLine.load() == 1; }, 1000));
   second.Send(kSrvGwTransaction, relayedRead(1));
   ASSERT_TRUE(eventually([&] { return g.comm.Waiting() == 1; }, 1000));
 
   g.server->Stop();
-  // The first still holds the line for its connect's two seconds.
   EXPECT_TRUE(eventually([&] { return g.comm.Waiting() == 0; }, 1000));
   EXPECT_TRUE(first.ClosedWithin(1000));
   EXPECT_TRUE(second.ClosedWithin(1000));
-  g.server.reset();
+  g.server.reset();  // once the first relay's connect has given up
+  EXPECT_EQ(onLine.load(), 1);
 }
 
 // A name service that never answers the name it is asked for (other names
