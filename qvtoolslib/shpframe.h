@@ -89,6 +89,12 @@ class shpRecieveBuffer : public SHPBuffer, public FrameAssembler {
   // The body bytes that came along, when the header is sound and the body
   // fits the room.
   int32_t AheadKept(int32_t n, int32_t ahead) override;
+  void Reset() override;
+
+  // The frame in hand is the error frame that stands for a header whose
+  // length no frame can have; RefusedType is the type that header gave.
+  bool HeaderRefused() const { return headerRefused_; }
+  uint32_t RefusedType() const { return refusedType_; }
 
  private:
   bool acceptBody(int32_t bodyLength) override;
@@ -96,4 +102,6 @@ class shpRecieveBuffer : public SHPBuffer, public FrameAssembler {
   void track() { frame_ = block_; }
 
   bool fitted_ = false;  // blocks are sized to their frames
+  bool headerRefused_ = false;
+  uint32_t refusedType_ = 0;
 };

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdint>
+
 class TCPAddress {
  public:
   virtual ~TCPAddress() = default;
@@ -31,6 +33,25 @@ void wsaCleanup();
 // The name is cut to 255 characters and resolved at once; an unknown host
 // gives an invalid address 0.0.0.0 with its reason.
 TCPAddress* newTCPAddress(const char* host, int port);
+// The same, but a host name whose lookup has not answered within timeoutMs
+// gives an invalid address ("Hostname(%s) not resolved within %d ms"): a
+// caller with a deadline (a connect inside its client's wait) is never held
+// by a name service that hangs. The lookup goes on alone on a thread of its
+// own; a caller asking for a name whose lookup is still under way waits for
+// that one, so a hanging name service holds one thread per name.
+TCPAddress* newTCPAddressWithin(const char* host, int port, int32_t timeoutMs);
+
+// The system's name lookup behind every address made from a host name:
+// the IPv4 address of the name, false when it has none. It may take as
+// long as the name service does.
+class HostLookup {
+ public:
+  virtual ~HostLookup() = default;
+  virtual bool Lookup(const char* host, in_addr& address) = 0;
+};
+// Installs a lookup (for tests) that the caller keeps alive until every
+// lookup begun on it has returned; null restores the system's.
+void setHostLookup(HostLookup* lookup);
 // 255.255.255.255 with host name "0.0.0.0".
 TCPAddress* newBroadcastAddress(int port);
 // A copy of a received IPv4 socket address, with an empty host name.

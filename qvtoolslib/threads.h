@@ -47,7 +47,7 @@ class CThread {
  protected:
   // Set by Stop; a step that blocks waits on it too.
   const CountedPtr<EventFlag>& StopEvent() const { return stopEvent_; }
-  // How long Stop waits for the thread to end.
+  // How long Stop waits for the thread to end; below 0, until it has.
   void SetStopTimeOut(int ms) { stopTimeOutMs_.store(ms); }
 
  private:

@@ -9,9 +9,9 @@
 
 #include "runtime/qvnet.h"
 
-// How long a connect may take, and a reply when the settings give the
-// transport no time-out of its own (the comms' gateways give none),
-// whatever the caller passes.
+// How long a connect may take (the lookup of a host name within it), and a
+// reply when the settings give the transport no time-out of its own (the
+// comms' gateways give none), whatever the caller passes.
 constexpr int32_t kGatewayConnectMs = 2000;
 constexpr int32_t kGatewayReplyMs = 5000;
 // The id that follows 65519 is 1.

@@ -177,8 +177,8 @@ struct ServerGatewayServeOptions {
 // rank. A 1001 is relayed within its client's wait (from the moment it was
 // read) and while the peer is there and stop is not set; when either goes,
 // nothing is sent and serving ends. A header that
-// announces an impossible length is answered (99) and ends the connection,
-// since what follows it is no frame. The handle is not closed; shutting it
+// announces an impossible length is answered 99 with the type it gave and
+// ends the connection, since what follows it is no frame. The handle is not closed; shutting it
 // down from another thread ends serving at once. The reason's text goes to
 // text (size bytes) when given.
 ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session,

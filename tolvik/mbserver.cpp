@@ -183,6 +183,9 @@ MBProcessorImpl::MBProcessorImpl(MBServerImpl* server, MbTransactor& transport, 
     if (reply == kSrvGwAuthorised) server_->LoggedIn(name_);
   };
   options_.note = [log](const char* text) { logf(log, "%s", text); };
+  // Its end waits for a relay under way however long the transport takes:
+  // the session and the handle the relay returns to must not go before it.
+  SetStopTimeOut(-1);
 }
 
 MBProcessorImpl::~MBProcessorImpl() {

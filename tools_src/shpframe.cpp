@@ -102,7 +102,13 @@ int32_t shpRecieveBuffer::AheadKept(int32_t n, int32_t ahead) {
   return ahead < length ? ahead : length;
 }
 
+void shpRecieveBuffer::Reset() {
+  headerRefused_ = false;
+  FrameAssembler::Reset();
+}
+
 bool shpRecieveBuffer::acceptBody(int32_t length) {
+  headerRefused_ = false;
   if (length < 0 || length > kSHPMaxPayload) {
     setError("Bad SHP packet size=%d", length);
     return makeErrorFrame();
@@ -123,6 +129,9 @@ bool shpRecieveBuffer::makeErrorFrame() {
   const int32_t length = static_cast<int32_t>(std::strlen(errorText_)) + 1;
   if (capacity_ < length && !regrow(length, length + kSHPHeaderSize)) return false;
   track();
+  // The type the header gave goes with the frame that replaces it.
+  refusedType_ = Type();
+  headerRefused_ = true;
   shpWriteU32(block_ + 4, kSHPErrorType);
   shpWriteU32(block_ + 8, static_cast<uint32_t>(length));
   std::memcpy(block_ + kSHPHeaderSize, errorText_, static_cast<size_t>(length));

@@ -1,7 +1,6 @@
 #include "qvtoolslib/tcpaddress.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 
 #include <atomic>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <new>
 
 #include "qvtoolslib/textutil.h"
+#include "tools_src/hostlookup.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ char startupText[256] = "";
 class TCPAddressImpl : public TCPAddress {
  public:
   TCPAddressImpl() { address_.sin_family = AF_INET; }
-  void resolve(const char* host, int port);
+  // timeoutMs below 0: the lookup of a host name takes as long as it takes.
+  void resolve(const char* host, int port, int32_t timeoutMs);
   void setBroadcast(int port);
   void setFrom(const sockaddr_in& a);
 
@@ -51,7 +52,7 @@ class TCPAddressImpl : public TCPAddress {
   bool valid_ = true;
 };
 
-void TCPAddressImpl::resolve(const char* host, int port) {
+void TCPAddressImpl::resolve(const char* host, int port, int32_t timeoutMs) {
   copyString(host_, host, sizeof host_);
   setPort(port);
   valid_ = false;
@@ -61,17 +62,14 @@ void TCPAddressImpl::resolve(const char* host, int port) {
   } else if (inet_aton(host_, &address_.sin_addr) != 0) {
     valid_ = true;
   } else {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (host_[0] != '\0' && getaddrinfo(host_, nullptr, &hints, &found) == 0 && found != nullptr) {
-      address_.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    bool timedOut = false;
+    if (host_[0] != '\0' && lookUpHost(host_, timeoutMs, address_.sin_addr, timedOut)) {
       valid_ = true;
+    } else if (timedOut) {
+      formatToBuffer(error_, sizeof error_, "Hostname(%s) not resolved within %d ms", host_, timeoutMs);
     } else {
       formatToBuffer(error_, sizeof error_, "Hostname(%s) could not be resoved ", host_);
     }
-    if (found != nullptr) freeaddrinfo(found);
   }
   // A port past 16 bits would reach another port: the address is refused.
   if (valid_ && (port < 0 || port > 0xFFFF)) {
@@ -109,7 +107,13 @@ void wsaCleanup() { socketsStarted.store(false); }
 
 TCPAddress* newTCPAddress(const char* host, int port) {
   auto* a = new (std::nothrow) TCPAddressImpl();
-  if (a != nullptr) a->resolve(host, port);
+  if (a != nullptr) a->resolve(host, port, -1);
+  return a;
+}
+
+TCPAddress* newTCPAddressWithin(const char* host, int port, int32_t timeoutMs) {
+  auto* a = new (std::nothrow) TCPAddressImpl();
+  if (a != nullptr) a->resolve(host, port, timeoutMs < 0 ? 0 : timeoutMs);
   return a;
 }
 

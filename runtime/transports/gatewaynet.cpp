@@ -87,17 +87,24 @@ MBResult* GatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32
 
 // A connection is made for the current settings at most once; a failure
 // leaves none, so the next transaction tries again.
+// The host's name is looked up within the connect's time, which the
+// lookup and the connect share: a name service that hangs holds the line no
+// longer than a unit that drops the connect.
 bool GatewayNetImpl::connect() {
   if (socket_ && connected_) return true;
-  address_.reset(newTCPAddress(host_, port_));
+  const auto began = std::chrono::steady_clock::now();
+  address_.reset(newTCPAddressWithin(host_, port_, kGatewayConnectMs));
   const char* why = "Out of memory";
   if (!address_ || !address_->IsValid(&why)) {
     format1K(errorText_, "Connect Error: %s", why != nullptr ? why : "");
     return false;
   }
   copyString(name_, address_->AddressText(), sizeof name_);
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
   char text[kTcpTextSize] = "";
-  const int fd = tcpConnectWithTimeout(address_.get(), kGatewayConnectMs, text, sizeof text);
+  const int fd = tcpConnectWithTimeout(address_.get(), static_cast<int32_t>(kGatewayConnectMs - spent), text,
+                                       sizeof text);
   if (fd < 0) {
     format1K(errorText_, "Gateway(%s:%d) Connect Error:%s", address_->AddressText(), port_, text);
     return false;

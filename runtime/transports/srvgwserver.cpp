@@ -44,6 +44,13 @@ void reply(uint32_t& replyType, std::vector<uint8_t>& out, uint32_t type, const 
   serverGatewayText(out, text);
 }
 
+// The answer to a message of a type the server does not know, naming it.
+void replyUnknown(uint32_t& replyType, std::vector<uint8_t>& out, uint32_t type) {
+  char text[kServerTextSize];
+  std::snprintf(text, sizeof text, "Unknown Server Gateway Command:%d", static_cast<int>(type));
+  reply(replyType, out, kSrvGwUnknown, text);
+}
+
 }  // namespace
 
 void serverGatewayText(std::vector<uint8_t>& out, const char* text) {
@@ -123,12 +130,7 @@ bool ServerGatewaySession::Handle(uint32_t type, const uint8_t* payload, int32_t
       return true;
     case kSrvGwAuthorise: return authorise(payload, length, replyType, out);
     case kSrvGwTransaction: transact(payload, length, replyType, out, turn); return true;
-    default: {
-      char text[kServerTextSize];
-      std::snprintf(text, sizeof text, "Unknown Server Gateway Command:%d", static_cast<int>(type));
-      reply(replyType, out, kSrvGwUnknown, text);
-      return true;
-    }
+    default: replyUnknown(replyType, out, type); return true;
   }
 }
 
@@ -325,6 +327,22 @@ ServerGatewayRelayTurn relayTurn(int handle, const ServerGatewayServeOptions& o)
   return turn;
 }
 
+// A header that announced no possible frame is answered as a command the
+// server does not know, by the type it gave, and ends the connection: the
+// bytes after it are not a header.
+ServerGatewayEnd refuseHeader(SHPSocket& socket, ServerGatewaySession& session, const ServerGatewayServeOptions& o,
+                              uint32_t type, char* text, int32_t size) {
+  uint32_t replyType = 0;
+  std::vector<uint8_t> out;
+  replyUnknown(replyType, out, type);
+  if (o.observer) o.observer(type, replyType);
+  char sendText[256] = "";
+  if (!socket.Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {
+    session.LogSendError(kSHPErrorType, sendText);
+  }
+  return ended(ServerGatewayEnd::kRefused, text, size, "%s", "Bad frame header");
+}
+
 }  // namespace
 
 bool serverGatewayPeerGone(int handle) {
@@ -346,6 +364,7 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     const RequestWait wait = nextWait(o, session.Authorised(), opened, active);
     const ServerGatewayEnd why = readFrame(handle, buffer, o, wait, text, size);
     if (!buffer.IsComplete()) return why;
+    if (buffer.HeaderRefused()) return refuseHeader(*socket, session, o, buffer.RefusedType(), text, size);
     const uint32_t type = buffer.Type();
     if (type == kSrvGwSaltRequest && session.GrantsSalt() && !awaitSalt(session, o, wait)) {
       return stopSet(o.stop) ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
@@ -353,15 +372,12 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     }
     uint32_t replyType = 0;
     const ServerGatewayRelayTurn turn = relayTurn(handle, o);
-    bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out, turn);
+    const bool keep = session.Handle(type, buffer.Payload(), buffer.Length(), replyType, out, turn);
     // Nobody takes the answer of a relay whose client has gone.
     if (type == kSrvGwTransaction && !turn.Wanted()) {
       return stopSet(o.stop) ? ended(ServerGatewayEnd::kStopped, text, size, "Stopped")
                              : ended(ServerGatewayEnd::kClosed, text, size, "Connection Closed");
     }
-    // An error frame stands for a header that announced no possible frame:
-    // the bytes after it are not a header, so the connection ends.
-    if (type == kSHPErrorType) keep = false;
     // Requests before login (a refused 1001 among them) keep nothing alive.
     if (session.Authorised()) active = nowMs();
     if (o.observer) o.observer(type, replyType);
@@ -372,9 +388,6 @@ ServerGatewayEnd serveServerGateway(int handle, ServerGatewaySession& session, c
     if (!socket->Send(replyType, out.data(), static_cast<int32_t>(out.size()), sendText, sizeof sendText)) {
       session.LogSendError(type, sendText);
     }
-    if (!keep) {
-      return ended(ServerGatewayEnd::kRefused, text, size, "%s",
-                   type == kSHPErrorType ? "Bad frame header" : "Closed by the server");
-    }
+    if (!keep) return ended(ServerGatewayEnd::kRefused, text, size, "%s", "Closed by the server");
   }
 }

@@ -25,6 +25,12 @@
 //                          is answered "Device not responding" once the
 //                          time-out it asked for has passed, as for a device
 //                          that is switched off; prints "port N"
+//   qvpeer heldunit        a Modbus/TCP unit on a free loopback port that
+//                          answers no request: it holds each until the
+//                          connection it came on closes; prints "port N",
+//                          then "request K AT" as the K-th request arrives
+//                          and "dropped K AT" as its connection closes with
+//                          it unanswered (AT: ms since the epoch)
 //   qvpeer gwclient PORT USER PASSWORD UNIT   a program of the suite asking
 //                          the server gateway at 127.0.0.1:PORT: reads
 //                          holding register 0 of UNIT, one request after the
@@ -37,7 +43,7 @@
 // "answered A N" line per address of the line (requests to A it replied
 // to), one "reads A N" line (function 3 requests the device started at A
 // heard, at any address) and, for a device told to answer at B instead,
-// "moved A B"; the silent server tells "identifications N", "connections N"
+// "moved A B"; the unit that answers nothing "requests N"; the silent server tells "identifications N", "connections N"
 // and "bytes N" (all it read), the handshake-only server "identifications
 // N", "connections N" and "commands N", the VeyNet service "logins N" and
 // "writes N", the gateway's client "answers N".
@@ -221,6 +227,37 @@ int runVeyNet(const std::string& user, const std::string& password) {
   return 0;
 }
 
+long long epochMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int runHeldUnit() {
+  std::atomic<int> requests{0};
+  TcpTestPeer tcp([&](int fd) {
+    std::vector<int> held;
+    // An MBAP header: transaction, protocol, length (the unit byte and the
+    // PDU), unit.
+    uint8_t header[7];
+    while (TcpTestPeer::ReadExact(fd, header, sizeof header)) {
+      const int length = header[4] << 8 | header[5];
+      std::vector<uint8_t> pdu(length > 1 ? static_cast<size_t>(length - 1) : 0);
+      if (!pdu.empty() && !TcpTestPeer::ReadExact(fd, pdu.data(), pdu.size())) break;
+      held.push_back(++requests);
+      std::printf("request %d %lld\n", held.back(), epochMs());
+      std::fflush(stdout);
+    }
+    for (int k : held) std::printf("dropped %d %lld\n", k, epochMs());
+    std::fflush(stdout);
+  });
+  std::printf("port %d\n", tcp.Port());
+  std::fflush(stdout);
+  serveUntilTold();
+  std::printf("requests %d\n", requests.load());
+  return 0;
+}
+
 // One read of holding register 0 through the gateway, told as a line; its
 // state.
 int askOnce(qvNet& net, uint8_t unit) {
@@ -239,9 +276,7 @@ int askOnce(qvNet& net, uint8_t unit) {
       text += two;
     }
   }
-  const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count();
-  std::printf("answer %d %lld %lld %s\n", state, static_cast<long long>(ms), static_cast<long long>(at), text.c_str());
+  std::printf("answer %d %lld %lld %s\n", state, static_cast<long long>(ms), epochMs(), text.c_str());
   std::fflush(stdout);
   return state;
 }
@@ -294,11 +329,12 @@ int main(int argc, char** argv) {
   if (mode == "silentnc" && argc == 3) return runSilentServer(argv[2]);
   if (mode == "handshakenc" && argc == 3) return runHandshakeServer(argv[2]);
   if (mode == "veynet" && argc == 4) return runVeyNet(argv[2], argv[3]);
+  if (mode == "heldunit" && argc == 2) return runHeldUnit();
   if (mode == "gwclient" && argc == 6) {
     return runGatewayClient(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
   }
   std::fprintf(stderr,
                "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME | qvpeer handshakenc NAME |\n"
-               "       qvpeer veynet USER PASSWORD | qvpeer gwclient PORT USER PASSWORD UNIT\n");
+               "       qvpeer veynet USER PASSWORD | qvpeer heldunit | qvpeer gwclient PORT USER PASSWORD UNIT\n");
   return 2;
 }

@@ -152,6 +152,20 @@ class Client {
     }
     return false;
   }
+  // Every byte the server sends until it closes the connection: false when
+  // it had not closed within ms.
+  bool ReadToEnd(Bytes& all, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      uint8_t b[512];
+      const ssize_t n = recv(fd_, b, sizeof b, 0);
+      if (n <= 0) return true;
+      all.insert(all.end(), b, b + n);
+    }
+    return false;
+  }
   std::string Salt() {
     Send(kSrvGwSaltRequest);
     auto r = Read();

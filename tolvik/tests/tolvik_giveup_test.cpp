@@ -5,6 +5,8 @@
 // server waits for no relay.
 #include <future>
 
+#include "qvtoolslib/tcpaddress.h"
+
 #include "testing/eventually.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/fakes/fakeclock.h"
@@ -310,23 +312,83 @@ TEST_F(TolvikGiveUp, StoppingWithRelaysOutReturnsAtOnceAndTheRelaysEndAlone) {
 
 // On the utility's transport a relay waiting for the line, behind one that
 // holds it for a connect that never completes, leaves the queue as soon as
-// the server stops, well before the held one ends on its own.
+// the server stops and never takes the line. The program's clock stands
+// still, so the waiting relay's own latest start never comes: only the stop
+// can take it out of the queue.
 TEST_F(TolvikGiveUp, AStoppedRelayWaitsForTheLineNoMore) {
+  FakeClock clock;
   StuckUnitGateway g;
   ASSERT_TRUE(g.server) << g.host.All();
+  std::atomic<int> onLine{0};
+  g.comm.SetSendingObserver([&](const std::string&) { ++onLine; });
   Client first(g.port), second(g.port);
   ASSERT_TRUE(logIn(first));
   ASSERT_TRUE(logIn(second));
   first.Send(kSrvGwTransaction, relayedRead(5));
+  ASSERT_TRUE(eventually([&] { return onLine.load() == 1; }, 1000));
   second.Send(kSrvGwTransaction, relayedRead(1));
   ASSERT_TRUE(eventually([&] { return g.comm.Waiting() == 1; }, 1000));
 
   g.server->Stop();
-  // The first still holds the line for its connect's two seconds.
   EXPECT_TRUE(eventually([&] { return g.comm.Waiting() == 0; }, 1000));
   EXPECT_TRUE(first.ClosedWithin(1000));
   EXPECT_TRUE(second.ClosedWithin(1000));
-  g.server.reset();
+  g.server.reset();  // once the first relay's connect has given up
+  EXPECT_EQ(onLine.load(), 1);
+}
+
+// A name service that never answers the name it is asked for (other names
+// are unknown at once): its lookup waits at a gate until the test ends. It
+// is installed while it lives, and lives until its lookups have returned.
+class HangingLookup : public HostLookup {
+ public:
+  explicit HangingLookup(std::string name) : name_(std::move(name)) {
+    gate.close();
+    setHostLookup(this);
+  }
+  ~HangingLookup() override {
+    setHostLookup(nullptr);
+    gate.open();
+    eventually([this] { return returned.load() == asked.load(); });
+  }
+  bool Lookup(const char* host, in_addr&) override {
+    if (name_ != host) return false;
+    ++asked;
+    gate.pass();
+    ++returned;
+    return false;
+  }
+  HoldGate gate;
+  std::atomic<int> asked{0}, returned{0};
+
+ private:
+  const std::string name_;
+};
+
+// A Modbus/TCP unit given by a name whose lookup never returns: the server
+// stopped and ended with that relay out frees nothing the relay still
+// uses. The relay gives up within its connect's time; an end that let the
+// connection go before the relay had returned would have the lookup return
+// into freed memory once the valve opens the gate.
+TEST_F(TolvikGiveUp, TheServersEndFreesNoConnectionUnderARelayWaitingForALookup) {
+  HangingLookup lookup("unit.lookup.hangs");
+  TolvikComm comm;
+  comm.SetGateway("unit.lookup.hangs", 502);
+  comm.SetKind(kTolvikGateway);
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server = started(comm, host, port);
+  ASSERT_TRUE(server) << host.All();
+  Client client(port);
+  ASSERT_TRUE(logIn(client));
+  client.Send(kSrvGwTransaction, relayedRead(1));
+  lookup.gate.waitInside();
+
+  server->Stop();
+  GateValve valve(lookup.gate, std::chrono::seconds(8));
+  server.reset();
+  EXPECT_FALSE(valve.fired.load());
+  EXPECT_EQ(lookup.asked.load(), 1);
 }
 
 }  // namespace

@@ -256,13 +256,30 @@ TEST_F(TolvikServer, RequestsBeforeLoginKeepNoConnectionAlive) {
   }
 }
 
+// A header whose length no frame can have is answered 99 naming the type
+// it gave, and nothing after it is read.
 TEST_F(TolvikServer, AnImpossibleHeaderIsAnsweredAndEndsTheConnection) {
   start();
-  Client c(port_);
-  c.Raw(Client::frame(kSrvGwSaltRequest, {}, 2000001));
-  auto r = c.Read();
-  EXPECT_EQ(r.first, 99u);
-  EXPECT_TRUE(c.ClosedWithin(2000));
+  const struct {
+    Bytes header;
+    std::string answer;
+  } cases[] = {
+      // 1001, 2 GB
+      {{0x91, 0xD2, 0xE6, 0x76, 0xE9, 0x03, 0, 0, 0, 0, 0, 0x80}, "Unknown Server Gateway Command:1001"},
+      // 101, one byte past the largest payload
+      {{0x91, 0xD2, 0xE6, 0x76, 0x65, 0, 0, 0, 0x81, 0x84, 0x1E, 0}, "Unknown Server Gateway Command:101"},
+  };
+  for (const auto& k : cases) {
+    Client c(port_);
+    c.Raw(k.header);
+    c.Raw(Client::frame(kSrvGwSaltRequest, {}));  // no header: never answered
+    Bytes all;
+    EXPECT_TRUE(c.ReadToEnd(all)) << k.answer;
+    Bytes want = {0x91, 0xD2, 0xE6, 0x76, 99, 0, 0, 0, static_cast<uint8_t>(k.answer.size() + 1), 0, 0, 0};
+    want.insert(want.end(), k.answer.begin(), k.answer.end());
+    want.push_back(0);
+    EXPECT_EQ(all, want) << k.answer;
+  }
   EXPECT_TRUE(host_.WaitFor("Bad frame header"));
 }
 

@@ -68,6 +68,7 @@ class TolvikMainForm : public MbDlgParent {
   void usermsg(intptr_t wparam, intptr_t lparam) override;
   void sized() override;
   void pageRequestChanged(bool running) override;
+  bool closing() override;
 
   // For the tests and the pages.
   TolvikComm& Comm() { return comm_; }

@@ -291,6 +291,14 @@ bool TolvikMainForm::Action(int id) {
   return true;
 }
 
+// The window leaves the screen as it closes (Close, Escape, the close box):
+// its end then waits, with nothing on the screen, for the relays the
+// server let go and a page's request under way.
+bool TolvikMainForm::closing() {
+  Hide();
+  return true;
+}
+
 bool TolvikMainForm::newselect(int id, int ix, int select) {
   if (filling_) return true;
   switch (id) {

@@ -66,6 +66,7 @@ TEST(shpRecieveBuffer, LengthLimits) {
   ASSERT_TRUE(put(b, ok.data(), 12));
   EXPECT_EQ(b.State(), RecieveState::kBody);
   EXPECT_EQ(b.BytesWanted(), kSHPMaxPayload);
+  EXPECT_FALSE(b.HeaderRefused());
   for (int32_t bad : {kSHPMaxPayload + 1, -1}) {
     shpRecieveBuffer e(0);
     auto h = shpHeader(kSHPStartWord, 9, bad);
@@ -76,6 +77,12 @@ TEST(shpRecieveBuffer, LengthLimits) {
     EXPECT_EQ(e.Length(), static_cast<int32_t>(text.size()) + 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(e.Payload()), text.c_str());
     EXPECT_STREQ(e.GetErrorText(), text.c_str());
+    // The error frame keeps the type the refused header gave, until the
+    // next frame.
+    EXPECT_TRUE(e.HeaderRefused());
+    EXPECT_EQ(e.RefusedType(), 9u);
+    e.Reset();
+    EXPECT_FALSE(e.HeaderRefused());
   }
   shpRecieveBuffer e(10);
   auto h = shpHeader(kSHPStartWord, 9, 2000001);

@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/tcpsocket.h"
+#include "testing/eventually.h"
+#include "testing/holdgate.h"
 
 namespace {
 
@@ -90,6 +93,56 @@ TEST(TCPAddress, FromSocketAddressAndEmpty) {
   EXPECT_TRUE(e->IsValid(nullptr));
   EXPECT_EQ(e->Port(), 0);
   EXPECT_STREQ(e->AddressText(), "");
+}
+
+// A name service whose answer (10.1.2.3 for any name) waits at a gate. It
+// is installed while it lives, and lives until every lookup it began has
+// returned.
+class GatedLookup : public HostLookup {
+ public:
+  GatedLookup() { setHostLookup(this); }
+  ~GatedLookup() override {
+    setHostLookup(nullptr);
+    gate.open();
+    eventually([this] { return returned.load() == calls.load(); });
+  }
+  bool Lookup(const char* host, in_addr& address) override {
+    lastHost = host;
+    ++calls;
+    gate.pass();
+    address.s_addr = htonl(0x0A010203);
+    ++returned;
+    return true;
+  }
+  HoldGate gate;
+  std::atomic<int> calls{0}, returned{0};
+  std::string lastHost;
+};
+
+// A lookup that does not answer in time gives an invalid address with its
+// reason; a second caller meanwhile waits for the same lookup, and once it
+// has answered the next lookup of the name resolves.
+TEST(TCPAddress, ALookupThatHangsEndsAtItsDeadlineAndIsNotStartedTwice) {
+  GatedLookup lookup;
+  lookup.gate.close();
+  for (int i = 0; i < 2; ++i) {
+    CountedPtr<TCPAddress> a(newTCPAddressWithin("unit.hangs.test", 502, 50));
+    const char* why = nullptr;
+    EXPECT_FALSE(a->IsValid(&why));
+    EXPECT_STREQ(why, "Hostname(unit.hangs.test) not resolved within 50 ms");
+    EXPECT_STREQ(a->AddressText(), "0.0.0.0");
+  }
+  EXPECT_EQ(lookup.calls.load(), 1);
+  lookup.gate.open();
+  CountedPtr<TCPAddress> a(newTCPAddressWithin("unit.hangs.test", 502, 5000));
+  EXPECT_TRUE(a->IsValid(nullptr));
+  EXPECT_STREQ(a->Text(), "unit.hangs.test(10.1.2.3:502)");
+  EXPECT_EQ(lookup.lastHost, "unit.hangs.test");
+  // A dotted address asks no name service.
+  const int asked = lookup.calls.load();
+  CountedPtr<TCPAddress> dotted(newTCPAddressWithin("127.0.0.1", 502, 0));
+  EXPECT_TRUE(dotted->IsValid(nullptr));
+  EXPECT_EQ(lookup.calls.load(), asked);
 }
 
 TEST(TCPAddress, StartupSucceedsOnce) {
