@@ -34,7 +34,10 @@
 //   qvpeer gwclient PORT USER PASSWORD UNIT   a program of the suite asking
 //                          the server gateway at 127.0.0.1:PORT: reads
 //                          holding register 0 of UNIT, one request after the
-//                          other; prints "asking UNIT", then "answer STATE MS
+//                          other (UNIT may be a range FIRST-LAST, asked in
+//                          turn, so that a gateway that leaves a silent unit
+//                          alone for a while still relays each request);
+//                          prints "asking UNIT", then "answer STATE MS
 //                          AT TEXT" for each answer: its state, how long it
 //                          took, when it came (ms since the epoch) and the
 //                          reply's PDU in hexadecimal, or why there is none
@@ -281,7 +284,14 @@ int askOnce(qvNet& net, uint8_t unit) {
   return state;
 }
 
-int runGatewayClient(int port, const std::string& user, const std::string& password, int unit) {
+int runGatewayClient(int port, const std::string& user, const std::string& password, const std::string& units) {
+  int first = 0, last = 0;
+  const int fields = std::sscanf(units.c_str(), "%d-%d", &first, &last);
+  if (fields < 2) last = first;
+  if (fields < 1 || first < 0 || last > 255 || last < first) {
+    std::fprintf(stderr, "qvpeer gwclient: bad unit %s\n", units.c_str());
+    return 2;
+  }
   std::unique_ptr<ServerGatewayNet> net(newServerGatewayNet());
   qvNetSettings s;
   s.name = "127.0.0.1";
@@ -289,12 +299,12 @@ int runGatewayClient(int port, const std::string& user, const std::string& passw
   s.user = user.c_str();
   s.password = password.c_str();
   net->SetServer(s);
-  std::printf("asking %d\n", unit);
+  std::printf("asking %s\n", units.c_str());
   std::fflush(stdout);
   std::atomic<bool> done{false};
   int answers = 0;
   std::thread asker([&] {
-    while (!done) {
+    for (int unit = first; !done; unit = unit < last ? unit + 1 : first) {
       const int state = askOnce(*net, static_cast<uint8_t>(unit));
       ++answers;
       // Whatever the gateway answered, the unit is asked again at once; a
@@ -331,7 +341,7 @@ int main(int argc, char** argv) {
   if (mode == "veynet" && argc == 4) return runVeyNet(argv[2], argv[3]);
   if (mode == "heldunit" && argc == 2) return runHeldUnit();
   if (mode == "gwclient" && argc == 6) {
-    return runGatewayClient(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
+    return runGatewayClient(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   }
   std::fprintf(stderr,
                "usage: qvpeer modbus | qvpeer p1 ADDRESS... | qvpeer silentnc NAME | qvpeer handshakenc NAME |\n"

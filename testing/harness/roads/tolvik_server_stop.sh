@@ -2,11 +2,11 @@
 # Tolvik's server gateway stops while a relay is out, by mouse and keys:
 #   tolvik_server_stop.sh [--shots DIR] --clip QVCLIP TOLVIK QVPEER
 # The VeyNet service (qvpeer veynet) has a live controller at address 1 and
-# answers a write to address 9, a switched-off device, only once the
-# time-out it asked for has passed. Tolvik's VeyNet kind in device mode
+# answers a write to any other address, a switched-off device, only once
+# the time-out it asked for has passed. Tolvik's VeyNet kind in device mode
 # ("TCP") is lent on the Server Gateway page on a port the system picks,
-# read from the log; a program of the suite (qvpeer gwclient) reads unit 9
-# through it again and again. With a relay out, the log's menu opens and
+# read from the log; a program of the suite (qvpeer gwclient) reads units 9
+# to 247 through it, one after the other. With a relay out, the log's menu opens and
 # Escape closes it; "Run Server" unticked as a relay has just gone out, and
 # at once a right click on the log: the menu comes while that relay is
 # still out, and the log says "Server Off"; Escape ends Tolvik with exit
@@ -68,12 +68,14 @@ gateway_port=$(sed -nE 's/.*Listening on \(port=([0-9]+),.*/\1/p' <<<"$text" | h
 [[ "$gateway_port" =~ ^[1-9][0-9]*$ ]] || road_fail "the log names no port: $text"
 road_step running "$title"
 
-road_peer 8 asking "$peer" gwclient "$gateway_port" op gw-s3cret 9
+# Units 9 to 247 in turn: the gateway leaves a unit that did not answer
+# alone for a minute, so each of them is a relay that goes out on the line.
+road_peer 8 asking "$peer" gwclient "$gateway_port" op gw-s3cret 9-247
 answers_past 1
 # The service's word on the switched-off device comes back through the
 # gateway: the relay ended inside the client's wait.
 grep -q '^answer .*Device not responding' "$client_out" ||
-  road_fail "unit 9 was not answered by the service: $(cat "$client_out")"
+  road_fail "the units were not answered by the service: $(cat "$client_out")"
 road_step asking "$title"
 road_escape_menu "$main" "$log_x" "$log_y" "$title"
 
