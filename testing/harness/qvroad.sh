@@ -377,6 +377,13 @@ road_type() {
   sleep 0.2
 }
 
+# A field of WIN clicked at X Y and its text typed over: road_type_over WIN X Y TEXT.
+road_type_over() {
+  road_click "$1" "$2" "$3"
+  road_keys ctrl+a
+  road_type "$4"
+}
+
 # The text a control shows, copied as a person copies it (the control must
 # have the focus): Ctrl+A, Ctrl+C, then the clipboard read on this display.
 road_copy_text() {

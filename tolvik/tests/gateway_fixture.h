@@ -252,4 +252,36 @@ inline std::unique_ptr<ServerGatewayNet> clientNet(int port, const char* passwor
 // A read of holding register 0 of the gateway's device, as a 1001 payload.
 inline const Bytes kRelayedRead = {7, 0, 0, 0, 0, 3, 0, 0, 0, 1};
 
+// The server's login, as the tests' programs give it.
+constexpr const char* kUser = "op";
+constexpr const char* kPassword = "s3cret";
+
+// A read of holding register 0 of a unit, as a 1001 payload.
+inline Bytes relayedRead(uint8_t unit) { return {7, 0, 0, 0, unit, 3, 0, 0, 0, 1}; }
+
+// A read of holding register 0 of unit through a client transport.
+inline std::unique_ptr<MBResult> ask(ServerGatewayNet& net, uint8_t unit) {
+  const Bytes read = {3, 0, 0, 0, 1};
+  return std::unique_ptr<MBResult>(qvNet::Request(&net, unit, read.data(), 5, true, 0));
+}
+
+inline bool logIn(Client& c) {
+  const std::string salt = c.Salt();
+  return c.Ask(kSrvGwAuthorise, Client::Login(salt, kPassword, kUser)).first == kSrvGwAuthorised;
+}
+
+// A server over transport with the tests' login on a port the system
+// picks; null when it did not start (host says why).
+inline std::unique_ptr<MBServer> started(MbTransactor& transport, Host& host, int& port,
+                                         const ServerGatewayLimits& limits = ServerGatewayLimits()) {
+  std::unique_ptr<MBServer> server(newMBServer(transport, &host, limits));
+  ServerGatewaySettings s;
+  s.port = 0;
+  std::strcpy(s.user, kUser);
+  std::strcpy(s.password, kPassword);
+  if (!server->Start(s)) return nullptr;
+  port = server->ListeningPort();
+  return server;
+}
+
 }  // namespace gatewaytest

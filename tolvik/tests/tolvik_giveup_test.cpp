@@ -20,34 +20,6 @@ namespace {
 
 using namespace gatewaytest;
 
-constexpr const char* kUser = "op";
-constexpr const char* kPassword = "s3cret";
-
-// A read of holding register 0 of a unit, as a 1001 payload.
-Bytes relayedRead(uint8_t unit) { return {7, 0, 0, 0, unit, 3, 0, 0, 0, 1}; }
-
-bool logIn(Client& c) {
-  const std::string salt = c.Salt();
-  return c.Ask(kSrvGwAuthorise, Client::Login(salt, kPassword, kUser)).first == kSrvGwAuthorised;
-}
-
-std::unique_ptr<MBServer> started(MbTransactor& transport, Host& host, int& port,
-                                  const ServerGatewayLimits& limits = ServerGatewayLimits()) {
-  std::unique_ptr<MBServer> server(newMBServer(transport, &host, limits));
-  ServerGatewaySettings s;
-  s.port = 0;
-  std::strcpy(s.user, kUser);
-  std::strcpy(s.password, kPassword);
-  if (!server->Start(s)) return nullptr;
-  port = server->ListeningPort();
-  return server;
-}
-
-std::unique_ptr<MBResult> ask(ServerGatewayNet& net, uint8_t unit) {
-  const Bytes read = {3, 0, 0, 0, 1};
-  return std::unique_ptr<MBResult>(qvNet::Request(&net, unit, read.data(), 5, true, 0));
-}
-
 // The client's own time-out reads "Response Error": the answer came after
 // its wait, or never.
 bool answeredInTime(MBResult& r) {

@@ -24,34 +24,8 @@ namespace holdofftest {
 
 using namespace gatewaytest;
 
-constexpr const char* kUser = "op";
-constexpr const char* kPassword = "s3cret";
 constexpr const char* kServiceUser = "svc";
 constexpr const char* kServicePassword = "pw";
-
-std::unique_ptr<MBServer> started(MbTransactor& transport, Host& host, int& port) {
-  std::unique_ptr<MBServer> server(newMBServer(transport, &host));
-  ServerGatewaySettings s;
-  s.port = 0;
-  std::strcpy(s.user, kUser);
-  std::strcpy(s.password, kPassword);
-  if (!server->Start(s)) return nullptr;
-  port = server->ListeningPort();
-  return server;
-}
-
-bool logIn(Client& c) {
-  const std::string salt = c.Salt();
-  return c.Ask(kSrvGwAuthorise, Client::Login(salt, kPassword, kUser)).first == kSrvGwAuthorised;
-}
-
-// A read of holding register 0 of a unit, as a 1001 payload.
-Bytes relayedRead(uint8_t unit) { return {7, 0, 0, 0, unit, 3, 0, 0, 0, 1}; }
-
-std::unique_ptr<MBResult> ask(ServerGatewayNet& net, uint8_t unit) {
-  const Bytes read = {3, 0, 0, 0, 1};
-  return std::unique_ptr<MBResult>(qvNet::Request(&net, unit, read.data(), 5, true, 0));
-}
 
 // A comm of the suite on the gateway, scanning holding registers of one
 // unit; the test drives its cycle.

@@ -21,13 +21,6 @@ log_x=375 log_y=440 # the server page's log
 run_x=433 run_y=295 # "Run Server and Accept Connections"
 unit_out=$ROAD_WORK/peer7.out
 
-# Clicks a field and types its new text over the old.
-type_into() {
-  road_click "$main" "$1" "$2"
-  road_keys ctrl+a
-  road_type "$3"
-}
-
 # The field of the unit's last line of this kind for request $2.
 unit_line() { awk -v k="$1" -v n="$2" -v f="$3" '$1 == k && $2 == n { v = $f } END { print v }' "$unit_out"; }
 requests() { grep -c '^request ' "$unit_out" || true; }
@@ -45,17 +38,17 @@ serve_with_a_client() {
   if [ "$1" = 8 ]; then
     road_step start "$title"
     road_click "$main" 32 56 # Gateway
-    type_into 323 52 127.0.0.1 # Gateway IP
-    type_into 454 52 "$unit_port" # TCP Port
+    road_type_over "$main" 323 52 127.0.0.1 # Gateway IP
+    road_type_over "$main" 454 52 "$unit_port" # TCP Port
     road_step gateway "$title"
     road_click "$main" 646 231 # the Server Gateway tab
   else
     # "Close" kept the kind, the unit and the page.
     road_step again "$title"
   fi
-  type_into 66 298 0 # TCP Port: the system picks one
-  type_into 185 298 op
-  type_into 339 298 gw-s3cret
+  road_type_over "$main" 66 298 0 # TCP Port: the system picks one
+  road_type_over "$main" 185 298 op
+  road_type_over "$main" 339 298 gw-s3cret
   road_click "$main" "$run_x" "$run_y" # Run Server, on
   local text gateway_port
   text=$(road_log_until "$main" "$log_x" "$log_y" 'Listening on \(port=[0-9]+')

@@ -21,13 +21,6 @@ log_x=375 log_y=440 # the server page's log
 run_x=433 run_y=295 # "Run Server and Accept Connections"
 client_out=$ROAD_WORK/peer8.out
 
-# Clicks a field and types its new text over the old.
-type_into() {
-  road_click "$main" "$1" "$2"
-  road_keys ctrl+a
-  road_type "$3"
-}
-
 # The client's answers so far.
 answers() { grep -c '^answer ' "$client_out" || true; }
 
@@ -49,18 +42,18 @@ main=$(road_window "$title" 60)
 road_step start "$title"
 
 road_click "$main" 32 80 # VeyNet
-type_into 323 52 127.0.0.1 # Gateway IP
-type_into 454 52 "$service_port" # TCP Port
-type_into 567 52 road # User Name
-type_into 677 52 s3cret # Password
-type_into 620 82 1 # Device ID
+road_type_over "$main" 323 52 127.0.0.1 # Gateway IP
+road_type_over "$main" 454 52 "$service_port" # TCP Port
+road_type_over "$main" 567 52 road # User Name
+road_type_over "$main" 677 52 s3cret # Password
+road_type_over "$main" 620 82 1 # Device ID
 road_click "$main" 672 82 # TCP: device mode
 road_step veynet "$title"
 
 road_click "$main" 646 231 # the Server Gateway tab
-type_into 66 298 0 # TCP Port: the system picks one
-type_into 185 298 op
-type_into 339 298 gw-s3cret
+road_type_over "$main" 66 298 0 # TCP Port: the system picks one
+road_type_over "$main" 185 298 op
+road_type_over "$main" 339 298 gw-s3cret
 road_click "$main" "$run_x" "$run_y" # Run Server, on
 text=$(road_log_until "$main" "$log_x" "$log_y" 'Listening on \(port=[0-9]+')
 echo "$text"
@@ -102,7 +95,7 @@ tries=1
 until untick_with_a_relay_out; do
   [ $tries -lt 3 ] || road_fail "the window answered $held ms after the relay went out, once it had ended"
   tries=$((tries + 1))
-  type_into 66 298 "$gateway_port"
+  road_type_over "$main" 66 298 "$gateway_port"
   road_click "$main" "$run_x" "$run_y" # Run Server, on again
   road_log_until "$main" "$log_x" "$log_y" "Listening on \\(port=$gateway_port" >/dev/null
 done
