@@ -124,6 +124,14 @@ class HeldChart : public ::testing::Test {
     item->Draw(tools->GetMemDC(), false);
     return tools->GetMemDC()->Pixels()->copy();
   }
+  // What a chart that asked for window alone draws once its read is in.
+  QImage drawnAlone(const HistTimeWindow& window) {
+    std::unique_ptr<GraphItemDef> alone = chartDef(window);
+    std::unique_ptr<ViewerPageItemHistImpl> reference = chartOf(alone.get());
+    EXPECT_TRUE(reference->RequestData());
+    EXPECT_TRUE(eventually([&] { return reference->ApplyData(); }));
+    return picture(reference.get());
+  }
 
   FakeClock clock;
   FakeProject project;
@@ -160,11 +168,7 @@ TEST_F(HeldChart, AWindowPickedWhileAReadIsOutIsDrawnFromItsOwnRead) {
   item.reset();
 
   // The page kept the dragged window; a chart of it alone reads 75 there.
-  std::unique_ptr<GraphItemDef> alone = chartDef(def->timeWindow);
-  std::unique_ptr<ViewerPageItemHistImpl> reference = chartOf(alone.get());
-  ASSERT_TRUE(reference->RequestData());
-  ASSERT_TRUE(eventually([&] { return reference->ApplyData(); }));
-  EXPECT_TRUE(drawn == picture(reference.get())) << "the curve is not the second window's read";
+  EXPECT_TRUE(drawn == drawnAlone(def->timeWindow)) << "the curve is not the second window's read";
 }
 
 // The first window is drawn; the person drags it back and, while the dragged
@@ -195,11 +199,7 @@ TEST_F(HeldChart, AZoomWhileTheDraggedWindowsReadIsOutIsDrawnFromThatRead) {
   item.reset();
 
   // The page kept the zoomed window; a chart of it alone reads 75 there.
-  std::unique_ptr<GraphItemDef> alone = chartDef(def->timeWindow);
-  std::unique_ptr<ViewerPageItemHistImpl> reference = chartOf(alone.get());
-  ASSERT_TRUE(reference->RequestData());
-  ASSERT_TRUE(eventually([&] { return reference->ApplyData(); }));
-  EXPECT_TRUE(drawn == picture(reference.get())) << "the curve is not the zoomed window's from the read";
+  EXPECT_TRUE(drawn == drawnAlone(def->timeWindow)) << "the curve is not the zoomed window's from the read";
 }
 
 }  // namespace
