@@ -184,7 +184,10 @@ road_has_window() { xdotool search --onlyvisible --name "$(road_pattern "$1")" >
 road_window_gone() {
   local deadline=$((SECONDS + ${2:-30}))
   while road_has_window "$1"; do
-    [ $SECONDS -le $deadline ] || road_fail "the window \"$1\" is still there"
+    if [ $SECONDS -gt $deadline ]; then
+      road_shot "still-there"
+      road_fail "the window \"$1\" is still there (visible: $(road_titles | tr '\n' '|'))"
+    fi
     sleep 0.2
   done
 }

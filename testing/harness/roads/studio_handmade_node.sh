@@ -39,7 +39,10 @@ LINK_LINE="320x18+$((mx + 640))+$((my + 56))" # the line beside the tool bar
 
 menu $MENU_PROJECT 76 $ENTRY_1 # New Project ...
 menu $MENU_DEVICE 135 $ENTRY_1 # Add Device(s) ...: nothing selected, so a comm
-road_window "Add Comm" >/dev/null
+# The keys wait for the list to have the keyboard: on a busy machine the
+# window shows before it takes the focus.
+add=$(road_window "Add Comm")
+road_focus_in "$add" 10 || road_fail "the Add Comm list did not get the keyboard"
 road_keys End # "Network Controller", the last line
 road_step add-node "Add Comm"
 road_keys Return
@@ -56,7 +59,8 @@ road_click "$main" "${NODE_CONNECT[@]}"
 road_step connected "$title ()"
 
 menu $MENU_DEVICE 135 $ENTRY_1 # the controller selected: a comm under it
-road_window "Add Comm" >/dev/null
+add=$(road_window "Add Comm")
+road_focus_in "$add" 10 || road_fail "the Add Comm list did not get the keyboard"
 road_keys Return # RS485 is the first line
 road_window_gone "Add Comm"
 studio_add_devices 1
