@@ -13,6 +13,7 @@
 #include "runtime/sim/simblk_weather.h"
 #include "runtime/tests/sim_helpers.h"
 #include "runtime/sim/wvscanner.h"
+#include "testing/eventually.h"
 #include "testing/fakes/logcapture.h"
 #include "testing/weatherstub.h"
 
@@ -65,6 +66,13 @@ class WeatherBlk : public SimFixture {
     setFixedText(b->location, place, kLocationSize);
     b->validated = fetch;
   }
+  // Starts the device and waits until the service has been asked: the
+  // client's first answer may come later than its readers' wait on a busy
+  // machine.
+  bool startAsked() {
+    start();
+    return eventually([&] { return !stub_.Paths().empty(); });
+  }
   int errors(const char* text) {
     int n = 0;
     for (const std::string& l : log_.Lines()) n += l.find(text) != std::string::npos;
@@ -85,7 +93,7 @@ TEST_F(WeatherBlk, PlacesThatDifferInCaseShareOneClient) {
   addWV("WS", 5, "Ottawa");
   addWV("X", 6, "Ottawa");
   addWV("OFF", 0, "Ottawa", false);
-  start();
+  ASSERT_TRUE(startAsked());
   EXPECT_EQ(theWVScanner().ItemCount(), items_ + 1);
   step();
   EXPECT_FLOAT_EQ(table("T"), 4.5f);
@@ -106,7 +114,7 @@ TEST_F(WeatherBlk, ADeviceOfForecastBlocksOnlyWorks) {
   addWFV("LO", 1, 2, "Kingston");
   addWFV("C", 2, 0, "Kingston");
   addWFV("X", 3, 0, "Kingston");
-  start();
+  ASSERT_TRUE(startAsked());
   step();
   EXPECT_FLOAT_EQ(table("HI"), 9.0f);
   EXPECT_FLOAT_EQ(table("LO"), -5.0f);
@@ -121,7 +129,7 @@ TEST_F(WeatherBlk, ADeviceOfForecastBlocksOnlyWorks) {
 TEST_F(WeatherBlk, InvalidDataAreLoggedOncePerEpisode) {
   stub_.SetMode(WeatherStub::Mode::kInvalid);
   addWV("T", 0, "Nowhere");
-  start();
+  ASSERT_TRUE(startAsked());
   step(3);
   EXPECT_EQ(floatBits(table("T")), 0xFCF0BDC2u);
   EXPECT_EQ(errors("E:WVScanner WetherItem Error: "), 1);

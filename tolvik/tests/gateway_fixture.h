@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -56,7 +57,8 @@ class Host : public MBServerLog {
  public:
   void Log(const char* text) override {
     // A held gate keeps the listener's thread at its next accept.
-    if (acceptGate != nullptr && std::strncmp(text, "New connction", 13) == 0) acceptGate->pass();
+    HoldGate* gate = acceptGate.load();
+    if (gate != nullptr && std::strncmp(text, "New connction", 13) == 0) gate->pass();
     std::lock_guard<std::mutex> g(mutex_);
     // A crowd writes lines by the hundred thousand: the oldest half goes.
     if (lines_.size() >= kKeptLines) lines_.erase(lines_.begin(), lines_.begin() + kKeptLines / 2);
@@ -67,7 +69,9 @@ class Host : public MBServerLog {
     std::lock_guard<std::mutex> g(mutex_);
     std::vector<std::string>().swap(lines_);
   }
-  HoldGate* acceptGate = nullptr;
+  // Read by the server's threads: connections that Stop let go may still
+  // write lines after the test has taken the gate away.
+  std::atomic<HoldGate*> acceptGate{nullptr};
   bool WaitFor(const std::string& part, int ms = 5000) {
     std::unique_lock<std::mutex> g(mutex_);
     return cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return holds(part); });
