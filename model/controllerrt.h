@@ -49,6 +49,9 @@ enum RTStatusCode : int32_t {
   kRtCommNotSynced = 101014,
   kRtDeviceNotSynced = 101015,
   kRtProgramNotSynced = 101016,
+  // A line shared behind a server gateway had no turn for the command:
+  // nothing went out, and nothing is known of the device.
+  kRtLineBusy = 101017,
   kRtNotConnected = 102001,
   kRtTransactionFailed = 121001,
 };

@@ -15,6 +15,9 @@ enum MBResultState : int32_t {
   kMBNetError = 3,
   kMBNotSent = 4,   // the port or connection failed to open, or the request did not go out
   kMBBadReply = 5,  // a reply came but is broken (CRC), or the request is too long
+  // A line shared behind a server gateway had no turn for the request in
+  // its time: it did not go out, and nothing is known of the unit.
+  kMBLineBusy = 6,
 };
 
 constexpr int32_t kMBResultTag = 101;

@@ -3,7 +3,8 @@
 // digest of salt and password with the user name); then every transaction
 // is one 1001 request and its reply. A device that did not answer behind
 // the server (2002) ends as a time-out, state 2, as on a line; a failed
-// transaction (2004) ends with state 3. Both keep the connection. It is
+// transaction (2004) ends with state 3, or state 6 when the server's line had
+// no turn for it (kServerGatewayNoTurnText). All keep the connection. It is
 // dropped after a failed send or a failed, unexpected or refused reply; the
 // next transaction connects and logs in again.
 #pragma once

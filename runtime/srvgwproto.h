@@ -65,6 +65,14 @@ constexpr int32_t kServerGatewayLoginMs = 10000;
 // few tries.
 constexpr int32_t kServerGatewayMaxFailedLogins = 5;
 
+// How the texts begin that a server of this suite gives after "Modbus
+// Transaction error:" in the 2004 to a relay that it did not send: its line
+// had no turn for it before its client's wait would end, or the same request
+// to the unit went unanswered while it waited. Nothing went out, and nothing
+// is known of the unit: the client reads it as a busy line (state 6), never
+// as the unit's failure.
+constexpr const char* kServerGatewayNoTurnText = "No turn on the line";
+
 // Runs one relayed transaction: a new result owned by the caller, or null.
 using ServerGatewayTransact = std::function<MBResult*(uint8_t address, const uint8_t* pdu, int32_t length)>;
 

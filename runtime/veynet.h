@@ -25,13 +25,18 @@ constexpr int32_t kVeyNetDriverTimeoutMs = 500;
 constexpr int32_t kVeyNetAnswerGraceMs = 1000;
 
 // The start of the error text of a transaction that the service answered
-// with an "error" (state 3).
+// with an "error" (state 3), and of one that it did not answer (the HTTP
+// client's text follows: a refused connection, or the transaction's time
+// run out).
 constexpr const char* kVeyNetDeviceErrorText = "VeyNet Device Error::";
+constexpr const char* kVeyNetNoResponseText = "VeyNet No Response: ";
 
-// Whether a transaction's error text is the service's word that the device
-// did not answer: its "error" saying the device is not responding or timed
-// out. The state stays 3 whatever it says; a program that relays the
-// transaction (a server gateway) reads it as the device's time-out.
+// Whether a transaction's error text says that the device did not answer:
+// the service's "error" saying the device is not responding or timed out,
+// or no answer from the service within the transaction's time (a service
+// that keeps a write for a silent device past it). The state stays 3
+// whatever it says; a program that relays the transaction (a server
+// gateway) reads it as the device's time-out.
 bool veyNetDeviceSilent(const char* errorText);
 
 class VeyNet : public qvNet {

@@ -35,7 +35,8 @@ struct TolvikComm::Line {
 namespace {
 
 // The unit did not answer: the line's reply time-out, the VeyNet service's
-// word that the device did not answer, or a connect to the Modbus/TCP unit
+// word that the device did not answer or no word from the service within
+// the transaction's time, or a connect to the Modbus/TCP unit
 // that found nobody there in its time. A closed port that refuses at once
 // costs the line nothing and is not counted.
 bool unitDidNotAnswer(int32_t kind, MBResult* result) {
@@ -55,6 +56,18 @@ MBResult* heldOffAnswer(int32_t address) {
   std::snprintf(text, sizeof text, "Device %d did not answer within the last minute", static_cast<int>(address));
   return newMBResultError(text, kMBTimeOut);
 }
+
+// Nothing went out for a relay that waited while the same request to its
+// unit went unanswered: its client hears of a busy line and asks again at
+// its next pass, when the unit is asked once more.
+MBResult* sameRequestMissedAnswer(int32_t address) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s: device %d did not answer the same request just before", kServerGatewayNoTurnText,
+                static_cast<int>(address));
+  return newMBResultError(text, kMBLineBusy);
+}
+
+uint8_t functionOf(const uint8_t* pdu, int32_t length) { return pdu != nullptr && length > 0 ? pdu[0] : 0; }
 
 }  // namespace
 
@@ -218,7 +231,7 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
   Line& l = line(kind);
   if (turn == nullptr) {
     l.mutex.lock();
-  } else if (MBResult* answer = takeRelayTurn(l, kind, length, address, *turn)) {
+  } else if (MBResult* answer = takeRelayTurn(l, kind, functionOf(pdu, length), length, address, *turn)) {
     return answer;
   }
   std::string in;
@@ -228,35 +241,39 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
     // The OUT line shows the request as it leaves; the IN line is cleared.
     notifySending(out);
     result = onLine(kind, pdu, length, address, in);
-    if (turn != nullptr) result = settleRelay(l, kind, address, result);
+    if (turn != nullptr) result = settleRelay(l, kind, functionOf(pdu, length), address, result);
   }
   notify(out, in);
   return result;
 }
 
-MBResult* TolvikComm::takeRelayTurn(Line& l, int32_t kind, int32_t length, int32_t address,
+MBResult* TolvikComm::takeRelayTurn(Line& l, int32_t kind, uint8_t function, int32_t length, int32_t address,
                                     const ServerGatewayRelayTurn& turn) {
-  if (l.holdOffs.HeldOff(address)) return heldOffAnswer(address);
+  if (l.holdOffs.HeldOff(address, function)) return heldOffAnswer(address);
+  const uint64_t mark = l.holdOffs.Mark();
   if (!l.mutex.lockWithin(turn.untilMs - relayBoundMs(kind, length), turn.wanted)) {
     // Nothing left: its client has gone, or its answer could not reach it
-    // in time. A busy line says nothing of the unit, so the client hears
-    // of a failed transaction, not of a time-out, and its comm asks the
-    // unit again at its next pass.
-    return turn.Wanted() ? newMBResultError("No turn on the line within the client's wait", kMBNetError)
-                         : newMBResultError("The client has gone", kMBNotSent);
+    // in time. A busy line says nothing of the unit, so its client's comm
+    // asks the unit again at its next pass and counts no failure.
+    if (!turn.Wanted()) return newMBResultError("The client has gone", kMBNotSent);
+    const std::string busy = std::string(kServerGatewayNoTurnText) + " within the client's wait";
+    return newMBResultError(busy.c_str(), kMBLineBusy);
   }
-  // The unit fell silent to a relay that had the line while this one
-  // waited.
-  if (l.holdOffs.HeldOff(address)) {
-    l.mutex.unlock();
-    return heldOffAnswer(address);
+  // The unit fell silent to relays that had the line while this one waited.
+  MBResult* answer = nullptr;
+  if (l.holdOffs.HeldOff(address, function)) {
+    answer = heldOffAnswer(address);
+  } else if (l.holdOffs.MissedSince(address, function, mark)) {
+    answer = sameRequestMissedAnswer(address);
   }
-  return nullptr;
+  if (answer != nullptr) l.mutex.unlock();
+  return answer;
 }
 
-MBResult* TolvikComm::settleRelay(Line& l, int32_t kind, int32_t address, MBResult* result) {
+MBResult* TolvikComm::settleRelay(Line& l, int32_t kind, uint8_t function, int32_t address, MBResult* result) {
+  if (result != nullptr && result->GetState() == kMBComplete) l.holdOffs.Answered(address);
   if (!unitDidNotAnswer(kind, result)) return result;
-  l.holdOffs.TimedOut(address);
+  l.holdOffs.TimedOut(address, function);
   if (result->GetState() == kMBTimeOut) return result;
   // Told as the time-out it is, so that the client's comm holds the unit
   // off as it would on a line of its own.

@@ -80,14 +80,18 @@ class TolvikComm : public MbTransactor {
   MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t address) override;
   // A relayed request starts only while it can end within its client's
   // wait on the current transport (RelayBoundMs) and its client is there:
-  // else it is answered at once as a failed transaction (state 3, "No turn
-  // on the line within the client's wait": a busy line says nothing of the
-  // unit, so its client asks it again), or as not sent when its client has
-  // gone. A unit that did not answer a relay (the line's time-out, the
-  // VeyNet service's word that the device did not answer, a connect to the
-  // Modbus/TCP unit that timed out) is answered as a time-out (state 2), and
-  // the relays for it in the minute after are answered so at once, without
-  // the line.
+  // else it is answered at once as a line that had no turn for it (state 6,
+  // "No turn on the line within the client's wait", which the client tells
+  // apart: a busy line says nothing of the unit, so its comm asks it again
+  // and counts no failure), or as not sent when its client has gone. A unit
+  // that did not answer a relay (the line's time-out, the VeyNet service's
+  // word that the device did not answer or its own time-out, a connect to
+  // the Modbus/TCP unit that timed out) is answered as a time-out (state 2).
+  // The relays of the same function for it that waited meanwhile are
+  // answered as a busy line (state 6) without the line; once it has left
+  // two relays of a function in a row unanswered, the relays of that
+  // function for it in the minute after are answered as time-outs at once
+  // (UnitHoldOffs).
   MBResult* Relay(const uint8_t* pdu, int32_t length, int32_t address, const ServerGatewayRelayTurn& turn) override;
   // The longest a transaction of this length takes on the current
   // transport when the unit is silent (a connect that never completes on
@@ -106,12 +110,13 @@ class TolvikComm : public MbTransactor {
   // One transaction on the kind's line; with a turn, within it.
   MBResult* transact(const uint8_t* pdu, int32_t length, int32_t address, const ServerGatewayRelayTurn* turn);
   // Takes the kind's line for a relay; else the answer to give at once.
-  MBResult* takeRelayTurn(Line& l, int32_t kind, int32_t length, int32_t address, const ServerGatewayRelayTurn& turn);
+  MBResult* takeRelayTurn(Line& l, int32_t kind, uint8_t function, int32_t length, int32_t address,
+                          const ServerGatewayRelayTurn& turn);
   MBResult* onLine(int32_t kind, const uint8_t* pdu, int32_t length, int32_t address, std::string& in);
   // A relay's result as its client hears it; a unit that did not answer is
   // held off. Called while the line is held, so the relays waiting behind
   // see the hold-off when their turn comes.
-  MBResult* settleRelay(Line& l, int32_t kind, int32_t address, MBResult* result);
+  MBResult* settleRelay(Line& l, int32_t kind, uint8_t function, int32_t address, MBResult* result);
   void notify(const std::string& out, const std::string& in);
   void notifySending(const std::string& out);
 

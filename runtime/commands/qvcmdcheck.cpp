@@ -31,6 +31,8 @@ QVReplyStatus readQVReply(MBResult* result, std::unique_ptr<ModbusRsp>& rsp) {
       return QVReplyStatus::kNotSent;
     case kMBBadReply:
       return QVReplyStatus::kBroken;
+    case kMBLineBusy:
+      return QVReplyStatus::kLineBusy;
     default:
       return QVReplyStatus::kFailed;
   }
@@ -89,6 +91,8 @@ RTStatus wordReply(QVReplyStatus read, MBResult* result, const std::unique_ptr<M
       return status.Formatted(kRtBrokenReply, "%s error:%s", name, textOf(result));
     case QVReplyStatus::kFailed:
       return status.Formatted(kRtBadReply, "%s error:%s", name, textOf(result));
+    case QVReplyStatus::kLineBusy:
+      return status.Formatted(kRtLineBusy, "%s error:%s", name, textOf(result));
     case QVReplyStatus::kInvalid:
       return status.Formatted(kRtBadReply, "%s error:%s", name, parseText(rsp));
   }

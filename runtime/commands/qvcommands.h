@@ -31,6 +31,7 @@ enum class QVReplyStatus : int32_t {
   kBroken,    // a reply came, broken: a CRC mismatch and the like (state 5)
   kFailed,    // any other state but complete: a time-out, a net error
   kInvalid,   // complete, but no controller reply: an exception, too short
+  kLineBusy,  // a shared line had no turn for the request (state 6)
 };
 // The reader. Once the result is complete, rsp holds the parser's verdict
 // (null only when memory ran out), whose data point into the result.

@@ -166,6 +166,14 @@ void DevRTImpl::recorderCall(void (HistRecorderRT::*call)(const HistDeviceKey&))
   if (recorder_.isSet()) (recorder_.get()->*call)(historyKey_);
 }
 
+namespace {
+
+// A shared line that had no turn for the command says nothing of the
+// device: a full line never counts toward a live device's suspension.
+bool saysNothingOfDevice(const RTStatus& status) { return status.code == kRtLineBusy; }
+
+}  // namespace
+
 DevRTImpl::IdentState DevRTImpl::identState() {
   std::lock_guard<std::mutex> hold(valueLock_);
   return ident_;
@@ -217,6 +225,7 @@ void DevRTImpl::identify(qvNet* net) {
 }
 
 void DevRTImpl::countError(const RTStatus& status) {
+  if (saysNothingOfDevice(status)) return;
   {
     std::lock_guard<std::mutex> hold(valueLock_);
     ++ident_.errorCount;
@@ -243,8 +252,11 @@ void DevRTImpl::scanValues(qvNet* net) {
     int32_t errors = 0;
     {
       std::lock_guard<std::mutex> hold(valueLock_);
-      errors = ++ident_.errorCount;
-      ident_.lastErrorMs = theClock().MonotonicMs();
+      if (!saysNothingOfDevice(status)) {
+        ++ident_.errorCount;
+        ident_.lastErrorMs = theClock().MonotonicMs();
+      }
+      errors = ident_.errorCount;
       buffer.Invalidate(theClock().UtcNow());
     }
     Log(kLogW1, "%s Scan error(%d):%s", name_, errors, status.text);

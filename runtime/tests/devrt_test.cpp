@@ -156,6 +156,36 @@ TEST_F(DevRTTest, ThreeFailuresSuspendForSixtySeconds) {
   EXPECT_EQ(v, 2.0f);
 }
 
+// A line shared behind a server gateway that had no turn for a command says
+// nothing of the device: however often it comes, in the identification or
+// in the scan, the device is never suspended, and its next scan reads it.
+TEST_F(DevRTTest, ALineWithNoTurnNeverSuspendsTheDevice) {
+  make(SCAN_ON);
+  const char* busy = "TCP/IP Server Gateway(127.0.0.1:2020) Error:Modbus Transaction error:No turn";
+  for (int i = 0; i < 4; ++i) {
+    net.QueueFailure(kMBLineBusy, busy);
+    rt->Scan(&net);
+    clock.AdvanceMs(1000);
+  }
+  net.QueueReply(identReply(programStamp(def.get())));
+  for (int i = 0; i < 4; ++i) {
+    net.QueueFailure(kMBLineBusy, busy);
+    rt->Scan(&net);
+    clock.AdvanceMs(1000);
+  }
+  EXPECT_EQ(sent(), (Bytes{kIdentCmd, kIdentCmd, kIdentCmd, kIdentCmd, kIdentCmd, kScanCmd, kScanCmd, kScanCmd,
+                           kScanCmd}));
+  float v = 0;
+  EXPECT_STREQ(read("Temp", v).text, "Device data not available");  // nothing fresh to show
+  bool ready = false;
+  rt->IsDataReady(ready);
+  EXPECT_TRUE(ready);
+  scriptGoodScan({{"Temp", 3.5f}}, false);
+  rt->Scan(&net);
+  ASSERT_TRUE(read("Temp", v).IsOk());
+  EXPECT_EQ(v, 3.5f);
+}
+
 TEST_F(DevRTTest, ABrokenReplyRestsTheWholeLine) {
   struct Case {
     const char* what;

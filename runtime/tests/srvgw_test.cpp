@@ -265,6 +265,10 @@ TEST(ServerGatewayScriptedServer, AnswersForTheDeviceKeepTheConnectionAndATimeOu
       {kSrvGwFailed, "Modbus Transaction error:RS485 line is busy", kMBNetError,
        "Error:Modbus Transaction error:RS485 line is busy"},
       {kSrvGwTimedOut, "TCPIP Network Time-out", kMBTimeOut, "Timeout:TCPIP Network Time-out"},
+      // The server's line had no turn for the request: a busy line, which
+      // says nothing of the device.
+      {kSrvGwFailed, "Modbus Transaction error:No turn on the line within the client's wait", kMBLineBusy,
+       "Error:Modbus Transaction error:No turn on the line within the client's wait"},
   };
   std::vector<ScriptedServer::Reply> script;
   for (const Row& r : rows) script.push_back({r.type, textPayload(r.text)});
@@ -391,6 +395,8 @@ TEST(ServerGatewaySession, AnswersEachMessageAsTheProtocolSays) {
       {kMBNotSent, "COMM TX error (gone)", 2004, "Modbus Transaction error:COMM TX error (gone)"},
       {kMBBadReply, "COMM RX error (CRC does not match)", 2004,
        "Modbus Transaction error:COMM RX error (CRC does not match)"},
+      {kMBLineBusy, "No turn on the line within the client's wait", 2004,
+       "Modbus Transaction error:No turn on the line within the client's wait"},
   };
   for (const Failure& f : failures) {
     net.QueueFailure(f.state, f.text);

@@ -172,6 +172,47 @@ TEST_F(VeyNetToControllers, WithATimeOutOfItsOwnATransactionEndsWithinWhatItAske
   EXPECT_NE(std::string(h->GetErrorText()).find("timed out after 1"), std::string::npos) << h->GetErrorText();
 }
 
+// With a time-out of its own, a write that the service keeps past it (never
+// answered, or answered a byte at a time) ends in the transport's own
+// time-out: state 3, told as the device's silence like the service's own
+// word; a service that has gone (its port refused) is not.
+TEST_F(VeyNetToControllers, AWriteTheServiceKeepsPastItsTimeIsTheDevicesSilence) {
+  struct Case {
+    const char* what;
+    VeyNetStub::SilentDevices how;
+    bool silent;
+  } const cases[] = {
+      {"never answered", VeyNetStub::SilentDevices::kNoAnswer, true},
+      {"answered a byte at a time", VeyNetStub::SilentDevices::kByteByByte, true},
+      {"answered at once", VeyNetStub::SilentDevices::kErrorAtOnce, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmuDeviceSet devices;
+    VeyNetStub stub(devices, "Op", "pw");
+    std::unique_ptr<VeyNet> net(newVeyNet());
+    qvNetSettings s;
+    s.name = "127.0.0.1";
+    s.number = stub.Port();
+    s.user = "Op";
+    s.password = "pw";
+    s.id = "1";
+    s.deviceMode = 1;
+    s.timeoutMs = 100;
+    net->SetServer(s);
+    stub.AnswerSilentDevices(c.how);
+    std::unique_ptr<MBResult> r(net->Transaction(9, kReadFirstReg.data(), 5, true, 0));
+    EXPECT_EQ(r->GetState(), kMBNetError);
+    EXPECT_EQ(veyNetDeviceSilent(r->GetErrorText()), c.silent) << r->GetErrorText();
+    EXPECT_EQ(stub.SilentWrites(), 1);
+  }
+  // The transaction's time gone before the write, and a service that
+  // refused the connection.
+  EXPECT_TRUE(veyNetDeviceSilent("VeyNet No Response: Time-Out"));
+  EXPECT_FALSE(veyNetDeviceSilent(
+      "VeyNet No Response: WinHttpSendRequest Error Failed to connect to 127.0.0.1 port 9: Connection refused"));
+}
+
 TEST_F(VeyNetToControllers, ShortLoginAnswerIsState4) {
   stub_.AnswerNext("{\"a\":1}");
   auto r = Transact(kReadFirstReg);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/locks.h"
@@ -51,6 +52,13 @@ class ServerGatewayNetImpl : public ServerGatewayNet {
   const char* host() { return address_ ? address_->AddressText() : ""; }
   int port() { return address_ ? address_->Port() : 0; }
   void replyText(char* out, int32_t size) { serverGatewayReadText(reply_, replyLength_, out, size); }
+  // The 2004 says the server's line had no turn for the request.
+  bool noTurn() {
+    char text[kGatewayTextSize] = "";
+    replyText(text, sizeof text);
+    const std::string busy = std::string("Modbus Transaction error:") + kServerGatewayNoTurnText;
+    return std::strncmp(text, busy.c_str(), busy.size()) == 0;
+  }
 
   std::unique_ptr<SmpLock> lock_{newSmpLock()};
   std::unique_ptr<SHPSocket> socket_;
@@ -104,7 +112,7 @@ MBResult* ServerGatewayNetImpl::Transaction(uint8_t address, const uint8_t* pdu,
   // device did not answer (a time-out, as on a line of the comm's own) or
   // the transaction failed there.
   if (replyType_ == kSrvGwTimedOut) return fail(kMBTimeOut, false);
-  if (replyType_ == kSrvGwFailed) return fail(kMBNetError, false);
+  if (replyType_ == kSrvGwFailed) return fail(noTurn() ? kMBLineBusy : kMBNetError, false);
   return fail(kMBNetError, true);
 }
 

@@ -101,7 +101,7 @@ MBResult* VeyNetImpl::Transaction(uint8_t address, const uint8_t* pdu, int32_t l
   Log(kLogMsg, "HTTP writeRawData request %s", shownUrl(path).c_str());
   if (!get(path)) {
     Log(kLogW1, "HTTP writeRawData request Failed (%s)", clientText_);
-    format1K(errorText_, "VeyNet No Response: %s", clientText_);
+    format1K(errorText_, "%s%s", kVeyNetNoResponseText, clientText_);
     return fail(kMBNetError);
   }
   return answer(deviceMode_ && !bounded, path);
@@ -111,14 +111,14 @@ bool VeyNetImpl::login() {
   std::unique_ptr<Hash> user(newMD5Hash(userName_));
   std::unique_ptr<Hash> password(newMD5Hash(password_));
   if (!user || !password) {
-    format1K(errorText_, "VeyNet No Response: %s", "Out of memory");
+    format1K(errorText_, "%s%s", kVeyNetNoResponseText, "Out of memory");
     return false;
   }
   const std::string path = "/services/user.ks/login?user=" + percentEncode(user->Text()) +
                            percentEncode(password->Text());
   Log(kLogMsg, "HTTP GetSession request %s", shownUrl(path).c_str());
   if (!get(path)) {
-    format1K(errorText_, "VeyNet No Response: %s", clientText_);
+    format1K(errorText_, "%s%s", kVeyNetNoResponseText, clientText_);
     return false;
   }
   const int n = static_cast<int>(strnlen(answer_.data(), answer_.size()));
@@ -257,9 +257,13 @@ void VeyNetImpl::SetServer(const qvNetSettings& settings) {
 }  // namespace
 
 bool veyNetDeviceSilent(const char* errorText) {
-  const size_t prefix = std::strlen(kVeyNetDeviceErrorText);
-  if (errorText == nullptr || std::strncmp(errorText, kVeyNetDeviceErrorText, prefix) != 0) return false;
-  const char* said = errorText + prefix;
+  if (errorText == nullptr) return false;
+  const char* said = nullptr;
+  for (const char* prefix : {kVeyNetDeviceErrorText, kVeyNetNoResponseText}) {
+    const size_t n = std::strlen(prefix);
+    if (std::strncmp(errorText, prefix, n) == 0) said = errorText + n;
+  }
+  if (said == nullptr) return false;
   for (const char* silence : {"not respond", "time-out", "timeout", "timed out"}) {
     if (findNoCase(said, silence) != nullptr) return true;
   }

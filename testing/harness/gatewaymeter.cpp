@@ -1,7 +1,7 @@
 // Programs of the suite asking a unit that never answers through the server
 // gateway of the Modbus test utility, in real time. A measurement run by
 // hand, no test:
-//   qvgatewaymeter POINTS SECONDS [serial|tcp|vey [PROGRAMS [EVERY]]|stuck [PROGRAMS]]
+//   qvgatewaymeter POINTS SECONDS [serial|tcp|vey|veyquiet [PROGRAMS [EVERY]]|stuck [PROGRAMS]]
 // serial (the default) and tcp: a comm of the runtime scans POINTS holding
 //   registers 1.. of unit 5, a switched-off meter, which the gateway relays
 //   to a pseudo-terminal or to a Modbus/TCP unit on loopback that reads
@@ -13,6 +13,8 @@
 //   unit 1, which an operator's program (a server-gateway client of its
 //   own) reads every EVERY seconds (30 unless given), and a comm of the
 //   runtime scans 4 registers of, on a connection of its own.
+// veyquiet: as vey, but the service never answers a write to the device
+//   that is off.
 // stuck: the Modbus/TCP kind to a unit whose connects never complete (it
 //   drops SYNs); PROGRAMS (3 unless given) comms of the runtime, each
 //   scanning POINTS registers of unit 5 on a connection of its own.
@@ -90,6 +92,7 @@ enum class Kind { kSerial, kTcp, kVey, kStuck };
 struct Options {
   int points = 0, seconds = 0, programs = 1, operatorEverySeconds = kOperatorEverySeconds;
   Kind kind = Kind::kSerial;
+  bool quietService = false;  // veyquiet
 };
 
 long long msSince(Steady::time_point t) {
@@ -297,7 +300,7 @@ void silentMeter(const std::string& path, Counts& counts, const std::atomic<bool
 // never answers, and with vey the live unit beside it.
 class FarSide {
  public:
-  FarSide(Kind kind, Counts& counts) : kind_(kind), counts_(counts) {
+  FarSide(Kind kind, bool quietService, Counts& counts) : kind_(kind), counts_(counts) {
     if (kind == Kind::kSerial) {
       line_ = std::make_unique<PtyPair>();
       if (line_->ready()) meter_ = std::thread(silentMeter, line_->b(), std::ref(counts), std::cref(stop_));
@@ -308,7 +311,8 @@ class FarSide {
     } else if (kind == Kind::kVey) {
       devices_.Add(kLiveUnit);
       service_ = std::make_unique<VeyNetStub>(devices_, kServiceUser, kServicePassword);
-      service_->AnswerSilentDevicesAfterTheirTime(true);
+      service_->AnswerSilentDevices(quietService ? VeyNetStub::SilentDevices::kNoAnswer
+                                                 : VeyNetStub::SilentDevices::kErrorAfterTheirTime);
     } else {
       stuck_ = std::make_unique<StuckConnectPort>();
     }
@@ -497,8 +501,9 @@ std::optional<Options> parse(int argc, char** argv) {
   if (kind == "serial" || kind == "tcp") {
     if (argc > 4) return std::nullopt;
     o.kind = kind == "serial" ? Kind::kSerial : Kind::kTcp;
-  } else if (kind == "vey") {
+  } else if (kind == "vey" || kind == "veyquiet") {
     o.kind = Kind::kVey;
+    o.quietService = kind == "veyquiet";
     o.programs = argc > 4 ? std::atoi(argv[4]) : 1;
     o.operatorEverySeconds = argc > 5 ? std::atoi(argv[5]) : kOperatorEverySeconds;
     if (o.operatorEverySeconds < 1) return std::nullopt;
@@ -532,7 +537,7 @@ int main(int argc, char** argv) {
   }
   Counts counts, operatorCounts, liveCounts;
   RelayCounts relays;
-  FarSide far(o->kind, counts);
+  FarSide far(o->kind, o->quietService, counts);
   if (!far.Ready()) return 1;
   TolvikComm comm;
   far.Connect(comm);

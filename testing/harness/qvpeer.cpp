@@ -220,7 +220,7 @@ int runVeyNet(const std::string& user, const std::string& password) {
   EmuDeviceSet devices;
   devices.Add(1).SetTexts("road1", "", "");
   VeyNetStub service(devices, user, password);
-  service.AnswerSilentDevicesAfterTheirTime(true);
+  service.AnswerSilentDevices(VeyNetStub::SilentDevices::kErrorAfterTheirTime);
   std::printf("port %d\n", service.Port());
   std::fflush(stdout);
   serveUntilTold();

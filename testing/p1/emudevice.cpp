@@ -188,6 +188,11 @@ void EmuDevice::IgnoreIdentifications(int count) {
   ignoreIdents_ = count;
 }
 
+void EmuDevice::IgnoreFunction(uint8_t function) {
+  std::lock_guard<std::mutex> l(mutex_);
+  ignoredFunction_ = function;
+}
+
 void EmuDevice::RefuseCommands(bool on) {
   std::lock_guard<std::mutex> l(mutex_);
   refuseCommands_ = on;
@@ -202,6 +207,7 @@ bool EmuDevice::Serve(const uint8_t* pdu, int length, std::vector<uint8_t>& repl
   std::lock_guard<std::mutex> l(mutex_);
   reply.clear();
   if (silent_ || pdu == nullptr || length < 1) return false;
+  if (ignoredFunction_ != 0 && pdu[0] == ignoredFunction_) return false;
   if (pdu[0] == 3) ++log_.holdingReads;
   if (failCount_ > 0) {
     --failCount_;

@@ -109,6 +109,9 @@ class EmuDevice {
   void FailNext(uint8_t exceptionCode, int count = 1);
   // The next count identification requests go unanswered.
   void IgnoreIdentifications(int count);
+  // Requests of this function code go unanswered (0: none), as some
+  // devices leave a function they do not know.
+  void IgnoreFunction(uint8_t function);
   // Function 70 as a plain Modbus server answers it: exception 1 (illegal
   // function) to every command.
   void RefuseCommands(bool on);
@@ -187,6 +190,7 @@ class EmuDevice {
   int failRegisterValue_ = -1, failRegisterCount_ = 0;
   uint8_t failRegisterCode_ = 0;
   int ignoreIdents_ = 0;
+  uint8_t ignoredFunction_ = 0;
   bool refuseCommands_ = false;
 };
 

@@ -64,9 +64,14 @@ void VeyNetStub::FailNext(const std::string& text, int count) {
   failCount_ = count;
 }
 
-void VeyNetStub::AnswerSilentDevicesAfterTheirTime(bool on) {
+void VeyNetStub::AnswerSilentDevices(SilentDevices how) {
   std::lock_guard<std::mutex> g(mutex_);
-  silentTakeTheirTime_ = on;
+  silent_ = how;
+}
+
+int VeyNetStub::SilentWrites() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return silentWrites_;
 }
 
 void VeyNetStub::AnswerNext(const std::string& body) {
@@ -132,9 +137,9 @@ HttpTestServer::Reply VeyNetStub::serve(const HttpTestServer::Request& request) 
   if (p.rfind("/services/user.ks/login?", 0) == 0) {
     reply.body = login(p);
   } else if (p.rfind("/services/file.ks/writeRawDataToDevice?", 0) == 0) {
-    reply.body = write(p, true);
+    reply.body = write(p, true, reply);
   } else if (p.rfind("/services/file.ks/writeRawData?", 0) == 0) {
-    reply.body = write(p, false);
+    reply.body = write(p, false, reply);
   } else {
     reply.status = 404;
     reply.body = "Not Found";
@@ -152,7 +157,7 @@ std::string VeyNetStub::login(const std::string& path) {
   return "{\"login\":{\"response\":{\"sessionID\":\"" + id + "\"}}}";
 }
 
-std::string VeyNetStub::write(const std::string& path, bool deviceMode) {
+std::string VeyNetStub::write(const std::string& path, bool deviceMode, HttpTestServer::Reply& answer) {
   {
     std::lock_guard<std::mutex> g(mutex_);
     bool known = false;
@@ -174,12 +179,15 @@ std::string VeyNetStub::write(const std::string& path, bool deviceMode) {
     }
     if (static_cast<size_t>(frame[4] << 8 | frame[5]) != frame.size() - 6) return json("error", "Bad length");
     if (!devices_.Serve(frame[6], frame.data() + 7, static_cast<int>(frame.size() - 7), reply)) {
-      bool wait = false;
+      SilentDevices how = SilentDevices::kErrorAtOnce;
       {
         std::lock_guard<std::mutex> g(mutex_);
-        wait = silentTakeTheirTime_;
+        how = silent_;
+        ++silentWrites_;
       }
-      if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(askedMs));
+      if (how == SilentDevices::kErrorAfterTheirTime) std::this_thread::sleep_for(std::chrono::milliseconds(askedMs));
+      answer.silent = how == SilentDevices::kNoAnswer;
+      if (how == SilentDevices::kByteByByte) answer.trickleMs = 200;
       return json("error", "Device not responding");
     }
     const size_t n = reply.size() + 1;

@@ -34,10 +34,17 @@ class VeyNetStub {
   void FailNext(const std::string& text, int count = 1);
   // The next request of any kind is answered with this body as it is.
   void AnswerNext(const std::string& body);
-  // A device-mode write to a device that does not answer is answered
-  // "error" only once the time-out it asked for has passed, as the service
-  // does for a device that is switched off (else at once).
-  void AnswerSilentDevicesAfterTheirTime(bool on);
+  // How a device-mode write to a device that does not answer is answered.
+  enum class SilentDevices {
+    kErrorAtOnce,          // "error" at once (the start)
+    kErrorAfterTheirTime,  // "error" once the time-out it asked for has passed,
+                           // as the service does for a switched-off device
+    kNoAnswer,             // never: the service keeps the request
+    kByteByByte,           // the "error" goes out a byte each 200 ms
+  };
+  void AnswerSilentDevices(SilentDevices how);
+  // Device-mode writes for a device that does not answer, so far.
+  int SilentWrites();
   // Every request path and query as received, in order.
   std::vector<std::string> Paths();
   int Logins();
@@ -50,7 +57,8 @@ class VeyNetStub {
  private:
   HttpTestServer::Reply serve(const HttpTestServer::Request& request);
   std::string login(const std::string& path);
-  std::string write(const std::string& path, bool deviceMode);
+  // The answer's body; a write for a silent device may set how it goes out.
+  std::string write(const std::string& path, bool deviceMode, HttpTestServer::Reply& reply);
 
   EmuDeviceSet& devices_;
   const std::string user_, password_;
@@ -60,7 +68,8 @@ class VeyNetStub {
   std::deque<std::string> scripted_;
   std::string failText_;
   int failCount_ = 0;
-  bool silentTakeTheirTime_ = false;
+  SilentDevices silent_ = SilentDevices::kErrorAtOnce;
+  int silentWrites_ = 0;
   int logins_ = 0;
   std::unique_ptr<HttpTestServer> server_;  // last: stops before the rest goes
 };

@@ -104,16 +104,16 @@ TEST(LineTurns, TurnsGoInOrderAndABoundedWaitEndsWithItsTimeOrItsClient) {
 // A switched-off device behind the VeyNet kind: the service is asked for
 // the line's and the request's time, the error it then answers goes to the
 // client well inside its wait and is not sent again (nor is the device
-// asked again within the minute), the client keeps its one connection and
-// login, and an operator's program reads a live unit behind the same
-// service all the while.
+// asked again within the minute once it has not answered twice), the
+// client keeps its one connection and login, and an operator's program
+// reads a live unit behind the same service all the while.
 TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsClientsWait) {
   constexpr uint8_t kLive = 1, kOff = 9;
   constexpr int kAsks = 3;
   EmuDeviceSet devices;
   devices.Add(kLive);
   VeyNetStub service(devices, "svc", "pw");
-  service.AnswerSilentDevicesAfterTheirTime(true);
+  service.AnswerSilentDevices(VeyNetStub::SilentDevices::kErrorAfterTheirTime);
   TolvikComm comm;
   comm.SetVeyNet("127.0.0.1", service.Port(), "svc", "pw", 7, true);
   comm.SetKind(kTolvikVeyNet);
@@ -141,10 +141,11 @@ TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsCli
 
   EXPECT_EQ(operatorReads, kAsks);
   ASSERT_EQ(offAnswers.size(), static_cast<size_t>(kAsks));
-  EXPECT_NE(offAnswers[0].find("VeyNet Device Error::Device not responding"), std::string::npos) << offAnswers[0];
-  for (int i = 1; i < kAsks; ++i) {
-    EXPECT_NE(offAnswers[i].find("did not answer within the last minute"), std::string::npos) << offAnswers[i];
+  // Asked twice without an answer, it is left alone.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(offAnswers[i].find("VeyNet Device Error::Device not responding"), std::string::npos) << offAnswers[i];
   }
+  EXPECT_NE(offAnswers[2].find("did not answer within the last minute"), std::string::npos) << offAnswers[2];
   int offWrites = 0;
   for (const std::string& p : service.Paths()) {
     const std::string data = VeyNetStub::Query(p, "data");
@@ -152,7 +153,7 @@ TEST_F(TolvikGiveUp, ASwitchedOffDeviceBehindTheVeyNetKindIsAnsweredInsideItsCli
     ++offWrites;
     EXPECT_EQ(VeyNetStub::Query(p, "timeout"), "1100") << p;
   }
-  EXPECT_EQ(offWrites, 1);  // none sent twice, the others held off
+  EXPECT_EQ(offWrites, 2);  // none sent again, the last held off
   EXPECT_EQ(service.Logins(), 1);
   EXPECT_EQ(countOf(host.All(), "New connction From:"), 2u) << host.All();
   EXPECT_EQ(server->Connections(), 2);

@@ -1,7 +1,9 @@
-// A unit behind the gateway that did not answer takes the line about once a
-// minute however many programs ask it, the requests for it in between
-// answered at once as time-outs; a busy line is never told as a unit's
-// time-out, so no comm holds a live unit off because others kept the line.
+// A unit behind the gateway that has stopped answering takes the line about
+// once a minute however many programs ask it, the requests for it in
+// between answered at once as time-outs; a unit that missed one reply, or
+// ignores one kind of request, is served to the other programs as before;
+// a busy line is never told as a unit's time-out, so no comm holds a live
+// unit off, and no controller is suspended, because others kept the line.
 #include <future>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "testing/p1/emudevice.h"
 #include "testing/p1/emuline.h"
 #include "testing/p1/veynetstub.h"
+#include "testing/runtime/devrt_fixture.h"
 #include "testing/stuckconnect.h"
 #include "tolvik/tests/gateway_fixture.h"
 
@@ -76,7 +79,7 @@ class TolvikHoldOff : public ::testing::Test {
 };
 
 // What lies behind the utility's transport in each case.
-enum class Far { kSerialSilent, kTcpSilent, kTcpStuck, kTcpClosed, kVeySilent, kVeyFailing };
+enum class Far { kSerialSilent, kTcpSilent, kTcpStuck, kTcpClosed, kVeySilent, kVeyNoAnswer, kVeyByteByByte, kVeyFailing };
 
 struct FarSide {
   explicit FarSide(Far far) {
@@ -87,10 +90,13 @@ struct FarSide {
       if (far == Far::kTcpClosed) unit->SetClosed(true);
     }
     if (far == Far::kTcpStuck) stuck = std::make_unique<StuckConnectPort>();
-    if (far == Far::kVeySilent || far == Far::kVeyFailing) {
+    if (far == Far::kVeySilent || far == Far::kVeyNoAnswer || far == Far::kVeyByteByByte ||
+        far == Far::kVeyFailing) {
       devices.Add(1);
       service = std::make_unique<VeyNetStub>(devices, kServiceUser, kServicePassword);
-      if (far == Far::kVeyFailing) service->FailNext("Bad data", 3);
+      if (far == Far::kVeyFailing) service->FailNext("Bad data", 5);
+      if (far == Far::kVeyNoAnswer) service->AnswerSilentDevices(VeyNetStub::SilentDevices::kNoAnswer);
+      if (far == Far::kVeyByteByByte) service->AnswerSilentDevices(VeyNetStub::SilentDevices::kByteByByte);
     }
   }
   void Connect(TolvikComm& comm) {
@@ -113,12 +119,15 @@ struct FarSide {
 };
 
 // A unit that did not answer (the line's time-out, a connect that found
-// nobody, the service's word that the device is not responding) is
-// answered 2002, whatever state the kind gives it, and the requests for it
-// in the minute after are answered 2002 without the line; then it is asked
-// again. A failure that says nothing of the unit's silence (a closed port,
-// another error of the service) is answered 2004 and costs no minute.
-TEST_F(TolvikHoldOff, AUnitThatDidNotAnswerTakesTheLineOnceAMinute) {
+// nobody, the service's word that the device is not responding or no word
+// from the service in the transaction's time) is answered 2002, whatever
+// state the kind gives it. Once it has left two requests in a row
+// unanswered, the requests for it in the minute after are answered 2002
+// without the line; then it is asked again, and held off again at once if
+// it still does not answer. A failure that says nothing of the unit's
+// silence (a closed port, another error of the service) is answered 2004
+// and costs no minute.
+TEST_F(TolvikHoldOff, AUnitThatStoppedAnsweringTakesTheLineOnceAMinute) {
   struct Case {
     const char* what;
     Far far;
@@ -130,6 +139,8 @@ TEST_F(TolvikHoldOff, AUnitThatDidNotAnswerTakesTheLineOnceAMinute) {
       {"Modbus/TCP, connect never completes", Far::kTcpStuck, kSrvGwTimedOut, true},
       {"Modbus/TCP, closed port", Far::kTcpClosed, kSrvGwFailed, false},
       {"VeyNet, device not responding", Far::kVeySilent, kSrvGwTimedOut, true},
+      {"VeyNet, the service never answers", Far::kVeyNoAnswer, kSrvGwTimedOut, true},
+      {"VeyNet, the service answers a byte at a time", Far::kVeyByteByByte, kSrvGwTimedOut, true},
       {"VeyNet, another error", Far::kVeyFailing, kSrvGwFailed, false},
   };
   for (const Case& c : cases) {
@@ -146,20 +157,196 @@ TEST_F(TolvikHoldOff, AUnitThatDidNotAnswerTakesTheLineOnceAMinute) {
     ASSERT_TRUE(server) << c.what << host.All();
     Client program(port);
     ASSERT_TRUE(logIn(program)) << c.what;
+    const auto ask = [&] { return program.Ask(kSrvGwTransaction, relayedRead(9)).first; };
+    const uint32_t held = c.heldOff ? kSrvGwTimedOut : c.first;
 
-    EXPECT_EQ(program.Ask(kSrvGwTransaction, relayedRead(9)).first, c.first) << c.what;
-    EXPECT_EQ(sent.load(), 1) << c.what;
+    EXPECT_EQ(ask(), c.first) << c.what;
+    EXPECT_EQ(ask(), c.first) << c.what;  // one miss holds nobody off
+    EXPECT_EQ(sent.load(), 2) << c.what;
     clock.AdvanceMs(59000);
-    const uint32_t second = program.Ask(kSrvGwTransaction, relayedRead(9)).first;
-    EXPECT_EQ(sent.load(), c.heldOff ? 1 : 2) << c.what;
-    EXPECT_EQ(second, c.heldOff ? kSrvGwTimedOut : c.first) << c.what;
-    // A minute after the last time it did not answer.
-    clock.AdvanceMs(c.heldOff ? 1000 : 61000);
-    EXPECT_EQ(program.Ask(kSrvGwTransaction, relayedRead(9)).first, c.first) << c.what;
+    EXPECT_EQ(ask(), held) << c.what;
     EXPECT_EQ(sent.load(), c.heldOff ? 2 : 3) << c.what;
+    // A minute after the last time it did not answer.
+    clock.AdvanceMs(1000);
+    EXPECT_EQ(ask(), c.first) << c.what;
+    EXPECT_EQ(ask(), held) << c.what;  // still silent: held off again at once
+    EXPECT_EQ(sent.load(), c.heldOff ? 3 : 5) << c.what;
     comm.SetSendingObserver(nullptr);
     server.reset();  // its end waits for the connections, which read the clock
   }
+}
+
+// A live unit (address 1) behind the serial or the Modbus/TCP kind, that
+// leaves one request unanswered, or every request of function 0x2B.
+class LapsingUnit {
+ public:
+  explicit LapsingUnit(bool serial) {
+    if (serial) {
+      line_ = std::make_unique<EmuLine>();
+      device_ = &line_->Devices().Add(1);
+      return;
+    }
+    peer_ = std::make_unique<ModbusGatewayPeer>([this](uint8_t unit, const Bytes& pdu) -> std::optional<Bytes> {
+      if (unit != 1 || pdu.empty() || loseNext_.exchange(false) || (pdu[0] == 0x2B && ignore2B_.load())) {
+        return std::nullopt;
+      }
+      if (pdu.size() == 5 && pdu[0] == 3) return Bytes{3, 2, 0, 42};
+      return Bytes{static_cast<uint8_t>(pdu[0] | 0x80), 1};
+    });
+  }
+  void Connect(TolvikComm& comm) {
+    if (line_) {
+      comm.SetSerial(line_->path().c_str(), 19200);
+      comm.SetKind(kTolvikSerial);
+    } else {
+      comm.SetGateway("127.0.0.1", peer_->Port());
+      comm.SetKind(kTolvikGateway);
+    }
+  }
+  void LoseNext() {
+    if (line_) line_->Inject(1, EmuFault::kSilence);
+    loseNext_ = true;
+  }
+  void Ignore2B() {
+    if (device_ != nullptr) device_->IgnoreFunction(0x2B);
+    ignore2B_ = true;
+  }
+
+ private:
+  std::unique_ptr<EmuLine> line_;
+  EmuDevice* device_ = nullptr;
+  std::atomic<bool> loseNext_{false}, ignore2B_{false};
+  std::unique_ptr<ModbusGatewayPeer> peer_;  // last: stops before the flags go
+};
+
+// Function 0x2B, "read device identification", of unit 1, as a 1001 payload.
+const Bytes kAskIdentity = {7, 0, 0, 0, 1, 0x2B, 0x0E, 0x01, 0x00};
+
+// One program's request that the unit left unanswered costs that program
+// alone: another program's read right after, and a comm that met no
+// time-out of its own, read the unit; so does the next read of a unit that
+// ignores a kind of request, asked again.
+TEST_F(TolvikHoldOff, AUnitThatMissedOneRequestIsServedToTheOthers) {
+  struct Case {
+    const char* what;
+    bool serial;
+    bool ignores2B;
+  } const cases[] = {
+      {"serial, one reply lost", true, false},
+      {"serial, function 0x2B ignored", true, true},
+      {"Modbus/TCP, one reply lost", false, false},
+      {"Modbus/TCP, function 0x2B ignored", false, true},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    resetServerGatewaySalts();
+    LapsingUnit unit(c.serial);
+    TolvikComm comm;
+    unit.Connect(comm);
+    Host host;
+    int port = 0;
+    std::unique_ptr<MBServer> server = started(comm, host, port);
+    ASSERT_TRUE(server) << c.what << host.All();
+    Client first(port), second(port);
+    ASSERT_TRUE(logIn(first) && logIn(second)) << c.what;
+    SuiteComm suite(port, 1, 1);
+    ASSERT_TRUE(suite.Pass()) << c.what;
+
+    for (int time = 0; time < 2; ++time) {
+      if (c.ignores2B) {
+        unit.Ignore2B();
+        EXPECT_EQ(first.Ask(kSrvGwTransaction, kAskIdentity).first, kSrvGwTimedOut) << c.what;
+      } else {
+        unit.LoseNext();
+        EXPECT_EQ(first.Ask(kSrvGwTransaction, relayedRead(1)).first, kSrvGwTimedOut) << c.what;
+      }
+      EXPECT_EQ(second.Ask(kSrvGwTransaction, relayedRead(1)).first, kSrvGwDone) << c.what << " " << time;
+      EXPECT_TRUE(suite.Pass()) << c.what << " " << time;
+      clock.AdvanceMs(1000);
+    }
+    server.reset();
+  }
+}
+
+// An operator asks function 0x2B of a unit that ignores it every 10 s,
+// while another program reads the unit every second and a comm scans it:
+// on the program's clock, every read and every pass completes.
+TEST_F(TolvikHoldOff, AnIgnoredRequestEveryTenSecondsCostsTheOtherReadersNothing) {
+  constexpr int kSeconds = 40;
+  for (bool serial : {true, false}) {
+    FakeClock clock;
+    resetServerGatewaySalts();
+    LapsingUnit unit(serial);
+    unit.Ignore2B();
+    TolvikComm comm;
+    unit.Connect(comm);
+    Host host;
+    int port = 0;
+    std::unique_ptr<MBServer> server = started(comm, host, port);
+    ASSERT_TRUE(server) << host.All();
+    Client operatorProgram(port), reader(port);
+    ASSERT_TRUE(logIn(operatorProgram) && logIn(reader));
+    SuiteComm suite(port, 1, 1);
+    int reads = 0, passes = 0, ignored = 0;
+    for (int second = 0; second < kSeconds; ++second) {
+      if (second % 10 == 0) ignored += operatorProgram.Ask(kSrvGwTransaction, kAskIdentity).first == kSrvGwTimedOut;
+      reads += reader.Ask(kSrvGwTransaction, relayedRead(1)).first == kSrvGwDone ? 1 : 0;
+      passes += suite.Pass() ? 1 : 0;
+      clock.AdvanceMs(1000);
+    }
+    EXPECT_EQ(ignored, kSeconds / 10) << (serial ? "serial" : "Modbus/TCP");
+    EXPECT_EQ(reads, kSeconds) << (serial ? "serial" : "Modbus/TCP");
+    EXPECT_EQ(passes, kSeconds) << (serial ? "serial" : "Modbus/TCP");
+    server.reset();
+  }
+}
+
+// A controller scanned by the device runtime through the gateway, on a
+// serial line: another program's read of it that got no reply leaves the
+// scan alone, and a line kept busy for it is no failure of the controller.
+TEST_F(TolvikHoldOff, AnotherProgramsLostReplyNeverSuspendsAControllersScan) {
+  FakeClock clock;
+  resetServerGatewaySalts();
+  EmuLine line;
+  ASSERT_TRUE(line.ready());
+  FakeCommParent commParent;
+  CountedPtr<DeviceDef> def = makeDevice({{BT_AV, "Temp", 1, 1, false}, {BT_DV, "Pump", 2, 0, false}}, SCAN_ON,
+                                         false, &commParent);
+  EmuDevice& controller = line.Devices().Add(5, 14);  // makeDevice's address
+  controller.SetBlocks({{false, false}, {true, false}});
+  controller.SetStamp(programStamp(def.get()));
+  controller.SetValue(def->findBlock("Temp"), 21.5f);
+  RecordingDevRTParent parent;
+  CountedPtr<DevRT> rt(newDevRT(def.get(), &parent, 5.0, CountedPtr<HistRecorderRT>(new RecordingRecorder)));
+  TolvikComm comm;
+  comm.SetSerial(line.path().c_str(), 19200);
+  comm.SetKind(kTolvikSerial);
+  Host host;
+  int port = 0;
+  std::unique_ptr<MBServer> server = started(comm, host, port);
+  ASSERT_TRUE(server) << host.All();
+  auto workbench = clientNet(port, kPassword);
+  Client other(port);
+  ASSERT_TRUE(logIn(other));
+  const auto temp = [&] {
+    float v = 0;
+    uint64_t t = 0;
+    const RTStatus s = rt->GetBlkValue(blockCordOf(def.get(), "Temp"), v, t);
+    return s.IsOk() ? std::to_string(v) : std::string(s.text);
+  };
+  rt->Scan(workbench.get());
+  EXPECT_EQ(temp(), std::to_string(21.5f));
+
+  line.Inject(5, EmuFault::kSilence);
+  EXPECT_EQ(other.Ask(kSrvGwTransaction, relayedRead(5)).first, kSrvGwTimedOut);
+  for (int pass = 0; pass < 3; ++pass) {
+    controller.SetValue(def->findBlock("Temp"), 22.0f + static_cast<float>(pass));
+    clock.AdvanceMs(1000);
+    rt->Scan(workbench.get());
+    EXPECT_EQ(temp(), std::to_string(22.0f + static_cast<float>(pass))) << pass;
+  }
+  rt.reset();
+  server.reset();
 }
 
 // A relay that finds no turn on the line in time is a busy line, not a
@@ -191,65 +378,77 @@ TEST_F(TolvikHoldOff, ARelayThatFoundNoTurnLeavesItsUnitToTheNextPass) {
   }
   ASSERT_TRUE(eventually([&] { return comm.Waiting() == 2; }));
   EXPECT_FALSE(suite.Pass());  // no turn before its client's wait ends
-  // The first two had the line; the third, like the comm's, found no turn.
+  // The first two had the line; the third, like the comm's, found no turn,
+  // which a client of the suite reads as a busy line.
   for (auto& p : programs) EXPECT_NE(p->Read().first, 0u);
   EXPECT_TRUE(suite.Pass());
+  for (size_t i = 0; i < programs.size(); ++i) programs[i]->Send(kSrvGwTransaction, relayedRead(silent[i]));
+  ASSERT_TRUE(eventually([&] { return comm.Waiting() == 2; }));
+  auto late = clientNet(port, kPassword);
+  std::unique_ptr<MBResult> busy = ask(*late, kLive);
+  EXPECT_EQ(busy->GetState(), kMBLineBusy) << busy->GetErrorText();
+  for (auto& p : programs) EXPECT_NE(p->Read().first, 0u);
 }
 
 // Behind the VeyNet kind, one device switched off and a live unit: three
 // programs ask the switched-off one again and again, an operator's program
-// and a comm of the suite read the live unit behind them. The service
-// hears of the switched-off device once, each program learns of a
-// time-out, and every read of the live unit completes, the comm's on every
+// and a comm of the suite read the live unit behind them. Whether the
+// service answers "error" once the device's time has passed, never answers
+// the write, or answers it a byte at a time, the service hears of the
+// switched-off device twice at most, each program learns of a time-out or a
+// busy line, and every read of the live unit completes, the comm's on every
 // pass.
 TEST_F(TolvikHoldOff, ASwitchedOffDeviceBehindTheVeyNetKindLeavesTheLineToTheLiveUnit) {
   constexpr uint8_t kLive = 1, kOff = 9;
   constexpr int kPrograms = 3, kReads = 8;
-  EmuDeviceSet devices;
-  devices.Add(kLive);
-  VeyNetStub service(devices, kServiceUser, kServicePassword);
-  service.AnswerSilentDevicesAfterTheirTime(true);
-  TolvikComm comm;
-  comm.SetVeyNet("127.0.0.1", service.Port(), kServiceUser, kServicePassword, 7, true);
-  comm.SetKind(kTolvikVeyNet);
-  Host host;
-  int port = 0;
-  std::unique_ptr<MBServer> server = started(comm, host, port);
-  ASSERT_TRUE(server) << host.All();
-  std::vector<std::unique_ptr<ServerGatewayNet>> programs;
-  for (int p = 0; p < kPrograms; ++p) programs.push_back(clientNet(port, kPassword));
-  auto operatorNet = clientNet(port, kPassword);
-  SuiteComm suite(port, kLive, 4);
+  for (VeyNetStub::SilentDevices how :
+       {VeyNetStub::SilentDevices::kErrorAfterTheirTime, VeyNetStub::SilentDevices::kNoAnswer,
+        VeyNetStub::SilentDevices::kByteByByte}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    EmuDeviceSet devices;
+    devices.Add(kLive);
+    VeyNetStub service(devices, kServiceUser, kServicePassword);
+    service.AnswerSilentDevices(how);
+    TolvikComm comm;
+    comm.SetVeyNet("127.0.0.1", service.Port(), kServiceUser, kServicePassword, 7, true);
+    comm.SetKind(kTolvikVeyNet);
+    Host host;
+    int port = 0;
+    std::unique_ptr<MBServer> server = started(comm, host, port);
+    ASSERT_TRUE(server) << host.All();
+    std::vector<std::unique_ptr<ServerGatewayNet>> programs;
+    for (int p = 0; p < kPrograms; ++p) programs.push_back(clientNet(port, kPassword));
+    auto operatorNet = clientNet(port, kPassword);
+    SuiteComm suite(port, kLive, 4);
 
-  std::vector<int> offStates;
-  int operatorReads = 0, suitePasses = 0;
-  for (int round = 0; round < kReads; ++round) {
-    // The three ask at once; the live unit's readers come in behind them.
-    std::atomic<int> answered{0};
-    std::vector<std::future<int>> asked;
-    for (auto& net : programs) {
-      asked.push_back(std::async(std::launch::async, [&answered, &net] {
-        const int state = ask(*net, kOff)->GetState();
-        ++answered;
-        return state;
-      }));
+    std::vector<int> offStates;
+    int operatorReads = 0, suitePasses = 0;
+    for (int round = 0; round < kReads; ++round) {
+      // The three ask at once; the live unit's readers come in behind them.
+      std::atomic<int> answered{0};
+      std::vector<std::future<int>> asked;
+      for (auto& net : programs) {
+        asked.push_back(std::async(std::launch::async, [&answered, &net] {
+          const int state = ask(*net, kOff)->GetState();
+          ++answered;
+          return state;
+        }));
+      }
+      ASSERT_TRUE(eventually([&] { return comm.Waiting() >= kPrograms - 1 || answered.load() == kPrograms; }));
+      auto operatorRead = std::async(std::launch::async, [&] { return ask(*operatorNet, kLive)->GetState(); });
+      suitePasses += suite.Pass() ? 1 : 0;
+      operatorReads += operatorRead.get() == kMBComplete ? 1 : 0;
+      for (auto& a : asked) offStates.push_back(a.get());
     }
-    ASSERT_TRUE(eventually([&] { return comm.Waiting() >= kPrograms - 1 || answered.load() == kPrograms; }));
-    auto operatorRead = std::async(std::launch::async, [&] { return ask(*operatorNet, kLive)->GetState(); });
-    suitePasses += suite.Pass() ? 1 : 0;
-    operatorReads += operatorRead.get() == kMBComplete ? 1 : 0;
-    for (auto& a : asked) offStates.push_back(a.get());
-  }
 
-  EXPECT_EQ(operatorReads, kReads);
-  EXPECT_EQ(suitePasses, kReads);
-  EXPECT_EQ(std::count(offStates.begin(), offStates.end(), kMBTimeOut), kReads * kPrograms);
-  int offWrites = 0;
-  for (const std::string& p : service.Paths()) {
-    const std::string data = VeyNetStub::Query(p, "data");
-    offWrites += data.size() >= 14 && data.substr(12, 2) == "09" ? 1 : 0;
+    EXPECT_EQ(operatorReads, kReads);
+    EXPECT_EQ(suitePasses, kReads);
+    EXPECT_EQ(std::count(offStates.begin(), offStates.end(), kMBTimeOut) +
+                  std::count(offStates.begin(), offStates.end(), kMBLineBusy),
+              kReads * kPrograms);
+    EXPECT_LE(service.SilentWrites(), 2);
+    server.reset();
   }
-  EXPECT_EQ(offWrites, 1);
 }
 
 // The serial kind: a meter that answers in 900 ms read by four programs at
