@@ -38,7 +38,10 @@ TCPAddress* newTCPAddress(const char* host, int port);
 // caller with a deadline (a connect inside its client's wait) is never held
 // by a name service that hangs. The lookup goes on alone on a thread of its
 // own; a caller asking for a name whose lookup is still under way waits for
-// that one, so a hanging name service holds one thread per name.
+// that one, so a hanging name service holds one thread per name. An answer
+// that comes after a caller gave up serves the next callers for a minute
+// on the program's clock, without asking again: a name service slower than
+// a connect costs the first connect only. A name not found is not kept.
 TCPAddress* newTCPAddressWithin(const char* host, int port, int32_t timeoutMs);
 
 // The system's name lookup behind every address made from a host name:
@@ -50,7 +53,8 @@ class HostLookup {
   virtual bool Lookup(const char* host, in_addr& address) = 0;
 };
 // Installs a lookup (for tests) that the caller keeps alive until every
-// lookup begun on it has returned; null restores the system's.
+// lookup begun on it has returned; null restores the system's. The answers
+// kept from the lookup before are dropped.
 void setHostLookup(HostLookup* lookup);
 // 255.255.255.255 with host name "0.0.0.0".
 TCPAddress* newBroadcastAddress(int port);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "qvtoolslib/clock.h"
 #include "qvtoolslib/tcpaddress.h"
 
 namespace {
@@ -48,13 +49,25 @@ struct HostLookupRun {
   std::condition_variable cv;
   bool done = false;
   bool found = false;
+  bool outlasted = false;  // a caller gave up on it
   in_addr address{};
 };
 
-// The lookups under way, by name. Never destroyed, as above.
+// An answer that came after a caller had given up, kept for the next ones.
+struct KeptAnswer {
+  in_addr address{};
+  int64_t atMs = 0;  // on the program's clock
+};
+
+// The lookups under way and the answers kept, by name. Never destroyed, as
+// above.
 struct HostLookupRuns {
   std::mutex m;
   std::map<std::string, std::shared_ptr<HostLookupRun>> byName;
+  std::map<std::string, KeptAnswer> kept;
+  // Moves on with each lookup installed: an answer of the one before is
+  // not kept.
+  uint64_t generation = 0;
 };
 
 HostLookupRuns& lookupRuns() {
@@ -62,7 +75,10 @@ HostLookupRuns& lookupRuns() {
   return *runs;
 }
 
-void runHostLookup(HostLookup* lookup, const std::string& host, const std::shared_ptr<HostLookupRun>& run) {
+// Ends the run; a late answer (found after a caller gave up) is kept, so
+// that a name service slower than a connect costs the first connect only.
+void runHostLookup(HostLookup* lookup, const std::string& host, const std::shared_ptr<HostLookupRun>& run,
+                   uint64_t generation) {
   in_addr address{};
   const bool found = lookup->Lookup(host.c_str(), address);
   {
@@ -70,27 +86,39 @@ void runHostLookup(HostLookup* lookup, const std::string& host, const std::share
     std::lock_guard<std::mutex> g(runs.m);
     const auto it = runs.byName.find(host);
     if (it != runs.byName.end() && it->second == run) runs.byName.erase(it);
-  }
-  {
-    std::lock_guard<std::mutex> g(run->m);
+    std::lock_guard<std::mutex> r(run->m);
     run->done = true;
     run->found = found;
     run->address = address;
+    if (found && run->outlasted && generation == runs.generation) {
+      runs.kept[host] = KeptAnswer{address, theClock().MonotonicMs()};
+    }
   }
   run->cv.notify_all();
 }
 
+// A kept answer of the name still within its lifetime; one past it is
+// dropped. Under runs.m.
+bool keptAnswer(HostLookupRuns& runs, const std::string& name, in_addr& address) {
+  const auto it = runs.kept.find(name);
+  if (it == runs.kept.end()) return false;
+  const int64_t age = theClock().MonotonicMs() - it->second.atMs;
+  if (age < 0 || age >= kKeptHostAnswerMs) {
+    runs.kept.erase(it);
+    return false;
+  }
+  address = it->second.address;
+  return true;
+}
+
 // The lookup of the name under way, or a new one on a thread of its own;
 // null when no thread could start.
-std::shared_ptr<HostLookupRun> hostLookupRun(const char* host) {
-  HostLookupRuns& runs = lookupRuns();
-  std::lock_guard<std::mutex> g(runs.m);
-  const std::string name = host;
+std::shared_ptr<HostLookupRun> hostLookupRun(HostLookupRuns& runs, const std::string& name) {
   const auto it = runs.byName.find(name);
   if (it != runs.byName.end()) return it->second;
   auto run = std::make_shared<HostLookupRun>();
   try {
-    std::thread(runHostLookup, &lookupInForce(), name, run).detach();
+    std::thread(runHostLookup, &lookupInForce(), name, run, runs.generation).detach();
   } catch (const std::system_error&) {
     return nullptr;
   }
@@ -100,15 +128,28 @@ std::shared_ptr<HostLookupRun> hostLookupRun(const char* host) {
 
 }  // namespace
 
-void setHostLookup(HostLookup* lookup) { installedLookup.store(lookup); }
+void setHostLookup(HostLookup* lookup) {
+  HostLookupRuns& runs = lookupRuns();
+  std::lock_guard<std::mutex> g(runs.m);
+  installedLookup.store(lookup);
+  runs.kept.clear();
+  ++runs.generation;
+}
 
 bool lookUpHost(const char* host, int32_t timeoutMs, in_addr& address, bool& timedOut) {
   timedOut = false;
   if (timeoutMs < 0) return lookupInForce().Lookup(host, address);
-  const std::shared_ptr<HostLookupRun> run = hostLookupRun(host);
+  std::shared_ptr<HostLookupRun> run;
+  {
+    HostLookupRuns& runs = lookupRuns();
+    std::lock_guard<std::mutex> g(runs.m);
+    if (keptAnswer(runs, host, address)) return true;
+    run = hostLookupRun(runs, host);
+  }
   if (!run) return false;
   std::unique_lock<std::mutex> g(run->m);
   if (!run->cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return run->done; })) {
+    run->outlasted = true;
     timedOut = true;
     return false;
   }

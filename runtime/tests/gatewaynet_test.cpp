@@ -2,6 +2,7 @@
 // the libmodbus server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,10 +11,13 @@
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
+#include "qvtoolslib/tcpaddress.h"
 #include "runtime/gatewaynet.h"
 #include "runtime/device/mbscanmgr.h"
 #include "runtime/device/mbwritemgr.h"
+#include "testing/eventually.h"
 #include "testing/gatewaypeer.h"
+#include "testing/holdgate.h"
 #include "testing/modbusserver.h"
 
 namespace {
@@ -98,6 +102,31 @@ struct Gateway : ::testing::Test {
 
 const Bytes kReadReg2 = {3, 0x00, 0x02, 0x00, 0x01};
 
+// A name service that answers 127.0.0.1 for any name once the test lets it
+// through its gate. It is installed while it lives, and lives until every
+// lookup it began has returned.
+class GatedNameService : public HostLookup {
+ public:
+  GatedNameService() {
+    gate.close();
+    setHostLookup(this);
+  }
+  ~GatedNameService() override {
+    setHostLookup(nullptr);
+    gate.open();
+    eventually([this] { return returned.load() == asked.load(); });
+  }
+  bool Lookup(const char*, in_addr& address) override {
+    ++asked;
+    gate.pass();
+    address.s_addr = htonl(INADDR_LOOPBACK);
+    ++returned;
+    return true;
+  }
+  HoldGate gate;
+  std::atomic<int> asked{0}, returned{0};
+};
+
 }  // namespace
 
 TEST_F(Gateway, TransactionIdsFollowOnAndComeRoundToOne) {
@@ -146,6 +175,30 @@ TEST_F(Gateway, HostThatDoesNotResolveIsAConnectError) {
   std::unique_ptr<MBResult> r = transact(5, kReadReg2);
   EXPECT_EQ(r->GetState(), kMBNotSent);
   EXPECT_STREQ(r->GetErrorText(), "Connect Error: Hostname() could not be resoved ");
+}
+
+// A name service slower than the connect's 2 s (it answers once the
+// first connect has given up, and would hang again when asked anew): the
+// first connect fails, and its late answer serves the connects after.
+TEST_F(Gateway, ANameServiceSlowerThanTheConnectCostsTheFirstConnectOnly) {
+  GatedNameService names;
+  qvNetSettings s;
+  s.name = "gateway.slow.test";
+  s.number = peer->Port();
+  net->SetServer(s);
+  std::unique_ptr<MBResult> first = transact(5, kReadReg2);
+  EXPECT_EQ(first->GetState(), kMBNotSent);
+  EXPECT_STREQ(first->GetErrorText(), "Connect Error: Hostname(gateway.slow.test) not resolved within 2000 ms");
+  names.gate.open();
+  ASSERT_TRUE(eventually([&] { return names.returned.load() == 1; }));
+  names.gate.close();
+  for (int i = 0; i < 2; ++i) {
+    net->SetServer(s);  // the next transaction connects anew
+    std::unique_ptr<MBResult> r = transact(5, kReadReg2);
+    EXPECT_EQ(r->GetState(), kMBComplete) << r->GetErrorText();
+  }
+  EXPECT_EQ(names.asked.load(), 1);
+  EXPECT_EQ(peer->Connections(), 2);
 }
 
 TEST_F(Gateway, SilentGatewayTimesOutAfterFiveSecondsWhateverTheCallerAsksAndIsReconnected) {

@@ -5,8 +5,6 @@
 // server waits for no relay.
 #include <future>
 
-#include "qvtoolslib/tcpaddress.h"
-
 #include "testing/eventually.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
 #include "testing/fakes/fakeclock.h"
@@ -256,7 +254,9 @@ TEST_F(TolvikGiveUp, AConnectionWhoseClientClosedHoldsNoPlace) {
 // Stopping with relays out returns at once and answers nobody: a relay
 // held inside the transport ends on its own thread afterwards, one waiting
 // for the line leaves its queue at once, and the server's end waits for
-// what is still out.
+// what is still out however long it takes (here the relays end 6 s into
+// that wait, past the 5 s a thread's end waits by default), so that no
+// connection is freed under its relay.
 TEST_F(TolvikGiveUp, StoppingWithRelaysOutReturnsAtOnceAndTheRelaysEndAlone) {
   HeldTransport transport;
   transport.gate.close();
@@ -278,7 +278,7 @@ TEST_F(TolvikGiveUp, StoppingWithRelaysOutReturnsAtOnceAndTheRelaysEndAlone) {
   ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(transport.done.load(), 0);
   for (auto& c : clients) EXPECT_TRUE(c->ClosedWithin(5000));
-  transport.gate.open();
+  GateValve later(transport.gate, std::chrono::seconds(6));  // the relays end then
   server.reset();  // waits for the three relays, which touch nothing gone
   EXPECT_EQ(transport.done.load(), 3);
 }
@@ -308,60 +308,6 @@ TEST_F(TolvikGiveUp, AStoppedRelayWaitsForTheLineNoMore) {
   EXPECT_TRUE(second.ClosedWithin(1000));
   g.server.reset();  // once the first relay's connect has given up
   EXPECT_EQ(onLine.load(), 1);
-}
-
-// A name service that never answers the name it is asked for (other names
-// are unknown at once): its lookup waits at a gate until the test ends. It
-// is installed while it lives, and lives until its lookups have returned.
-class HangingLookup : public HostLookup {
- public:
-  explicit HangingLookup(std::string name) : name_(std::move(name)) {
-    gate.close();
-    setHostLookup(this);
-  }
-  ~HangingLookup() override {
-    setHostLookup(nullptr);
-    gate.open();
-    eventually([this] { return returned.load() == asked.load(); });
-  }
-  bool Lookup(const char* host, in_addr&) override {
-    if (name_ != host) return false;
-    ++asked;
-    gate.pass();
-    ++returned;
-    return false;
-  }
-  HoldGate gate;
-  std::atomic<int> asked{0}, returned{0};
-
- private:
-  const std::string name_;
-};
-
-// A Modbus/TCP unit given by a name whose lookup never returns: the server
-// stopped and ended with that relay out frees nothing the relay still
-// uses. The relay gives up within its connect's time; an end that let the
-// connection go before the relay had returned would have the lookup return
-// into freed memory once the valve opens the gate.
-TEST_F(TolvikGiveUp, TheServersEndFreesNoConnectionUnderARelayWaitingForALookup) {
-  HangingLookup lookup("unit.lookup.hangs");
-  TolvikComm comm;
-  comm.SetGateway("unit.lookup.hangs", 502);
-  comm.SetKind(kTolvikGateway);
-  Host host;
-  int port = 0;
-  std::unique_ptr<MBServer> server = started(comm, host, port);
-  ASSERT_TRUE(server) << host.All();
-  Client client(port);
-  ASSERT_TRUE(logIn(client));
-  client.Send(kSrvGwTransaction, relayedRead(1));
-  lookup.gate.waitInside();
-
-  server->Stop();
-  GateValve valve(lookup.gate, std::chrono::seconds(8));
-  server.reset();
-  EXPECT_FALSE(valve.fired.load());
-  EXPECT_EQ(lookup.asked.load(), 1);
 }
 
 }  // namespace

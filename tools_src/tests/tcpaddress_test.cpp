@@ -9,7 +9,9 @@
 #include "qvtoolslib/countedptr.h"
 #include "qvtoolslib/tcpsocket.h"
 #include "testing/eventually.h"
+#include "testing/fakes/fakeclock.h"
 #include "testing/holdgate.h"
+#include "tools_src/hostlookup.h"
 
 namespace {
 
@@ -95,9 +97,9 @@ TEST(TCPAddress, FromSocketAddressAndEmpty) {
   EXPECT_STREQ(e->AddressText(), "");
 }
 
-// A name service whose answer (10.1.2.3 for any name) waits at a gate. It
-// is installed while it lives, and lives until every lookup it began has
-// returned.
+// A name service whose answer (10.1.2.3 for any name, or none) waits at a
+// gate. It is installed while it lives, and lives until every lookup it
+// began has returned.
 class GatedLookup : public HostLookup {
  public:
   GatedLookup() { setHostLookup(this); }
@@ -111,11 +113,13 @@ class GatedLookup : public HostLookup {
     ++calls;
     gate.pass();
     address.s_addr = htonl(0x0A010203);
+    const bool answer = found.load();
     ++returned;
-    return true;
+    return answer;
   }
   HoldGate gate;
   std::atomic<int> calls{0}, returned{0};
+  std::atomic<bool> found{true};
   std::string lastHost;
 };
 
@@ -143,6 +147,48 @@ TEST(TCPAddress, ALookupThatHangsEndsAtItsDeadlineAndIsNotStartedTwice) {
   CountedPtr<TCPAddress> dotted(newTCPAddressWithin("127.0.0.1", 502, 0));
   EXPECT_TRUE(dotted->IsValid(nullptr));
   EXPECT_EQ(lookup.calls.load(), asked);
+}
+
+// A name service slower than a connect: the first lookup gives up, the
+// second (the next connect) gets the late answer, and the lookups after
+// are served by it without asking until it is a minute old on the
+// program's clock. An answer in time, or a name not found, is asked for
+// again at the next lookup.
+TEST(TCPAddress, ALateAnswerServesTheNextLookupsForAMinute) {
+  struct Case {
+    const char* what;
+    bool late, found;
+    int64_t laterMs;
+    bool askedAgain;
+  };
+  const Case cases[] = {
+      {"a late answer serves the next lookups", true, true, 0, false},
+      {"still a moment before its minute", true, true, kKeptHostAnswerMs - 1, false},
+      {"a minute old it is looked up again", true, true, kKeptHostAnswerMs, true},
+      {"a late name not found is asked for again", true, false, 0, true},
+      {"an answer in time is asked for again", false, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    GatedLookup lookup;
+    lookup.found = c.found;
+    if (c.late) {
+      lookup.gate.close();
+      CountedPtr<TCPAddress> first(newTCPAddressWithin("unit.slow.test", 502, 50));
+      const char* why = nullptr;
+      EXPECT_FALSE(first->IsValid(&why)) << c.what;
+      EXPECT_STREQ(why, "Hostname(unit.slow.test) not resolved within 50 ms") << c.what;
+      lookup.gate.open();
+    }
+    CountedPtr<TCPAddress> second(newTCPAddressWithin("unit.slow.test", 502, 5000));
+    EXPECT_EQ(second->IsValid(nullptr), c.found) << c.what;
+    clock.AdvanceMs(c.laterMs);
+    const int asked = lookup.calls.load();
+    CountedPtr<TCPAddress> third(newTCPAddressWithin("unit.slow.test", 502, 5000));
+    EXPECT_EQ(lookup.calls.load() - asked, c.askedAgain ? 1 : 0) << c.what;
+    EXPECT_EQ(third->IsValid(nullptr), c.found) << c.what;
+    EXPECT_STREQ(third->AddressText(), c.found ? "10.1.2.3" : "0.0.0.0") << c.what;
+  }
 }
 
 TEST(TCPAddress, StartupSucceedsOnce) {
