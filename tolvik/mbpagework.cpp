@@ -72,6 +72,19 @@ Bytes writeData(int32_t value, int32_t count, int32_t width) {
   return data;
 }
 
+// "(05) Write Single Coil" switches one coil: any value other than 0 sets it.
+uint16_t coilWord(int32_t value) { return value != 0 ? kMBCoilOn : kMBCoilOff; }
+
+// The echo of a coil write: the coil's state and the 16 bits that came back.
+// A device echoes FF00 or 0000; anything else names no state.
+void showCoilEcho(std::string& out, const MBWriteReply& reply, int32_t base) {
+  if (reply.value != kMBCoilOn && reply.value != kMBCoilOff) {
+    appendf(out, "Bad Response: Coil echo 0x%04X, not FF00 or 0000", reply.value);
+    return;
+  }
+  appendf(out, "[%d] = %d  0x%04X\r\n", reply.address + base, reply.value == kMBCoilOn ? 1 : 0, reply.value);
+}
+
 // The registers within the reply's byte count and the bytes there.
 void showRegisters(std::string& out, const MBReadReply& reply, int32_t display, int32_t first, int32_t base,
                    bool columns) {
@@ -244,6 +257,12 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   MbPageOutcome o;
   const int32_t base = t.GetBase();
   const int32_t width = s.width == 2 ? 2 : 1;
+  const bool coil = s.functionIndex == kMbWriteCoilIndex;
+  if (coil && s.count >= 2) {
+    appendf(o.message, "(05) Write Single Coil writes one coil: Number of Registers %d is more than 1. Nothing was sent.",
+            s.count);
+    return o;
+  }
   if (s.count > kMbMaxWriteCount) {
     o.message = "At most 123 registers are written at once.";
     return o;
@@ -252,9 +271,10 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   o.sent = true;
   const bool single = s.count < 2;
   const auto at = static_cast<uint16_t>(s.registerNumber - base);
-  const uint8_t function = single ? kMBWriteSingleReg : kMBWriteMultipleRegs;
+  const uint8_t function = coil ? kMBWriteSingleCoil : single ? kMBWriteSingleReg : kMBWriteMultipleRegs;
   const Bytes data = single ? Bytes() : writeData(s.value, s.count, width);
-  const Bytes pdu = single ? mbWriteSingleRequest(function, at, static_cast<uint16_t>(s.value))
+  const uint16_t word = coil ? coilWord(s.value) : static_cast<uint16_t>(s.value);
+  const Bytes pdu = single ? mbWriteSingleRequest(function, at, word)
                            : mbWriteMultipleRequest(function, at, static_cast<uint16_t>(s.count), data.data(),
                                                     static_cast<int32_t>(data.size()));
   auto r = transact(t, pdu);
@@ -270,6 +290,8 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
     appendf(o.text, "Bad Rsponse: ExceptionCode:%d", refusalCode(bytes));
   } else if (!reply.ok()) {
     o.text = replyFault(function, bytes, reply.status, 0, 0);
+  } else if (coil) {
+    showCoilEcho(o.text, reply, base);
   } else if (single) {
     appendf(o.text, "[%d] = %d  0x%04X\r\n", reply.address + base, static_cast<int16_t>(reply.value), reply.value);
   } else if (reply.value == s.count) {

@@ -281,6 +281,23 @@ TEST_F(TolvikPages, WriteRegistersSendsThePartsBytesAndMbpollReadsThemBack) {
   EXPECT_EQ(o.text, "Bad Rsponse: ExceptionCode:2");
 }
 
+// On the libmodbus server: the coil chosen changes, the holding register of
+// the same number does not.
+TEST_F(TolvikPages, WriteSingleCoilSwitchesTheCoilAndLeavesTheRegister) {
+  ASSERT_FALSE(server_.Coil(30));
+  MbPageOutcome o = runWriteRegister(comm_, MBWriteRegSettings{30, 1, 0, 1, 2});
+  ASSERT_TRUE(o.complete) << o.message;
+  EXPECT_EQ(Outs().back(), "05001EFF00");
+  EXPECT_EQ(o.text, "[30] = 1  0xFF00\r\n");
+  EXPECT_TRUE(server_.Coil(30));
+  EXPECT_EQ(server_.HoldingRegister(30), 300);
+  o = runWriteRegister(comm_, MBWriteRegSettings{30, 0, 0, 1, 2});
+  EXPECT_EQ(o.text, "[30] = 0  0x0000\r\n");
+  EXPECT_FALSE(server_.Coil(30));
+  EXPECT_EQ(server_.HoldingRegister(30), 300);
+  EXPECT_EQ(server_.Requests(), 2);
+}
+
 TEST_F(TolvikPages, AFailedTransactionShowsTheCommErrorInTheInLine) {
   comm_.SetGateway("127.0.0.1", 1);  // nobody listens there
   MBReadRegsSettings s{2, 0, 10, 1};
@@ -478,6 +495,81 @@ class OneReplyTransactor : public MbTransactor {
  private:
   Bytes reply_;
 };
+
+// The device as a transactor: each request is recorded and answered by the
+// function given (the request and how many came before it).
+class DeviceTransactor : public MbTransactor {
+ public:
+  using Answer = std::function<Bytes(const Bytes& request, int call)>;
+  explicit DeviceTransactor(Answer answer, int32_t base = 0) : answer_(std::move(answer)), base_(base) {}
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t) override {
+    requests_.emplace_back(pdu, pdu + length);
+    return newScriptedResult(kMBComplete, answer_(requests_.back(), static_cast<int>(requests_.size()) - 1), "");
+  }
+  void ReleasePort() override {}
+  int32_t GetBase() override { return base_; }
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> hex;
+    for (const Bytes& r : requests_) hex.push_back(hexText(r.data(), static_cast<int32_t>(r.size())));
+    return hex;
+  }
+
+ private:
+  Answer answer_;
+  int32_t base_;
+  std::vector<Bytes> requests_;
+};
+
+// Functions 5 and 6 answer with the request itself.
+Bytes echo(const Bytes& request, int) { return request; }
+
+// "(05) Write Single Coil" (index 0) writes one coil, FF00 for any value but
+// 0, and shows its echo; several registers are refused before anything is
+// sent. "(06) Write Single Register" (index 1) writes registers as ever.
+TEST(TolvikWriteCoil, TheFunctionChosenIsTheFunctionOnTheWire) {
+  struct Case {
+    const char* what;
+    MBWriteRegSettings s;
+    int32_t base;
+    const char* request;  // null: nothing sent
+    const char* text;     // the response box
+  };
+  const Case cases[] = {
+      {"coil on", {31, 1, 0, 1, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"coil off", {31, 0, 0, 1, 2}, 0, "05001F0000", "[31] = 0  0x0000\r\n"},
+      {"coil by -1", {31, -1, 0, 1, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"coil by 2 at base 1", {32, 2, 0, 1, 1}, 1, "05001FFF00", "[32] = 1  0xFF00\r\n"},
+      {"coil, number 0", {31, 1, 0, 0, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"three coils", {31, 1, 0, 3, 2}, 0, nullptr,
+       "(05) Write Single Coil writes one coil: Number of Registers 3 is more than 1. Nothing was sent."},
+      {"two hundred coils", {31, 1, 0, 200, 2}, 0, nullptr,
+       "(05) Write Single Coil writes one coil: Number of Registers 200 is more than 1. Nothing was sent."},
+      {"register", {31, 1, 1, 1, 2}, 0, "06001F0001", "[31] = 1  0x0001\r\n"},
+      {"register 0", {31, 0, 1, 1, 2}, 0, "06001F0000", "[31] = 0  0x0000\r\n"},
+  };
+  for (const Case& c : cases) {
+    DeviceTransactor device(echo, c.base);
+    const MbPageOutcome o = runWriteRegister(device, c.s);
+    if (c.request == nullptr) {
+      EXPECT_FALSE(o.sent) << c.what;
+      EXPECT_TRUE(device.Requests().empty()) << c.what;
+      EXPECT_EQ(o.message, c.text) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(o.complete) << c.what << " " << o.message;
+    EXPECT_EQ(device.Requests(), std::vector<std::string>{c.request}) << c.what;
+    EXPECT_EQ(o.text, c.text) << c.what;
+  }
+  // Several registers: function 16 whatever the list says, as before.
+  DeviceTransactor device([](const Bytes& r, int) { return Bytes(r.begin(), r.begin() + 5); });
+  const MbPageOutcome o = runWriteRegister(device, MBWriteRegSettings{3, 10, 1, 3, 2});
+  EXPECT_EQ(device.Requests(), std::vector<std::string>{"100003000306000A000B000C"});
+  EXPECT_EQ(o.text, "3 registers  6 bytes written.\r\n");
+  // An echo that names no coil state is not shown as one.
+  DeviceTransactor odd([](const Bytes&, int) { return Bytes{0x05, 0x00, 0x1F, 0x00, 0x01}; });
+  EXPECT_EQ(runWriteRegister(odd, MBWriteRegSettings{31, 1, 0, 1, 2}).text,
+            "Bad Response: Coil echo 0x0001, not FF00 or 0000");
+}
 
 // Up to the pages' short-reply lengths (3 bytes read, 4 written) a reply
 // the reader refuses is shown as an exception with its second byte, as
