@@ -62,6 +62,22 @@ std::string replyFault(uint8_t function, const Bytes& pdu, MBReplyStatus status,
   return text;
 }
 
+// The data bytes a read of `asked` coils, inputs or registers is answered
+// with.
+int32_t byteCountFor(int32_t function, int32_t asked) { return function <= 2 ? (asked + 7) / 8 : 2 * asked; }
+
+// A reply of another size than its block asked: its values cannot be put
+// under the numbers asked, so none is shown; both counts are.
+std::string countFault(int32_t function, int32_t byteCount, int32_t asked) {
+  std::string text;
+  if (function == 3 || function == 4)
+    appendf(text, "Bad Rsponse, Wrong number of registers:%d (%d asked)", byteCount / 2, asked);
+  else
+    appendf(text, "Bad Rsponse, Wrong byte count:%d (%d for %d %s)", byteCount, byteCountFor(function, asked), asked,
+            function == 1 ? "coils" : "inputs");
+  return text;
+}
+
 // The data of a multiple write: value, value + 1, ... each in width bytes.
 Bytes writeData(int32_t value, int32_t count, int32_t width) {
   Bytes data;
@@ -224,6 +240,10 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
         appendf(out, "Bad Rsponse, ExceptionCode:%d( %s )", code, modbusExceptionName(code));
       else
         out += replyFault(static_cast<uint8_t>(function), bytes, reply.status, reply.byteCount, reply.dataLength);
+      break;
+    }
+    if (reply.byteCount != byteCountFor(function, size)) {
+      out += countFault(function, reply.byteCount, size);
       break;
     }
     const int32_t first = s.startRegister + offset;
