@@ -62,6 +62,22 @@ std::string replyFault(uint8_t function, const Bytes& pdu, MBReplyStatus status,
   return text;
 }
 
+// The data bytes a read of `asked` coils, inputs or registers is answered
+// with.
+int32_t byteCountFor(int32_t function, int32_t asked) { return function <= 2 ? (asked + 7) / 8 : 2 * asked; }
+
+// A reply of another size than its block asked: its values cannot be put
+// under the numbers asked, so none is shown; both counts are.
+std::string countFault(int32_t function, int32_t byteCount, int32_t asked) {
+  std::string text;
+  if (function == 3 || function == 4)
+    appendf(text, "Bad Rsponse, Wrong number of registers:%d (%d asked)", byteCount / 2, asked);
+  else
+    appendf(text, "Bad Rsponse, Wrong byte count:%d (%d for %d %s)", byteCount, byteCountFor(function, asked), asked,
+            function == 1 ? "coils" : "inputs");
+  return text;
+}
+
 // The data of a multiple write: value, value + 1, ... each in width bytes.
 Bytes writeData(int32_t value, int32_t count, int32_t width) {
   Bytes data;
@@ -70,6 +86,19 @@ Bytes writeData(int32_t value, int32_t count, int32_t width) {
     data.push_back(static_cast<uint8_t>(value + i));
   }
   return data;
+}
+
+// "(05) Write Single Coil" switches one coil: any value other than 0 sets it.
+uint16_t coilWord(int32_t value) { return value != 0 ? kMBCoilOn : kMBCoilOff; }
+
+// The echo of a coil write: the coil's state and the 16 bits that came back.
+// A device echoes FF00 or 0000; anything else names no state.
+void showCoilEcho(std::string& out, const MBWriteReply& reply, int32_t base) {
+  if (reply.value != kMBCoilOn && reply.value != kMBCoilOff) {
+    appendf(out, "Bad Response: Coil echo 0x%04X, not FF00 or 0000", reply.value);
+    return;
+  }
+  appendf(out, "[%d] = %d  0x%04X\r\n", reply.address + base, reply.value == kMBCoilOn ? 1 : 0, reply.value);
 }
 
 // The registers within the reply's byte count and the bytes there.
@@ -213,6 +242,10 @@ MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int
         out += replyFault(static_cast<uint8_t>(function), bytes, reply.status, reply.byteCount, reply.dataLength);
       break;
     }
+    if (reply.byteCount != byteCountFor(function, size)) {
+      out += countFault(function, reply.byteCount, size);
+      break;
+    }
     const int32_t first = s.startRegister + offset;
     if (function == 3 || function == 4) {
       showRegisters(out, reply, s.display, first, base, function == 3);
@@ -244,6 +277,12 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   MbPageOutcome o;
   const int32_t base = t.GetBase();
   const int32_t width = s.width == 2 ? 2 : 1;
+  const bool coil = s.functionIndex == kMbWriteCoilIndex;
+  if (coil && s.count >= 2) {
+    appendf(o.message, "(05) Write Single Coil writes one coil: Number of Registers %d is more than 1. Nothing was sent.",
+            s.count);
+    return o;
+  }
   if (s.count > kMbMaxWriteCount) {
     o.message = "At most 123 registers are written at once.";
     return o;
@@ -252,9 +291,10 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
   o.sent = true;
   const bool single = s.count < 2;
   const auto at = static_cast<uint16_t>(s.registerNumber - base);
-  const uint8_t function = single ? kMBWriteSingleReg : kMBWriteMultipleRegs;
+  const uint8_t function = coil ? kMBWriteSingleCoil : single ? kMBWriteSingleReg : kMBWriteMultipleRegs;
   const Bytes data = single ? Bytes() : writeData(s.value, s.count, width);
-  const Bytes pdu = single ? mbWriteSingleRequest(function, at, static_cast<uint16_t>(s.value))
+  const uint16_t word = coil ? coilWord(s.value) : static_cast<uint16_t>(s.value);
+  const Bytes pdu = single ? mbWriteSingleRequest(function, at, word)
                            : mbWriteMultipleRequest(function, at, static_cast<uint16_t>(s.count), data.data(),
                                                     static_cast<int32_t>(data.size()));
   auto r = transact(t, pdu);
@@ -270,6 +310,8 @@ MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s) {
     appendf(o.text, "Bad Rsponse: ExceptionCode:%d", refusalCode(bytes));
   } else if (!reply.ok()) {
     o.text = replyFault(function, bytes, reply.status, 0, 0);
+  } else if (coil) {
+    showCoilEcho(o.text, reply, base);
   } else if (single) {
     appendf(o.text, "[%d] = %d  0x%04X\r\n", reply.address + base, static_cast<int16_t>(reply.value), reply.value);
   } else if (reply.value == s.count) {

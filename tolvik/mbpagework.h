@@ -53,6 +53,11 @@ bool checkWriteRegister(const MBWriteRegSettings& s, int32_t base, std::string& 
 MbPageOutcome runGeneral(MbTransactor& t, const MBGeneralSettings& s);
 // columns counts only for the display "Columns"; below 1 it is taken as 1.
 MbPageOutcome runReadRegisters(MbTransactor& t, const MBReadRegsSettings& s, int32_t columns);
+// The "Write Register" list: index 0 "(05) Write Single Coil" writes one
+// coil (function 5: FF00 for a value other than 0, 0000 for 0) and refuses a
+// number of registers above 1; any other index writes registers (function 6
+// for one, 16 for several).
+constexpr int32_t kMbWriteCoilIndex = 0;
 MbPageOutcome runWriteRegister(MbTransactor& t, const MBWriteRegSettings& s);
 
 // Copy to File: the text, without a terminating NUL, as the whole of the

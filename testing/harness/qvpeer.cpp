@@ -42,7 +42,9 @@
 //                          took, when it came (ms since the epoch) and the
 //                          reply's PDU in hexadecimal, or why there is none
 // The peer serves until its standard input closes (or it is told to end by
-// SIGTERM), then prints what it saw: "requests N" for the server, one
+// SIGTERM), then prints what it saw: "requests N" for the server (and
+// "coil I V" or "register I V" for each coil or holding register written to
+// another value than it had at start), one
 // "answered A N" line per address of the line (requests to A it replied
 // to), one "reads A N" line (function 3 requests the device started at A
 // heard, at any address) and, for a device told to answer at B instead,
@@ -107,6 +109,12 @@ int runModbus() {
   std::fflush(stdout);
   serveUntilTold();
   std::printf("requests %d\n", server.Requests());
+  // What was written: each coil and holding register that no longer holds
+  // its value at start (coil i on for odd i, register i at i * 10).
+  for (int i = 0; i < ModbusTestServer::kRegisters; ++i) {
+    if (server.Coil(i) != (i % 2 == 1)) std::printf("coil %d %d\n", i, server.Coil(i) ? 1 : 0);
+    if (server.HoldingRegister(i) != i * 10) std::printf("register %d %d\n", i, server.HoldingRegister(i));
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -12,12 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qvtoolslib/mbresult.h"
 #include "runtime/qvnet.h"
 #include "testing/fakes/runtime/fakeqvnet.h"
+#include "testing/gatewaypeer.h"
 #include "testing/modbusrtuserver.h"
 #include "testing/modbusserver.h"
 #include "testing/ptypair.h"
@@ -281,6 +284,40 @@ TEST_F(TolvikPages, WriteRegistersSendsThePartsBytesAndMbpollReadsThemBack) {
   EXPECT_EQ(o.text, "Bad Rsponse: ExceptionCode:2");
 }
 
+// On the libmodbus server: the coil chosen changes, the holding register of
+// the same number does not.
+TEST_F(TolvikPages, WriteSingleCoilSwitchesTheCoilAndLeavesTheRegister) {
+  ASSERT_FALSE(server_.Coil(30));
+  MbPageOutcome o = runWriteRegister(comm_, MBWriteRegSettings{30, 1, 0, 1, 2});
+  ASSERT_TRUE(o.complete) << o.message;
+  EXPECT_EQ(Outs().back(), "05001EFF00");
+  EXPECT_EQ(o.text, "[30] = 1  0xFF00\r\n");
+  EXPECT_TRUE(server_.Coil(30));
+  EXPECT_EQ(server_.HoldingRegister(30), 300);
+  o = runWriteRegister(comm_, MBWriteRegSettings{30, 0, 0, 1, 2});
+  EXPECT_EQ(o.text, "[30] = 0  0x0000\r\n");
+  EXPECT_FALSE(server_.Coil(30));
+  EXPECT_EQ(server_.HoldingRegister(30), 300);
+  EXPECT_EQ(server_.Requests(), 2);
+}
+
+// A unit behind a Modbus/TCP gateway answers a read of 4 holding registers
+// with 6: the page tells it, and the IN line shows the frame as it came.
+TEST_F(TolvikPages, AReplyOfAnotherCountIsToldAndTheInLineShowsItWhole) {
+  ModbusGatewayPeer unit([](uint8_t, const Bytes& pdu) -> std::optional<Bytes> {
+    Bytes reply{pdu[0], 12};
+    for (int i = 0; i < 6; ++i) reply.insert(reply.end(), {0x12, static_cast<uint8_t>(i)});
+    return reply;
+  });
+  comm_.SetGateway("127.0.0.1", unit.Port());
+  const MbPageOutcome o = runReadRegisters(comm_, MBReadRegsSettings{2, 0, 4, 1}, 1);
+  ASSERT_TRUE(o.complete);
+  EXPECT_EQ(o.text, "Bad Rsponse, Wrong number of registers:6 (4 asked)");
+  EXPECT_EQ(Outs().back(), "0300000004");
+  // MBAP header (transaction id, protocol 0, length 15, unit 1), then the PDU.
+  EXPECT_EQ(Ins().back().substr(4), "0000000F01030C120012011202120312041205");
+}
+
 TEST_F(TolvikPages, AFailedTransactionShowsTheCommErrorInTheInLine) {
   comm_.SetGateway("127.0.0.1", 1);  // nobody listens there
   MBReadRegsSettings s{2, 0, 10, 1};
@@ -478,6 +515,211 @@ class OneReplyTransactor : public MbTransactor {
  private:
   Bytes reply_;
 };
+
+// The device as a transactor: each request is recorded and answered by the
+// function given (the request and how many came before it).
+class DeviceTransactor : public MbTransactor {
+ public:
+  using Answer = std::function<Bytes(const Bytes& request, int call)>;
+  explicit DeviceTransactor(Answer answer, int32_t base = 0) : answer_(std::move(answer)), base_(base) {}
+  MBResult* Transact(const uint8_t* pdu, int32_t length, int32_t) override {
+    requests_.emplace_back(pdu, pdu + length);
+    return newScriptedResult(kMBComplete, answer_(requests_.back(), static_cast<int>(requests_.size()) - 1), "");
+  }
+  void ReleasePort() override {}
+  int32_t GetBase() override { return base_; }
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> hex;
+    for (const Bytes& r : requests_) hex.push_back(hexText(r.data(), static_cast<int32_t>(r.size())));
+    return hex;
+  }
+
+ private:
+  Answer answer_;
+  int32_t base_;
+  std::vector<Bytes> requests_;
+};
+
+// Functions 5 and 6 answer with the request itself.
+Bytes echo(const Bytes& request, int) { return request; }
+
+// "(05) Write Single Coil" (index 0) writes one coil, FF00 for any value but
+// 0, and shows its echo; several registers are refused before anything is
+// sent. "(06) Write Single Register" (index 1) writes registers as ever.
+TEST(TolvikWriteCoil, TheFunctionChosenIsTheFunctionOnTheWire) {
+  struct Case {
+    const char* what;
+    MBWriteRegSettings s;
+    int32_t base;
+    const char* request;  // null: nothing sent
+    const char* text;     // the response box
+  };
+  const Case cases[] = {
+      {"coil on", {31, 1, 0, 1, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"coil off", {31, 0, 0, 1, 2}, 0, "05001F0000", "[31] = 0  0x0000\r\n"},
+      {"coil by -1", {31, -1, 0, 1, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"coil by 2 at base 1", {32, 2, 0, 1, 1}, 1, "05001FFF00", "[32] = 1  0xFF00\r\n"},
+      {"coil, number 0", {31, 1, 0, 0, 2}, 0, "05001FFF00", "[31] = 1  0xFF00\r\n"},
+      {"three coils", {31, 1, 0, 3, 2}, 0, nullptr,
+       "(05) Write Single Coil writes one coil: Number of Registers 3 is more than 1. Nothing was sent."},
+      {"two hundred coils", {31, 1, 0, 200, 2}, 0, nullptr,
+       "(05) Write Single Coil writes one coil: Number of Registers 200 is more than 1. Nothing was sent."},
+      {"register", {31, 1, 1, 1, 2}, 0, "06001F0001", "[31] = 1  0x0001\r\n"},
+      {"register 0", {31, 0, 1, 1, 2}, 0, "06001F0000", "[31] = 0  0x0000\r\n"},
+  };
+  for (const Case& c : cases) {
+    DeviceTransactor device(echo, c.base);
+    const MbPageOutcome o = runWriteRegister(device, c.s);
+    if (c.request == nullptr) {
+      EXPECT_FALSE(o.sent) << c.what;
+      EXPECT_TRUE(device.Requests().empty()) << c.what;
+      EXPECT_EQ(o.message, c.text) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(o.complete) << c.what << " " << o.message;
+    EXPECT_EQ(device.Requests(), std::vector<std::string>{c.request}) << c.what;
+    EXPECT_EQ(o.text, c.text) << c.what;
+  }
+  // Several registers: function 16 whatever the list says, as before.
+  DeviceTransactor device([](const Bytes& r, int) { return Bytes(r.begin(), r.begin() + 5); });
+  const MbPageOutcome o = runWriteRegister(device, MBWriteRegSettings{3, 10, 1, 3, 2});
+  EXPECT_EQ(device.Requests(), std::vector<std::string>{"100003000306000A000B000C"});
+  EXPECT_EQ(o.text, "3 registers  6 bytes written.\r\n");
+  // An echo that names no coil state is not shown as one.
+  DeviceTransactor odd([](const Bytes&, int) { return Bytes{0x05, 0x00, 0x1F, 0x00, 0x01}; });
+  EXPECT_EQ(runWriteRegister(odd, MBWriteRegSettings{31, 1, 0, 1, 2}).text,
+            "Bad Response: Coil echo 0x0001, not FF00 or 0000");
+}
+
+// A device that answers each read with `deltas[k]` more registers (coils'
+// and inputs' data bytes) than the k-th request asked (the last delta for
+// later ones). Register a holds 0x1000 + a, coil or input a is on for a
+// multiple of 3; what a reply carries beyond the block is 0xBEEF or 0xFF.
+Bytes readAnswer(const Bytes& request, int call, const std::vector<int>& deltas) {
+  const int delta = deltas[std::min(static_cast<size_t>(call), deltas.size() - 1)];
+  const int function = request[0];
+  const int start = request[1] << 8 | request[2];
+  const int asked = request[3] << 8 | request[4];
+  Bytes reply{static_cast<uint8_t>(function), 0};
+  if (function <= 2) {
+    const int bytes = (asked + 7) / 8 + delta;
+    for (int i = 0; i < bytes; ++i) {
+      uint8_t b = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        const int k = 8 * i + bit;
+        const bool on = k < asked ? (start + k) % 3 == 0 : true;
+        if (on) b = static_cast<uint8_t>(b | 1 << bit);
+      }
+      reply.push_back(b);
+    }
+  } else {
+    for (int i = 0; i < asked + delta; ++i) {
+      const int value = i < asked ? 0x1000 + start + i : 0xBEEF;
+      reply.push_back(static_cast<uint8_t>(value >> 8));
+      reply.push_back(static_cast<uint8_t>(value));
+    }
+  }
+  reply[1] = static_cast<uint8_t>(reply.size() - 2);
+  return reply;
+}
+
+// The lines "[n] = v  0xV" at the start of a text, as (n, V), and the text
+// after them.
+struct Listing {
+  std::vector<std::pair<int, int>> lines;
+  std::string rest;
+};
+Listing listingOf(const std::string& text) {
+  Listing l;
+  size_t at = 0;
+  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    int number = -1, value = -1;
+    unsigned hex = 0;
+    if (std::sscanf(text.substr(at, end - at).c_str(), "[%d] = %d  0x%X", &number, &value, &hex) != 3) break;
+    l.lines.emplace_back(number, static_cast<int>(hex));
+  }
+  l.rest = text.substr(at);
+  return l;
+}
+
+// What a register or bit of a number holds on that device.
+int ownValue(int function, int number) { return function <= 2 ? (number % 3 == 0 ? 1 : 0) : 0x1000 + number; }
+
+// A block answered with more or fewer registers (or bytes of coils and
+// inputs) than it asked is told with both counts and ends the run; only the
+// blocks answered exactly are listed, each number once, with its own value.
+TEST(TolvikReadCounts, OnlyRepliesOfTheCountAskedAreListed) {
+  struct Case {
+    const char* what;
+    int32_t functionIndex;
+    int32_t count;
+    std::vector<int> deltas;
+    int listed;         // numbers listed
+    int requests;       // requests sent
+    const char* fault;  // the end of the text; null: none
+  };
+  const Case cases[] = {
+      {"4 registers, 2 more", 2, 4, {2}, 0, 1, "Bad Rsponse, Wrong number of registers:6 (4 asked)"},
+      {"4 registers, 1 fewer", 2, 4, {-1}, 0, 1, "Bad Rsponse, Wrong number of registers:3 (4 asked)"},
+      {"4 registers", 2, 4, {0}, 4, 1, nullptr},
+      {"70 registers, the first block 2 more", 2, 70, {2}, 0, 1, "Bad Rsponse, Wrong number of registers:66 (64 asked)"},
+      {"70 registers, the first block 1 fewer", 2, 70, {-1}, 0, 1, "Bad Rsponse, Wrong number of registers:63 (64 asked)"},
+      {"70 registers, the second block 2 more", 2, 70, {0, 2}, 64, 2, "Bad Rsponse, Wrong number of registers:8 (6 asked)"},
+      {"70 registers, the second block 1 fewer", 2, 70, {0, -1}, 64, 2,
+       "Bad Rsponse, Wrong number of registers:5 (6 asked)"},
+      {"70 registers", 2, 70, {0}, 70, 2, nullptr},
+      {"input registers, 2 more", 3, 4, {2}, 0, 1, "Bad Rsponse, Wrong number of registers:6 (4 asked)"},
+      {"70 input registers, the second block 1 fewer", 3, 70, {0, -1}, 64, 2,
+       "Bad Rsponse, Wrong number of registers:5 (6 asked)"},
+      {"70 input registers", 3, 70, {0}, 70, 2, nullptr},
+      {"10 coils, 2 bytes more", 0, 10, {2}, 0, 1, "Bad Rsponse, Wrong byte count:4 (2 for 10 coils)"},
+      {"10 coils, 1 byte fewer", 0, 10, {-1}, 0, 1, "Bad Rsponse, Wrong byte count:1 (2 for 10 coils)"},
+      {"10 coils", 0, 10, {0}, 10, 1, nullptr},
+      {"70 coils, the second block 2 bytes more", 0, 70, {0, 2}, 64, 2, "Bad Rsponse, Wrong byte count:3 (1 for 6 coils)"},
+      {"70 coils", 0, 70, {0}, 70, 2, nullptr},
+      {"10 inputs, 1 byte fewer", 1, 10, {-1}, 0, 1, "Bad Rsponse, Wrong byte count:1 (2 for 10 inputs)"},
+      {"70 inputs, the first block 1 byte more", 1, 70, {1}, 0, 1, "Bad Rsponse, Wrong byte count:9 (8 for 64 inputs)"},
+      {"70 inputs", 1, 70, {0}, 70, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> deltas = c.deltas;
+    DeviceTransactor device([deltas](const Bytes& r, int call) { return readAnswer(r, call, deltas); });
+    const MBReadRegsSettings s{c.functionIndex, 0, c.count, 1};
+    const MbPageOutcome o = runReadRegisters(device, s, 1);
+    EXPECT_TRUE(o.complete) << c.what;
+    EXPECT_EQ(static_cast<int>(device.Requests().size()), c.requests) << c.what;
+    const Listing l = listingOf(o.text);
+    EXPECT_EQ(l.rest, c.fault != nullptr ? c.fault : "") << c.what;
+    // The numbers in turn from 0, each once, each with its own value.
+    std::vector<std::pair<int, int>> own;
+    for (int n = 0; n < c.listed; ++n) own.emplace_back(n, ownValue(readFunctionCode(c.functionIndex), n));
+    EXPECT_EQ(l.lines, own) << c.what;
+  }
+}
+
+// The other displays list nothing of a block with another count either.
+TEST(TolvikReadCounts, HexAndColumnsListNothingOfABlockWithAnotherCount) {
+  struct Case {
+    const char* what;
+    MBReadRegsSettings s;
+    int32_t columns;
+    std::vector<int> deltas;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"hex, 2 more", {2, 0, 4, 0}, 1, {2}, "Bad Rsponse, Wrong number of registers:6 (4 asked)"},
+      {"hex", {2, 0, 4, 0}, 1, {0}, "[0000]: 00 01 02 03\r\n"},
+      {"columns of 2, the second row 1 fewer", {2, 0, 4, 2}, 2, {0, -1},
+       "  4096,  4097,\r\nBad Rsponse, Wrong number of registers:1 (2 asked)"},
+      {"coils in hex, 1 byte more", {0, 0, 16, 0}, 1, {1}, "Bad Rsponse, Wrong byte count:3 (2 for 16 coils)"},
+      {"coils in hex", {0, 0, 16, 0}, 1, {0}, "[0000]: 49 92\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> deltas = c.deltas;
+    DeviceTransactor device([deltas](const Bytes& r, int call) { return readAnswer(r, call, deltas); });
+    EXPECT_EQ(runReadRegisters(device, c.s, c.columns).text, c.text) << c.what;
+  }
+}
 
 // Up to the pages' short-reply lengths (3 bytes read, 4 written) a reply
 // the reader refuses is shown as an exception with its second byte, as

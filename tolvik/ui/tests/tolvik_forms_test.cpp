@@ -273,6 +273,35 @@ TEST_F(TolvikWindow, PagesSendThroughTheWindowAndShowTheirLines) {
   EXPECT_EQ(fileBytes(folder_.dataFolder() + "MBWriteReg.dat").size(), 20u);
 }
 
+// "(05) Write Single Coil" chosen in the list: three registers are refused
+// in the response box with nothing sent; one switches the coil, not the
+// register of its number, and the settings file keeps the choice as its
+// position in the list.
+TEST_F(TolvikWindow, WriteSingleCoilChosenInTheListWritesTheCoil) {
+  ModbusTestServer modbus;
+  TolvikMainForm* m = open();
+  useGateway(modbus.Port());
+  m->Select(IDC_TABS, 2);
+  auto* functions = static_cast<QComboBox*>(widgetOf(page(2), IDC_FUNCTION_LIST));
+  functions->setCurrentIndex(0);
+  Q_EMIT functions->activated(0);
+  type(page(2), IDC_START_REG, "30");
+  type(page(2), IDC_WR_VALUE, "1");
+  type(page(2), IDC_REG_COUNT, "3");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE),
+            "(05) Write Single Coil writes one coil: Number of Registers 3 is more than 1. Nothing was sent.");
+  EXPECT_EQ(modbus.Requests(), 0);
+  type(page(2), IDC_REG_COUNT, "1");
+  send(page(2));
+  EXPECT_EQ(textOf(page(2), IDC_RESPONSE), "[30] = 1  0xFF00\n");
+  EXPECT_TRUE(waitFor([&] { return textOf(m, IDC_OUT_LINE) == "05001EFF00"; }));
+  EXPECT_TRUE(modbus.Coil(30));
+  EXPECT_EQ(modbus.HoldingRegister(30), 300);
+  const std::string file = fileBytes(folder_.dataFolder() + "MBWriteReg.dat");
+  EXPECT_EQ(file, std::string("\x1E\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0", 20));
+}
+
 TEST_F(TolvikWindow, TheServerPageRunsTheGatewayUntilItIsLeft) {
   ModbusTestServer modbus;
   TolvikMainForm* m = open();
