@@ -27,7 +27,11 @@ class GrHistItem : public GrItem {
 
 // The owner's callbacks. Notify receives only event 0 (redraw). After a
 // user change of the window the chart calls TimeWindowChanged, then
-// Notify(id, 0); it does not fetch for the new window itself.
+// Notify(id, 0); it does not fetch for the new window itself. When the
+// change altered the span, the chart first renders its curves for the new
+// window from what the parameters already hold (GetData reads no device), so
+// that it is not blank while the owner's read is out; the owner's
+// RefreshData then draws the window whole.
 class GrHistItemParent : public GrItemParent {
  public:
   virtual void TimeWindowChanged(int id, HistTimeWindow window) = 0;

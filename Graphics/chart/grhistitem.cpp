@@ -115,6 +115,7 @@ void GrHistItemImpl::RefreshData() {
   Log(kLogMsg, "RefreshData - start");
   const auto start = static_cast<HistTime>(window_.GetStart());
   const auto end = static_cast<HistTime>(window_.GetEnd());
+  renderedSpan_ = window_.GetSpanSeconds();
   for (HistCurveRecord& r : curves_) {
     r.series = CountedPtr<ParmHistData>(r.parm->GetData(start, end, width_));
     if (r.curve) r.curve->SetData(r.series.getOrNull(), start, end, hiLo_);
@@ -127,6 +128,11 @@ void GrHistItemImpl::RequestRedraw() {
 }
 
 void GrHistItemImpl::ReportTimeWindow() {
+  // Curves are drawn only at the span they were rendered for, and the
+  // owner's read for a new span may wait behind one that is out on a slow
+  // controller: until it ends, the chart shows what its parameters already
+  // hold for the new window. No read is asked here.
+  if (window_.GetSpanSeconds() != renderedSpan_) RefreshData();
   if (parent_ == nullptr) return;
   parent_->TimeWindowChanged(id_, window_);
   parent_->Notify(id_, kGrEvLook);

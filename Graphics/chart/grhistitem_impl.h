@@ -149,4 +149,5 @@ class GrHistItemImpl final : public GrHistItem, public MsgBase {
   CountedPtr<HistButton> buttons_[kHistButtons];
   int dragX_ = 0;
   double lastShift_ = 0;
+  double renderedSpan_ = -1;  // seconds of the window the curves were last rendered for
 };

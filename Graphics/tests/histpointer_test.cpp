@@ -308,6 +308,41 @@ TEST(HistChartPointer, BandSwitchRefetchesBeforeTheRedraw) {
   EXPECT_TRUE(r.rig_.parent.windows.empty());
 }
 
+// The person changes the window: a change of span renders the curves for the
+// new window at once from what the parameters hold (the owner's read may be
+// out for a long while), so curve A is drawn at the centre; a change that
+// keeps the span leaves the curves to be shifted and fetches nothing.
+TEST(HistChartPointer, AChangeOfSpanRendersTheCurvesFromWhatIsHeld) {
+  struct Case {
+    const char* name;
+    std::vector<PointerStep> steps;
+    int fetches;
+  } cases[] = {
+      {"zoom in", {{kHover, kButton0 + kHistBtnZoomIn}, {kDown, kButton0 + kHistBtnZoomIn}}, 2},
+      {"zoom out", {{kHover, kButton0 + kHistBtnZoomOut}, {kDown, kButton0 + kHistBtnZoomOut}}, 2},
+      {"a day", {{kHover, kButton0 + kHistBtnDay}, {kDown, kButton0 + kHistBtnDay}}, 2},
+      {"the hour it shows", {{kHover, kButton0 + kHistBtnHour}, {kDown, kButton0 + kHistBtnHour}}, 1},
+      {"the live switch", {{kHover, kButton0 + kHistBtnLive}, {kDown, kButton0 + kHistBtnLive}}, 1},
+      {"a drag", {{kHover, kEmpty}, {kDown, kEmpty}, {kMove, kEmptyLeft}, {kUp, kEmptyLeft}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerRig r(false, 10);
+    r.Run({kDraw});
+    for (const PointerStep& s : c.steps) r.Run(s);
+    ASSERT_EQ(r.rig_.parent.windows.size(), 1u);
+    EXPECT_EQ(r.a_->fetches, c.fetches);
+    EXPECT_EQ(r.b_->fetches, c.fetches);
+    if (c.fetches == 1) continue;
+    Picture pic(800, 600);
+    r.rig_->Draw(pic.get(), 0, 0, false, false);
+    const GdiPoint a = r.At(kCurveA2);  // the centre, which every span keeps
+    int line = 0;
+    for (int y = a.y - 3; y <= a.y + 3; ++y) line += pic.at(a.x, y) == histCurveColor(0);
+    EXPECT_GT(line, 0) << "curve A is not drawn in the new window";
+  }
+}
+
 TEST(HistChartPointer, PickCodes) {
   struct Case {
     int code;

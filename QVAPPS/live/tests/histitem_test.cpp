@@ -1,12 +1,15 @@
 // A page's trend chart over a controller whose history reads the test holds,
 // each at a gate of its own: a window the person picks while the earlier
 // window's read is out waits for its own read and is drawn from it, and so
-// does a zoom asked while the read of the window it lies in is out.
+// does a zoom asked while the read of the window it lies in is out; a zoom of
+// a live chart is drawn at once from what the chart holds while it waits.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,10 +38,37 @@ constexpr uint64_t kSecond = 10000000;
 
 using Gates = std::vector<std::shared_ptr<HoldGate>>;
 
+// Whether picture p has colour c at most d pixels from (x, y), in x and in y.
+bool colourNear(const QImage& p, int x, int y, int d, QRgb c) {
+  for (int v = std::max(0, y - d); v <= std::min(p.height() - 1, y + d); ++v) {
+    for (int u = std::max(0, x - d); u <= std::min(p.width() - 1, x + d); ++u) {
+      if (p.pixel(u, v) == c) return true;
+    }
+  }
+  return false;
+}
+
+// Whether every pixel of a has its colour in b at most d pixels away.
+bool coveredWithin(const QImage& a, const QImage& b, int d) {
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb c = a.pixel(x, y);
+      if (b.pixel(x, y) != c && !colourNear(b, x, y, d, c)) return false;
+    }
+  }
+  return true;
+}
+
+// Two pictures that differ at most by a shift of d pixels here and there.
+bool lookAlike(const QImage& a, const QImage& b, int d) {
+  return a.size() == b.size() && coveredWithin(a, b, d) && coveredWithin(b, a, d);
+}
+
 // Answers history read k (counted from 1) with a record every dt seconds
-// over the window asked, every value answers[k - 1] (the last one past the
-// list); read k first passes gates[k - 1] when there is one. A read that
-// outlives the test keeps its gate.
+// over the window asked, up to the time recorded until, every value
+// answers[k - 1] (the last one past the list); read k first passes
+// gates[k - 1] when there is one. A read that outlives the test keeps its
+// gate.
 class GatedHistoryRuntime : public FakeControllerRT {
  public:
   GatedHistoryRuntime(Gates gates, std::vector<float> answers)
@@ -47,6 +77,7 @@ class GatedHistoryRuntime : public FakeControllerRT {
                           CountedPtr<Blob>& out) override {
     const size_t k = ++reads_;
     if (k <= gates_.size()) gates_[k - 1]->pass();
+    to = std::min(to, recordedUntil.load());
     HistDeviceKey key;
     makeHistDeviceKey(key, cord.controllerName, cord.commName, cord.deviceAddress);
     std::unique_ptr<HistFile> history(createHistDataRAM(key, *points));
@@ -57,6 +88,10 @@ class GatedHistoryRuntime : public FakeControllerRT {
     out.reset(writeHistDataBlob(*history));
     return rtStatusOk;
   }
+  size_t Reads() const { return reads_.load(); }
+
+  // Read when a read passes its gate.
+  std::atomic<uint64_t> recordedUntil{std::numeric_limits<uint64_t>::max()};
 
  private:
   Gates gates_;
@@ -68,10 +103,11 @@ class GatedHistoryRuntime : public FakeControllerRT {
 // controller holds its first two history reads and answers 25, then 75.
 class HeldChart : public ::testing::Test {
  protected:
-  HeldChart() {
+  explicit HeldChart(std::vector<float> answers = {25, 75}) {
     platform::ui::ensureApplication();
     for (auto& gate : gates) gate->close();
-    project.addController("ctl", new GatedHistoryRuntime(gates, {25, 75}));
+    runtime = new GatedHistoryRuntime(gates, std::move(answers));
+    project.addController("ctl", runtime);
     ControllerDef* controller = theProject->controllerOfCord(DefCord::forController("ctl"));
     CountedPtr<CommDef> line(newCommDef(0, 0, "comm"));
     controller->addComm(line, -1);
@@ -136,9 +172,16 @@ class HeldChart : public ::testing::Test {
   FakeClock clock;
   FakeProject project;
   const Gates gates = {std::make_shared<HoldGate>(), std::make_shared<HoldGate>()};
+  GatedHistoryRuntime* runtime = nullptr;  // the project's
   DefCord temp;
   int32_t flags = 0;
   std::unique_ptr<SizedDrawingTools> tools;
+};
+
+// The same over a controller that answers 40 to every read.
+class HeldLiveChart : public HeldChart {
+ protected:
+  HeldLiveChart() : HeldChart({40}) {}
 };
 
 // The first window's read is held, the person drags the window, the gate
@@ -200,6 +243,48 @@ TEST_F(HeldChart, AZoomWhileTheDraggedWindowsReadIsOutIsDrawnFromThatRead) {
 
   // The page kept the zoomed window; a chart of it alone reads 75 there.
   EXPECT_TRUE(drawn == drawnAlone(def->timeWindow)) << "the curve is not the zoomed window's from the read";
+}
+
+// A live chart of ten minutes is drawn; a minute later the read of its newest
+// piece is held and the person zooms in. The zoom keeps the live end, lies
+// inside the window being read and waits for that read; meanwhile the chart
+// shows what it holds: it looks, within a few pixels, as a chart whose
+// controller had recorded up to the first read only. Once the read ends it
+// looks as a chart of the zoomed window alone, and no third read was made.
+TEST_F(HeldLiveChart, AZoomDuringTheReadOfTheNewestPieceIsDrawnAtOnceFromWhatIsHeld) {
+  const uint64_t firstRead = clock.UtcNow();
+  runtime->recordedUntil.store(firstRead);
+  HistTimeWindow tenMinutes;
+  tenMinutes.Set(1, firstRead, 600);
+  std::unique_ptr<GraphItemDef> def = chartDef(tenMinutes);
+  std::unique_ptr<ViewerPageItemHistImpl> item = chartOf(def.get());
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->RequestData());
+  gates[0]->open();
+  ASSERT_TRUE(eventually([&] { return item->ApplyData(); }));
+
+  clock.AdvanceMs(60000);
+  item->FollowTime();
+  ASSERT_TRUE(item->RequestData()) << "the newest minute was not asked for";
+  gates[1]->waitInside();
+  ASSERT_NO_FATAL_FAILURE(pressZoomIn(item.get()));
+  ASSERT_EQ(def->timeWindow.level, tenMinutes.level - 1) << "the press did not zoom in";
+  EXPECT_TRUE(def->timeWindow.IsLive());
+  EXPECT_FALSE(item->ApplyData()) << "the zoom was done before the newest piece's read ended";
+  const QImage atOnce = picture(item.get());
+
+  runtime->recordedUntil.store(clock.UtcNow());
+  gates[1]->open();
+  ASSERT_TRUE(eventually([&] { return item->ApplyData(); }));
+  const QImage whole = picture(item.get());
+  item.reset();
+  EXPECT_EQ(runtime->Reads(), 2u) << "the zoom was read apart";
+
+  EXPECT_TRUE(whole == drawnAlone(def->timeWindow)) << "the zoomed window is not drawn whole from the read";
+  runtime->recordedUntil.store(firstRead);
+  const QImage held = drawnAlone(def->timeWindow);
+  EXPECT_FALSE(held == whole) << "the newest minute shows nowhere";
+  EXPECT_TRUE(lookAlike(atOnce, held, 2)) << "while the read was out the zoom was not drawn from what was held";
 }
 
 }  // namespace
