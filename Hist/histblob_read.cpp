@@ -56,7 +56,6 @@ class HistDataBlobImpl : public HistData {
   // The FILETIME 0 outside the stored records.
   HistTime GetRecordTime(int32_t segment, int32_t record) const override;
   HistPointValue GetValue(int32_t segment, int32_t record, int32_t point) const override;
-  HistTimeSpan GetTimeSpan() const override;
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override;
   int32_t GetSegmentInterval(int32_t segment) const override;
 
@@ -114,11 +113,6 @@ HistPointValue HistDataBlobImpl::GetValue(int32_t segment, int32_t record, int32
   if (at < 0 || point < 0 || point >= names_.Count()) return histBlankValue();
   const uint8_t* v = data_ + at + 8 + 12 * static_cast<int64_t>(point);
   return HistPointValue{bitsFloat(loadLE32(v)), bitsFloat(loadLE32(v + 4)), bitsFloat(loadLE32(v + 8))};
-}
-
-HistTimeSpan HistDataBlobImpl::GetTimeSpan() const {
-  const int32_t last = segments_ - 1;
-  return HistTimeSpan{GetRecordTime(0, 0), GetRecordTime(last, GetRecordCount(last) - 1)};
 }
 
 HistTimeSpan HistDataBlobImpl::GetSegmentTimeSpan(int32_t segment) const {

@@ -7,8 +7,14 @@
 
 HistTimeSpan HistData::GetTimeSpan() const {
   HistTimeSpan span;
-  if (!IsEmpty()) span.start = GetRecordTime(0, 0);
-  span.end = RecordTimeAt(LastPosition());
+  if (IsEmpty()) return span;
+  const int32_t segments = GetSegmentCount();
+  bool first = true;
+  for (int32_t s = 0; s < segments; ++s) {
+    if (GetRecordCount(s) < 1) continue;
+    histWiden(span, GetSegmentTimeSpan(s), first);
+    first = false;
+  }
   return span;
 }
 

@@ -5,7 +5,9 @@
 //
 // A history is segments of records; each record holds a time and one
 // HistPointValue per point named in GetPointNames. Record times do not
-// decrease within a segment, and segments follow each other in time.
+// decrease within a segment, and segments follow each other in the order
+// they were recorded: in time, unless the clock was set back, after which a
+// segment may begin before the one ahead of it ends.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,9 @@ class HistData {
   virtual int32_t GetRecordCount(int32_t segment) const = 0;
   virtual HistTime GetRecordTime(int32_t segment, int32_t record) const = 0;
   virtual HistPointValue GetValue(int32_t segment, int32_t record, int32_t point) const = 0;
-  // From the first record of segment 0 to the last record of the history.
+  // From the earliest record time to the latest, the empty span for an
+  // empty history: in time order, from the first record of segment 0 to the
+  // last record of the history.
   virtual HistTimeSpan GetTimeSpan() const;
   virtual HistTimeSpan GetSegmentTimeSpan(int32_t segment) const;
   // Seconds between records, derived from the segment's first and last

@@ -66,6 +66,10 @@ void HistDataRAM::CloseSegment() {
 }
 
 void HistDataRAM::AddRecord(HistTime t, const HistPointValue* values) {
+  // A record that is not after the last one (the clock was set back) starts
+  // a segment of its own: the segment it would join keeps its times in
+  // order, and its interval and levels stay those of what it holds.
+  if (open_ && !IsEmpty() && t <= segments_.back()->Time(segments_.back()->Count() - 1)) CloseSegment();
   if (!open_ || IsEmpty()) {
     segments_.push_back(std::make_unique<HistLevel>(points_, 0));
     serials_.push_back(nextSerial_++);
@@ -74,13 +78,24 @@ void HistDataRAM::AddRecord(HistTime t, const HistPointValue* values) {
   segments_.back()->Add(t, values);
 }
 
+// Every segment: after the clock was set back an older segment may hold
+// later times than the ones behind it. In a store whose segments follow
+// each other in time the segments behind the first kept record lose nothing.
 void HistDataRAM::TrimBefore(HistTime t) {
-  while (!segments_.empty()) {
-    segments_.front()->TrimBefore(t);
-    if (segments_.front()->Count() > 0) return;
-    segments_.pop_front();
-    serials_.pop_front();
+  for (auto& segment : segments_) segment->TrimBefore(t);
+  // The open segment gone, the next record starts a new one.
+  if (!segments_.empty() && segments_.back()->Count() == 0) open_ = false;
+  size_t kept = 0;
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    if (segments_[i]->Count() == 0) continue;
+    if (kept != i) {
+      segments_[kept] = std::move(segments_[i]);
+      serials_[kept] = serials_[i];
+    }
+    ++kept;
   }
+  segments_.resize(kept);
+  serials_.resize(kept);
 }
 
 int32_t HistDataRAM::GetDataSize() const {
@@ -97,10 +112,12 @@ int32_t HistDataRAM::CloseAll() {
 }
 
 HistTimeSpan HistDataRAM::GetTimeSpan() const {
-  if (IsEmpty()) return HistTimeSpan{};
-  const HistLevel& first = *segments_.front();
-  const HistLevel& last = *segments_.back();
-  return HistTimeSpan{first.Time(0), last.Time(last.Count() - 1)};
+  HistTimeSpan span;
+  if (IsEmpty()) return span;
+  for (const auto& segment : segments_) {
+    histWiden(span, HistTimeSpan{segment->Time(0), segment->Time(segment->Count() - 1)}, segment == segments_.front());
+  }
+  return span;
 }
 
 HistTimeSpan HistDataRAM::GetSegmentTimeSpan(int32_t segment) const {

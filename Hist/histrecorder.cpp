@@ -35,11 +35,12 @@ void HistDeviceFile::AddSample(const float* values) {
   ++samples;
 }
 
-void HistDeviceFile::WriteRecord(HistTime t) {
-  if (samples == 0) return;
+bool HistDeviceFile::WriteRecord(HistTime t) {
+  if (samples == 0) return false;
   for (HistPointValue& v : sums) v.average /= static_cast<float>(samples);
   store->AddRecord(t, sums.data());
   ResetAccumulator();
+  return true;
 }
 
 const char* HistDeviceFile::Summary(char* buf, int32_t size) const {

@@ -26,8 +26,9 @@ class HistDeviceFile {
   // Count 0; sums 0, minima the largest float, maxima the lowest.
   void ResetAccumulator();
   void AddSample(const float* values);
-  // Adds the record of the gathered samples at t, when there are any.
-  void WriteRecord(HistTime t);
+  // Adds the record of the gathered samples at t, when there are any;
+  // whether it did.
+  bool WriteRecord(HistTime t);
   // "Segments=%d Records=%d\n" of the store.
   const char* Summary(char* buf, int32_t size) const;
   CountedPtr<HistScanRequests> runtime;
@@ -37,6 +38,9 @@ class HistDeviceFile {
   bool open = false;
   char keyText[256] = {};
   CountedPtr<HistFile> store;
+  // The recorder's count of records at this device's last one: the device
+  // that recorded last holds the newest record made, whatever its time.
+  uint64_t lastRecord = 0;
   // What earlier history queries folded, for the next one to reuse.
   HistStepCache steps;
 };
@@ -96,6 +100,7 @@ class HistRecorderRTImpl : public CThread, public HistRecorderRT, public MsgBase
   int32_t interval_ = 0;
   // The clock's monotonic count at the last record (or start).
   int64_t watchStartMs_ = 0;
+  uint64_t records_ = 0;  // record() calls that wrote one
   std::deque<ScanCall> scanCalls_;
   bool delivering_ = false;
   bool threaded_ = false;

@@ -35,14 +35,30 @@ void HistRecorderRTImpl::record() {
   const auto t = static_cast<HistTime>(theClock().UtcNow());
   char when[kFileTimeLocalSize];
   LogMsg("Recording new data record @ %s\n", formatFileTimeLocal(static_cast<uint64_t>(t), when, sizeof when));
-  for (auto& [key, entry] : devices_) entry->WriteRecord(t);
+  const uint64_t serial = records_ + 1;
+  bool wrote = false;
+  for (auto& [key, entry] : devices_) {
+    if (!entry->WriteRecord(t)) continue;
+    entry->lastRecord = serial;
+    wrote = true;
+  }
+  if (wrote) records_ = serial;
 }
 
+// From the earliest record of all stores to the newest one made: the last
+// record of the device that recorded last. In time order that is the latest
+// record of all; after the clock was set back, records made before it may
+// hold later times, and the window still ends at the newest record, so that
+// the records made since are not cut for the old ones.
 HistTimeSpan HistRecorderRTImpl::storesSpan() const {
   HistTimeSpan span;
+  const HistDeviceFile* newest = nullptr;
   for (const auto& [key, entry] : devices_) {
-    if (!entry->store->IsEmpty()) span.Union(entry->store->GetTimeSpan());
+    if (entry->store->IsEmpty()) continue;
+    span.Union(entry->store->GetTimeSpan());
+    if (newest == nullptr || entry->lastRecord > newest->lastRecord) newest = entry.get();
   }
+  if (newest != nullptr) span.end = newest->store->RecordTimeAt(newest->store->LastPosition());
   return span;
 }
 

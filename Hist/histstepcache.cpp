@@ -53,22 +53,23 @@ bool HistStepCache::cutsOf(const HistFile& store, const HistTimeSpan& window, in
     levels[static_cast<size_t>(s)] = levelFor(store, s, dt);
     if (store.GetLevelRecordCount(s, levels[static_cast<size_t>(s)]) <= 0) return false;
   }
-  auto cut = [&](int32_t s, bool fromStart, bool toEnd) {
+  // As the time view: the whole store when the window covers it, else every
+  // segment the window meets, cut at both of its ends, those it leaves
+  // without records dropped.
+  auto cut = [&](int32_t s, bool whole) {
     const int32_t level = levels[static_cast<size_t>(s)];
     uint64_t serial = 0;
     const HistLevel& records = *store.GetLevelRecords(s, level, &serial);
     const int32_t n = records.Count();
     int32_t first = 0;
-    if (fromStart) {
+    int32_t last = n - 1;
+    if (!whole) {
       for (int32_t r = 0; r < n; ++r) {
         if (records.Time(r) >= window.start) {
           first = r;
           break;
         }
       }
-    }
-    int32_t last = n - 1;
-    if (toEnd) {
       last = 0;
       for (int32_t r = n - 1; r > 0; --r) {
         if (records.Time(r) <= window.end) {
@@ -76,6 +77,7 @@ bool HistStepCache::cutsOf(const HistFile& store, const HistTimeSpan& window, in
           break;
         }
       }
+      if (last < first) return;
     }
     // Records under half a second apart report an interval of 0: the step
     // takes them as one a second.
@@ -86,18 +88,9 @@ bool HistStepCache::cutsOf(const HistFile& store, const HistTimeSpan& window, in
   };
   const int32_t relation = store.GetTimeSpan().Relation(window);
   if (relation == 0) return true;
-  if (relation == 4) {
-    for (int32_t s = 0; s < count; ++s) cut(s, false, false);
-    return true;
+  for (int32_t s = 0; s < count; ++s) {
+    if (relation == 4 || store.GetSegmentTimeSpan(s).Relation(window) != 0) cut(s, relation == 4);
   }
-  int32_t s = 0;
-  if (relation != 2) {
-    while (s < count && store.GetSegmentTimeSpan(s).Relation(window) == 0) ++s;
-    if (s == count) return true;
-    cut(s, true, true);
-    ++s;
-  }
-  for (; s < count && store.GetSegmentTimeSpan(s).Relation(window) != 0; ++s) cut(s, false, true);
   return true;
 }
 

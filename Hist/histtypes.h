@@ -53,6 +53,14 @@ struct HistTimeSpan {
   bool operator==(const HistTimeSpan&) const = default;
 };
 
+// Takes part into span: its start when earlier, its end when later; the
+// first part (first true) sets both. Unlike Union, a part that starts at
+// HistNoTime counts as a time.
+inline void histWiden(HistTimeSpan& span, const HistTimeSpan& part, bool first) {
+  if (first || part.start < span.start) span.start = part.start;
+  if (first || part.end > span.end) span.end = part.end;
+}
+
 // Seconds between two times, a to b.
 double histSeconds(HistTime a, HistTime b);
 // t plus whole or fractional seconds (wrapping like the stored 64 bits do).

@@ -113,7 +113,8 @@ class HistDataDT : public HistDataAccessor {
     HistData::ReadRecordValues(segment, record, out);
   }
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override;
-  HistTimeSpan GetTimeSpan() const override;
+  // Over the step records, not the source's.
+  HistTimeSpan GetTimeSpan() const override { return HistData::GetTimeSpan(); }
 
  private:
   // Outside the source's segments: a segment without records.
@@ -136,12 +137,6 @@ HistDataDT::HistDataDT(const HistData* source, int32_t dt) : HistDataAccessor(so
 HistTimeSpan HistDataDT::GetSegmentTimeSpan(int32_t segment) const {
   const StepSegment& steps = at(segment);
   return HistTimeSpan{steps.GetRecordTime(0), steps.GetRecordTime(steps.GetRecordCount() - 1)};
-}
-
-HistTimeSpan HistDataDT::GetTimeSpan() const {
-  if (segments_.empty()) return HistTimeSpan{};
-  const StepSegment& last = *segments_.back();
-  return HistTimeSpan{segments_.front()->GetRecordTime(0), last.GetRecordTime(last.GetRecordCount() - 1)};
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class HistDataSegmentTimeImpl {
 
 class HistDataTime : public HistDataAccessor {
  public:
-  HistDataTime(const HistData* source, const HistTimeSpan& window, int32_t relation);
+  HistDataTime(const HistData* source, const HistTimeSpan& window);
   int32_t GetSegmentCount() const override { return static_cast<int32_t>(segments_.size()); }
   int32_t GetRecordCount(int32_t segment) const override { return at(segment).GetRecordCount(); }
   HistTime GetRecordTime(int32_t segment, int32_t record) const override {
@@ -62,7 +62,7 @@ class HistDataTime : public HistDataAccessor {
     if (segment < 0 || segment >= GetSegmentCount()) return none_;
     return segments_[static_cast<size_t>(segment)];
   }
-  void clip(int32_t segment, int32_t first);
+  void clip(int32_t segment);
   int32_t firstFrom(int32_t segment) const;
   int32_t lastUpTo(int32_t segment) const;
 
@@ -71,23 +71,22 @@ class HistDataTime : public HistDataAccessor {
   HistDataSegmentTimeImpl none_;
 };
 
-HistDataTime::HistDataTime(const HistData* source, const HistTimeSpan& window, int32_t relation)
+// Every segment the window meets, cut at both ends of the window. Segments
+// that follow each other in time give a run of them; after the clock was
+// set back, a segment made later may lie before one made earlier, and the
+// window takes each that it meets. A segment whose records all fall in a
+// gap that the window lies in gives nothing.
+HistDataTime::HistDataTime(const HistData* source, const HistTimeSpan& window)
     : HistDataAccessor(source), window_(window), none_(source, -1, 0, -1) {
   const int32_t count = source->GetSegmentCount();
-  int32_t s = 0;
-  if (relation != 2) {
-    // The window starts inside the source: cut the first segment it meets
-    // at its start as well.
-    while (s < count && source->GetSegmentTimeSpan(s).Relation(window) == 0) ++s;
-    if (s == count) return;
-    clip(s, firstFrom(s));
-    ++s;
+  for (int32_t s = 0; s < count; ++s) {
+    if (source->GetSegmentTimeSpan(s).Relation(window) != 0) clip(s);
   }
-  for (; s < count && source->GetSegmentTimeSpan(s).Relation(window) != 0; ++s) clip(s, 0);
 }
 
-void HistDataTime::clip(int32_t segment, int32_t first) {
-  segments_.emplace_back(source_, segment, first, lastUpTo(segment));
+void HistDataTime::clip(int32_t segment) {
+  HistDataSegmentTimeImpl cut(source_, segment, firstFrom(segment), lastUpTo(segment));
+  if (cut.GetRecordCount() > 0) segments_.push_back(cut);
 }
 
 // The first record at or after the window's start; 0 when none is.
@@ -109,7 +108,11 @@ int32_t HistDataTime::lastUpTo(int32_t segment) const {
 
 HistTimeSpan HistDataTime::GetTimeSpan() const {
   if (segments_.empty()) return window_;
-  return HistTimeSpan{segments_.front().FirstTime(), segments_.back().LastTime()};
+  HistTimeSpan span;
+  for (const HistDataSegmentTimeImpl& s : segments_) {
+    histWiden(span, HistTimeSpan{s.FirstTime(), s.LastTime()}, &s == &segments_.front());
+  }
+  return span;
 }
 
 }  // namespace
@@ -119,5 +122,5 @@ HistData* createHistDataTime(const HistData* source, const HistTimeSpan& window)
   const int32_t relation = source->GetTimeSpan().Relation(window);
   if (relation == 0) return new EmptyHistData;
   if (relation == 4) return new HistDataAccessor(source);
-  return new HistDataTime(source, window, relation);
+  return new HistDataTime(source, window);
 }

@@ -44,7 +44,8 @@ class PWMFncBlkDef : public FncBlkDef {
   int32_t outputEdge = 0;
 
   // The f(x) text that the input's field carries from byte 8 to its first
-  // NUL; blank for a name of at most 8 characters, "--none--" included.
+  // NUL or to the field's end (up to 8 characters); blank for a name of at
+  // most 8 characters, "--none--" included.
   static constexpr int32_t kExpressionFrom = 8;
   using ExpressionText = char[kBlockNameSize - kExpressionFrom + 1];
 

@@ -21,7 +21,10 @@ constexpr int32_t kBlockNameSize = 16;
 extern const char kNoSource[];  // "--none--"
 
 struct BlkParm {
-  char source[kBlockNameSize] = {};
+  // The stored field's 16 bytes as they were read, and a terminator that no
+  // load or save touches: a field that fills all 16 (a PWM's head and the
+  // f(x) text behind it) reads as one text and is written back whole.
+  char source[kBlockNameSize + 1] = {};
   double constant = 0.0;
   bool dynamic = false;
   bool edge = false;
@@ -76,6 +79,9 @@ void setFixedText(char* field, const char* text, int32_t size);
 // Reads size raw bytes into the field and terminates it; a record too short
 // for the field leaves the field as it was.
 void readFixedText(pStreamR& r, char* field, int32_t size);
+// Reads size raw bytes into the field as they are, the last one included;
+// a record too short for the field leaves the field as it was.
+void readRawField(pStreamR& r, char* field, int32_t size);
 // The name record 1001 version 120: a 16-byte name.
 void loadNameRecord(pStreamR& parent, char* field);
 void saveNameRecord(pStreamW& parent, const char* field);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Hist/tests/hist_helpers.h"
@@ -174,6 +175,53 @@ TEST_F(StoreTest, StoreTrimmedEmptyStartsANewSegment) {
   EXPECT_EQ(f->GetSegmentCount(), 1);
   EXPECT_EQ(f->GetRecordCount(0), 2);
   EXPECT_EQ(f->GetRecordTime(0, 0), T(2000));
+}
+
+// A record not after the last one starts a segment of its own: the clock
+// was set back. Each segment keeps its times in order and its interval.
+TEST_F(StoreTest, ARecordNotAfterTheLastStartsASegment) {
+  const struct {
+    std::vector<double> seconds;
+    std::vector<int32_t> counts;  // records a segment
+  } cases[] = {
+      {{0, 10, 20, 30}, {4}},
+      {{0, 10, 20, 20, 30}, {3, 2}},        // the same time again
+      {{0, 10, 20, 8, 18, 28}, {3, 3}},      // 12 s back
+      {{100, 110, 50, 60, 40, 50}, {2, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    CountedPtr<HistFile> f(store(1));
+    for (double s : c.seconds) add(*f, s, 1);
+    std::vector<int32_t> counts;
+    for (int32_t s = 0; s < f->GetSegmentCount(); ++s) {
+      counts.push_back(f->GetRecordCount(s));
+      for (int32_t r = 1; r < f->GetRecordCount(s); ++r) EXPECT_LT(f->GetRecordTime(s, r - 1), f->GetRecordTime(s, r));
+      EXPECT_EQ(f->GetSegmentInterval(s), f->GetRecordCount(s) > 1 ? 10 : 1);
+    }
+    EXPECT_EQ(counts, c.counts) << c.seconds.size();
+    const double lo = *std::min_element(c.seconds.begin(), c.seconds.end());
+    const double hi = *std::max_element(c.seconds.begin(), c.seconds.end());
+    EXPECT_EQ(f->GetTimeSpan(), (HistTimeSpan{T(lo), T(hi)}));
+  }
+}
+
+// After the clock was set back, a trim reaches every segment; a trim that
+// empties the open segment makes the next record start a new one.
+TEST_F(StoreTest, TrimReachesSegmentsBehindOneItKeeps) {
+  CountedPtr<HistFile> f(store(1));
+  for (double s : {100, 110, 120, 50, 60, 70}) add(*f, s, 1);
+  ASSERT_EQ(f->GetSegmentCount(), 2);
+  f->TrimBefore(T(65));
+  ASSERT_EQ(f->GetSegmentCount(), 2);
+  EXPECT_EQ(f->GetRecordCount(0), 3);
+  EXPECT_EQ(f->GetRecordCount(1), 1);
+  EXPECT_EQ(f->GetRecordTime(1, 0), T(70));
+  f->TrimBefore(T(100));
+  ASSERT_EQ(f->GetSegmentCount(), 1);
+  add(*f, 130, 1);
+  ASSERT_EQ(f->GetSegmentCount(), 2);
+  EXPECT_EQ(f->GetRecordCount(0), 3);
+  EXPECT_EQ(f->GetRecordTime(1, 0), T(130));
 }
 
 TEST_F(StoreTest, LevelIntervalsAndLevelsBeyondTheChain) {

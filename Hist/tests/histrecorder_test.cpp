@@ -209,15 +209,16 @@ TEST_F(RecorderTest, ASizeLimitThatTrimmingCannotReachStopsRecording) {
   drainLog();
   EXPECT_EQ(countLines("Failed to trim History Recording, Stopping Recording.\n"), 1);
   EXPECT_EQ(typeOf("Failed to trim History Recording"), kLogW3);
-  EXPECT_EQ(countLines("  (" + keyText(1) + ") Segments=1 Records=84\n"), 1);
-  EXPECT_EQ(countLines("  (" + keyText(2) + ") Segments=1 Records=84\n"), 1);
+  // Each record, not after the one before it, is a segment of its own.
+  EXPECT_EQ(countLines("  (" + keyText(1) + ") Segments=84 Records=84\n"), 1);
+  EXPECT_EQ(countLines("  (" + keyText(2) + ") Segments=84 Records=84\n"), 1);
   // The stores keep what they hold and still answer; nothing more is taken.
   EXPECT_FALSE(history(2)->IsEmpty());
   data(2, {1});
   stepAfter(5000);
   EXPECT_FALSE(history(2)->IsEmpty());
   drainLog();
-  EXPECT_EQ(countLines("GetHistData Device(" + keyText(2) + ") (1Seg 84Rec) -> "), 2);
+  EXPECT_EQ(countLines("GetHistData Device(" + keyText(2) + ") (84Seg 84Rec) -> "), 2);
 }
 
 TEST_F(RecorderTest, AnUnknownDeviceAnswersTheEmptyBlobAndLogsBothLines) {

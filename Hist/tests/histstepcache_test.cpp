@@ -107,6 +107,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Moving{0, 20000, 5, 1, {3}},
                       Moving{5, 1e9, 5, 1, {0, 1, 2, 3, 4}}));    // the window covers the store
 
+// After the clock was set back the store's segments overlap in time: a
+// window that moves over them, at steps from one record to the coarser
+// level, is answered as the views answer it, trims between queries included.
+TEST(StepCache, SegmentsOfAClockSetBackAnswerAsTheViews) {
+  HistDeviceKey key;
+  makeHistDeviceKey(key, "Plant", "COM1", 3);
+  std::unique_ptr<NameList> names(namesOf({"a", "b", "c", "d", "e"}));
+  for (int32_t dt : {1, 5, 29, 600}) {
+    std::unique_ptr<HistFile> store(createHistDataRAM(key, *names));
+    HistStepCache cache;
+    int64_t r = 0;
+    double now = 10000;
+    for (double back : {0.0, 12.0, 3600.0, 60.0}) {
+      now -= back;
+      for (int32_t i = 0; i < 900; ++i, now += 5) addRecord(*store, r++, now);
+    }
+    ASSERT_EQ(store->GetSegmentCount(), 4);
+    for (int32_t q = 0; q < 120; ++q) {
+      const double end = 6000 + 100.0 * q;
+      if (q % 40 == 39) store->TrimBefore(T(end - 5000));
+      const HistTimeSpan window{T(end - 3600), T(end)};
+      int32_t segments = -1;
+      int32_t records = -1;
+      CountedPtr<Blob> blob(cache.Query(*store, window, dt, {0, 2, 4}, &segments, &records));
+      const Resampled full = resampled(*store, {0, 2, 4}, window, dt);
+      ASSERT_TRUE(blob.isSet());
+      ASSERT_EQ(bytesOf(blob.get()), full.bytes) << "dt " << dt << " query " << q;
+      EXPECT_EQ(segments, full.segments) << "dt " << dt << " query " << q;
+      EXPECT_EQ(records, full.records) << "dt " << dt << " query " << q;
+    }
+  }
+}
+
 // A point the store does not hold, an empty store and a window beside the
 // store answer as the views do.
 TEST(StepCache, EdgesAnswerAsTheViews) {

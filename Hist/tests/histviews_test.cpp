@@ -132,8 +132,8 @@ TEST(HistDataTime, CoveringWindowGivesTheSourceAndAnEarlierOneNothing) {
 TEST(HistDataTime, InvertedWindowReadsNoRecords) {
   VecHistData src({"a"}, {evenSegment(0, 5, 3, 1)});
   CountedPtr<HistData> v(createHistDataTime(&src, HistTimeSpan{T(7), T(3)}));
-  ASSERT_EQ(v->GetSegmentCount(), 1);
-  EXPECT_EQ(v->GetRecordCount(0), 0);
+  EXPECT_EQ(v->GetTotalRecordCount(), 0);
+  EXPECT_TRUE(v->IsEmpty());
 }
 
 TEST(HistDataDT, GroupsRecordsToTheStep) {

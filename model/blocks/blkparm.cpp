@@ -35,7 +35,11 @@ void BlkParm::setSource(const char* name) { setFixedText(source, name, kBlockNam
 
 void BlkParm::load(pStreamR& parent) {
   pStreamR r(parent);
-  loadNameRecord(r, source);
+  {
+    // All 16 bytes: the text from byte 8 of a PWM's input runs to the end.
+    pStreamR name(r);
+    readRawField(name, source, kBlockNameSize);
+  }
   if (r.Version() < 116) {
     r.ReadDouble(constant);
   } else {
@@ -128,6 +132,14 @@ void readFixedText(pStreamR& r, char* field, int32_t size) {
   }
   r.ReadBytes(field, size);
   field[size - 1] = '\0';
+}
+
+void readRawField(pStreamR& r, char* field, int32_t size) {
+  if (r.Remaining() < size) {
+    r.Skip(size);
+    return;
+  }
+  r.ReadBytes(field, size);
 }
 
 void loadNameRecord(pStreamR& parent, char* field) {

@@ -13,15 +13,6 @@ namespace {
 
 constexpr int32_t kNetTextSize = 256;
 
-// Raw bytes that nothing reads as text; a record too short keeps the field.
-void readRaw(pStreamR& r, char* field, int32_t size) {
-  if (r.Remaining() < size) {
-    r.Skip(size);
-    return;
-  }
-  r.ReadBytes(field, size);
-}
-
 }  // namespace
 
 ControllerDefImpl::ControllerDefImpl(pStreamR& parent) : ControllerDef(parent) { loadBody(parent); }
@@ -36,9 +27,9 @@ void ControllerDefImpl::loadBody(pStreamR& parent) {
   r.ReadInt(netSettings_.port);
   readFixedText(r, netSettings_.clientName, kNetTextSize);
   if (version > 5000) r.ReadChar(netSettings_.viaCloud);
-  readRaw(r, reservedText_, kControllerReservedTextSize);
-  readRaw(r, reservedB_, kControllerReservedFieldSize);
-  readRaw(r, reservedA_, kControllerReservedFieldSize);
+  readRawField(r, reservedText_, kControllerReservedTextSize);
+  readRawField(r, reservedB_, kControllerReservedFieldSize);
+  readRawField(r, reservedA_, kControllerReservedFieldSize);
   r.ReadInt(reservedValue_);
   r.ReadChar(kind_);
   r.ReadInt(ctrlType_);

@@ -18,10 +18,9 @@ void DeviceDefImpl::loadBody(pStreamR& parent) {
   r.ReadUInt(configTime_);
   r.ReadInt(devType_);
   r.ReadInt(address_);
+  // Kept as read, every byte: nothing here reads them as text.
   r.ReadBytes(reservedA_, kReservedFieldSize);
-  reservedA_[kReservedFieldSize - 1] = '\0';
   r.ReadBytes(reservedB_, kReservedFieldSize);
-  reservedB_[kReservedFieldSize - 1] = '\0';
   if (r.Version() <= 106) {
     if (r.Remaining() >= kReservedTextSize) {
       reservedText_.assignRaw(reinterpret_cast<const char*>(r.Cursor()));

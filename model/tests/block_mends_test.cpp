@@ -48,16 +48,24 @@ std::vector<uint8_t> parmRecord(char fill) {
   return r;
 }
 
-TEST(BlockMends, UnterminatedNamesAreTerminated) {
+// A parameter's source is its 16 raw bytes, kept whole and still read as a
+// terminated text; a plain name field holds 15 characters and its NUL.
+TEST(BlockMends, FullFieldsReadAsTerminatedTexts) {
   std::vector<uint8_t> body = parmRecord('P');
   std::vector<uint8_t> second = parmRecord('Q');
   body.insert(body.end(), second.begin(), second.end());
   std::unique_ptr<FncBlkDef> b(readBlock(blockWithBody(BT_AND, body)));
   auto* x = dynamic_cast<ANDFncBlkDef*>(b.get());
   ASSERT_NE(x, nullptr);
-  EXPECT_EQ(std::string(x->inputA.source), std::string(15, 'P'));
-  EXPECT_EQ(std::string(x->inputB.source), std::string(15, 'Q'));
+  EXPECT_EQ(std::string(x->inputA.source), std::string(16, 'P'));
+  EXPECT_EQ(std::string(x->inputB.source), std::string(16, 'Q'));
   EXPECT_EQ(x->inputB.constant, 1.0);
+
+  std::vector<uint8_t> names = nameRecord('N');
+  std::unique_ptr<FncBlkDef> d(readBlock(blockWithBody(BT_DO, names)));
+  auto* out = dynamic_cast<DOFncBlkDef*>(d.get());
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::string(out->input), std::string(15, 'N'));
 }
 
 TEST(BlockMends, UnterminatedRemotePointIsTerminated) {

@@ -110,6 +110,23 @@ TEST(DeviceRecord, CloneIsDeepWithTheSameStamp) {
   EXPECT_EQ(cloneDeviceDef(nullptr), nullptr);
 }
 
+// The two reserved fields are kept through a load and a save as they were
+// read, a last byte that is no NUL included.
+TEST(DeviceRecord, ReservedFieldsAreKeptWhole) {
+  CountedPtr<DeviceDef> d = fullDevice();
+  std::vector<uint8_t> bytes = deviceBytes(*d);
+  // Record 3000, then record 3001: its body has the reserved fields at 24.
+  const size_t device = 12 + 12 + static_cast<size_t>(le32(bytes, 12 + 8));
+  ASSERT_EQ(le32(bytes, device), kDeviceRecordTag);
+  const size_t reserved = device + 12 + 24;
+  for (size_t i = 0; i < 2 * static_cast<size_t>(kReservedFieldSize); ++i) {
+    bytes[reserved + i] = static_cast<uint8_t>('A' + i % 26);
+  }
+  CountedPtr<DeviceDef> back = readDevice(bytes);
+  ASSERT_TRUE(back.isSet());
+  EXPECT_EQ(deviceBytes(*back), bytes);
+}
+
 // A record 3001 of an older version written field by field, with stamp
 // times 5 and 6 and the given blocks; no display list and no aux record.
 std::vector<uint8_t> oldDevice(int32_t version, const std::vector<CountedPtr<FncBlkDef>>& blocks) {

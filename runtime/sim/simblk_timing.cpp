@@ -1,5 +1,7 @@
 #include "runtime/sim/simblk_timing.h"
 
+#include <cstring>
+
 #include "model/blk_timing.h"
 #include "model/devicedef.h"
 #include "qvtoolslib/textutil.h"
@@ -7,14 +9,20 @@
 
 namespace {
 
+// Whether the field as a whole is a block's name. One that fills all 16
+// bytes is longer than any name: the lookup would compare its first 15.
+bool namesBlock(DeviceDef* device, const char* field) {
+  return std::strlen(field) < static_cast<size_t>(kBlockNameSize) && device->findBlock(field) >= 0;
+}
+
 // The f(x) text the device runs as a PWM's duty: the linked input's field
-// from byte 8 to the first NUL, not blank, where the field as a whole names
-// no block ("--none--", blanks or an 8-character name before the text). A
-// field that is a block's name, however long, is that block, and so is a
-// shorter block name with its NULs before a text.
+// from byte 8 to the first NUL or the field's end, not blank, where the
+// field as a whole names no block ("--none--", blanks or an 8-character
+// name before the text). A field that is a block's name, however long, is
+// that block, and so is a shorter block name with its NULs before a text.
 bool dutyExpression(DeviceDef* device, const PWMFncBlkDef& pwm, PWMFncBlkDef::ExpressionText& text) {
   pwm.getExpressionText(text);
-  return pwm.input.dynamic && !isBlankText(text) && device->findBlock(pwm.input.source) < 0;
+  return pwm.input.dynamic && !isBlankText(text) && !namesBlock(device, pwm.input.source);
 }
 
 }  // namespace

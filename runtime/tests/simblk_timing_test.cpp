@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "model/blk_timing.h"
+#include "qvtoolslib/blob.h"
+#include "qvtoolslib/bstream.h"
+#include "qvtoolslib/pstream.h"
 #include "sim_helpers.h"
 
 namespace {
@@ -237,6 +240,52 @@ TEST_F(SimPwm, TheExpressionRunsEveryStep) {
   expectRuns(trace("W", 100), 15, 6, "X 15");
   ASSERT_TRUE(set("X", 35.0f));
   expectRuns(trace("W", 100), 7, 14, "X 35");
+}
+
+// A field of 16 bytes with no NUL, as a stored project carries it: saved
+// and loaded again before it runs.
+BlkParm storedField(const char* bytes) {
+  BlkParm p = linked("");
+  std::memcpy(p.source, bytes, kBlockNameSize);
+  CountedPtr<bStreamPlus> s(newbStreamPlusMem());
+  {
+    pStreamWriter w(s.get(), 1, 1);
+    p.save(w);
+  }
+  BlobRef blob(s->Data(), static_cast<int32_t>(s->StreamSize()));
+  pStreamR top(&blob);
+  BlkParm back;
+  back.load(top);
+  return back;
+}
+
+TEST_F(SimPwm, AFullFieldRunsItsWholeExpression) {
+  struct Case {
+    const char* field;
+    size_t off, on;  // 0, 0: always on
+  };
+  const Case cases[] = {
+      {"--none--Duty+100", 0, 0},  // cut at 15 it would run "Duty+10"
+      {"        Duty+100", 0, 0},
+      {"SetpointTint/2.5", 15, 6},  // 75 / 2.5 = 30, where "Tint/2." gives 37.5
+      {"SetpointOffset10", 13, 8},  // "SetpointOffset1" is a block, but no field this long names it
+  };
+  for (const Case& c : cases) {
+    fresh();
+    addAV("Duty", 0.0f);
+    addAV("Setpoint", 90.0f);
+    addAV("Tint", 75.0f);
+    addAV("Offset10", 40.0f);
+    addAV("SetpointOffset1", 70.0f);
+    addPwm(storedField(c.field), 10.0);
+    start();
+    const std::string s = trace("W", 100);
+    if (c.on == 0) {
+      EXPECT_EQ(s, std::string(100, '1')) << c.field;
+    } else {
+      expectRuns(s, c.off, c.on, c.field);
+    }
+  }
 }
 
 TEST_F(SimPwm, AFieldThatNamesABlockReadsThatBlock) {
