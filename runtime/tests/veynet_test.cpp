@@ -35,6 +35,19 @@ class VeyNetToControllers : public ::testing::Test {
     s.deviceMode = deviceMode ? 1 : 0;
     net_->SetServer(s);
   }
+  // Device mode on port with a time-out of its own (0: none), as a server
+  // gateway that relays sets it.
+  void PointBounded(int port, int32_t timeoutMs) {
+    qvNetSettings s;
+    s.name = "127.0.0.1";
+    s.number = port;
+    s.user = "Op";
+    s.password = "pass word";
+    s.id = "1";
+    s.deviceMode = 1;
+    s.timeoutMs = timeoutMs;
+    net_->SetServer(s);
+  }
   std::unique_ptr<MBResult> Transact(const Bytes& pdu, uint8_t address = 1) {
     return std::unique_ptr<MBResult>(net_->Transaction(address, pdu.data(), static_cast<int32_t>(pdu.size()), true, 0));
   }
@@ -140,18 +153,7 @@ TEST_F(VeyNetToControllers, AnswersThatFail) {
 // caller's, an "error" answer is not sent again, and a service that never
 // answers costs what was asked plus the grace, its login included.
 TEST_F(VeyNetToControllers, WithATimeOutOfItsOwnATransactionEndsWithinWhatItAsked) {
-  const auto point = [&](int port, int32_t timeoutMs) {
-    qvNetSettings s;
-    s.name = "127.0.0.1";
-    s.number = port;
-    s.user = "Op";
-    s.password = "pass word";
-    s.id = "1";
-    s.deviceMode = 1;
-    s.timeoutMs = timeoutMs;
-    net_->SetServer(s);
-  };
-  point(stub_.Port(), 500);
+  PointBounded(stub_.Port(), 500);
   stub_.FailNext("Device not responding", 2);
   std::unique_ptr<MBResult> r(net_->Transaction(1, kReadFirstReg.data(), 5, true, 600));
   EXPECT_EQ(r->GetState(), kMBNetError);
@@ -165,7 +167,7 @@ TEST_F(VeyNetToControllers, WithATimeOutOfItsOwnATransactionEndsWithinWhatItAske
     reply.silent = true;
     return reply;
   });
-  point(hanging.port(), 100);
+  PointBounded(hanging.port(), 100);
   std::unique_ptr<MBResult> h(net_->Transaction(1, kReadFirstReg.data(), 5, true, 0));
   EXPECT_EQ(h->GetState(), kMBNotSent);
   // Ended by the transaction's own limit (1,100 ms), not by a stall.
@@ -186,25 +188,15 @@ TEST_F(VeyNetToControllers, AWriteTheServiceKeepsPastItsTimeIsTheDevicesSilence)
       {"answered a byte at a time", VeyNetStub::SilentDevices::kByteByByte, true},
       {"answered at once", VeyNetStub::SilentDevices::kErrorAtOnce, true},
   };
+  PointBounded(stub_.Port(), 100);
+  int writes = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EmuDeviceSet devices;
-    VeyNetStub stub(devices, "Op", "pw");
-    std::unique_ptr<VeyNet> net(newVeyNet());
-    qvNetSettings s;
-    s.name = "127.0.0.1";
-    s.number = stub.Port();
-    s.user = "Op";
-    s.password = "pw";
-    s.id = "1";
-    s.deviceMode = 1;
-    s.timeoutMs = 100;
-    net->SetServer(s);
-    stub.AnswerSilentDevices(c.how);
-    std::unique_ptr<MBResult> r(net->Transaction(9, kReadFirstReg.data(), 5, true, 0));
+    stub_.AnswerSilentDevices(c.how);
+    std::unique_ptr<MBResult> r(net_->Transaction(9, kReadFirstReg.data(), 5, true, 0));
     EXPECT_EQ(r->GetState(), kMBNetError);
     EXPECT_EQ(veyNetDeviceSilent(r->GetErrorText()), c.silent) << r->GetErrorText();
-    EXPECT_EQ(stub.SilentWrites(), 1);
+    EXPECT_EQ(stub_.SilentWrites(), ++writes);
   }
   // The transaction's time gone before the write, and a service that
   // refused the connection.
