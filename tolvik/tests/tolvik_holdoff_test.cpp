@@ -72,6 +72,14 @@ class SuiteComm {
   std::unique_ptr<CommRTDevice> rt_;  // last: ends before its definition
 };
 
+// The utility's serial kind on the emulated line, lent on its server
+// gateway; null when the server did not start (host says why).
+std::unique_ptr<MBServer> startedOnLine(EmuLine& line, TolvikComm& comm, Host& host, int& port) {
+  comm.SetSerial(line.path().c_str(), 19200);
+  comm.SetKind(kTolvikSerial);
+  return started(comm, host, port);
+}
+
 class TolvikHoldOff : public ::testing::Test {
  protected:
   void SetUp() override { qvNet::SetRequestPauseMs(0); }
@@ -319,11 +327,9 @@ TEST_F(TolvikHoldOff, AnotherProgramsLostReplyNeverSuspendsAControllersScan) {
   RecordingDevRTParent parent;
   CountedPtr<DevRT> rt(newDevRT(def.get(), &parent, 5.0, CountedPtr<HistRecorderRT>(new RecordingRecorder)));
   TolvikComm comm;
-  comm.SetSerial(line.path().c_str(), 19200);
-  comm.SetKind(kTolvikSerial);
   Host host;
   int port = 0;
-  std::unique_ptr<MBServer> server = started(comm, host, port);
+  std::unique_ptr<MBServer> server = startedOnLine(line, comm, host, port);
   ASSERT_TRUE(server) << host.All();
   auto workbench = clientNet(port, kPassword);
   Client other(port);
@@ -463,11 +469,9 @@ TEST_F(TolvikHoldOff, AMeterReadByFourProgramsHoldsNoLiveUnitOff) {
   line.Devices().Add(kLive);
   line.Devices().Add(kMeter);
   TolvikComm comm;
-  comm.SetSerial(line.path().c_str(), 19200);
-  comm.SetKind(kTolvikSerial);
   Host host;
   int port = 0;
-  std::unique_ptr<MBServer> server = started(comm, host, port);
+  std::unique_ptr<MBServer> server = startedOnLine(line, comm, host, port);
   ASSERT_TRUE(server) << host.All();
   SuiteComm suite(port, kLive, 1);
   ASSERT_TRUE(suite.Pass());  // connected and logged in
