@@ -30,7 +30,6 @@ class HistDataRAM : public HistFile {
     return noNames_;
   }
   int32_t GetSegmentCount() const override { return static_cast<int32_t>(segments_.size()); }
-  HistTimeSpan GetTimeSpan() const override;
   HistTimeSpan GetSegmentTimeSpan(int32_t segment) const override;
   int32_t GetLevelCount(int32_t segment) const override;
   int32_t GetLevelInterval(int32_t segment, int32_t level) const override;
@@ -109,15 +108,6 @@ int32_t HistDataRAM::CloseAll() {
   for (auto& segment : segments_) segment->Close();
   open_ = false;
   return GetSegmentCount();
-}
-
-HistTimeSpan HistDataRAM::GetTimeSpan() const {
-  HistTimeSpan span;
-  if (IsEmpty()) return span;
-  for (const auto& segment : segments_) {
-    histWiden(span, HistTimeSpan{segment->Time(0), segment->Time(segment->Count() - 1)}, segment == segments_.front());
-  }
-  return span;
 }
 
 HistTimeSpan HistDataRAM::GetSegmentTimeSpan(int32_t segment) const {
