@@ -36,9 +36,9 @@ namespace {
 
 // The unit did not answer: the line's reply time-out, the VeyNet service's
 // word that the device did not answer or no word from the service within
-// the transaction's time, or a connect to the Modbus/TCP unit
-// that found nobody there in its time. A closed port that refuses at once
-// costs the line nothing and is not counted.
+// the transaction's time, or a connect to the Modbus/TCP unit that found
+// nobody there in its time. A closed port that refuses at once costs the
+// line nothing and is not counted.
 bool unitDidNotAnswer(int32_t kind, MBResult* result) {
   if (result == nullptr) return false;
   const int32_t state = result->GetState();
@@ -229,9 +229,10 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
     return result;
   }
   Line& l = line(kind);
+  const uint8_t function = functionOf(pdu, length);
   if (turn == nullptr) {
     l.mutex.lock();
-  } else if (MBResult* answer = takeRelayTurn(l, kind, functionOf(pdu, length), length, address, *turn)) {
+  } else if (MBResult* answer = takeRelayTurn(l, kind, function, length, address, *turn)) {
     return answer;
   }
   std::string in;
@@ -241,7 +242,7 @@ MBResult* TolvikComm::transact(const uint8_t* pdu, int32_t length, int32_t addre
     // The OUT line shows the request as it leaves; the IN line is cleared.
     notifySending(out);
     result = onLine(kind, pdu, length, address, in);
-    if (turn != nullptr) result = settleRelay(l, kind, functionOf(pdu, length), address, result);
+    if (turn != nullptr) result = settleRelay(l, kind, function, address, result);
   }
   notify(out, in);
   return result;
